@@ -1,0 +1,57 @@
+# Helpers for tests, fuzzers and benchmarks.
+#
+#   kv_add_gtest(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [THREADED])
+#     A GoogleTest executable whose cases CTest discovers. THREADED marks it for the ThreadSanitizer run.
+#   kv_add_fuzzer(<name> SOURCES <files...> LIBS <targets...>)
+#     A libFuzzer target, built only with QUILLMATE_FUZZ; CI runs it for a fixed number of runs.
+#   kv_add_bench(<name> SOURCES <files...> LIBS <targets...>)
+
+find_package(GTest REQUIRED)
+
+set(KV_TEST_BIN_DIR ${CMAKE_BINARY_DIR}/tests-bin)
+add_custom_target(threaded_tests)
+add_custom_target(fuzzers)
+
+function(kv_add_gtest name)
+  cmake_parse_arguments(T "THREADED" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  if((QUILLMATE_TSAN AND NOT T_THREADED) OR QUILLMATE_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} kv_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KV_TEST_BIN_DIR})
+  set(labels unit ${T_LABELS})
+  if(T_THREADED)
+    list(APPEND labels threaded)
+    add_dependencies(threaded_tests ${name})
+  endif()
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${KV_TEST_BIN_DIR}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${labels}" TIMEOUT 300
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KV_PROGRAM_DIR=${KV_PROGRAM_DIR};KV_SOURCE_DIR=${CMAKE_SOURCE_DIR};KV_BINARY_DIR=${CMAKE_BINARY_DIR};QTWEBENGINE_DISABLE_SANDBOX=1")
+endfunction()
+
+function(kv_add_fuzzer name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT QUILLMATE_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz-bin)
+  add_dependencies(fuzzers ${name})
+endfunction()
+
+function(kv_add_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  if(QUILLMATE_TSAN OR QUILLMATE_FUZZ OR NOT QUILLMATE_BENCH)
+    return()
+  endif()
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} kv_test_support benchmark::benchmark)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench-bin)
+endfunction()

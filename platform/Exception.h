@@ -1,0 +1,11 @@
+// Stands in for the class library's Exception: an error that carries the text shown to the user.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    std::string Message() const { return what(); }
+};

@@ -1,0 +1,55 @@
+// Small helpers shared by the tests and benchmarks: temporary folders, files, loopback ports and child servers.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kvtest {
+
+// Folders of the source tree, the build tree and the program folder (set by CTest's environment).
+std::string SourceDir();
+std::string BinaryDir();
+std::string ProgramDir();
+
+// A fresh folder under /tmp, removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+bool FileExists(const std::string& path);
+
+// A TCP port on 127.0.0.1 that nobody listens on right now.
+int FreeLoopbackPort();
+// True once something accepts connections on 127.0.0.1:port.
+bool WaitForPort(int port, std::chrono::milliseconds timeout);
+
+// A child process (a test server); killed and reaped when the object goes.
+class ChildProcess {
+public:
+    ChildProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& extraEnv = {},
+                 const std::string& logFile = "");
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    int Pid() const { return pid_; }
+    bool Running();
+    void Stop();
+
+private:
+    int pid_ = -1;
+};
+
+}  // namespace kvtest
