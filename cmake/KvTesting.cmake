@@ -18,18 +18,18 @@ function(kv_add_gtest name)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} kv_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} kv_test_main GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KV_TEST_BIN_DIR})
   set(labels unit ${T_LABELS})
   if(T_THREADED)
     list(APPEND labels threaded)
     add_dependencies(threaded_tests ${name})
   endif()
+  # The test main (tests/support) sets the environment: offscreen Qt and the folders of the build.
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${KV_TEST_BIN_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT 300
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KV_PROGRAM_DIR=${KV_PROGRAM_DIR};KV_SOURCE_DIR=${CMAKE_SOURCE_DIR};KV_BINARY_DIR=${CMAKE_BINARY_DIR};QTWEBENGINE_DISABLE_SANDBOX=1")
+    PROPERTIES LABELS "${labels}" TIMEOUT 300)
 endfunction()
 
 function(kv_add_fuzzer name)

@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 #include <memory>
@@ -227,6 +228,64 @@ std::string ConvertCharset(std::string_view bytes, const char* from, const char*
 
 std::string GbkToUtf8(std::string_view gbk) { return ConvertCharset(gbk, "GBK", "UTF-8"); }
 std::string Utf8ToGbk(std::string_view utf8) { return ConvertCharset(utf8, "UTF-8", "GBK"); }
+
+namespace {
+std::size_t Utf8CharLength(unsigned char lead)
+{
+    if (lead < 0x80) return 1;
+    if ((lead & 0xE0) == 0xC0) return 2;
+    if ((lead & 0xF0) == 0xE0) return 3;
+    if ((lead & 0xF8) == 0xF0) return 4;
+    return 1;
+}
+
+// Calls visit(offset, utf8Length, gbkLength) for each character; stops when visit answers false.
+template <typename Visit>
+void ForEachGbkChar(std::string_view utf8, Visit visit)
+{
+    iconv_t cd = iconv_open("GBK", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw Exception("Unknown charset: UTF-8 -> GBK");
+    std::unique_ptr<void, int (*)(iconv_t)> guard(cd, iconv_close);
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        std::size_t len = std::min(Utf8CharLength(static_cast<unsigned char>(utf8[pos])), utf8.size() - pos);
+        std::size_t gbk = 1;
+        if (len > 1) {
+            char out[8];
+            char* in = const_cast<char*>(utf8.data() + pos);
+            size_t inLeft = len;
+            char* dst = out;
+            size_t outLeft = sizeof out;
+            if (iconv(cd, &in, &inLeft, &dst, &outLeft) != static_cast<size_t>(-1))
+                gbk = sizeof out - outLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+        if (!visit(pos, len, gbk)) return;
+        pos += len;
+    }
+}
+}  // namespace
+
+std::size_t GbkLength(std::string_view utf8)
+{
+    std::size_t total = 0;
+    ForEachGbkChar(utf8, [&](std::size_t, std::size_t, std::size_t gbk) {
+        total += gbk;
+        return true;
+    });
+    return total;
+}
+
+std::string CutToGbkLength(std::string_view utf8, std::size_t maxBytes)
+{
+    std::size_t total = 0, end = 0;
+    ForEachGbkChar(utf8, [&](std::size_t pos, std::size_t len, std::size_t gbk) {
+        if (total + gbk > maxBytes) return false;
+        total += gbk;
+        end = pos + len;
+        return true;
+    });
+    return std::string(utf8.substr(0, end));
+}
 
 std::string RandomBytes(std::size_t count)
 {

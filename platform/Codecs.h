@@ -26,6 +26,10 @@ std::string HexToStr(std::string_view hex);    // stops at the first pair that i
 std::string ConvertCharset(std::string_view bytes, const char* from, const char* to);
 std::string GbkToUtf8(std::string_view gbk);
 std::string Utf8ToGbk(std::string_view utf8);
+// Lengths the design counts in GBK bytes, on UTF-8 text: a character GBK lacks counts as its '?' (one byte).
+std::size_t GbkLength(std::string_view utf8);
+// The longest head of the text whose GBK form takes at most maxBytes; never cuts a character in two.
+std::string CutToGbkLength(std::string_view utf8, std::size_t maxBytes);
 
 std::string RandomBytes(std::size_t count);
 

@@ -45,6 +45,17 @@ TEST(Codecs, GbkAndUtf8)
     EXPECT_EQ(GbkToUtf8("\xd6"), "?") << "a cut character becomes '?'";
 }
 
+TEST(Codecs, GbkLengthsCountWholeCharacters)
+{
+    EXPECT_EQ(GbkLength("abc"), 3u);
+    EXPECT_EQ(GbkLength("中国abc"), 7u);
+    EXPECT_EQ(GbkLength("😀"), 1u) << "a character GBK lacks counts as its '?'";
+    EXPECT_EQ(CutToGbkLength("中国abc", 3), "中") << "never half a character";
+    EXPECT_EQ(CutToGbkLength("中国abc", 4), "中国");
+    EXPECT_EQ(CutToGbkLength("中国abc", 100), "中国abc");
+    EXPECT_EQ(CutToGbkLength("", 5), "");
+}
+
 TEST(Codecs, AesEcbMatchesFips197)
 {
     // FIPS-197 appendix C.1.

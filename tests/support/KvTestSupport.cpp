@@ -23,9 +23,9 @@ static std::string EnvOr(const char* name, const std::string& fallback)
     return v && *v ? std::string(v) : fallback;
 }
 
-std::string SourceDir() { return EnvOr("KV_SOURCE_DIR", "."); }
-std::string BinaryDir() { return EnvOr("KV_BINARY_DIR", "."); }
-std::string ProgramDir() { return EnvOr("KV_PROGRAM_DIR", "."); }
+std::string SourceDir() { return EnvOr("KV_SOURCE_DIR", KV_DEFAULT_SOURCE_DIR); }
+std::string BinaryDir() { return EnvOr("KV_BINARY_DIR", KV_DEFAULT_BINARY_DIR); }
+std::string ProgramDir() { return EnvOr("KV_PROGRAM_DIR", KV_DEFAULT_PROGRAM_DIR); }
 
 TempDir::TempDir()
 {

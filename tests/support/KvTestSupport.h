@@ -8,7 +8,7 @@
 
 namespace kvtest {
 
-// Folders of the source tree, the build tree and the program folder (set by CTest's environment).
+// Folders of the source tree, the build tree and the program folder (the build's, unless the environment says).
 std::string SourceDir();
 std::string BinaryDir();
 std::string ProgramDir();

@@ -1,0 +1,44 @@
+// The one data module: the database connection, the settings and the lock password, reached through KvDModule.
+#pragma once
+
+#include "KvConfig.h"
+#include "KvProgramFolder.h"
+#include "UniConnection.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class TKvDModule {
+public:
+    // Shows the message of an exception that ended a step of the start-up (the application's default handler).
+    using ErrorHandler = std::function<void(const std::string& message)>;
+
+    TKvDModule(const TKvFolders& folders, ErrorHandler onError);
+    ~TKvDModule();
+    TKvDModule(const TKvDModule&) = delete;
+    TKvDModule& operator=(const TKvDModule&) = delete;
+
+    TUniConnection DbConnection;
+    TKvProgConfig* ProgConfig() const { return progConfig_.get(); }
+    // The lock password as read at start; unset when the read failed.
+    std::optional<std::string> LockPassword;
+    const TKvFolders& Folders() const { return folders_; }
+
+    // The name of the engine library beside the program.
+    static constexpr const char* EngineLibrary = "libKvDbEngine.so";
+    static constexpr const char* DatabaseFile = "KvUseData.DB";
+    static constexpr const char* ConfigFile = "Config.Data";
+
+private:
+    void DataModuleCreate();
+    void DataModuleDestroy();
+
+    TKvFolders folders_;
+    ErrorHandler onError_;
+    std::unique_ptr<TKvProgConfig> progConfig_;
+};
+
+// The global instance; set while the data module exists.
+extern TKvDModule* KvDModule;

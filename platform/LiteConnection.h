@@ -1,0 +1,145 @@
+// Stands in for the database pack's SQLite provider: the engine library loaded by file name, the keyed open,
+// direct execution of one statement, and the engine's errors.
+#pragma once
+
+#include "Exception.h"
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// An error of the engine: its result code and its last error message.
+class ESQLiteError : public Exception {
+public:
+    ESQLiteError(int errorCode, const std::string& message) : Exception(message), errorCode_(errorCode) {}
+    int ErrorCode() const { return errorCode_; }
+
+private:
+    int errorCode_;
+};
+
+struct SqlBlob {
+    std::string bytes;
+    bool operator==(const SqlBlob&) const = default;
+};
+// A value crossing into or out of SQL: NULL, integer, floating point, text (UTF-8) or blob.
+using SqlValue = std::variant<std::monostate, std::int64_t, double, std::string, SqlBlob>;
+
+// The engine's entry points, bound by name when the library is loaded.
+struct TSQLiteApi {
+    int (*open)(const char*, sqlite3**);
+    int (*close)(sqlite3*);
+    const char* (*errmsg)(sqlite3*);
+    int (*errcode)(sqlite3*);
+    int (*extended_errcode)(sqlite3*);
+    int (*prepare_v2)(sqlite3*, const char*, int, sqlite3_stmt**, const char**);
+    int (*step)(sqlite3_stmt*);
+    int (*reset)(sqlite3_stmt*);
+    int (*finalize)(sqlite3_stmt*);
+    int (*clear_bindings)(sqlite3_stmt*);
+    int (*busy_timeout)(sqlite3*, int);
+    int (*key)(sqlite3*, const void*, int);
+    int (*rekey)(sqlite3*, const void*, int);
+    int (*bind_parameter_count)(sqlite3_stmt*);
+    int (*bind_parameter_index)(sqlite3_stmt*, const char*);
+    const char* (*bind_parameter_name)(sqlite3_stmt*, int);
+    int (*bind_null)(sqlite3_stmt*, int);
+    int (*bind_int64)(sqlite3_stmt*, int, std::int64_t);
+    int (*bind_double)(sqlite3_stmt*, int, double);
+    int (*bind_text)(sqlite3_stmt*, int, const char*, int, void (*)(void*));
+    int (*bind_blob)(sqlite3_stmt*, int, const void*, int, void (*)(void*));
+    int (*column_count)(sqlite3_stmt*);
+    const char* (*column_name)(sqlite3_stmt*, int);
+    const char* (*column_decltype)(sqlite3_stmt*, int);
+    int (*column_type)(sqlite3_stmt*, int);
+    std::int64_t (*column_int64)(sqlite3_stmt*, int);
+    double (*column_double)(sqlite3_stmt*, int);
+    const unsigned char* (*column_text)(sqlite3_stmt*, int);
+    const void* (*column_blob)(sqlite3_stmt*, int);
+    int (*column_bytes)(sqlite3_stmt*, int);
+    const char* (*column_table_name)(sqlite3_stmt*, int);
+    const char* (*column_origin_name)(sqlite3_stmt*, int);
+    std::int64_t (*last_insert_rowid)(sqlite3*);
+    int (*changes)(sqlite3*);
+    const char* (*libversion)();
+    int (*get_autocommit)(sqlite3*);
+};
+
+class TLiteConnection;
+
+// One prepared statement, finalized when the object goes. Values are bound by position (1-based) or by name.
+class TLiteStatement {
+public:
+    TLiteStatement(TLiteConnection& connection, const std::string& sql);
+    ~TLiteStatement();
+    TLiteStatement(const TLiteStatement&) = delete;
+    TLiteStatement& operator=(const TLiteStatement&) = delete;
+
+    void Bind(int index, const SqlValue& value);
+    void Bind(const std::string& name, const SqlValue& value);  // name with its ':' ; unknown names are an error
+    void BindAll(const std::vector<SqlValue>& values);          // positions 1..n
+    int ParameterCount() const;
+    std::string ParameterName(int index) const;
+
+    // Steps once: true while a row is ready, false when done; engine errors raise ESQLiteError.
+    bool Step();
+    void Reset();
+
+    int ColumnCount() const;
+    std::string ColumnName(int index) const;
+    std::string ColumnDeclType(int index) const;  // empty for expressions
+    std::string ColumnTable(int index) const;     // empty for expressions
+    std::string ColumnOrigin(int index) const;    // empty for expressions
+    SqlValue Column(int index) const;
+
+    sqlite3_stmt* Handle() const { return stmt_; }
+
+private:
+    TLiteConnection& connection_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+class TLiteConnection {
+public:
+    TLiteConnection() = default;
+    ~TLiteConnection();
+    TLiteConnection(const TLiteConnection&) = delete;
+    TLiteConnection& operator=(const TLiteConnection&) = delete;
+
+    std::string ClientLibrary;  // full file name of the engine library
+    std::string Database;       // full file name of the database
+    std::string Password;       // the key; never shown
+    bool UseUnicode = true;
+
+    void Connect();
+    void Disconnect();
+    bool Connected() const { return db_ != nullptr; }
+
+    bool ExecuteDirect(const std::string& sql);
+    // The same with bound values in place of the statement's parameters, by position.
+    bool ExecuteDirect(const std::string& sql, const std::vector<SqlValue>& params);
+    bool CheckSQL(const std::string& sql, std::string& error);
+    bool ChangeKey(const std::string& newKey);
+    [[noreturn]] void RaiseSQLiteError(int errorCode);
+
+    std::int64_t LastInsertRowId() const;
+    int Changes() const;
+    sqlite3* Handle() const { return db_; }
+    bool UTF8() const { return utf8_; }
+
+    // The bound entry points; valid while a connection is open.
+    static const TSQLiteApi& Api();
+    // Process-wide state of the provider, for diagnostics and tests.
+    static int UsersCount();
+    static std::string LoadedLibraryName();
+
+private:
+    void RequireOpen() const;
+
+    sqlite3* db_ = nullptr;
+    bool utf8_ = false;
+};

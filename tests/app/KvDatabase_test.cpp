@@ -1,0 +1,355 @@
+#include "KvDataModule.h"
+#include "KvQueries.h"
+#include "KvTestSupport.h"
+#include "LiteConnection.h"
+#include "UniConnection.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+
+namespace fs = std::filesystem;
+using kvtest::TempDir;
+
+namespace {
+
+std::string Lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+std::string Engine() { return kvtest::ProgramDir() + "/libKvDbEngine.so"; }
+std::string ShippedDb() { return kvtest::ProgramDir() + "/KvUseData.DB"; }
+
+std::string Text(const SqlValue& v)
+{
+    if (auto s = std::get_if<std::string>(&v)) return *s;
+    if (auto i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+    return "<null>";
+}
+
+// A program folder of its own: the engine and a copy of the ready-made database.
+class ProgramFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        unsetenv("QUILLMATE_DB_KEY");
+        unsetenv("QUILLMATE_CONFIG_KEY");
+        fs::copy_file(Engine(), dir.File("libKvDbEngine.so"));
+        fs::copy_file(ShippedDb(), dir.File("KvUseData.DB"));
+        folders.Program = folders.Data = dir.Path() + "/";
+    }
+
+    void Open(TLiteConnection& c, const std::string& key = "KemPra3817")
+    {
+        c.ClientLibrary = dir.File("libKvDbEngine.so");
+        c.Database = dir.File("KvUseData.DB");
+        c.Password = key;
+        c.Connect();
+    }
+
+    std::vector<std::vector<std::string>> Rows(TLiteConnection& c, const std::string& sql)
+    {
+        std::vector<std::vector<std::string>> rows;
+        TLiteStatement s(c, sql);
+        while (s.Step()) {
+            std::vector<std::string> row;
+            for (int i = 0; i < s.ColumnCount(); ++i) row.push_back(Text(s.Column(i)));
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    TempDir dir;
+    TKvFolders folders;
+    std::vector<std::string> errors;
+    TKvDModule::ErrorHandler recordErrors = [this](const std::string& m) { errors.push_back(m); };
+};
+
+}  // namespace
+
+TEST_F(ProgramFolder, ShippedDatabaseHasEveryTableAndColumnThePagesUse)
+{
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"Quillmate", {"PassWord"}},
+        {"KVT1_Tip", {}},
+        {"KVT0_Contact", {"ContactName", "Pym", "Wbm", "Sex", "RelationLevel", "Jobposition", "Name", "Website",
+                          "Address", "ContactAddress", "FetionContact", "MSNContact", "QQContact", "OfficePhone",
+                          "MobilePhone", "FamilyPhone", "Email", "Remark", "Birth"}},
+        {"KvT1_SjSC", {"CompName", "PYM", "SjSource", "Address", "Yb", "PhoneNum", "Remark", "QH", "Status"}},
+        {"KvT0_ChinaS", {"ID", "Name"}},
+        {"KVT0_ChinaSMx", {"SID", "Name", "QH"}},
+        {"KvT1_GDInfo", {"DJID", "CompName", "AddRess", "Yb", "PhoneNum", "Remark", "Contact"}},
+        {"KvT1_GDInfoMx", {"DJID", "DJRq", "GDHour", "InfoDes", "GDResult"}},
+        {"KvT1_FeedBack", {"ID", "CompName", "AddRess", "Yb", "PhoneNum", "Remark", "Contact"}},
+        {"KvT1_FeedBackMx", {"ID", "FeedBackDate", "BackHour", "FeedBackPeople", "FeedBackDes", "FeedBackSolve"}},
+        {"KVT1_ZW", {"ID", "Source", "ZwDate", "Descript", "Je", "GiveToComp"}},
+        {"KvT1_WorkLog", {"RecordDate", "Weather", "subject", "Context"}},
+    };
+    TLiteConnection c;
+    Open(c);
+    EXPECT_EQ(Rows(c, "select count(*) from sqlite_master where type='table' and name not like 'sqlite_%'")[0][0],
+              "12");
+    for (const auto& [table, columns] : expected) {
+        std::set<std::string> have;
+        for (const auto& row : Rows(c, "PRAGMA table_info(" + table + ")")) have.insert(Lower(row[1]));
+        EXPECT_FALSE(have.empty()) << table;
+        for (const std::string& column : columns) EXPECT_TRUE(have.count(Lower(column))) << table << "." << column;
+    }
+}
+
+TEST_F(ProgramFolder, ShippedDatabaseSeedRows)
+{
+    TLiteConnection c;
+    Open(c);
+    auto password = Rows(c, "select PassWord from Quillmate");
+    ASSERT_EQ(password.size(), 1u);
+    EXPECT_EQ(password[0][0], "4629");
+    EXPECT_GE(std::stoi(Rows(c, "select count(*) from KVT1_Tip")[0][0]), 10);
+    EXPECT_EQ(Rows(c, "select count(*) from KvT0_ChinaS")[0][0], "34");
+    EXPECT_EQ(Rows(c, "select Name from KvT0_ChinaS where ID=44")[0][0], "广东省");
+    EXPECT_EQ(Rows(c, "select count(*) from KVT0_ChinaSMx m where not exists "
+                      "(select 1 from KvT0_ChinaS s where s.ID = m.SID)")[0][0],
+              "0")
+        << "every city belongs to a province";
+    EXPECT_EQ(Rows(c, "select count(*) from KvT0_ChinaS s where not exists "
+                      "(select 1 from KVT0_ChinaSMx m where s.ID = m.SID)")[0][0],
+              "0")
+        << "every province has a city";
+    EXPECT_EQ(Rows(c, "select QH from KVT0_ChinaSMx where Name='深圳市'")[0][0], "440300");
+    EXPECT_EQ(Rows(c, "select count(*) from KVT0_ChinaSMx where length(QH) <> 6 or substr(QH,1,2) <> SID")[0][0],
+              "0")
+        << "city codes are six digits beginning with their province's code";
+    for (const char* table : {"KVT0_Contact", "KvT1_SjSC", "KvT1_GDInfo", "KvT1_FeedBack", "KVT1_ZW", "KvT1_WorkLog"})
+        EXPECT_EQ(Rows(c, std::string("select count(*) from ") + table)[0][0], "0") << table;
+}
+
+TEST_F(ProgramFolder, KeysAreAssignedByTheDatabase)
+{
+    TLiteConnection c;
+    Open(c);
+    c.ExecuteDirect("insert into KvT1_GDInfo (CompName) values (?)", {std::string("甲公司")});
+    std::int64_t first = c.LastInsertRowId();
+    c.ExecuteDirect("insert into KvT1_GDInfo (CompName) values (?)", {std::string("乙公司")});
+    EXPECT_EQ(c.LastInsertRowId(), first + 1);
+    EXPECT_EQ(Rows(c, "select DJID from KvT1_GDInfo where CompName='乙公司'")[0][0], std::to_string(first + 1));
+    c.ExecuteDirect("insert into KVT1_ZW (Source, Je) values (?, ?)", {std::string("销售"), 12.5});
+    TLiteStatement s(c, "select Je, GiveToComp from KVT1_ZW");
+    ASSERT_TRUE(s.Step());
+    EXPECT_EQ(std::get<double>(s.Column(0)), 12.5);
+    EXPECT_EQ(std::get<std::int64_t>(s.Column(1)), 0) << "not handed in until said so";
+}
+
+TEST_F(ProgramFolder, ContactsQueryNamesEverySex)
+{
+    TLiteConnection c;
+    Open(c);
+    for (int sex : {0, 1, 2})
+        c.ExecuteDirect("insert into KVT0_Contact (ContactName, Sex) values (?, ?)",
+                        {std::string("c") + std::to_string(sex), std::int64_t(sex)});
+    TLiteStatement s(c, std::string(KvQueries::ContactsWithSex) + " order by Sex");
+    std::vector<std::string> texts;
+    while (s.Step()) texts.push_back(Text(s.Column(s.ColumnCount() - 1)));
+    EXPECT_EQ(texts, (std::vector<std::string>{"男", "女", "未知"}));
+}
+
+TEST_F(ProgramFolder, WrongKeyIsRefused)
+{
+    TLiteConnection c;
+    try {
+        Open(c, "WrongKey99");
+        // The engine takes any key; the first read tells.
+        TLiteStatement s(c, "select PassWord from Quillmate");
+        s.Step();
+        FAIL() << "a wrong key must not read the database";
+    } catch (const ESQLiteError& e) {
+        EXPECT_NE(std::string(e.what()).find("not a database"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(ProgramFolder, EngineLibraryIsLoadedByFileNameAndCounted)
+{
+    int before = TLiteConnection::UsersCount();
+    {
+        TLiteConnection c;
+        Open(c);
+        EXPECT_EQ(TLiteConnection::UsersCount(), before + 1);
+        EXPECT_EQ(TLiteConnection::LoadedLibraryName(), dir.File("libKvDbEngine.so"));
+
+        TLiteConnection other;
+        other.ClientLibrary = Engine();
+        other.Database = dir.File("KvUseData.DB");
+        try {
+            other.Connect();
+            FAIL();
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), "Connection ClientLibrary differs from already active connections");
+        }
+        EXPECT_EQ(TLiteConnection::UsersCount(), before + 1);
+    }
+    EXPECT_EQ(TLiteConnection::UsersCount(), before);
+
+    TLiteConnection missing;
+    missing.ClientLibrary = dir.File("nothere/libKvDbEngine.so");
+    missing.Database = dir.File("KvUseData.DB");
+    try {
+        missing.Connect();
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot load client DLL: " + dir.File("nothere/libKvDbEngine.so"));
+    }
+    EXPECT_EQ(TLiteConnection::UsersCount(), before) << "a failed load leaves no user behind";
+}
+
+TEST_F(ProgramFolder, ExecuteDirectAndCheckSQL)
+{
+    TLiteConnection c;
+    std::string error;
+    EXPECT_FALSE(c.CheckSQL("select 1", error));
+    EXPECT_EQ(error, "未指定任何数据库");
+    EXPECT_THROW(c.ExecuteDirect("select 1"), Exception);
+
+    Open(c);
+    EXPECT_TRUE(c.ExecuteDirect("update Quillmate set PassWord='x'"));
+    EXPECT_EQ(Rows(c, "select PassWord from Quillmate")[0][0], "x");
+
+    // Values with quotes and Chinese go in as bound parameters, unchanged.
+    const std::string tricky = "O'Brien\"; drop table Quillmate; --李";
+    EXPECT_TRUE(c.ExecuteDirect("update Quillmate set PassWord=?", {tricky}));
+    EXPECT_EQ(Rows(c, "select PassWord from Quillmate")[0][0], tricky);
+    EXPECT_EQ(Rows(c, "select hex(PassWord) from Quillmate where PassWord like '%李'").size(), 1u);
+    EXPECT_THROW(c.ExecuteDirect("update Quillmate set PassWord=?", {}), Exception) << "a parameter left unbound";
+
+    try {
+        c.ExecuteDirect("update NoSuchTable set a=1");
+        FAIL();
+    } catch (const ESQLiteError& e) {
+        EXPECT_NE(std::string(e.what()).find("no such table: NoSuchTable"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(c.ExecuteDirect("select 1"), ESQLiteError) << "a statement that answers a row is not done";
+    EXPECT_TRUE(c.CheckSQL("select * from KVT0_Contact", error));
+    EXPECT_FALSE(c.CheckSQL("select * from", error));
+    EXPECT_NE(error.find("syntax error"), std::string::npos) << error;
+
+    // Only the first statement of a text runs.
+    c.ExecuteDirect("update Quillmate set PassWord='a'; update Quillmate set PassWord='b'");
+    EXPECT_EQ(Rows(c, "select PassWord from Quillmate")[0][0], "a");
+}
+
+TEST_F(ProgramFolder, ChangeKeyRekeysTheFile)
+{
+    {
+        TLiteConnection c;
+        Open(c);
+        EXPECT_TRUE(c.ChangeKey("NewKey1234"));
+    }
+    TLiteConnection c;
+    Open(c, "NewKey1234");
+    EXPECT_EQ(Rows(c, "select PassWord from Quillmate")[0][0], "4629");
+}
+
+TEST_F(ProgramFolder, DataModuleStartsAndEndsWritingTheSettings)
+{
+    {
+        TKvDModule dm(folders, recordErrors);
+        EXPECT_EQ(KvDModule, &dm);
+        EXPECT_TRUE(errors.empty()) << errors[0];
+        ASSERT_TRUE(dm.LockPassword.has_value());
+        EXPECT_EQ(*dm.LockPassword, "4629");
+        EXPECT_TRUE(dm.DbConnection.Connected());
+        EXPECT_TRUE(fs::is_directory(dir.File("Mails")));
+        EXPECT_EQ(dm.ProgConfig()->MailPath(), dir.File("Mails/"));
+        EXPECT_TRUE(dm.ProgConfig()->GetShowDayTip()) << "a missing Config.Data gives defaults";
+        EXPECT_FALSE(fs::exists(dir.File("Config.Data"))) << "written at the end, not at the start";
+    }
+    EXPECT_EQ(KvDModule, nullptr);
+    EXPECT_TRUE(fs::exists(dir.File("Config.Data")));
+    TKvProgConfig reread(dir.File("Config.Data"));
+    EXPECT_EQ(reread.MailPath(), dir.File("Mails/"));
+}
+
+TEST_F(ProgramFolder, EmptyPasswordColumnIsAnEmptyPassword)
+{
+    {
+        TLiteConnection c;
+        Open(c);
+        c.ExecuteDirect("update Quillmate set PassWord=?", {std::string()});
+    }
+    TKvDModule dm(folders, recordErrors);
+    ASSERT_TRUE(dm.LockPassword.has_value());
+    EXPECT_EQ(*dm.LockPassword, "");
+}
+
+TEST_F(ProgramFolder, StartUpErrorsAreShownAndLeaveThePasswordUnread)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::string message;
+    } cases[] = {
+        {"missing engine", [&] { fs::remove(dir.File("libKvDbEngine.so")); },
+         "Cannot load client DLL: " + dir.File("libKvDbEngine.so")},
+        {"wrong key", [&] { setenv("QUILLMATE_DB_KEY", "WrongKey99", 1); }, "file is encrypted or is not a database"},
+        {"missing table", [&] {
+             TLiteConnection c;
+             Open(c);
+             c.ExecuteDirect("drop table Quillmate");
+         },
+         "no such table: Quillmate"},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        errors.clear();
+        fs::remove_all(dir.Path());
+        fs::create_directories(dir.Path());
+        SetUp();
+        c.prepare();
+        {
+            TKvDModule dm(folders, recordErrors);
+            ASSERT_EQ(errors.size(), 1u) << c.name;
+            EXPECT_NE(errors[0].find(c.message), std::string::npos) << c.name << ": " << errors[0];
+            EXPECT_FALSE(dm.LockPassword.has_value()) << c.name;
+        }
+        EXPECT_TRUE(fs::exists(dir.File("Config.Data"))) << c.name << ": settings are still written at the end";
+        unsetenv("QUILLMATE_DB_KEY");
+    }
+}
+
+TEST_F(ProgramFolder, ExistingMailsFolderIsKept)
+{
+    fs::create_directories(dir.File("Mails/a@b.cn"));
+    kvtest::WriteFile(dir.File("Mails/a@b.cn/MailRs.Cfg"), "x");
+    TKvDModule dm(folders, recordErrors);
+    EXPECT_EQ(kvtest::ReadFile(dir.File("Mails/a@b.cn/MailRs.Cfg")), "x");
+}
+
+TEST_F(ProgramFolder, DamagedSettingsAreReportedAndStartUpGoesOn)
+{
+    kvtest::WriteFile(dir.File("Config.Data"), "garbage that is no settings file");
+    TKvDModule dm(folders, recordErrors);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Config.Data.damaged"), std::string::npos) << errors[0];
+    EXPECT_TRUE(dm.LockPassword.has_value()) << "the database still opens";
+}
+
+TEST(ProgramFolderResolve, ReadOnlyProgramFolderUsesTheUserDataFolder)
+{
+    TempDir program, xdg;
+    kvtest::WriteFile(program.File("KvUseData.DB"), "db");
+    setenv("XDG_DATA_HOME", xdg.Path().c_str(), 1);
+    TKvFolders writable = KvProgramFolder::Resolve(program.Path());
+    EXPECT_EQ(writable.Data, program.Path() + "/");
+
+    TKvFolders f = KvProgramFolder::Resolve(program.Path(), false);
+    EXPECT_EQ(f.Program, program.Path() + "/");
+    EXPECT_EQ(f.Data, xdg.Path() + "/Quillmate/");
+    EXPECT_EQ(kvtest::ReadFile(f.Data + "KvUseData.DB"), "db") << "seeded with the ready-made database";
+    kvtest::WriteFile(f.Data + "KvUseData.DB", "the user's data");
+    KvProgramFolder::Resolve(program.Path(), false);
+    EXPECT_EQ(kvtest::ReadFile(f.Data + "KvUseData.DB"), "the user's data") << "seeded only once";
+    unsetenv("XDG_DATA_HOME");
+}

@@ -1,0 +1,11 @@
+kv_add_gtest(app_config_test SOURCES KvConfig_test.cpp LIBS kvapp)
+kv_add_gtest(app_database_test SOURCES KvDatabase_test.cpp LIBS kvapp)
+# The tests read the program folder: the ready-made database and the engine library.
+if(TARGET app_database_test)
+  add_dependencies(app_database_test kv_program_folder)
+  add_dependencies(app_config_test kv_program_folder)
+endif()
+kv_add_gtest(app_startup_test SOURCES KvStartup_test.cpp LIBS kvapp)
+if(TARGET app_startup_test)
+  add_dependencies(app_startup_test KvQuillmate)
+endif()
