@@ -1,0 +1,1 @@
+kv_add_bench(imecode_bench SOURCES bench_imecode.cpp LIBS kvimecode)
