@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 TEST(Startup, ProgramRunsFromItsFolderAndWritesTheSettings)
 {
     kvtest::TempDir dir;
-    for (const char* name : {"KvQuillmate", "libKvDbEngine.so", "KvUseData.DB"})
+    for (const char* name : {"KvQuillmate", "libGlyphkey.so", "libKvDbEngine.so", "KvUseData.DB"})
         fs::copy_file(kvtest::ProgramDir() + "/" + name, dir.File(name));
     int rc = std::system(("cd " + dir.Path() + " && QT_QPA_PLATFORM=offscreen ./KvQuillmate >/dev/null 2>&1").c_str());
     EXPECT_EQ(rc, 0);
