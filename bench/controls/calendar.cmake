@@ -1,0 +1,1 @@
+kv_add_bench(bench_calendar SOURCES bench_calendar.cpp LIBS kvcalendar)
