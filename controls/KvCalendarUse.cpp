@@ -279,12 +279,15 @@ void TKvCalendarInfo::SetDate(TDateTime value)
 {
     date_ = value;
     Clear();
+    // The platform's date type holds 0001-01-01 to 9999-12-31.
+    if (!(value >= EncodeDate(1, 1, 1) && value < EncodeDate(10000, 1, 1)))
+        return;
     int year = 0, month = 0, day = 0;
     DecodeDate(value, year, month, day);
     int lunarYear = 0, lunarMonth = 0, lunarDay = 0;
     bool isLeap = false;
     // Years past the table (and the dropped days of October 1582) get no texts at all.
-    if (year < 1 || !SolarToLunar(year, month, day, lunarYear, lunarMonth, lunarDay, isLeap))
+    if (!SolarToLunar(year, month, day, lunarYear, lunarMonth, lunarDay, isLeap))
         return;
 
     CnYear = std::to_string(lunarYear);

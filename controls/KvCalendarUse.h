@@ -27,7 +27,7 @@ std::string GetEraText(int year);
 
 // The index-th (from 1) field between separators, trimmed; skipEmpty leaves out fields empty after trimming.
 std::string GetFieldText(const std::string& source, const std::string& separator, int index, bool skipEmpty);
-inline const std::string& IfThenText(bool condition, const std::string& whenTrue, const std::string& whenFalse)
+inline std::string IfThenText(bool condition, const std::string& whenTrue, const std::string& whenFalse)
 {
     return condition ? whenTrue : whenFalse;
 }

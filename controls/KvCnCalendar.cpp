@@ -112,15 +112,18 @@ constexpr const char* DigitNames[10] = {"一", "二", "三", "四", "五", "六"
 constexpr const char* DayPrefixes[6] = {"初", "十", "廿", "卅", "二", "三"};
 constexpr int SignStartDays[12] = {120, 219, 321, 421, 521, 622, 723, 823, 923, 1023, 1123, 1222};
 
+std::array<std::string, 60> BuildStemBranchNames()
+{
+    std::array<std::string, 60> names;
+    for (int i = 0; i < 60; ++i)
+        names[i] = std::string(StemNames[i % 10]) + BranchNames[i % 12];
+    return names;
+}
+
 // The 60 stem-branch names, built once when the unit starts.
 const std::array<std::string, 60>& StemBranchNames()
 {
-    static const std::array<std::string, 60> names = [] {
-        std::array<std::string, 60> built;
-        for (int i = 0; i < 60; ++i)
-            built[i] = std::string(StemNames[i % 10]) + BranchNames[i % 12];
-        return built;
-    }();
+    static const std::array<std::string, 60> names = BuildStemBranchNames();
     return names;
 }
 [[maybe_unused]] const bool CnNamesBuilt = !StemBranchNames().empty();

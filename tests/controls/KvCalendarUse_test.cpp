@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using namespace KvCalendarUse;
@@ -104,6 +105,10 @@ TEST(KvCalendarUse, DatesBeyondTheCalendarHaveNoTexts)
     EXPECT_EQ(TextsOf(info), empty) << "GzMonth included";
     EXPECT_EQ(TextsOf(1582, 10, 10), empty) << "a day dropped by the reform";
     EXPECT_NE(TextsOf(2100, 12, 31), empty);
+    for (double value : {-1e300, 1e300, std::nan("")}) {
+        info.SetDate(value);
+        EXPECT_EQ(TextsOf(info), empty) << value;
+    }
 }
 
 TEST(KvCalendarUse, CivilFestivals)
