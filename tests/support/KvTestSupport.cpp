@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <netinet/in.h>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -58,21 +60,33 @@ void WriteFile(const std::string& path, const std::string& bytes)
 
 bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
 
-int FreeLoopbackPort()
+static bool CanBindLoopback(int port, int* bound)
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        close(fd);
-        throw std::runtime_error("bind failed");
-    }
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    bool ok = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
     socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    if (ok) getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
     close(fd);
-    return ntohs(addr.sin_port);
+    *bound = ntohs(addr.sin_port);
+    return ok;
+}
+
+int FreeLoopbackPort()
+{
+    // Below the kernel's ephemeral range and at random: a port the kernel hands to another test's client or
+    // listener (bind to 0) can never be the one chosen here, and parallel test processes rarely meet.
+    static std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(getpid()));
+    static std::mutex lock;
+    std::lock_guard<std::mutex> guard(lock);
+    int port = 0;
+    for (int i = 0; i < 200; ++i)
+        if (CanBindLoopback(20000 + static_cast<int>(random() % 12000), &port)) return port;
+    if (CanBindLoopback(0, &port)) return port;
+    throw std::runtime_error("bind failed");
 }
 
 bool WaitForPort(int port, std::chrono::milliseconds timeout)
@@ -90,6 +104,12 @@ bool WaitForPort(int port, std::chrono::milliseconds timeout)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+}
+
+int RunCommand(const std::vector<std::string>& argv, const std::string& logFile)
+{
+    ChildProcess child(argv, {}, logFile.empty() ? "/dev/null" : logFile);
+    return child.Wait();
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& extraEnv,
@@ -127,6 +147,15 @@ bool ChildProcess::Running()
         return false;
     }
     return true;
+}
+
+int ChildProcess::Wait()
+{
+    if (pid_ <= 0) return -1;
+    int status = 0;
+    if (waitpid(pid_, &status, 0) != pid_) return -1;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void ChildProcess::Stop()

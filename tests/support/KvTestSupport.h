@@ -36,6 +36,10 @@ int FreeLoopbackPort();
 // True once something accepts connections on 127.0.0.1:port.
 bool WaitForPort(int port, std::chrono::milliseconds timeout);
 
+// Runs a program to its end; its output goes to logFile (or is dropped). Returns its exit code, -1 when it could
+// not run or was killed.
+int RunCommand(const std::vector<std::string>& argv, const std::string& logFile = "");
+
 // A child process (a test server); killed and reaped when the object goes.
 class ChildProcess {
 public:
@@ -46,6 +50,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
     int Pid() const { return pid_; }
     bool Running();
+    int Wait();  // until it ends by itself: its exit code, -1 when killed
     void Stop();
 
 private:
