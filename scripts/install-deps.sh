@@ -10,7 +10,7 @@ packages=(
   libgmime-3.0-dev libgumbo-dev libpugixml-dev
   libbz2-dev zlib1g-dev libpng-dev libjpeg-dev libgif-dev
   libchm-dev
-  fonts-wqy-microhei fontconfig
+  fonts-wqy-microhei fonts-wqy-zenhei fontconfig
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth
