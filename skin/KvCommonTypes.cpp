@@ -1,0 +1,3 @@
+#include "KvCommonTypes.h"
+
+void KvCommonTypesInitialization() { SetScreenCursor(crKvHand, Qt::PointingHandCursor); }

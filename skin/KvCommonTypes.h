@@ -1,0 +1,24 @@
+// Enumerations and the event type shared by the controls, and the hand cursor.
+#pragma once
+
+#include <functional>
+
+#include "Classes.h"
+#include "Cursors.h"
+
+// How a background picture fills a view.
+enum TKvViewBackStyle { VS_Fill, VS_Stretch, VS_None };
+
+// Combo boxes: an edit field, or a fixed list.
+enum TKvSkinComboboxStyle { KvcbEditStyle, KvcbFixedStyle };
+
+// The buttons of a combo box or date edit; the combo box unit lists them.
+enum TKvCBButton : int;
+
+using TDrawButtonEvent = std::function<void(TObject* sender, TKvCBButton button)>;
+
+// The hand cursor shown over link labels: number 1 of the screen's cursors.
+constexpr TCursor crKvHand = 1;
+
+// Start-up of the unit: puts the system hand cursor under crKvHand.
+void KvCommonTypesInitialization();
