@@ -3,6 +3,8 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+#include "KvGuiTest.h"
+
 #include "Canvas.h"
 #include "ImgList.h"
 #include "KvTestSupport.h"

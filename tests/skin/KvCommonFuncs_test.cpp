@@ -1,6 +1,8 @@
 // The shared drawing routines: colour arithmetic, gradients, resampling, blending and the string replace.
 #include <gtest/gtest.h>
 
+#include "KvGuiTest.h"
+
 #include "Exception.h"
 #include "GlassUtils.h"
 #include "KvCommonFuncs.h"

@@ -2,6 +2,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include "KvGuiTest.h"
+
 #include "Canvas.h"
 #include "KvCommonFuncs.h"
 #include "KvSkinManager.h"

@@ -1,1 +1,1 @@
-kv_add_gtest(skin_commonfuncs_test SOURCES KvCommonFuncs_test.cpp LIBS kvskin kv_gui_test_main)
+kv_add_gtest(skin_commonfuncs_test SOURCES KvCommonFuncs_test.cpp LIBS kvskin)
