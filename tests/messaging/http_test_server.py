@@ -3,8 +3,8 @@
 
 Origin paths: /hello, /conn (the connection's number), /echo (method, target, headers and body as received),
 /chunked, /cookie, /redirect, /slow (a body sent in pieces with pauses).
-The proxy answers plain requests itself with the bytes it received, tunnels CONNECT to 127.0.0.1 only, and logs
-each connection and request line to --log.
+The proxy answers plain requests itself with the bytes it received and tunnels CONNECT to 127.0.0.1 only.
+Both log each request line to --log after the number of its connection.
 """
 import argparse
 import base64
@@ -41,7 +41,6 @@ def run_origin(args):
                 self.request.do_handshake()
             super().setup()
             self.number = next_connection()
-            log_line(args.log, "connection %d" % self.number)
 
         def log_message(self, fmt, *a):
             sys.stderr.write(fmt % a + "\n")
@@ -56,7 +55,7 @@ def run_origin(args):
                 self.wfile.write(body)
 
         def route(self):
-            log_line(args.log, self.requestline)
+            log_line(args.log, "%d %s" % (self.number, self.requestline))
             length = int(self.headers.get("Content-Length", "0"))
             body = self.rfile.read(length) if length else b""
             path = self.path.split("?")[0]
@@ -126,7 +125,6 @@ def run_proxy(args):
 
     def handle(conn):
         number = next_connection()
-        log_line(args.log, "connection %d" % number)
         try:
             rest = b""
             while True:
@@ -134,7 +132,7 @@ def run_proxy(args):
                 if head is None:
                     return
                 lines = head.decode("latin-1").split("\r\n")
-                log_line(args.log, lines[0])
+                log_line(args.log, "%d %s" % (number, lines[0]))
                 headers = {l.split(":", 1)[0].lower(): l.split(":", 1)[1].strip() for l in lines[1:] if ":" in l}
                 if expected and headers.get("proxy-authorization") != expected:
                     conn.sendall(b"HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 0\r\n"
