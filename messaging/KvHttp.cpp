@@ -54,6 +54,14 @@ int64_t ParseDecimal(std::string_view s, int64_t limit)
     return v > limit ? -1 : v;
 }
 
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 // A chunk size: hexadecimal, before the first blank and the first ';'. -1 when not a number.
 int64_t ParseChunkSize(std::string_view line)
 {
@@ -61,7 +69,7 @@ int64_t ParseChunkSize(std::string_view line)
     if (digits.empty() || digits.size() > 15) return -1;
     int64_t v = 0;
     for (char c : digits) {
-        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        int d = HexDigit(c);
         if (d < 0) return -1;
         v = v * 16 + d;
     }
@@ -480,7 +488,8 @@ std::string TKvHttpRequest::BuildHead(const KvHttp::TUrl& url, const std::string
         requestHeaders_.assign(1, requestLine);
     } else {
         requestLine += protocol_ == Http_10 ? " HTTP/1.0" : " HTTP/1.1";
-        std::vector<std::string> front{requestLine, "Host: " + HostText(url.Host) + (url.Port != "80" ? ":" + url.Port : "")};
+        std::string host = HostText(url.Host) + (url.Port != "80" ? ":" + url.Port : "");
+        std::vector<std::string> front{requestLine, "Host: " + host};
         if (viaProxy_ && !proxyUser_.empty())
             front.push_back("Proxy-Authorization: Basic " + kv::EncodeBase64(proxyUser_ + ":" + proxyPass_));
         if (!user.empty()) front.push_back("Authorization: Basic " + kv::EncodeBase64(user + ":" + password));
@@ -490,8 +499,8 @@ std::string TKvHttpRequest::BuildHead(const KvHttp::TUrl& url, const std::string
 
     if (!document_.empty()) {
         std::string length = "Content-Length: " + std::to_string(document_.size());
-        auto existing = std::find_if(requestHeaders_.begin() + 1, requestHeaders_.end(),
-                                     [](const std::string& line) { return SameNoCase(HeaderName(line), "Content-Length"); });
+        auto isLength = [](const std::string& line) { return SameNoCase(HeaderName(line), "Content-Length"); };
+        auto existing = std::find_if(requestHeaders_.begin() + 1, requestHeaders_.end(), isLength);
         if (existing != requestHeaders_.end())
             *existing = length;
         else
@@ -609,7 +618,7 @@ void TKvHttpRequest::ParseCookies()
         std::string pair = KvHttp::Trim(text);
         std::size_t eq = pair.find('=');
         std::string name = KvHttp::Trim(std::string_view(pair).substr(0, eq));
-        std::string value = eq == std::string::npos ? std::string() : KvHttp::Trim(std::string_view(pair).substr(eq + 1));
+        std::string value = eq == std::string::npos ? "" : KvHttp::Trim(std::string_view(pair).substr(eq + 1));
         if (!name.empty()) SetCookie(name, value);
     }
 }
