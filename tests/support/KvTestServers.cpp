@@ -24,6 +24,8 @@ TestCertificates MakeCertificates(const TempDir& dir)
     c.serverKeyFile = dir.File("server.key");
     c.untrustedCertFile = dir.File("untrusted.pem");
     c.untrustedKeyFile = dir.File("untrusted.key");
+    c.wrongNameCertFile = dir.File("wrongname.pem");
+    c.wrongNameKeyFile = dir.File("wrongname.key");
     const std::string caKey = dir.File("ca.key");
     const std::string csr = dir.File("server.csr");
     const std::string ext = dir.File("server.ext");
@@ -44,6 +46,12 @@ TestCertificates MakeCertificates(const TempDir& dir)
     WriteFile(ext, names + "\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n");
     Openssl({"x509", "-req", "-in", csr, "-CA", c.caFile, "-CAkey", caKey, "-CAcreateserial", "-out",
              c.serverCertFile, "-days", "30", "-extfile", ext},
+            log);
+    Openssl(with({"req"}, with(ecKey, {"-keyout", c.wrongNameKeyFile, "-out", csr, "-subj", "/CN=other.example"})),
+            log);
+    WriteFile(ext, "subjectAltName=DNS:other.example\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n");
+    Openssl({"x509", "-req", "-in", csr, "-CA", c.caFile, "-CAkey", caKey, "-CAcreateserial", "-out",
+             c.wrongNameCertFile, "-days", "30", "-extfile", ext},
             log);
     Openssl(with({"req", "-x509"}, with(ecKey, {"-keyout", c.untrustedKeyFile, "-out", c.untrustedCertFile, "-days",
                                                 "30", "-subj", "/CN=localhost", "-addext", names})),

@@ -14,14 +14,17 @@
 
 namespace kvtest {
 
-// A test CA and a server certificate it signed for "localhost" and 127.0.0.1, plus a self-signed certificate for
-// the same names that no client trusts. Made once per test process with the openssl command.
+// A test CA and a server certificate it signed for "localhost" and 127.0.0.1, a self-signed certificate for the
+// same names that no client trusts, and one the CA signed for another name only ("other.example"). Made once per
+// test process with the openssl command.
 struct TestCertificates {
     std::string caFile;           // PEM of the CA: the trusted file clients are given
     std::string serverCertFile;   // PEM chain: server certificate
     std::string serverKeyFile;
     std::string untrustedCertFile;
     std::string untrustedKeyFile;
+    std::string wrongNameCertFile;
+    std::string wrongNameKeyFile;
 };
 const TestCertificates& SharedTestCertificates();
 
