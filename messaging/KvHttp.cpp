@@ -3,8 +3,7 @@
 #include "BlockSocket.h"
 #include "Codecs.h"
 #include "Exception.h"
-
-#include <QCoreApplication>
+#include "Thread.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -375,12 +374,6 @@ private:
     kv::TTCPBlockSocket& socket_;
 };
 
-// Waits for body data keep the user interface running.
-void PumpEvents()
-{
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
-}
-
 }  // namespace
 
 TKvHttpRequest::TKvHttpRequest() : socket_(std::make_unique<kv::TTCPBlockSocket>())
@@ -595,7 +588,7 @@ void TKvHttpRequest::ReadAnswer()
     options.ViaProxy = viaProxy_;
     options.Timeout = timeout_;
     options.PieceWait = std::max(readWait_, 1);
-    options.Pump = PumpEvents;
+    options.Pump = kv::ProcessMessages;  // waits for body data keep the user interface running
     TSocketSource source(*socket_);
     KvHttp::TResponse answer = KvHttp::ReadResponse(source, options);
 

@@ -510,7 +510,7 @@ TEST_F(HttpRequestTest, PlainRequestThroughAProxyCarriesTheFullUrlAndProxyCreden
 
 // ---- a real HTTP/1.1 server, TLS, and a proxy with CONNECT
 
-enum class ServerKind { Plain, Tls, UntrustedTls, Proxy };
+enum class ServerKind { Plain, Tls, UntrustedTls, WrongNameTls, Proxy };
 
 class HttpTestServer : public kvtest::LoopbackServer {
 public:
@@ -521,12 +521,12 @@ public:
                                       "--port", PortText(), "--log", Dir().File("requests.log")};
         if (kind == ServerKind::Proxy) argv.push_back("--proxy");
         if (!auth.empty()) argv.insert(argv.end(), {"--auth", auth});
-        if (kind == ServerKind::Tls || kind == ServerKind::UntrustedTls) {
-            const auto& certs = kvtest::SharedTestCertificates();
-            bool untrusted = kind == ServerKind::UntrustedTls;
-            argv.insert(argv.end(), {"--cert", untrusted ? certs.untrustedCertFile : certs.serverCertFile, "--key",
-                                     untrusted ? certs.untrustedKeyFile : certs.serverKeyFile});
-        }
+        const auto& certs = kvtest::SharedTestCertificates();
+        if (kind == ServerKind::Tls) argv.insert(argv.end(), {"--cert", certs.serverCertFile, "--key", certs.serverKeyFile});
+        if (kind == ServerKind::UntrustedTls)
+            argv.insert(argv.end(), {"--cert", certs.untrustedCertFile, "--key", certs.untrustedKeyFile});
+        if (kind == ServerKind::WrongNameTls)
+            argv.insert(argv.end(), {"--cert", certs.wrongNameCertFile, "--key", certs.wrongNameKeyFile});
         Start(argv);
     }
     std::string Requests() const
@@ -618,16 +618,24 @@ TEST_F(RealServerTest, HttpsWithTheTrustedTestCa)
     EXPECT_EQ(http.Document().size(), 70017u);
 }
 
-TEST_F(RealServerTest, UntrustedCertificateIsRefused)
+class RefusedCertificateTest : public RealServerTest, public ::testing::WithParamInterface<ServerKind> {};
+
+TEST_P(RefusedCertificateTest, GivesNoAnswer)
 {
-    HttpTestServer server(ServerKind::UntrustedTls);
+    HttpTestServer server(GetParam());
     TrustTestCa();
     http.SetTimeout(2000);
     Get(Url(server.Port(), "/hello", "https"));
     EXPECT_EQ(http.ReadyState(), 2);
     EXPECT_EQ(http.ResultCode(), 0);
     EXPECT_EQ(http.Document(), "");
+    EXPECT_FALSE(http.Sock().IsOpen());
+    EXPECT_EQ(http.Sock().LastError(), kv::TTCPBlockSocket::ErrTlsVerify) << http.Sock().LastErrorDesc();
 }
+
+INSTANTIATE_TEST_SUITE_P(Certificates, RefusedCertificateTest,
+                         ::testing::Values(ServerKind::UntrustedTls, ServerKind::WrongNameTls),
+                         [](const auto& info) { return info.param == ServerKind::UntrustedTls ? "Untrusted" : "WrongName"; });
 
 TEST_F(RealServerTest, SystemRootsDoNotTrustTheTestCa)
 {
