@@ -68,6 +68,12 @@ bool Poll(TKvHttpRequest& http, bool& timedOut)
 
 class HttpRequestTest : public ::testing::Test {
 protected:
+    void Get(const std::string& url)
+    {
+        http.Open("GET", url, false);
+        http.Send();
+    }
+
     TKvHttpRequest http;
 };
 
@@ -150,12 +156,11 @@ const std::vector<RequestCase>& RequestCases()
     return cases;
 }
 
-class RequestBytesTest : public ::testing::TestWithParam<RequestCase> {};
+class RequestBytesTest : public HttpRequestTest, public ::testing::WithParamInterface<RequestCase> {};
 
 TEST_P(RequestBytesTest, AreSentExactly)
 {
     ScriptedPeer peer(AnswerAll(Ok("hello")));
-    TKvHttpRequest http;
     GetParam().make(http, peer.Port());
     http.Send();
     EXPECT_EQ(http.ReadyState(), 4);
@@ -226,8 +231,7 @@ TEST_F(HttpRequestTest, SecondRequestReusesTheConnection)
         while (!ReadRequest(c).empty()) c.Send(Ok(std::to_string(c.Index())));
     });
     for (int i = 0; i < 3; ++i) {
-        http.Open("GET", Url(peer.Port(), "/"), false);
-        http.Send();
+        Get(Url(peer.Port(), "/"));
         EXPECT_EQ(http.Document(), "0");
     }
     EXPECT_EQ(peer.Connections(), 1);
@@ -241,16 +245,14 @@ struct CloseCase {
 
 void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
 
-class ConnectionCloseTest : public ::testing::TestWithParam<CloseCase> {};
+class ConnectionCloseTest : public HttpRequestTest, public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(ConnectionCloseTest, NextRequestConnectsAnew)
 {
     ScriptedPeer peer(AnswerAll(GetParam().answer));
-    TKvHttpRequest http;
     http.SetProtocol(GetParam().protocol);
     for (int i = 0; i < 2; ++i) {
-        http.Open("GET", Url(peer.Port(), "/"), false);
-        http.Send();
+        Get(Url(peer.Port(), "/"));
         EXPECT_EQ(http.ResultCode(), 200);
         EXPECT_EQ(http.Document(), "bye");
     }
@@ -272,8 +274,7 @@ TEST_F(HttpRequestTest, IdleConnectionClosedByThePeerIsNotReused)
     });
     for (int i = 0; i < 2; ++i) {
         peer.WaitScripts();
-        http.Open("GET", Url(peer.Port(), "/"), false);
-        http.Send();
+        Get(Url(peer.Port(), "/"));
         EXPECT_EQ(http.Document(), "once");
     }
     EXPECT_EQ(peer.Connections(), 2);
@@ -294,11 +295,9 @@ TEST_F(HttpRequestTest, ChunkedAnswerArrivingInPiecesThenTheNextOnTheSameConnect
         c.Send(Ok("second"));
         ReadRequest(c);
     });
-    http.Open("GET", Url(peer.Port(), "/"), false);
-    http.Send();
+    Get(Url(peer.Port(), "/"));
     EXPECT_EQ(http.Document(), "hello, world");
-    http.Open("GET", Url(peer.Port(), "/"), false);
-    http.Send();
+    Get(Url(peer.Port(), "/"));
     EXPECT_EQ(http.Document(), "second");
     EXPECT_EQ(peer.Connections(), 1);
 }
@@ -324,8 +323,7 @@ TEST_F(HttpRequestTest, RedirectIsReturnedNotFollowedAndCookiesAreKept)
         c.Send(Ok("", "Set-Cookie: a=; expires=Thu, 01 Jan 1970 00:00:00 GMT\r\n"));
         ReadRequest(c);
     });
-    http.Open("GET", Url(peer.Port(), "/ssi"), false);
-    http.Send();
+    Get(Url(peer.Port(), "/ssi"));
     EXPECT_EQ(http.ResultCode(), 302);
     EXPECT_EQ(http.ResultString(), "Found");
     EXPECT_EQ(http.GetHeader("location"), "/next");
@@ -334,8 +332,7 @@ TEST_F(HttpRequestTest, RedirectIsReturnedNotFollowedAndCookiesAreKept)
     EXPECT_EQ(http.Cookie("a"), "1");
     EXPECT_EQ(http.Cookie("ssic"), "xyz");
 
-    http.Open("GET", Url(peer.Port(), "/again"), false);
-    http.Send();
+    Get(Url(peer.Port(), "/again"));
     EXPECT_EQ(http.Cookie("a"), "");
     ASSERT_EQ(http.Cookies().size(), 1u);
     EXPECT_EQ(http.Cookies()[0].first, "ssic");
@@ -355,8 +352,7 @@ TEST_F(HttpRequestTest, HeadReadsNoBody)
     EXPECT_EQ(http.ReadyState(), 4);
     EXPECT_EQ(http.Document(), "");
     EXPECT_EQ(http.ResponseContentType(), "text/html");
-    http.Open("GET", Url(peer.Port(), "/"), false);
-    http.Send();
+    Get(Url(peer.Port(), "/"));
     EXPECT_EQ(http.Document(), "next");
     EXPECT_EQ(peer.Connections(), 1);
 }
@@ -399,8 +395,7 @@ TEST_F(HttpRequestTest, SilentServerIsReportedAsTimedOut)
 TEST_F(HttpRequestTest, FailedConnectLeavesReadyState2AndTimesOut)
 {
     http.SetTimeout(200);
-    http.Open("GET", Url(kvtest::FreeLoopbackPort(), "/"), false);
-    http.Send();
+    Get(Url(kvtest::FreeLoopbackPort(), "/"));
     EXPECT_EQ(http.ReadyState(), 2);
     bool timedOut = false;
     EXPECT_FALSE(Poll(http, timedOut));
@@ -414,7 +409,7 @@ struct BrokenCase {
 
 void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
 
-class BrokenAnswerTest : public ::testing::TestWithParam<BrokenCase> {};
+class BrokenAnswerTest : public HttpRequestTest, public ::testing::WithParamInterface<BrokenCase> {};
 
 TEST_P(BrokenAnswerTest, EndsTheReadAndDropsTheConnection)
 {
@@ -427,15 +422,12 @@ TEST_P(BrokenAnswerTest, EndsTheReadAndDropsTheConnection)
         }
         while (!ReadRequest(c).empty()) c.Send(Ok("fresh"));
     });
-    TKvHttpRequest http;
     http.SetTimeout(300);
-    http.Open("GET", Url(peer.Port(), "/"), false);
-    http.Send();
+    Get(Url(peer.Port(), "/"));
     EXPECT_EQ(http.ReadyState(), 4);
     EXPECT_EQ(http.ResultCode(), 200);
     EXPECT_EQ(http.Document(), "abcd");
-    http.Open("GET", Url(peer.Port(), "/"), false);
-    http.Send();
+    Get(Url(peer.Port(), "/"));
     EXPECT_EQ(http.Document(), "fresh");
     EXPECT_EQ(peer.Connections(), 2);
 }
@@ -451,8 +443,7 @@ TEST_F(HttpRequestTest, ServerClosingBeforeAnyAnswerEndsTheRead)
         ReadRequest(c);
         c.Close();
     });
-    http.Open("GET", Url(peer.Port(), "/"), false);
-    http.Send();
+    Get(Url(peer.Port(), "/"));
     EXPECT_EQ(http.ReadyState(), 4);
     EXPECT_EQ(http.ResultCode(), 0);
     EXPECT_EQ(http.Document(), "");
@@ -481,8 +472,7 @@ TEST_F(HttpRequestTest, RequestStartedWhileABodyIsReadIsRefused)
             refusal = e.Message();
         }
     });
-    http.Open("GET", Url(peer.Port(), "/first"), false);
-    http.Send();
+    Get(Url(peer.Port(), "/first"));
     EXPECT_FALSE(refusal.empty());
     EXPECT_EQ(http.Document(), "first one");
     EXPECT_EQ(http.ReadyState(), 4);
@@ -498,8 +488,7 @@ TEST_F(HttpRequestTest, PlainRequestThroughAProxyCarriesTheFullUrlAndProxyCreden
     http.SetProxyUser("u");
     http.SetProxyPass("p");
     for (int i = 0; i < 2; ++i) {
-        http.Open("GET", "http://nav.example/nav/GetPicCode.aspx?x=1", false);
-        http.Send();
+        Get("http://nav.example/nav/GetPicCode.aspx?x=1");
         EXPECT_EQ(http.Document(), "via proxy");
     }
     EXPECT_EQ(proxy.Connections(), 2);
@@ -550,11 +539,6 @@ protected:
     {
         http.SetProxyHost("127.0.0.1");
         http.SetProxyPort(proxy.PortText());
-    }
-    void Get(const std::string& url)
-    {
-        http.Open("GET", url, false);
-        http.Send();
     }
 };
 
