@@ -373,6 +373,13 @@ void TTCPBlockSocket::SSLDoConnect(const std::string& verifyHost, int timeoutMs)
         return;
     }
     if (ssl_) return;
+    ConsumePendingLf();
+    if (WaitingData() > 0) {
+        // Plain bytes sent after the answer to a TLS start would later read as if they came through TLS.
+        SetError(ErrTls, "Plain text received before the TLS handshake");
+        CloseAfterFailure();
+        return;
+    }
     ERR_clear_error();
     sslCtx_ = SSL_CTX_new(TLS_client_method());
     if (!sslCtx_) {
@@ -400,7 +407,6 @@ void TTCPBlockSocket::SSLDoConnect(const std::string& verifyHost, int timeoutMs)
         SSL_set_tlsext_host_name(ssl_, name.c_str());
         SSL_set1_host(ssl_, name.c_str());
     }
-    // Bytes read before the handshake would belong to the plain protocol; none may be left over.
     if (!DoTlsHandshake(timeoutMs)) CloseAfterFailure();
 }
 

@@ -85,7 +85,8 @@ public:
 
     void Connect(const std::string& host, const std::string& port);
     // Starts TLS on the open connection. The certificate must name verifyHost, by default the host given to
-    // Connect (pass the origin host when the connection goes through a proxy tunnel).
+    // Connect (pass the origin host when the connection goes through a proxy tunnel). Plain bytes still unread
+    // when TLS starts are refused (ErrTls): they would pass for protected ones. A failed start closes the socket.
     void SSLDoConnect(const std::string& verifyHost = "", int timeoutMs = 60000);
     bool SSLActive() const { return ssl_ != nullptr; }
     bool IsOpen() const { return fd_.load() >= 0; }  // safe from any thread

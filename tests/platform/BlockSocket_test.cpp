@@ -377,3 +377,19 @@ TEST(BlockSocketTls, TlsAgainstAPlainPeerFails)
     EXPECT_EQ(s.LastError(), TTCPBlockSocket::ErrTls) << s.LastErrorDesc();
     EXPECT_FALSE(s.IsOpen());
 }
+
+TEST(BlockSocketTls, PlainBytesPipelinedBeforeTheHandshakeAreRefused)
+{
+    ScriptedPeer peer([](PeerConnection& c) {
+        c.ReadLine();
+        c.Send("220 Ready to start TLS\r\n250 injected\r\n");
+        c.WaitClosed();
+    });
+    TTCPBlockSocket s;
+    ConnectTo(s, peer);
+    s.SendString("STARTTLS\r\n");
+    EXPECT_EQ(s.RecvString(5000), "220 Ready to start TLS");
+    s.SSLDoConnect("localhost", 5000);
+    EXPECT_EQ(s.LastError(), TTCPBlockSocket::ErrTls) << s.LastErrorDesc();
+    EXPECT_FALSE(s.IsOpen());
+}

@@ -1,7 +1,7 @@
 #include "Event.h"
 #include "Thread.h"
 
-#include <QCoreApplication>
+#include "KvCoreTest.h"
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -13,16 +13,7 @@ using namespace kv;
 
 namespace {
 
-class ThreadTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "thread_test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-    }
-};
+using ThreadTest = ::testing::Test;  // the application comes from KvCoreTest.h
 
 // A worker whose body is given by the test.
 class LambdaThread : public TThread {

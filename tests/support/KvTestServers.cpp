@@ -112,6 +112,7 @@ SmtpTestServer::SmtpTestServer(const SmtpServerOptions& options)
     if (options.implicitTls) argv.push_back("--implicit-tls");
     if (options.startTls) argv.push_back("--starttls");
     if (options.authRequired) argv.push_back("--auth-required");
+    for (const auto& mechanism : options.excludeAuth) argv.insert(argv.end(), {"--exclude-auth", mechanism});
     Start(argv);
 }
 

@@ -56,6 +56,7 @@ struct SmtpServerOptions {
     bool implicitTls = false;                  // TLS from the first byte
     bool startTls = false;                     // STARTTLS offered
     bool authRequired = false;                 // MAIL refused before a successful AUTH
+    std::vector<std::string> excludeAuth;      // mechanisms not offered ("PLAIN" or "LOGIN")
     bool untrustedCertificate = false;         // serve the self-signed certificate
     long long sizeLimit = 33554432;            // announced with SIZE
 };

@@ -57,6 +57,7 @@ def main():
     p.add_argument("--implicit-tls", action="store_true")
     p.add_argument("--starttls", action="store_true")
     p.add_argument("--auth-required", action="store_true")
+    p.add_argument("--exclude-auth", action="append", default=[], help="a mechanism not to offer")
     p.add_argument("--size", type=int, default=33554432)
     args = p.parse_args()
 
@@ -75,6 +76,7 @@ def main():
                     tls_context=context if args.starttls else None,
                     authenticator=make_authenticator(users) if users else None,
                     auth_required=args.auth_required,
+                    auth_exclude_mechanism=args.exclude_auth,
                     auth_require_tls=False)
 
     loop = asyncio.new_event_loop()

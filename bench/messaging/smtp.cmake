@@ -1,0 +1,1 @@
+kv_add_bench(messaging_smtp_bench SOURCES bench_smtp.cpp LIBS kvmessaging)
