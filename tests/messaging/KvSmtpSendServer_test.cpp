@@ -70,13 +70,33 @@ bool Send(TKvSmtpSend& smtp, const std::vector<std::string>& lines, const std::v
     return smtp.MailData(lines);
 }
 
+// The client against the server of the tests, started by Start with the options a test sets.
+class KvSmtpSendServer : public ::testing::Test {
+protected:
+    void Start()
+    {
+        server = std::make_unique<SmtpTestServer>(options);
+        PointAt(smtp, *server);
+    }
+    void RecordWrites()
+    {
+        smtp.Sock().SetOnMonitor([this](TTCPBlockSocket&, bool w, std::string_view d) {
+            if (w) writes.emplace_back(d);
+        });
+    }
+    bool Wrote(const std::string& text) const { return std::find(writes.begin(), writes.end(), text) != writes.end(); }
+
+    SmtpServerOptions options = WithUser();
+    std::unique_ptr<SmtpTestServer> server;
+    TKvSmtpSend smtp;
+    std::vector<std::string> writes;
+};
+
 }  // namespace
 
-TEST(KvSmtpSendServer, SendsWithAuthenticationAndTheServerStoresTheSameBytes)
+TEST_F(KvSmtpSendServer, SendsWithAuthenticationAndTheServerStoresTheSameBytes)
 {
-    SmtpTestServer server(WithUser());
-    TKvSmtpSend smtp;
-    PointAt(smtp, server);
+    Start();
     ASSERT_TRUE(smtp.Login()) << smtp.ResultString();
     EXPECT_TRUE(smtp.ESMTP());
     EXPECT_TRUE(smtp.AuthDone());
@@ -86,7 +106,7 @@ TEST(KvSmtpSendServer, SendsWithAuthenticationAndTheServerStoresTheSameBytes)
     ASSERT_TRUE(Send(smtp, lines, {"buyer@example.com", "cc@example.com"})) << smtp.ResultString();
     EXPECT_EQ(smtp.ResultCode(), 250);
     EXPECT_EQ(smtp.EnhCode1(), 2);
-    auto mails = server.Mails();
+    auto mails = server->Mails();
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_EQ(mails[0].data, AsReceived(lines));
     EXPECT_EQ(mails[0].envelope, "MAIL FROM:<" + User + ">\nMAIL OPTION: SIZE=" +
@@ -94,36 +114,28 @@ TEST(KvSmtpSendServer, SendsWithAuthenticationAndTheServerStoresTheSameBytes)
                                      "\nRCPT TO:<buyer@example.com>\nRCPT TO:<cc@example.com>\nAUTH: " + User + "\n");
 }
 
-TEST(KvSmtpSendServer, LoginMechanismWhenPlainIsNotOffered)
+TEST_F(KvSmtpSendServer, LoginMechanismWhenPlainIsNotOffered)
 {
-    SmtpServerOptions o = WithUser();
-    o.excludeAuth = {"PLAIN"};
-    SmtpTestServer server(o);
-    TKvSmtpSend smtp;
-    PointAt(smtp, server);
-    std::vector<std::string> writes;
-    smtp.Sock().SetOnMonitor([&](TTCPBlockSocket&, bool w, std::string_view d) {
-        if (w) writes.emplace_back(d);
-    });
+    options.excludeAuth = {"PLAIN"};
+    Start();
+    RecordWrites();
     ASSERT_TRUE(smtp.Login());
     EXPECT_TRUE(smtp.AuthDone());
-    EXPECT_NE(std::find(writes.begin(), writes.end(), "AUTH LOGIN\r\n"), writes.end());
+    EXPECT_TRUE(Wrote("AUTH LOGIN\r\n"));
     ASSERT_TRUE(Send(smtp, Message(100), {"buyer@example.com"}));
-    EXPECT_NE(server.Mails().at(0).envelope.find("AUTH: " + User), std::string::npos);
+    EXPECT_NE(server->Mails().at(0).envelope.find("AUTH: " + User), std::string::npos);
 }
 
-TEST(KvSmtpSendServer, FiveMegabytesAndMoreMessagesOverTheKeptConnection)
+TEST_F(KvSmtpSendServer, FiveMegabytesAndMoreMessagesOverTheKeptConnection)
 {
-    SmtpTestServer server(WithUser());
-    TKvSmtpSend smtp;
-    PointAt(smtp, server);
+    Start();
     ASSERT_TRUE(smtp.Login());
     const auto big = Message(5u << 20, "Catalogue");
     const auto small = Message(3000, "Follow-up");
     ASSERT_TRUE(Send(smtp, big, {"buyer@example.com"})) << smtp.ResultString();
     ASSERT_TRUE(Send(smtp, small, {"buyer@example.com"})) << smtp.ResultString();
     ASSERT_TRUE(Send(smtp, {}, {"buyer@example.com"})) << "an empty message" << smtp.ResultString();
-    auto mails = server.Mails();
+    auto mails = server->Mails();
     ASSERT_EQ(mails.size(), 3u);
     EXPECT_GE(mails[0].data.size(), 5u << 20);
     EXPECT_TRUE(mails[0].data == AsReceived(big)) << "the 5 MB message differs";
@@ -131,48 +143,36 @@ TEST(KvSmtpSendServer, FiveMegabytesAndMoreMessagesOverTheKeptConnection)
     EXPECT_EQ(mails[2].data, "");
 }
 
-TEST(KvSmtpSendServer, ImplicitTlsWithAVerifiedCertificate)
+TEST_F(KvSmtpSendServer, ImplicitTlsWithAVerifiedCertificate)
 {
-    SmtpServerOptions o = WithUser();
-    o.implicitTls = true;
-    SmtpTestServer server(o);
-    TKvSmtpSend smtp;
-    PointAt(smtp, server);
+    options.implicitTls = true;
+    Start();
     smtp.SetFullSSL(true);
     ASSERT_TRUE(smtp.Login()) << smtp.Sock().LastErrorDesc();
     EXPECT_TRUE(smtp.Sock().SSLActive());
     EXPECT_TRUE(smtp.AuthDone());
     const auto lines = Message(50000);
     ASSERT_TRUE(Send(smtp, lines, {"buyer@example.com"}));
-    EXPECT_EQ(server.Mails().at(0).data, AsReceived(lines));
+    EXPECT_EQ(server->Mails().at(0).data, AsReceived(lines));
 }
 
-TEST(KvSmtpSendServer, ImplicitTlsRefusesAnUntrustedCertificateBeforeAnyPassword)
+TEST_F(KvSmtpSendServer, ImplicitTlsRefusesAnUntrustedCertificateBeforeAnyPassword)
 {
-    SmtpServerOptions o = WithUser();
-    o.implicitTls = true;
-    o.untrustedCertificate = true;
-    SmtpTestServer server(o);
-    TKvSmtpSend smtp;
-    PointAt(smtp, server);
+    options.implicitTls = true;
+    options.untrustedCertificate = true;
+    Start();
     smtp.SetFullSSL(true);
-    std::vector<std::string> writes;
-    smtp.Sock().SetOnMonitor([&](TTCPBlockSocket&, bool w, std::string_view d) {
-        if (w) writes.emplace_back(d);
-    });
+    RecordWrites();
     EXPECT_FALSE(smtp.Login());
     EXPECT_EQ(smtp.Sock().LastError(), TTCPBlockSocket::ErrTlsVerify);
     EXPECT_EQ(smtp.ResultString(), "");
     EXPECT_TRUE(writes.empty()) << "nothing, no password above all, was written";
 }
 
-TEST(KvSmtpSendServer, StartTlsBeforeAuthentication)
+TEST_F(KvSmtpSendServer, StartTlsBeforeAuthentication)
 {
-    SmtpServerOptions o = WithUser();
-    o.startTls = true;
-    SmtpTestServer server(o);
-    TKvSmtpSend smtp;
-    PointAt(smtp, server);
+    options.startTls = true;
+    Start();
     smtp.SetAutoTLS(true);
     std::vector<std::pair<bool, std::string>> writes;  // (under TLS, text)
     smtp.Sock().SetOnMonitor([&](TTCPBlockSocket& s, bool w, std::string_view d) {
@@ -188,54 +188,44 @@ TEST(KvSmtpSendServer, StartTlsBeforeAuthentication)
         }
     }
     ASSERT_TRUE(Send(smtp, Message(1000), {"buyer@example.com"}));
-    EXPECT_EQ(server.Mails().size(), 1u);
+    EXPECT_EQ(server->Mails().size(), 1u);
 }
 
-TEST(KvSmtpSendServer, WithoutAutoTlsStartTlsIsNotUsed)
+TEST_F(KvSmtpSendServer, WithoutAutoTlsStartTlsIsNotUsed)
 {
-    SmtpServerOptions o = WithUser();
-    o.startTls = true;
-    SmtpTestServer server(o);
-    TKvSmtpSend smtp;
-    PointAt(smtp, server);
+    options.startTls = true;
+    Start();
     ASSERT_TRUE(smtp.Login());
     EXPECT_FALSE(smtp.Sock().SSLActive());
     EXPECT_EQ(smtp.FindCap("STARTTLS"), "STARTTLS");
 }
 
-TEST(KvSmtpSendServer, WrongPasswordLogsInButTheRefusalNamesTheAuthentication)
+TEST_F(KvSmtpSendServer, WrongPasswordLogsInButTheRefusalNamesTheAuthentication)
 {
-    SmtpServerOptions o = WithUser();
-    o.authRequired = true;
-    SmtpTestServer server(o);
-    TKvSmtpSend smtp;
-    PointAt(smtp, server);
+    options.authRequired = true;
+    Start();
     smtp.SetPassword("wrong");
     EXPECT_TRUE(smtp.Login());
     EXPECT_FALSE(smtp.AuthDone());
     EXPECT_FALSE(smtp.MailFrom(User, 10));
     EXPECT_EQ(smtp.ResultCode(), 530);
     EXPECT_NE(smtp.ResultString().find("AUTH LOGIN 535"), std::string::npos) << smtp.ResultString();
-    EXPECT_TRUE(server.Mails().empty());
+    EXPECT_TRUE(server->Mails().empty());
 }
 
-TEST(KvSmtpSendServer, AbandonedTransactionIsResetBeforeTheNextSend)
+TEST_F(KvSmtpSendServer, AbandonedTransactionIsResetBeforeTheNextSend)
 {
-    SmtpTestServer server(WithUser());
-    TKvSmtpSend smtp;
-    PointAt(smtp, server);
+    Start();
     ASSERT_TRUE(smtp.Login());
     ASSERT_TRUE(smtp.MailFrom(User, 10));  // the send stops here
     const auto lines = Message(500);
     ASSERT_TRUE(Send(smtp, lines, {"buyer@example.com"})) << "no nested MAIL: " << smtp.ResultString();
-    EXPECT_EQ(server.Mails().at(0).data, AsReceived(lines));
+    EXPECT_EQ(server->Mails().at(0).data, AsReceived(lines));
 }
 
-TEST(KvSmtpSendServer, ServerGoneClosesTheSocketAndTheNextLoginReportsIt)
+TEST_F(KvSmtpSendServer, ServerGoneClosesTheSocketAndTheNextLoginReportsIt)
 {
-    auto server = std::make_unique<SmtpTestServer>(WithUser());
-    TKvSmtpSend smtp;
-    PointAt(smtp, *server);
+    Start();
     ASSERT_TRUE(smtp.Login());
     int closes = 0;
     smtp.Sock().SetOnStatus([&](TTCPBlockSocket&, THookSocketReason r, const std::string&) { closes += r == HR_SocketClose; });
@@ -281,7 +271,7 @@ private:
     TEvent abort_;
 };
 
-using KvSmtpSendThreaded = ::testing::Test;  // the application comes from KvCoreTest.h
+using KvSmtpSendThreaded = KvSmtpSendServer;  // the application comes from KvCoreTest.h
 
 // Hooks the socket as the progress dialog does: counts the DATA bytes on the send thread and shows the percent
 // on the main thread.
@@ -314,9 +304,7 @@ struct Progress {
 
 TEST_F(KvSmtpSendThreaded, SendThreadReportsProgressOnTheMainThread)
 {
-    SmtpTestServer server(WithUser());
-    TKvSmtpSend smtp;
-    PointAt(smtp, server);
+    Start();
     const auto lines = Message(300000);
     Progress progress;
     progress.total = static_cast<long long>(AsReceived(lines).size());
@@ -328,14 +316,12 @@ TEST_F(KvSmtpSendThreaded, SendThreadReportsProgressOnTheMainThread)
     EXPECT_TRUE(thread.result.load()) << thread.failure;
     EXPECT_EQ(progress.shownPercent, 100);
     EXPECT_GT(progress.updates, 100) << "one report per written block";
-    EXPECT_EQ(server.Mails().at(0).data, AsReceived(lines));
+    EXPECT_EQ(server->Mails().at(0).data, AsReceived(lines));
 }
 
 TEST_F(KvSmtpSendThreaded, MainThreadAbortStopsTheSendAndTheClientSendsAgain)
 {
-    SmtpTestServer server(WithUser());
-    TKvSmtpSend smtp;
-    PointAt(smtp, server);
+    Start();
     const auto lines = Message(2u << 20);
     Progress progress;
     progress.total = static_cast<long long>(AsReceived(lines).size());
@@ -352,12 +338,12 @@ TEST_F(KvSmtpSendThreaded, MainThreadAbortStopsTheSendAndTheClientSendsAgain)
     thread.WaitFor();
     EXPECT_FALSE(thread.result.load());
     EXPECT_LT(progress.shownPercent, 100);
-    EXPECT_TRUE(server.Mails().empty()) << "an aborted message is not delivered";
+    EXPECT_TRUE(server->Mails().empty()) << "an aborted message is not delivered";
 
     abort.ResetEvent();
     SendThread again(smtp, Message(1000), abortName);
     again.Start();
     again.WaitFor();
     EXPECT_TRUE(again.result.load()) << again.failure;
-    EXPECT_EQ(server.Mails().size(), 1u);
+    EXPECT_EQ(server->Mails().size(), 1u);
 }
