@@ -10,7 +10,7 @@ packages=(
   libgmime-3.0-dev libgumbo-dev libpugixml-dev
   libbz2-dev zlib1g-dev libpng-dev libjpeg-dev libgif-dev
   libchm-dev
-  fonts-wqy-microhei fonts-wqy-zenhei fontconfig
+  fonts-wqy-microhei fonts-wqy-zenhei fonts-dejavu-core fontconfig
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth
@@ -25,12 +25,18 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The font names the windows ask for ("宋体", "Tahoma", ...) as fontconfig aliases of installed fonts.
+fonts_conf="$(dirname "$0")/../resources/fontconfig/60-quillmate-fonts.conf"
+if ! cmp -s "$fonts_conf" /etc/fonts/conf.d/60-quillmate-fonts.conf; then
+  "${sudo_cmd[@]}" install -m 644 "$fonts_conf" /etc/fonts/conf.d/60-quillmate-fonts.conf
+  "${sudo_cmd[@]}" fc-cache -f >/dev/null
+fi

@@ -2,6 +2,7 @@
 
 #include "Canvas.h"
 #include "KvCommonFuncs.h"
+#include "Resources.h"
 
 TKvSkinManagers* SkinManagers = nullptr;
 
@@ -53,7 +54,7 @@ void AddText(pugi::xml_node parent, const char* name, const char* text)
 } // namespace
 
 // The embedded resources live in this static library; make sure they are registered whenever it is linked.
-static void InitSkinResources() {}
+static void InitSkinResources() { Q_INIT_RESOURCE(skin); }
 
 // ---- TKvControlSkinManager
 
@@ -200,7 +201,11 @@ bool TKvSkinConfig::IsPngRes(const QString& element) const
 
 // ---- TKvSkinManagers
 
-TKvSkinManagers::TKvSkinManagers() : config_(std::make_unique<TKvSkinConfig>(this)) { InitSkinResources(); }
+TKvSkinManagers::TKvSkinManagers(const QString& programModule)
+    : programModule_(programModule.isEmpty() ? HInstance : programModule), config_(std::make_unique<TKvSkinConfig>(this))
+{
+    InitSkinResources();
+}
 
 TKvSkinManagers::~TKvSkinManagers()
 {
@@ -225,12 +230,13 @@ TKvControlSkinManager* TKvSkinManagers::GetSkinManager(const QString& name, TKvS
         auto loaded = std::make_unique<TKvControlSkinManager>();
         loaded->isPng_ = config_->IsPngRes(name);
         loaded->name_ = name;
+        const QString from = module.isEmpty() ? programModule_ : module;
         if (loaded->isPng_) {
-            loaded->png_.LoadFromResourceName(module, name);
+            loaded->png_.LoadFromResourceName(from, name);
             if (!loaded->png_.Empty() && loaded->png_.TransparencyMode() != ptmPartial)
                 loaded->png_.CreateAlpha();
         } else {
-            loaded->bitmap_.LoadFromResourceName(module, name);
+            loaded->bitmap_.LoadFromResourceName(from, name);
         }
         if (loaded->IsEmpty())
             return nullptr;

@@ -105,7 +105,8 @@ private:
 // The registry: element name -> loaded image, plus the configuration and two cached colours.
 class TKvSkinManagers {
 public:
-    TKvSkinManagers();
+    // ProgramModule: where an empty Module looks (the program's own resources unless a test says otherwise).
+    explicit TKvSkinManagers(const QString& programModule = {});
     ~TKvSkinManagers();
     TKvSkinManagers(const TKvSkinManagers&) = delete;
     TKvSkinManagers& operator=(const TKvSkinManagers&) = delete;
@@ -126,6 +127,7 @@ private:
         std::unique_ptr<TKvControlSkinManager> image;
     };
     std::vector<Entry> images_;
+    QString programModule_;
     TColor frameColor_ = -1;
     TColor clientColor_ = -1;
     std::unique_ptr<TKvSkinConfig> config_;

@@ -1,6 +1,8 @@
 // The drawing core: colours, GDI drawing rules of the canvas, blits, bitmaps, PNG images, image lists, messages.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <gtest/gtest.h>
 
 #include "KvGuiTest.h"
@@ -433,4 +435,22 @@ TEST(Messages, SendMessageIsSynchronousAndReturnsTheResult)
     EXPECT_EQ(SendMessage(&r, WM_USER + 2010, 3, 4), 7);
     EXPECT_EQ(r.seen, WM_USER + 2010);
     EXPECT_EQ(SendMessage(nullptr, WM_USER), 0);
+}
+
+TEST(Fonts, DesignFontNamesResolveToInstalledFonts)
+{
+    // The install script puts the aliases in place; Chinese text must never fall back to boxes.
+    for (const char* name : {"宋体", "Tahoma", "Arial"}) {
+        TFont font;
+        font.Name = QString::fromUtf8(name);
+        font.SetSize(9);
+        const QFont qfont = font.ToQFont();
+        const QFontMetrics fm(qfont);
+        EXPECT_TRUE(fm.inFontUcs4(U'测')) << name << " resolves to " << QFontInfo(qfont).family().toStdString();
+        EXPECT_TRUE(fm.inFontUcs4(U'A')) << name;
+    }
+    TFont song;
+    song.Name = QStringLiteral("宋体");
+    EXPECT_TRUE(QFontInfo(song.ToQFont()).family().contains(QStringLiteral("WenQuanYi")))
+        << QFontInfo(song.ToQFont()).family().toStdString();
 }

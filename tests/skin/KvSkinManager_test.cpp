@@ -144,15 +144,22 @@ TEST_F(SkinRegistry, AssignTakesTheBitmapAndTheClients)
     EXPECT_EQ(b.invalidated, 0); // its own list was cleared before the change
 }
 
+TEST_F(SkinRegistry, ColourReadersSurviveMissingImages)
+{
+    kvtest::TempDir empty;
+    TKvSkinManagers bare(QString::fromStdString(empty.Path()));
+    EXPECT_EQ(bare.GetFrameColor(), 13282148); // the built-in colours, not kept
+    EXPECT_EQ(bare.GetClientColor(), RGB(240, 248, 253));
+    EXPECT_EQ(bare.Count(), 0);
+}
+
 TEST_F(SkinRegistry, ColoursAreReadOnceFromTheImages)
 {
-    EXPECT_EQ(registry.GetFrameColor(), 13282148); // missing here: the built-in value, not kept
-    EXPECT_EQ(registry.FindSkinManager("Menu"), nullptr);
-    TKvSkinManagers fresh;
-    ASSERT_NE(fresh.GetSkinManager("Menu", nullptr, module), nullptr);
-    ASSERT_NE(fresh.GetSkinManager("SkinForm", nullptr, module), nullptr);
+    TKvSkinManagers fresh(module);
     EXPECT_EQ(fresh.GetFrameColor(), BlendColor(RGB(25, 85, 95), RGB(137, 214, 255), 67));
     EXPECT_EQ(fresh.GetClientColor(), RGB(240, 248, 253));
+    EXPECT_EQ(fresh.Count(), 2);
+    EXPECT_EQ(fresh.FindSkinManager("Menu")->Clients().size(), 0u);
 }
 
 TEST_F(SkinRegistry, PngPartsBlendAndBitmapPartsCopy)
