@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <mutex>
 #include <stdexcept>
 
 namespace kvtest {
@@ -63,13 +62,8 @@ TestCertificates MakeCertificates(const TempDir& dir)
 
 const TestCertificates& SharedTestCertificates()
 {
-    static TempDir* dir = nullptr;  // kept until the process ends, with the files the servers read
-    static TestCertificates certs;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        dir = new TempDir;
-        certs = MakeCertificates(*dir);
-    });
+    static const TempDir dir;  // the files the servers read; removed when the process ends
+    static const TestCertificates certs = MakeCertificates(dir);
     return certs;
 }
 
