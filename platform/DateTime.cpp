@@ -1,0 +1,47 @@
+#include "DateTime.h"
+
+#include <cmath>
+
+namespace kv {
+
+namespace {
+const QDate kEpoch(1899, 12, 30);
+constexpr qint64 kMsPerDay = 86400000;
+}  // namespace
+
+TDateTime DateTimeFromQt(const QDateTime& when)
+{
+    if (!when.isValid()) return 0;
+    QDateTime local = when.toLocalTime();
+    double days = static_cast<double>(kEpoch.daysTo(local.date()));
+    return days + static_cast<double>(local.time().msecsSinceStartOfDay()) / kMsPerDay;
+}
+
+TDateTimeParts DecodeDateTime(TDateTime value)
+{
+    qint64 total = std::llround(value * kMsPerDay);
+    qint64 days = total / kMsPerDay;
+    qint64 ms = total % kMsPerDay;
+    if (ms < 0) {
+        // Before the epoch the fraction still counts forward from midnight.
+        ms = -ms;
+    }
+    QDate date = kEpoch.addDays(days);
+    TDateTimeParts parts;
+    parts.year = date.year();
+    parts.month = date.month();
+    parts.day = date.day();
+    parts.hour = static_cast<int>(ms / 3600000);
+    parts.minute = static_cast<int>(ms / 60000 % 60);
+    parts.second = static_cast<int>(ms / 1000 % 60);
+    parts.msec = static_cast<int>(ms % 1000);
+    return parts;
+}
+
+QDateTime DateTimeToQt(TDateTime value)
+{
+    TDateTimeParts p = DecodeDateTime(value);
+    return QDateTime(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second, p.msec));
+}
+
+}  // namespace kv

@@ -1,0 +1,20 @@
+// Stands in for the class library's TDateTime: days since 1899-12-30 00:00 local time, the time of day as fraction.
+#pragma once
+
+#include <QDateTime>
+
+namespace kv {
+
+using TDateTime = double;
+
+struct TDateTimeParts {
+    int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0, msec = 0;
+};
+
+// Local time; an invalid QDateTime gives 0.
+TDateTime DateTimeFromQt(const QDateTime& when);
+QDateTime DateTimeToQt(TDateTime value);
+// Rounded to the millisecond, as the class library decodes it.
+TDateTimeParts DecodeDateTime(TDateTime value);
+
+}  // namespace kv

@@ -1,0 +1,1 @@
+target_sources(kvplatform_core PRIVATE KvTextRoutines.cpp)
