@@ -1,0 +1,538 @@
+#include "KvHtmlDocument.h"
+
+#include "KvTextRoutines.h"
+
+#include <algorithm>
+#include <gumbo.h>
+
+namespace {
+
+// Browsers attach elements nested deeper than this to the deepest allowed ancestor; so do we, which also keeps
+// every recursion over the tree shallow.
+constexpr std::size_t kMaxDepth = 512;
+
+const char* const kVoidElements[] = {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr",
+                                     "img", "input", "keygen", "link", "meta", "param", "source", "track", "wbr"};
+const char* const kRawTextElements[] = {"style", "script", "xmp", "iframe", "noembed", "noframes", "plaintext"};
+const char* const kHiddenElements[] = {"head", "script", "style", "template", "title", "iframe", "noembed",
+                                       "noframes", "object", "select", "datalist", "input", "textarea", "img"};
+const char* const kBlockElements[] = {
+    "address", "article", "aside", "blockquote", "caption", "center", "dd", "details", "dialog", "dir", "div",
+    "dl", "dt", "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2", "h3", "h4", "h5", "h6", "header",
+    "hgroup", "hr", "legend", "li", "listing", "main", "menu", "nav", "ol", "plaintext", "pre", "section", "summary",
+    "table", "ul", "xmp"};
+const char* const kPreformatted[] = {"pre", "listing", "plaintext", "xmp", "textarea"};
+
+template <std::size_t N>
+bool NameIn(std::string_view name, const char* const (&list)[N])
+{
+    return std::any_of(std::begin(list), std::end(list), [&](const char* item) { return name == item; });
+}
+
+bool IsVoid(const THtmlNode& element) { return NameIn(element.LocalName(), kVoidElements); }
+
+}  // namespace
+
+// Turns gumbo's output into our tree without recursion, so any nesting gumbo accepts is safe here.
+class THtmlBuilder {
+public:
+    static void AppendChildren(THtmlNode& target, const GumboVector& children, std::size_t targetDepth)
+    {
+        struct Pending {
+            const GumboNode* node;
+            THtmlNode* parent;
+            std::size_t depth;
+        };
+        std::vector<Pending> stack;
+        auto pushChildren = [&](const GumboVector& list, THtmlNode* parent, std::size_t depth) {
+            for (unsigned i = list.length; i > 0; --i)
+                stack.push_back({static_cast<const GumboNode*>(list.data[i - 1]), parent, depth});
+        };
+        pushChildren(children, &target, targetDepth);
+        while (!stack.empty()) {
+            Pending item = stack.back();
+            stack.pop_back();
+            std::unique_ptr<THtmlNode> node = Convert(*item.node);
+            if (!node) continue;
+            THtmlNode* added = item.parent->AppendChild(std::move(node));
+            if (item.node->type != GUMBO_NODE_ELEMENT && item.node->type != GUMBO_NODE_TEMPLATE) continue;
+            bool tooDeep = item.depth + 1 >= kMaxDepth;
+            pushChildren(item.node->v.element.children, tooDeep ? item.parent : added,
+                         tooDeep ? item.depth : item.depth + 1);
+        }
+    }
+
+    static void AddDoctype(THtmlNode& root, const GumboDocument& document)
+    {
+        if (!document.has_doctype) return;
+        std::string text = "<!DOCTYPE ";
+        text += document.name;
+        std::string_view publicId = document.public_identifier, systemId = document.system_identifier;
+        if (!publicId.empty()) {
+            text += " PUBLIC \"";
+            text += publicId;
+            text += '"';
+            if (!systemId.empty()) text += " \"" + std::string(systemId) + '"';
+        } else if (!systemId.empty()) {
+            text += " SYSTEM \"" + std::string(systemId) + '"';
+        }
+        text += '>';
+        auto doctype = std::make_unique<THtmlNode>(THtmlNode::Kind::Doctype);
+        doctype->name_ = text;
+        root.AppendChild(std::move(doctype));
+    }
+
+private:
+    static std::string ElementName(const GumboElement& element)
+    {
+        GumboStringPiece original = element.original_tag;
+        if (original.data && original.length > 0) gumbo_tag_from_original_text(&original);
+        if (element.tag_namespace == GUMBO_NAMESPACE_SVG && original.data && original.length > 0) {
+            if (const char* svgName = gumbo_normalize_svg_tagname(&original)) return svgName;
+        }
+        if (element.tag != GUMBO_TAG_UNKNOWN) return gumbo_normalized_tagname(element.tag);
+        if (!original.data || original.length == 0) return "unknown";
+        return kv::LowerAscii(std::string_view(original.data, original.length));
+    }
+
+    static std::unique_ptr<THtmlNode> Convert(const GumboNode& node)
+    {
+        switch (node.type) {
+        case GUMBO_NODE_ELEMENT:
+        case GUMBO_NODE_TEMPLATE: {
+            auto element = THtmlNode::NewElement(ElementName(node.v.element));
+            const GumboVector& attributes = node.v.element.attributes;
+            for (unsigned i = 0; i < attributes.length; ++i) {
+                auto* attribute = static_cast<const GumboAttribute*>(attributes.data[i]);
+                element->attributes_.emplace_back(attribute->name, attribute->value);
+            }
+            return element;
+        }
+        case GUMBO_NODE_TEXT:
+        case GUMBO_NODE_CDATA:
+        case GUMBO_NODE_WHITESPACE:
+            return THtmlNode::NewText(node.v.text.text);
+        case GUMBO_NODE_COMMENT:
+            return THtmlNode::NewComment(node.v.text.text);
+        case GUMBO_NODE_DOCUMENT:
+            break;
+        }
+        return nullptr;
+    }
+};
+
+namespace {
+
+struct GumboParse {
+    GumboOptions options = kGumboDefaultOptions;
+    GumboOutput* output = nullptr;
+
+    GumboParse(std::string_view html, GumboTag context)
+    {
+        options.max_errors = 0;  // error records copy the open-element stack; we never read them
+        options.fragment_context = context;
+        output = gumbo_parse_with_options(&options, html.data(), html.size());
+    }
+    ~GumboParse()
+    {
+        if (output) gumbo_destroy_output(&options, output);
+    }
+    GumboParse(const GumboParse&) = delete;
+    GumboParse& operator=(const GumboParse&) = delete;
+};
+
+std::size_t DepthOf(const THtmlNode* node)
+{
+    std::size_t depth = 0;
+    for (const THtmlNode* p = node->Parent(); p; p = p->Parent()) ++depth;
+    return depth;
+}
+
+// Text extraction with the rules of a rendered page, reduced to the default looks of the elements.
+class TInnerTextWriter {
+public:
+    std::string Take() { return std::move(out_); }
+
+    void Walk(const THtmlNode& node, bool preformatted)
+    {
+        if (node.NodeKind() == THtmlNode::Kind::Text) {
+            preformatted ? Raw(node.Data()) : Words(node.Data());
+            return;
+        }
+        if (!node.IsElement()) return;
+        const std::string& name = node.LocalName();
+        if (name == "br") {
+            Raw("\n");
+            return;
+        }
+        if (NameIn(name, kHiddenElements)) return;
+        bool pre = preformatted || NameIn(name, kPreformatted);
+        int breaks = name == "p" ? 2 : NameIn(name, kBlockElements) ? 1 : 0;
+        bool cell = name == "td" || name == "th";
+        if (breaks) RequireBreaks(breaks);
+        if (cell) Boundary();
+        for (const auto& child : node.Children()) Walk(*child, pre);
+        if (breaks) RequireBreaks(breaks);
+        if (cell) {
+            Boundary();
+            if (!IsLastOf(node, RowCells(node.Parent()))) Raw("\t");
+        }
+        if (name == "tr") {
+            const THtmlNode* table = node.Closest("table");
+            if (table && !IsLastOf(node, TableRows(table))) Raw("\n");
+        }
+    }
+
+private:
+    static bool IsLastOf(const THtmlNode& node, const std::vector<THtmlNode*>& list)
+    {
+        return list.empty() || list.back() == &node;
+    }
+
+    void FlushBreaks()
+    {
+        if (!out_.empty()) out_.append(static_cast<std::size_t>(pendingBreaks_), '\n');
+        pendingBreaks_ = 0;
+    }
+    void RequireBreaks(int count)
+    {
+        pendingBreaks_ = std::max(pendingBreaks_, count);
+        pendingSpace_ = false;
+    }
+    void Boundary() { pendingSpace_ = false; }
+    void Raw(std::string_view text)
+    {
+        FlushBreaks();
+        pendingSpace_ = false;
+        AppendNoBreakAsBlank(text);
+    }
+    void Words(std::string_view text)
+    {
+        std::size_t i = 0;
+        while (i < text.size()) {
+            if (IsCollapsible(text[i])) {
+                while (i < text.size() && IsCollapsible(text[i])) ++i;
+                pendingSpace_ = true;
+                continue;
+            }
+            std::size_t start = i;
+            while (i < text.size() && !IsCollapsible(text[i])) ++i;
+            bool spaceBefore = pendingSpace_;
+            FlushBreaks();
+            if (spaceBefore && !out_.empty() && out_.back() != '\n' && out_.back() != '\t') out_ += ' ';
+            pendingSpace_ = false;
+            AppendNoBreakAsBlank(text.substr(start, i - start));
+        }
+    }
+    static bool IsCollapsible(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+    void AppendNoBreakAsBlank(std::string_view text)
+    {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\xC2' && i + 1 < text.size() && text[i + 1] == '\xA0') {
+                out_ += ' ';
+                ++i;
+            } else {
+                out_ += text[i];
+            }
+        }
+    }
+
+    std::string out_;
+    int pendingBreaks_ = 0;
+    bool pendingSpace_ = false;
+};
+
+void Serialize(const THtmlNode& node, std::string& out);
+
+void SerializeChildren(const THtmlNode& node, std::string& out)
+{
+    for (const auto& child : node.Children()) Serialize(*child, out);
+}
+
+void Serialize(const THtmlNode& node, std::string& out)
+{
+    switch (node.NodeKind()) {
+    case THtmlNode::Kind::Document:
+        SerializeChildren(node, out);
+        return;
+    case THtmlNode::Kind::Doctype:
+        out += node.Data();
+        return;
+    case THtmlNode::Kind::Comment:
+        out += "<!--";
+        out += node.Data();
+        out += "-->";
+        return;
+    case THtmlNode::Kind::Text: {
+        const THtmlNode* parent = node.Parent();
+        if (parent && parent->IsElement() && NameIn(parent->LocalName(), kRawTextElements))
+            out += node.Data();
+        else
+            out += EscapeHtml(node.Data(), false);
+        return;
+    }
+    case THtmlNode::Kind::Element:
+        break;
+    }
+    out += '<';
+    out += node.LocalName();
+    for (const auto& [name, value] : node.Attributes()) {
+        out += ' ';
+        out += name;
+        out += "=\"";
+        out += EscapeHtml(value, true);
+        out += '"';
+    }
+    out += '>';
+    if (IsVoid(node)) return;
+    const std::string& name = node.LocalName();
+    // The parser drops one line feed right after these start tags; give it back so the text survives a round trip.
+    if ((name == "pre" || name == "textarea" || name == "listing") && !node.Children().empty()) {
+        const THtmlNode& first = *node.Children().front();
+        if (first.NodeKind() == THtmlNode::Kind::Text && !first.Data().empty() && first.Data()[0] == '\n') out += '\n';
+    }
+    SerializeChildren(node, out);
+    out += "</";
+    out += name;
+    out += '>';
+}
+
+THtmlNode* ChildElement(const THtmlNode* parent, std::string_view name)
+{
+    if (!parent) return nullptr;
+    for (const auto& child : parent->Children())
+        if (child->IsElement() && child->LocalName() == name) return child.get();
+    return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<THtmlNode> THtmlNode::NewElement(std::string_view localName)
+{
+    auto node = std::make_unique<THtmlNode>(Kind::Element);
+    node->name_ = localName;
+    return node;
+}
+
+std::unique_ptr<THtmlNode> THtmlNode::NewText(std::string_view text)
+{
+    auto node = std::make_unique<THtmlNode>(Kind::Text);
+    node->name_ = text;
+    return node;
+}
+
+std::unique_ptr<THtmlNode> THtmlNode::NewComment(std::string_view text)
+{
+    auto node = std::make_unique<THtmlNode>(Kind::Comment);
+    node->name_ = text;
+    return node;
+}
+
+std::string THtmlNode::TagName() const { return IsElement() ? kv::UpperAscii(name_) : std::string(); }
+
+bool THtmlNode::IsTag(std::string_view name) const { return IsElement() && kv::SameTextAscii(name_, name); }
+
+bool THtmlNode::HasAttribute(std::string_view name) const
+{
+    return std::any_of(attributes_.begin(), attributes_.end(),
+                       [&](const auto& attribute) { return kv::SameTextAscii(attribute.first, name); });
+}
+
+std::string THtmlNode::GetAttribute(std::string_view name) const
+{
+    for (const auto& [key, value] : attributes_)
+        if (kv::SameTextAscii(key, name)) return value;
+    return {};
+}
+
+void THtmlNode::SetAttribute(std::string_view name, std::string_view value)
+{
+    for (auto& attribute : attributes_) {
+        if (kv::SameTextAscii(attribute.first, name)) {
+            attribute.second = value;
+            return;
+        }
+    }
+    attributes_.emplace_back(kv::LowerAscii(name), std::string(value));
+}
+
+void THtmlNode::RemoveAttribute(std::string_view name)
+{
+    std::erase_if(attributes_, [&](const auto& attribute) { return kv::SameTextAscii(attribute.first, name); });
+}
+
+std::string THtmlNode::InnerText() const
+{
+    TInnerTextWriter writer;
+    bool preformatted = false;
+    for (const THtmlNode* p = this; p; p = p->Parent())
+        if (p->IsElement() && NameIn(p->LocalName(), kPreformatted)) preformatted = true;
+    if (kind_ == Kind::Text) {
+        writer.Walk(*this, preformatted);
+    } else {
+        for (const auto& child : children_) writer.Walk(*child, preformatted);
+    }
+    return writer.Take();
+}
+
+std::string THtmlNode::InnerHtml() const
+{
+    std::string out;
+    if (kind_ == Kind::Text) {
+        out = EscapeHtml(name_, false);
+    } else {
+        SerializeChildren(*this, out);
+    }
+    return out;
+}
+
+std::string THtmlNode::OuterHtml() const
+{
+    std::string out;
+    Serialize(*this, out);
+    return out;
+}
+
+void THtmlNode::SetInnerHtml(std::string_view html)
+{
+    if (!IsElement() || IsVoid(*this)) return;
+    RemoveAllChildren();
+    GumboTag context = gumbo_tag_enum(name_.c_str());
+    if (context == GUMBO_TAG_UNKNOWN) context = GUMBO_TAG_DIV;
+    GumboParse parse(html, context);
+    if (!parse.output || !parse.output->root) return;
+    // A fragment comes back as the children of a stand-in html element.
+    THtmlBuilder::AppendChildren(*this, parse.output->root->v.element.children, DepthOf(this));
+}
+
+THtmlNode* THtmlNode::AppendChild(std::unique_ptr<THtmlNode> child)
+{
+    return InsertChild(children_.size(), std::move(child));
+}
+
+THtmlNode* THtmlNode::InsertChild(std::size_t index, std::unique_ptr<THtmlNode> child)
+{
+    child->parent_ = this;
+    index = std::min(index, children_.size());
+    children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
+    return children_[index].get();
+}
+
+std::unique_ptr<THtmlNode> THtmlNode::RemoveChild(THtmlNode* child)
+{
+    auto it = std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == child; });
+    if (it == children_.end()) return nullptr;
+    std::unique_ptr<THtmlNode> removed = std::move(*it);
+    children_.erase(it);
+    removed->parent_ = nullptr;
+    return removed;
+}
+
+void THtmlNode::RemoveAllChildren() { children_.clear(); }
+
+std::vector<THtmlNode*> THtmlNode::Descendants() const
+{
+    std::vector<THtmlNode*> out;
+    std::vector<const THtmlNode*> stack{this};
+    while (!stack.empty()) {
+        const THtmlNode* node = stack.back();
+        stack.pop_back();
+        for (auto it = node->children_.rbegin(); it != node->children_.rend(); ++it) {
+            if (!(*it)->IsElement()) continue;
+            stack.push_back(it->get());
+        }
+        if (node != this) out.push_back(const_cast<THtmlNode*>(node));
+    }
+    return out;
+}
+
+THtmlNode* THtmlNode::Closest(std::string_view tag) const
+{
+    for (THtmlNode* p = parent_; p; p = p->parent_)
+        if (p->IsTag(tag)) return p;
+    return nullptr;
+}
+
+THtmlDocument::THtmlDocument() = default;
+
+std::shared_ptr<THtmlDocument> THtmlDocument::Parse(std::string_view html)
+{
+    auto document = std::make_shared<THtmlDocument>();
+    GumboParse parse(html, GUMBO_TAG_LAST);
+    if (!parse.output || !parse.output->document) return Empty();
+    THtmlBuilder::AddDoctype(document->root_, parse.output->document->v.document);
+    THtmlBuilder::AppendChildren(document->root_, parse.output->document->v.document.children, 0);
+    return document;
+}
+
+std::shared_ptr<THtmlDocument> THtmlDocument::Empty() { return Parse("<html><head></head><body></body></html>"); }
+
+THtmlNode* THtmlDocument::DocumentElement() const { return ChildElement(&root_, "html"); }
+THtmlNode* THtmlDocument::Head() const { return ChildElement(DocumentElement(), "head"); }
+THtmlNode* THtmlDocument::Body() const
+{
+    THtmlNode* html = DocumentElement();
+    if (THtmlNode* body = ChildElement(html, "body")) return body;
+    return ChildElement(html, "frameset");
+}
+
+std::string THtmlDocument::Html() const
+{
+    std::string out;
+    Serialize(root_, out);
+    return out;
+}
+
+std::vector<THtmlNode*> TableRows(const THtmlNode* table)
+{
+    std::vector<THtmlNode*> head, body, foot;
+    if (!table) return body;
+    for (const auto& child : table->Children()) {
+        if (!child->IsElement()) continue;
+        const std::string& name = child->LocalName();
+        if (name == "tr") {
+            body.push_back(child.get());
+            continue;
+        }
+        std::vector<THtmlNode*>* section = name == "thead" ? &head : name == "tbody" ? &body : name == "tfoot" ? &foot : nullptr;
+        if (!section) continue;
+        for (const auto& row : child->Children())
+            if (row->IsElement() && row->LocalName() == "tr") section->push_back(row.get());
+    }
+    head.insert(head.end(), body.begin(), body.end());
+    head.insert(head.end(), foot.begin(), foot.end());
+    return head;
+}
+
+std::vector<THtmlNode*> RowCells(const THtmlNode* row)
+{
+    std::vector<THtmlNode*> cells;
+    if (!row) return cells;
+    for (const auto& child : row->Children())
+        if (child->IsElement() && (child->LocalName() == "td" || child->LocalName() == "th")) cells.push_back(child.get());
+    return cells;
+}
+
+std::string EscapeHtml(std::string_view text, bool inAttribute)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '&') {
+            out += "&amp;";
+        } else if (c == '\xC2' && i + 1 < text.size() && text[i + 1] == '\xA0') {
+            out += "&nbsp;";
+            ++i;
+        } else if (inAttribute && c == '"') {
+            out += "&quot;";
+        } else if (!inAttribute && c == '<') {
+            out += "&lt;";
+        } else if (!inAttribute && c == '>') {
+            out += "&gt;";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}

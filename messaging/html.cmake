@@ -1,0 +1,1 @@
+target_sources(kvmessaging PRIVATE KvHtmlDocument.cpp KvHtmlElement.cpp KvHtmlParser.cpp)

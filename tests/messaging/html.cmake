@@ -1,0 +1,1 @@
+kv_add_gtest(messaging_html_test SOURCES KvHtmlParser_test.cpp LIBS kvmessaging)
