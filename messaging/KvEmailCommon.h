@@ -1,0 +1,81 @@
+// The records of a received message that the mail page lists, the view folder where parsed messages are unpacked,
+// the small string routines of the mail engines, and LoadMailFromStream, which turns the bytes of a received
+// message into those records, unpacked parts and a preview page.
+#pragma once
+
+#include "DateTime.h"
+#include "KvTextRoutines.h"
+
+#include <cstdint>
+#include <istream>
+#include <pugixml.hpp>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+typedef struct _GMimeObject GMimeObject;
+
+// The summary of a message kept in the mail index.
+class TKvMailInfo {
+public:
+    std::string AttachName;  // "name=size" per attachment, joined with ";"
+    bool UnRead = false;
+    std::string Subject;
+    bool IsImportant = false;
+    std::string From;
+    kv::TDateTime Date = 0;
+    std::string MailFile;
+    std::int64_t Size = 0;
+};
+
+// One message of the mail list.
+class TKvMimeObj {
+public:
+    std::vector<std::string> Attachments;  // "name=size=unpacked path" per attachment part
+    TKvMailInfo MailInfo;
+    GMimeObject* HtmlPart = nullptr;  // the body part, only while a parse runs
+    bool Parsed = false;
+    std::string HtmlFile;
+    pugi::xml_node MailRecord;  // the message's record in the mail index; not owned
+};
+
+// Content id -> local file name of the unpacked part, in the order found. Names match without regard to case and
+// the first entry of a name wins, as in a name=value string list.
+class TKvContentIdMap {
+public:
+    void Clear() { entries_.clear(); }
+    void Add(std::string name, std::string value) { entries_.emplace_back(std::move(name), std::move(value)); }
+    // Empty when no entry has that name.
+    std::string Value(std::string_view name) const;
+    int Count() const { return static_cast<int>(entries_.size()); }
+    const std::vector<std::pair<std::string, std::string>>& Entries() const { return entries_; }
+
+private:
+    std::vector<std::pair<std::string, std::string>> entries_;
+};
+
+namespace KvEmailCommon {
+using kv::BytesToHex;
+using kv::GetToken;
+using kv::PosFrom;
+using kv::ReplaceText;
+using kv::TextBetween;
+// ReplaceText with bit 0 of the flags = replace all and bit 1 = ignore case.
+inline std::string StringReplaceEx(std::string_view source, std::string_view pattern, std::string_view replacement,
+                                   unsigned flags)
+{
+    return kv::ReplaceTextFlags(source, pattern, replacement, flags);
+}
+}  // namespace KvEmailCommon
+
+// The view folder of unpacked parts and preview pages: $XDG_CACHE_HOME/Quillmate, else ~/.cache/Quillmate;
+// created on first use. Files written there are never removed.
+std::string InternetCacheFolder();
+
+// Parses the message held in the stream, from its start to its end, into the mime object: the summary, the
+// attachment list, the unpacked attachments and inline parts, and a preview page safe to show with scripts and
+// remote loads off. The map is cleared first and gets every inline part. Raises Exception when a file cannot be
+// written in the view folder. Broken mail gives a best-effort record.
+void LoadMailFromStream(TKvMimeObj& mime, std::istream& stream, TKvContentIdMap& contentIds);
+void LoadMailFromBytes(TKvMimeObj& mime, std::string_view bytes, TKvContentIdMap& contentIds);

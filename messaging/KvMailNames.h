@@ -1,0 +1,38 @@
+// Every file name the mail code derives from a message: preview pages, unpacked attachments and inline parts in the
+// view folder, and the stored ".eml" files. A name derived from a date takes all of it, minutes included, down to
+// the millisecond; a name taken from a mail is reduced to a safe bare name first.
+#pragma once
+
+#include "DateTime.h"
+
+#include <string>
+#include <string_view>
+
+namespace KvMailNames {
+
+// The date as "YYYY-MM-DD HH:MM:SS:ZZZ".
+std::string DateStamp(kv::TDateTime date);
+
+// A file name from outside reduced to a bare name that stays in its folder: no folder part, no control
+// characters, none of the ";" and "=" that separate the attachment lists, not empty, "." or "..", and short enough
+// for the names built from it.
+std::string SafeBareName(std::string_view name);
+// The extension of a bare name with its dot ("" when it has none).
+std::string FileExtension(std::string_view bareName);
+
+// Upper-case hexadecimal MD5 digest of the text in the program's GBK code page (GB18030, which keeps every text).
+std::string TextDigest(std::string_view text);
+
+// Bare names in the view folder.
+std::string PreviewPageName(std::string_view subject, kv::TDateTime date);
+std::string AttachmentFileName(std::string_view fileName, kv::TDateTime date);
+std::string InlinePartFileName(std::string_view rawContentId, std::string_view fileName);
+
+// Full paths in the view folder.
+std::string PreviewPagePath(std::string_view subject, kv::TDateTime date);
+std::string AttachmentPath(std::string_view fileName, kv::TDateTime date);
+
+// Bare name of a received message's ".eml" file in the inbox folder.
+std::string MailFileName(std::string_view from, std::string_view subject, kv::TDateTime date, int mailNo);
+
+}  // namespace KvMailNames

@@ -1,0 +1,88 @@
+#include "KvMailPreview.h"
+
+#include "KvTextRoutines.h"
+
+#include <array>
+
+namespace KvMailPreview {
+
+const char* const kContentSecurityPolicy =
+    "default-src 'none'; img-src file: data: cid:; media-src file: data:; style-src 'unsafe-inline' file:; "
+    "font-src file: data:; object-src 'none'; frame-src 'none'; form-action 'none'; base-uri 'none'";
+
+namespace {
+
+// The address with blanks and control characters taken out, as a browser reads it.
+std::string CompactAddress(std::string_view value)
+{
+    std::string out;
+    for (char c : value)
+        if (static_cast<unsigned char>(c) > ' ') out += c;
+    return kv::LowerAscii(out);
+}
+
+bool IsScriptAddress(std::string_view value)
+{
+    static const std::array<std::string_view, 3> schemes = {"javascript:", "vbscript:", "livescript:"};
+    std::string address = CompactAddress(value);
+    for (std::string_view scheme : schemes)
+        if (address.compare(0, scheme.size(), scheme) == 0) return true;
+    return false;
+}
+
+bool IsRemovedElement(const THtmlNode& element)
+{
+    const std::string& name = element.LocalName();
+    if (name == "script" || name == "base") return true;
+    if (name != "meta") return false;
+    return element.HasAttribute("http-equiv") || element.HasAttribute("charset");
+}
+
+void CleanAttributes(THtmlNode& element)
+{
+    std::vector<std::string> doomed;
+    for (const auto& [name, value] : element.Attributes()) {
+        std::string lower = kv::LowerAscii(name);
+        if (lower.compare(0, 2, "on") == 0 || lower == "srcdoc" || IsScriptAddress(value)) doomed.push_back(name);
+    }
+    for (const std::string& name : doomed) element.RemoveAttribute(name);
+}
+
+THtmlNode* EnsureHead(THtmlDocument& document)
+{
+    if (THtmlNode* head = document.Head()) return head;
+    THtmlNode* html = document.DocumentElement();
+    if (!html) html = document.Root()->AppendChild(THtmlNode::NewElement("html"));
+    return html->InsertChild(0, THtmlNode::NewElement("head"));
+}
+
+}  // namespace
+
+std::string PlainTextAsHtml(std::string_view text)
+{
+    return "<!DOCTYPE html><html><head></head><body><div style=\"white-space: pre-wrap; word-wrap: break-word\">" +
+           EscapeHtml(text, false) + "</div></body></html>";
+}
+
+void MakePreviewSafe(THtmlDocument& document)
+{
+    // Last first: an element's descendants are done before it goes, so no pointer of the list dangles.
+    std::vector<THtmlNode*> elements = document.All();
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+        THtmlNode* element = *it;
+        if (IsRemovedElement(*element))
+            element->Parent()->RemoveChild(element);
+        else
+            CleanAttributes(*element);
+    }
+    THtmlNode* head = EnsureHead(document);
+    auto charset = THtmlNode::NewElement("meta");
+    charset->SetAttribute("charset", "utf-8");
+    auto policy = THtmlNode::NewElement("meta");
+    policy->SetAttribute("http-equiv", "Content-Security-Policy");
+    policy->SetAttribute("content", kContentSecurityPolicy);
+    head->InsertChild(0, std::move(policy));
+    head->InsertChild(0, std::move(charset));
+}
+
+}  // namespace KvMailPreview

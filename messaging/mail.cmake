@@ -1,0 +1,1 @@
+target_sources(kvmessaging PRIVATE KvEmailCommon.cpp KvMailNames.cpp KvMailPreview.cpp)

@@ -1,0 +1,1 @@
+kv_add_gtest(messaging_mail_test SOURCES KvEmailCommon_test.cpp LIBS kvmessaging)
