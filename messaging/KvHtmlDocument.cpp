@@ -465,7 +465,14 @@ std::shared_ptr<THtmlDocument> THtmlDocument::Parse(std::string_view html)
     return document;
 }
 
-std::shared_ptr<THtmlDocument> THtmlDocument::Empty() { return Parse("<html><head></head><body></body></html>"); }
+std::shared_ptr<THtmlDocument> THtmlDocument::Empty()
+{
+    auto document = std::make_shared<THtmlDocument>();
+    THtmlNode* html = document->root_.AppendChild(THtmlNode::NewElement("html"));
+    html->AppendChild(THtmlNode::NewElement("head"));
+    html->AppendChild(THtmlNode::NewElement("body"));
+    return document;
+}
 
 THtmlNode* THtmlDocument::DocumentElement() const { return ChildElement(&root_, "html"); }
 THtmlNode* THtmlDocument::Head() const { return ChildElement(DocumentElement(), "head"); }

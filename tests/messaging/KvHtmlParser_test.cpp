@@ -61,6 +61,20 @@ TEST(HtmlParser, CellTextOutsideTheTableIsEmpty)
     EXPECT_EQ(table->GetRowCount(), 2);
 }
 
+TEST(HtmlParser, RowsComeHeadBodyFootAndCellsIncludeHeaders)
+{
+    TKvHtmlParser parser;
+    parser.LoadFromString("<table><tfoot><tr><td>foot</td></tr></tfoot><tr><td>body1</td></tr>"
+                          "<thead><tr><th>head</th><td>h2</td></tr></thead><tbody><tr><td>body2</td></tr></tbody></table>");
+    TKvWebTable* table = parser.Tables.GetTable(0);
+    ASSERT_EQ(table->GetRowCount(), 4);
+    EXPECT_EQ(table->GetCellText(0, 0), "head");
+    EXPECT_EQ(table->GetCellText(1, 0), "h2");
+    EXPECT_EQ(table->GetCellText(0, 1), "body1");
+    EXPECT_EQ(table->GetCellText(0, 2), "body2");
+    EXPECT_EQ(table->GetCellText(0, 3), "foot");
+}
+
 TEST(HtmlParser, GetCellBindsTheSharedCellWrapper)
 {
     TKvHtmlParser parser;

@@ -1,1 +1,2 @@
 kv_add_gtest(messaging_html_test SOURCES KvHtmlParser_test.cpp LIBS kvmessaging)
+kv_add_gtest(messaging_html_threads_test SOURCES KvHtmlParser_threads_test.cpp LIBS kvmessaging THREADED)
