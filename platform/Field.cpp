@@ -1,0 +1,379 @@
+#include "Field.h"
+
+#include "DataSet.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+using namespace std::chrono;
+
+constexpr sys_days DateTimeEpoch = sys_days{year{1899} / December / 30};
+constexpr long long MsPerDay = 86400000;
+
+std::string Trimmed(const std::string& s)
+{
+    auto notBlank = [](unsigned char c) { return !std::isspace(c); };
+    auto begin = std::find_if(s.begin(), s.end(), notBlank);
+    auto end = std::find_if(s.rbegin(), s.rend(), notBlank).base();
+    return begin < end ? std::string(begin, end) : std::string();
+}
+
+std::string LowerAscii(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+std::optional<std::int64_t> ParseInteger(const std::string& text)
+{
+    std::string t = Trimmed(text);
+    const char* begin = t.data();
+    const char* end = t.data() + t.size();
+    if (begin < end && *begin == '+') ++begin;
+    std::int64_t value = 0;
+    auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || ptr != end || begin == end) return std::nullopt;
+    return value;
+}
+
+std::optional<double> ParseFloat(const std::string& text)
+{
+    std::string t = Trimmed(text);
+    const char* begin = t.data();
+    const char* end = t.data() + t.size();
+    if (begin < end && *begin == '+') ++begin;
+    double value = 0;
+    auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || ptr != end || begin == end || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// Fifteen significant digits and '.' whatever the locale, as the class library writes a float.
+std::string FloatText(double value)
+{
+    char buffer[64];
+    auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    return ec == std::errc() ? std::string(buffer, ptr) : std::string();
+}
+
+// Halves go to the even neighbour, as the class library rounds.
+std::int64_t RoundHalfEven(double value) { return static_cast<std::int64_t>(std::nearbyint(value)); }
+
+bool IsNumber(const SqlValue& v)
+{
+    return std::holds_alternative<std::int64_t>(v) || std::holds_alternative<double>(v);
+}
+
+double NumberOf(const SqlValue& v)
+{
+    if (auto i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
+    return std::get<double>(v);
+}
+
+const std::string* BytesOf(const SqlValue& v)
+{
+    if (auto s = std::get_if<std::string>(&v)) return s;
+    if (auto b = std::get_if<SqlBlob>(&v)) return &b->bytes;
+    return nullptr;
+}
+
+// Reads up to maxDigits digits (at least one) into value.
+bool Digits(const std::string& s, std::size_t& pos, int maxDigits, int& value)
+{
+    int count = 0;
+    value = 0;
+    while (pos < s.size() && count < maxDigits && std::isdigit(static_cast<unsigned char>(s[pos]))) {
+        value = value * 10 + (s[pos] - '0');
+        ++pos;
+        ++count;
+    }
+    return count > 0;
+}
+
+bool Expect(const std::string& s, std::size_t& pos, char c)
+{
+    if (pos >= s.size() || s[pos] != c) return false;
+    ++pos;
+    return true;
+}
+
+}  // namespace
+
+// ---- date-time texts ----
+
+std::string DateTimeToSqlText(TDateTime value)
+{
+    double whole = std::trunc(value);
+    long long days = static_cast<long long>(whole);
+    long long ms = std::llround(std::fabs(value - whole) * MsPerDay);
+    if (ms >= MsPerDay) {
+        ms = 0;
+        ++days;
+    }
+    year_month_day date{DateTimeEpoch + std::chrono::days{days}};
+    long long seconds = ms / 1000;
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u %02lld:%02lld:%02lld", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), seconds / 3600,
+                  seconds / 60 % 60, seconds % 60);
+    return buffer;
+}
+
+bool SqlTextToDateTime(const std::string& text, TDateTime& value)
+{
+    const std::string s = Trimmed(text);
+    std::size_t pos = 0;
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+    double fraction = 0;
+    if (s.size() < 8 || !Digits(s, pos, 4, y) || pos != 4 || !Expect(s, pos, '-') || !Digits(s, pos, 2, mo) ||
+        !Expect(s, pos, '-') || !Digits(s, pos, 2, d))
+        return false;
+    if (pos < s.size()) {
+        if (s[pos] != ' ' && s[pos] != 'T') return false;
+        ++pos;
+        if (!Digits(s, pos, 2, h) || !Expect(s, pos, ':') || !Digits(s, pos, 2, mi)) return false;
+        if (pos < s.size() && !(Expect(s, pos, ':') && Digits(s, pos, 2, sec))) return false;
+        if (pos < s.size() && s[pos] == '.') {
+            std::size_t start = pos;
+            ++pos;
+            while (pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos]))) ++pos;
+            if (pos == start + 1) return false;
+            fraction = std::stod("0" + s.substr(start, pos - start));
+        }
+        if (pos != s.size()) return false;
+    }
+    year_month_day date{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
+    if (!date.ok() || h > 23 || mi > 59 || sec > 59) return false;
+    double days = static_cast<double>((sys_days{date} - DateTimeEpoch).count());
+    double time = (h * 3600.0 + mi * 60.0 + sec + fraction) / 86400.0;
+    // Before the epoch the time still counts forward from midnight, as the class library encodes it.
+    value = days < 0 ? days - time : days + time;
+    return true;
+}
+
+// ---- field kinds ----
+
+TFieldType FieldTypeOfDeclaration(const std::string& declaredType)
+{
+    const std::string t = LowerAscii(declaredType);
+    auto has = [&t](const char* part) { return t.find(part) != std::string::npos; };
+    if (t.empty()) return ftUnknown;
+    if (has("bool")) return ftBoolean;
+    if (has("date") || has("time")) return ftDateTime;
+    if (has("int")) return ftInteger;
+    if (has("char") || has("clob") || has("text")) return ftString;
+    if (has("blob")) return ftBlob;
+    if (has("real") || has("floa") || has("doub") || has("num") || has("dec")) return ftFloat;
+    return ftUnknown;
+}
+
+std::optional<int> CompareSqlValues(const SqlValue& a, const SqlValue& b)
+{
+    const bool aNull = std::holds_alternative<std::monostate>(a);
+    const bool bNull = std::holds_alternative<std::monostate>(b);
+    if (aNull || bNull) return aNull && bNull ? std::optional<int>(0) : std::nullopt;
+
+    std::optional<double> x = IsNumber(a) ? std::optional<double>(NumberOf(a)) : std::nullopt;
+    std::optional<double> y = IsNumber(b) ? std::optional<double>(NumberOf(b)) : std::nullopt;
+    if (x && !y && BytesOf(b)) y = ParseFloat(*BytesOf(b));
+    if (y && !x && BytesOf(a)) x = ParseFloat(*BytesOf(a));
+    if (x && y) return *x < *y ? -1 : (*x > *y ? 1 : 0);
+
+    auto text = [](const SqlValue& v) {
+        if (const std::string* s = BytesOf(v)) return *s;
+        return FloatText(NumberOf(v));
+    };
+    int c = text(a).compare(text(b));
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+// ---- TField ----
+
+SqlValue TField::Value() const { return dataSet_.FieldValue(index_); }
+
+bool TField::IsNull() const { return std::holds_alternative<std::monostate>(dataSet_.FieldValue(index_)); }
+
+std::string TField::TextOf(const SqlValue& v) const
+{
+    if (const std::string* s = BytesOf(v)) return *s;
+    if (!IsNumber(v)) return {};
+    if (def_.DataType == ftBoolean) return NumberOf(v) != 0 ? "True" : "False";
+    if (auto i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+    return FloatText(std::get<double>(v));
+}
+
+std::string TField::AsString() const { return TextOf(dataSet_.FieldValue(index_)); }
+
+std::string TField::AsStringAt(int recNo) const { return TextOf(dataSet_.RecordValue(recNo, index_)); }
+
+std::int64_t TField::AsInteger() const
+{
+    const SqlValue& v = dataSet_.FieldValue(index_);
+    if (auto i = std::get_if<std::int64_t>(&v)) return *i;
+    if (auto d = std::get_if<double>(&v)) return RoundHalfEven(*d);
+    if (const std::string* s = BytesOf(v)) {
+        if (auto i = ParseInteger(*s)) return *i;
+        throw Exception("'" + *s + "' is not a valid integer value");
+    }
+    return 0;
+}
+
+double TField::AsFloat() const
+{
+    const SqlValue& v = dataSet_.FieldValue(index_);
+    if (IsNumber(v)) return NumberOf(v);
+    if (const std::string* s = BytesOf(v)) {
+        if (auto d = ParseFloat(*s)) return *d;
+        throw Exception("'" + *s + "' is not a valid floating point value");
+    }
+    return 0;
+}
+
+bool TField::AsBoolean() const
+{
+    const SqlValue& v = dataSet_.FieldValue(index_);
+    if (IsNumber(v)) return NumberOf(v) != 0;
+    if (const std::string* s = BytesOf(v)) {
+        const std::string t = LowerAscii(Trimmed(*s));
+        if (t == "true") return true;
+        if (t == "false") return false;
+        if (auto d = ParseFloat(t)) return *d != 0;
+        throw Exception("'" + *s + "' is not a valid boolean value");
+    }
+    return false;
+}
+
+TDateTime TField::AsDateTime() const
+{
+    const SqlValue& v = dataSet_.FieldValue(index_);
+    if (IsNumber(v)) return NumberOf(v);
+    if (const std::string* s = BytesOf(v)) {
+        TDateTime value = 0;
+        if (SqlTextToDateTime(*s, value)) return value;
+        throw Exception("'" + *s + "' is not a valid date and time");
+    }
+    return 0;
+}
+
+void TField::Store(SqlValue value) { dataSet_.SetFieldValue(*this, std::move(value)); }
+
+void TField::InvalidConversion(const char* kind) const
+{
+    throw EDatabaseError("Field '" + def_.Name + "' cannot be set as " + kind);
+}
+
+void TField::Clear() { Store(std::monostate{}); }
+
+void TField::SetValue(const SqlValue& value)
+{
+    if (std::holds_alternative<std::monostate>(value)) Clear();
+    else if (auto i = std::get_if<std::int64_t>(&value)) SetAsInteger(*i);
+    else if (auto d = std::get_if<double>(&value)) SetAsFloat(*d);
+    else if (auto s = std::get_if<std::string>(&value)) SetAsString(*s);
+    else if (def_.DataType == ftBlob || def_.DataType == ftUnknown) Store(value);
+    else SetAsString(std::get<SqlBlob>(value).bytes);
+}
+
+void TField::SetAsString(const std::string& value)
+{
+    const bool blank = Trimmed(value).empty();
+    switch (def_.DataType) {
+    case ftString:
+    case ftUnknown:
+        return Store(value);
+    case ftBlob:
+        return Store(SqlBlob{value});
+    default:
+        break;
+    }
+    // Numbers, truth values and dates: an empty text is NULL, anything else must read as the field's kind.
+    if (blank) return Clear();
+    switch (def_.DataType) {
+    case ftInteger:
+        if (auto i = ParseInteger(value)) return Store(*i);
+        throw Exception("'" + value + "' is not a valid integer value");
+    case ftFloat:
+        if (auto d = ParseFloat(value)) return Store(*d);
+        throw Exception("'" + value + "' is not a valid floating point value");
+    case ftBoolean: {
+        const std::string t = LowerAscii(Trimmed(value));
+        if (t == "true" || t == "false") return Store(std::int64_t(t == "true"));
+        if (auto d = ParseFloat(t)) return Store(std::int64_t(*d != 0));
+        throw Exception("'" + value + "' is not a valid boolean value");
+    }
+    default: {
+        TDateTime when = 0;
+        if (SqlTextToDateTime(value, when)) return Store(DateTimeToSqlText(when));
+        throw Exception("'" + value + "' is not a valid date and time");
+    }
+    }
+}
+
+void TField::SetAsInteger(std::int64_t value)
+{
+    switch (def_.DataType) {
+    case ftString:
+        return Store(std::to_string(value));
+    case ftBlob:
+        return Store(SqlBlob{std::to_string(value)});
+    case ftFloat:
+        return Store(static_cast<double>(value));
+    case ftBoolean:
+        return Store(std::int64_t(value != 0));
+    case ftDateTime:
+        return Store(DateTimeToSqlText(static_cast<TDateTime>(value)));
+    default:
+        return Store(value);
+    }
+}
+
+void TField::SetAsFloat(double value)
+{
+    switch (def_.DataType) {
+    case ftString:
+        return Store(FloatText(value));
+    case ftBlob:
+        return Store(SqlBlob{FloatText(value)});
+    case ftInteger:
+        return Store(RoundHalfEven(value));
+    case ftBoolean:
+        return Store(std::int64_t(value != 0));
+    case ftDateTime:
+        return Store(DateTimeToSqlText(value));
+    default:
+        return Store(value);
+    }
+}
+
+void TField::SetAsBoolean(bool value)
+{
+    switch (def_.DataType) {
+    case ftString:
+        return Store(std::string(value ? "True" : "False"));
+    case ftDateTime:
+    case ftBlob:
+        InvalidConversion("Boolean");
+    default:
+        return Store(std::int64_t(value));
+    }
+}
+
+void TField::SetAsDateTime(TDateTime value)
+{
+    switch (def_.DataType) {
+    case ftFloat:
+        return Store(value);
+    case ftInteger:
+    case ftBoolean:
+    case ftBlob:
+        InvalidConversion("a date and time");
+    default:
+        return Store(DateTimeToSqlText(value));
+    }
+}

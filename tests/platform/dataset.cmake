@@ -1,0 +1,1 @@
+kv_add_gtest(platform_datasetfilter_test SOURCES DataSetFilter_test.cpp LIBS kvplatform_core)
