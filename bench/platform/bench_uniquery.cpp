@@ -1,0 +1,148 @@
+// A 100,000-row lead table opened through a query and walked, as a page opens and scrolls its data set.
+#include "KvTestDatabase.h"
+#include "UniQuery.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <memory>
+
+namespace {
+
+constexpr int kRows = 100000;
+
+// A figure of /proc/self/status in kilobytes ("VmRSS", "VmHWM").
+long StatusKb(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, key.size() + 1, key + ":") == 0) return std::stol(line.substr(key.size() + 1));
+    return 0;
+}
+
+// The whole table through a query, as the lead page opens it.
+void OpenLeads(TUniQuery& q)
+{
+    q.SQL.Add("select * from KvT1_SjSC");
+    q.SQL.Add("where 1=1");
+    q.Open();
+}
+
+struct LeadDatabase {
+    kvtest::DatabaseFolder folder;
+    TUniConnection db;
+    double openGrowthMb = 0;
+
+    LeadDatabase()
+    {
+        db.ProviderName = "SQLite";
+        db.SpecificOptions = {"ClientLibrary=" + folder.Engine(), "USEUnicode=True"};
+        db.Database = folder.Database();
+        db.Password = kvtest::DatabaseKey();
+        db.Open();
+        db.ExecuteDirect("begin");
+        TLiteStatement insert(db.Lite(), "insert into KvT1_SjSC (CompName, PYM, SjSource, Address, Yb, PhoneNum, "
+                                         "Remark, QH, Status) values (?, ?, ?, ?, ?, ?, ?, ?, 0)");
+        for (int i = 0; i < kRows; ++i) {
+            const std::string n = std::to_string(i);
+            insert.BindAll({"深圳市第" + n + "贸易有限公司", "SZSD" + n + "MYYXGS", std::int64_t(i % 3),
+                            "广东省深圳市南山区科技园" + n + "号", std::string("518000"), "0755-8" + n,
+                            std::string("网络搜索"), std::string("44-440300")});
+            insert.Step();
+            insert.Reset();
+        }
+        db.ExecuteDirect("commit");
+
+        // What one open data set of the whole table holds, measured before any other query ran.
+        const long before = StatusKb("VmRSS");
+        TUniQuery q(db);
+        OpenLeads(q);
+        openGrowthMb = (StatusKb("VmRSS") - before) / 1024.0;
+    }
+};
+
+LeadDatabase& Leads()
+{
+    static LeadDatabase leads;
+    return leads;
+}
+
+void Report(benchmark::State& state)
+{
+    state.counters["rows"] = kRows;
+    state.counters["peak_rss_MB"] = StatusKb("VmHWM") / 1024.0;
+    state.counters["open_data_set_MB"] = Leads().openGrowthMb;
+}
+
+void BM_OpenAndWalk(benchmark::State& state)
+{
+    LeadDatabase& leads = Leads();
+    for (auto _ : state) {
+        TUniQuery q(leads.db);
+        OpenLeads(q);
+        TField& name = q.FieldByName("CompName");
+        TField& source = q.FieldByName("SjSource");
+        std::size_t bytes = 0;
+        std::int64_t sources = 0;
+        for (q.First(); !q.Eof(); q.Next()) {
+            bytes += name.AsString().size();
+            sources += source.AsInteger();
+        }
+        benchmark::DoNotOptimize(bytes);
+        benchmark::DoNotOptimize(sources);
+        if (q.RecordCount() != kRows) state.SkipWithError("row count");
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+    Report(state);
+}
+BENCHMARK(BM_OpenAndWalk)->Unit(benchmark::kMillisecond);
+
+void BM_Open(benchmark::State& state)
+{
+    LeadDatabase& leads = Leads();
+    for (auto _ : state) {
+        TUniQuery q(leads.db);
+        OpenLeads(q);
+        benchmark::DoNotOptimize(q.RecordCount());
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+    Report(state);
+}
+BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
+
+// The walk alone, each row's fields looked up by name as the pages' scroll handlers do.
+void BM_WalkByFieldName(benchmark::State& state)
+{
+    LeadDatabase& leads = Leads();
+    TUniQuery q(leads.db);
+    OpenLeads(q);
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        for (q.First(); !q.Eof(); q.Next())
+            bytes += q.FieldByName("CompName").AsString().size() + q.FieldByName("Address").AsString().size() +
+                     q.FieldByName("PhoneNum").AsString().size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+    Report(state);
+}
+BENCHMARK(BM_WalkByFieldName)->Unit(benchmark::kMillisecond);
+
+void BM_LocateLastRow(benchmark::State& state)
+{
+    LeadDatabase& leads = Leads();
+    TUniQuery q(leads.db);
+    OpenLeads(q);
+    const std::vector<SqlValue> last = {"深圳市第" + std::to_string(kRows - 1) + "贸易有限公司"};
+    for (auto _ : state) {
+        q.First();
+        if (!q.Locate("CompName", last)) state.SkipWithError("not found");
+    }
+    Report(state);
+}
+BENCHMARK(BM_LocateLastRow)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
