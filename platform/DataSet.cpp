@@ -2,9 +2,9 @@
 
 #include "DataSetFilter.h"
 #include "DataSource.h"
+#include "KvTextRoutines.h"
 
 #include <algorithm>
-#include <strings.h>
 
 namespace {
 
@@ -17,10 +17,8 @@ std::vector<std::string> SplitFieldNames(const std::string& names)
     while (start <= names.size()) {
         std::size_t end = names.find(';', start);
         if (end == std::string::npos) end = names.size();
-        std::string name = names.substr(start, end - start);
-        name.erase(0, name.find_first_not_of(' '));
-        name.erase(name.find_last_not_of(' ') + 1);
-        if (!name.empty()) result.push_back(name);
+        const std::string_view name = kv::TrimBlanks(std::string_view(names).substr(start, end - start));
+        if (!name.empty()) result.emplace_back(name);
         start = end + 1;
     }
     return result;
@@ -154,7 +152,7 @@ TField* TDataSet::FindField(const std::string& name)
 {
     CheckActive();
     for (auto& field : fields_)
-        if (strcasecmp(field->FieldName().c_str(), name.c_str()) == 0) return field.get();
+        if (kv::SameTextAscii(field->FieldName(), name)) return field.get();
     return nullptr;
 }
 

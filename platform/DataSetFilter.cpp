@@ -1,8 +1,9 @@
 #include "DataSetFilter.h"
 
+#include "KvTextRoutines.h"
+
 #include <cctype>
 #include <cstring>
-#include <strings.h>
 
 namespace {
 
@@ -78,7 +79,7 @@ void TDataSetFilter::Tokenize(const std::string& s)
 
 bool TDataSetFilter::AcceptWord(const char* word)
 {
-    if (tokens_[pos_].kind != Token::Name || strcasecmp(tokens_[pos_].text.c_str(), word) != 0) return false;
+    if (tokens_[pos_].kind != Token::Name || !kv::SameTextAscii(tokens_[pos_].text, word)) return false;
     ++pos_;
     return true;
 }
@@ -148,8 +149,8 @@ TDataSetFilter::Operand TDataSetFilter::ParseOperand()
     Operand operand;
     switch (token.kind) {
     case Token::Name:
-        if (strcasecmp(token.text.c_str(), "and") == 0 || strcasecmp(token.text.c_str(), "or") == 0 ||
-            strcasecmp(token.text.c_str(), "not") == 0)
+        if (kv::SameTextAscii(token.text, "and") || kv::SameTextAscii(token.text, "or") ||
+            kv::SameTextAscii(token.text, "not"))
             SyntaxError();
         operand.isField = true;
         operand.name = token.text;
@@ -185,7 +186,7 @@ void TDataSetFilter::Bind(const std::vector<TFieldDef>& defs)
             if (!operand->isField) continue;
             operand->index = -1;
             for (std::size_t i = 0; i < defs.size(); ++i) {
-                if (strcasecmp(defs[i].Name.c_str(), operand->name.c_str()) == 0) {
+                if (kv::SameTextAscii(defs[i].Name, operand->name)) {
                     operand->index = static_cast<int>(i);
                     break;
                 }

@@ -38,6 +38,17 @@ TDateTimeParts DecodeDateTime(TDateTime value)
     return parts;
 }
 
+bool TryEncodeDateTime(const TDateTimeParts& p, TDateTime& value)
+{
+    const QDate date(p.year, p.month, p.day);
+    if (!date.isValid() || !QTime::isValid(p.hour, p.minute, p.second, p.msec)) return false;
+    const double days = static_cast<double>(kEpoch.daysTo(date));
+    const double time = static_cast<double>(((p.hour * 60 + p.minute) * 60 + p.second) * 1000 + p.msec) / kMsPerDay;
+    // Before the epoch the time still counts forward from midnight.
+    value = days < 0 ? days - time : days + time;
+    return true;
+}
+
 QDateTime DateTimeToQt(TDateTime value)
 {
     TDateTimeParts p = DecodeDateTime(value);

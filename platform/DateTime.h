@@ -16,5 +16,7 @@ TDateTime DateTimeFromQt(const QDateTime& when);
 QDateTime DateTimeToQt(TDateTime value);
 // Rounded to the millisecond, as the class library decodes it.
 TDateTimeParts DecodeDateTime(TDateTime value);
+// The value of the parts, as the class library encodes them; false for a date or time of day that does not exist.
+bool TryEncodeDateTime(const TDateTimeParts& parts, TDateTime& value);
 
 }  // namespace kv

@@ -1,34 +1,16 @@
 #include "Field.h"
 
 #include "DataSet.h"
+#include "KvTextRoutines.h"
 
-#include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 
 namespace {
 
-using namespace std::chrono;
-
-constexpr sys_days DateTimeEpoch = sys_days{year{1899} / December / 30};
-constexpr long long MsPerDay = 86400000;
-
-std::string Trimmed(const std::string& s)
-{
-    auto notBlank = [](unsigned char c) { return !std::isspace(c); };
-    auto begin = std::find_if(s.begin(), s.end(), notBlank);
-    auto end = std::find_if(s.rbegin(), s.rend(), notBlank).base();
-    return begin < end ? std::string(begin, end) : std::string();
-}
-
-std::string LowerAscii(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
+std::string Trimmed(const std::string& s) { return std::string(kv::TrimBlanks(s)); }
 
 std::optional<std::int64_t> ParseInteger(const std::string& text)
 {
@@ -107,61 +89,45 @@ bool Expect(const std::string& s, std::size_t& pos, char c)
 
 // ---- date-time texts ----
 
-std::string DateTimeToSqlText(TDateTime value)
+std::string DateTimeToSqlText(kv::TDateTime value)
 {
-    double whole = std::trunc(value);
-    long long days = static_cast<long long>(whole);
-    long long ms = std::llround(std::fabs(value - whole) * MsPerDay);
-    if (ms >= MsPerDay) {
-        ms = 0;
-        ++days;
-    }
-    year_month_day date{DateTimeEpoch + std::chrono::days{days}};
-    long long seconds = ms / 1000;
+    const kv::TDateTimeParts p = kv::DecodeDateTime(value);
     char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u %02lld:%02lld:%02lld", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), seconds / 3600,
-                  seconds / 60 % 60, seconds % 60);
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
+                  p.second);
     return buffer;
 }
 
-bool SqlTextToDateTime(const std::string& text, TDateTime& value)
+bool SqlTextToDateTime(const std::string& text, kv::TDateTime& value)
 {
     const std::string s = Trimmed(text);
     std::size_t pos = 0;
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
-    double fraction = 0;
-    if (s.size() < 8 || !Digits(s, pos, 4, y) || pos != 4 || !Expect(s, pos, '-') || !Digits(s, pos, 2, mo) ||
-        !Expect(s, pos, '-') || !Digits(s, pos, 2, d))
+    kv::TDateTimeParts p;
+    if (!Digits(s, pos, 4, p.year) || pos != 4 || !Expect(s, pos, '-') || !Digits(s, pos, 2, p.month) ||
+        !Expect(s, pos, '-') || !Digits(s, pos, 2, p.day))
         return false;
+    p.hour = p.minute = p.second = p.msec = 0;
     if (pos < s.size()) {
         if (s[pos] != ' ' && s[pos] != 'T') return false;
         ++pos;
-        if (!Digits(s, pos, 2, h) || !Expect(s, pos, ':') || !Digits(s, pos, 2, mi)) return false;
-        if (pos < s.size() && !(Expect(s, pos, ':') && Digits(s, pos, 2, sec))) return false;
-        if (pos < s.size() && s[pos] == '.') {
-            std::size_t start = pos;
-            ++pos;
+        if (!Digits(s, pos, 2, p.hour) || !Expect(s, pos, ':') || !Digits(s, pos, 2, p.minute)) return false;
+        if (pos < s.size() && !(Expect(s, pos, ':') && Digits(s, pos, 2, p.second))) return false;
+        if (pos < s.size() && Expect(s, pos, '.')) {
+            const std::size_t start = pos;
+            if (!Digits(s, pos, 3, p.msec)) return false;
+            for (std::size_t digits = pos - start; digits < 3; ++digits) p.msec *= 10;
             while (pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos]))) ++pos;
-            if (pos == start + 1) return false;
-            fraction = std::stod("0" + s.substr(start, pos - start));
         }
         if (pos != s.size()) return false;
     }
-    year_month_day date{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
-    if (!date.ok() || h > 23 || mi > 59 || sec > 59) return false;
-    double days = static_cast<double>((sys_days{date} - DateTimeEpoch).count());
-    double time = (h * 3600.0 + mi * 60.0 + sec + fraction) / 86400.0;
-    // Before the epoch the time still counts forward from midnight, as the class library encodes it.
-    value = days < 0 ? days - time : days + time;
-    return true;
+    return kv::TryEncodeDateTime(p, value);
 }
 
 // ---- field kinds ----
 
 TFieldType FieldTypeOfDeclaration(const std::string& declaredType)
 {
-    const std::string t = LowerAscii(declaredType);
+    const std::string t = kv::LowerAscii(declaredType);
     auto has = [&t](const char* part) { return t.find(part) != std::string::npos; };
     if (t.empty()) return ftUnknown;
     if (has("bool")) return ftBoolean;
@@ -240,7 +206,7 @@ bool TField::AsBoolean() const
     const SqlValue& v = dataSet_.FieldValue(index_);
     if (IsNumber(v)) return NumberOf(v) != 0;
     if (const std::string* s = BytesOf(v)) {
-        const std::string t = LowerAscii(Trimmed(*s));
+        const std::string t = kv::LowerAscii(Trimmed(*s));
         if (t == "true") return true;
         if (t == "false") return false;
         if (auto d = ParseFloat(t)) return *d != 0;
@@ -249,12 +215,12 @@ bool TField::AsBoolean() const
     return false;
 }
 
-TDateTime TField::AsDateTime() const
+kv::TDateTime TField::AsDateTime() const
 {
     const SqlValue& v = dataSet_.FieldValue(index_);
     if (IsNumber(v)) return NumberOf(v);
     if (const std::string* s = BytesOf(v)) {
-        TDateTime value = 0;
+        kv::TDateTime value = 0;
         if (SqlTextToDateTime(*s, value)) return value;
         throw Exception("'" + *s + "' is not a valid date and time");
     }
@@ -302,13 +268,13 @@ void TField::SetAsString(const std::string& value)
         if (auto d = ParseFloat(value)) return Store(*d);
         throw Exception("'" + value + "' is not a valid floating point value");
     case ftBoolean: {
-        const std::string t = LowerAscii(Trimmed(value));
+        const std::string t = kv::LowerAscii(Trimmed(value));
         if (t == "true" || t == "false") return Store(std::int64_t(t == "true"));
         if (auto d = ParseFloat(t)) return Store(std::int64_t(*d != 0));
         throw Exception("'" + value + "' is not a valid boolean value");
     }
     default: {
-        TDateTime when = 0;
+        kv::TDateTime when = 0;
         if (SqlTextToDateTime(value, when)) return Store(DateTimeToSqlText(when));
         throw Exception("'" + value + "' is not a valid date and time");
     }
@@ -327,7 +293,7 @@ void TField::SetAsInteger(std::int64_t value)
     case ftBoolean:
         return Store(std::int64_t(value != 0));
     case ftDateTime:
-        return Store(DateTimeToSqlText(static_cast<TDateTime>(value)));
+        return Store(DateTimeToSqlText(static_cast<kv::TDateTime>(value)));
     default:
         return Store(value);
     }
@@ -364,7 +330,7 @@ void TField::SetAsBoolean(bool value)
     }
 }
 
-void TField::SetAsDateTime(TDateTime value)
+void TField::SetAsDateTime(kv::TDateTime value)
 {
     switch (def_.DataType) {
     case ftFloat:

@@ -1,6 +1,7 @@
 // Stands in for the data-set framework's fields: typed access to one column of a data set's current row.
 #pragma once
 
+#include "DateTime.h"
 #include "Exception.h"
 #include "LiteConnection.h"
 
@@ -16,14 +17,11 @@ public:
     using Exception::Exception;
 };
 
-// The class library's date-time: days since 1899-12-30, the time of day as the fraction.
-using TDateTime = double;
-
 // Date-time values live in the database as the text "YYYY-MM-DD HH:MM:SS".
-std::string DateTimeToSqlText(TDateTime value);
-// Reads "YYYY-MM-DD", optionally followed by a blank or 'T' and "HH:MM" or "HH:MM:SS" (a fraction of the second
-// is accepted); false when the text is no valid date.
-bool SqlTextToDateTime(const std::string& text, TDateTime& value);
+std::string DateTimeToSqlText(kv::TDateTime value);
+// Reads "YYYY-MM-DD", optionally followed by a blank or 'T' and "HH:MM" or "HH:MM:SS" (milliseconds after a '.'
+// are kept); false when the text is no valid date.
+bool SqlTextToDateTime(const std::string& text, kv::TDateTime& value);
 
 // The kind of a field, from the column's declared type; ftUnknown for expressions, which keep what they read.
 enum TFieldType { ftUnknown, ftString, ftInteger, ftFloat, ftBoolean, ftDateTime, ftBlob };
@@ -58,7 +56,7 @@ public:
     std::int64_t AsInteger() const;
     double AsFloat() const;
     bool AsBoolean() const;
-    TDateTime AsDateTime() const;
+    kv::TDateTime AsDateTime() const;
     // The text of this field in another row (1-based, in the data set's order), for a grid.
     std::string AsStringAt(int recNo) const;
 
@@ -67,7 +65,7 @@ public:
     void SetAsInteger(std::int64_t value);
     void SetAsFloat(double value);
     void SetAsBoolean(bool value);
-    void SetAsDateTime(TDateTime value);
+    void SetAsDateTime(kv::TDateTime value);
     void Clear();
 
 private:

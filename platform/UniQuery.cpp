@@ -1,11 +1,10 @@
 #include "UniQuery.h"
 
+#include "KvTextRoutines.h"
+
 #include <cctype>
-#include <strings.h>
 
 namespace {
-
-bool SameName(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
 bool ParamNameChar(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
 
@@ -62,7 +61,7 @@ std::vector<std::string> ParamNamesOf(const std::string& sql)
             while (i < sql.size() && ParamNameChar(static_cast<unsigned char>(sql[i]))) ++i;
             std::string name = sql.substr(start, i - start);
             bool known = false;
-            for (const std::string& n : names) known = known || SameName(n, name);
+            for (const std::string& n : names) known = known || kv::SameTextAscii(n, name);
             if (!known) names.push_back(name);
             continue;
         }
@@ -147,7 +146,7 @@ TParam& TParams::Items(int index)
 TParam* TParams::FindParam(const std::string& name)
 {
     for (TParam& param : items_)
-        if (SameName(param.Name(), name)) return &param;
+        if (kv::SameTextAscii(param.Name(), name)) return &param;
     return nullptr;
 }
 
@@ -242,9 +241,9 @@ TUniQuery::TUpdateTable TUniQuery::ResolveUpdateTable(const std::vector<TFieldDe
     }
     if (table.name.empty()) return table;
     for (std::size_t i = 0; i < defs.size(); ++i) {
-        if (!SameName(defs[i].Table, table.name) || defs[i].Origin.empty()) continue;
+        if (!kv::SameTextAscii(defs[i].Table, table.name) || defs[i].Origin.empty()) continue;
         bool seen = false;
-        for (std::size_t f : table.fields) seen = seen || SameName(defs[f].Origin, defs[i].Origin);
+        for (std::size_t f : table.fields) seen = seen || kv::SameTextAscii(defs[f].Origin, defs[i].Origin);
         if (!seen) table.fields.push_back(i);
     }
 
@@ -258,11 +257,11 @@ TUniQuery::TUpdateTable TUniQuery::ResolveUpdateTable(const std::vector<TFieldDe
         if (!std::holds_alternative<std::int64_t>(pk) || std::get<std::int64_t>(pk) == 0) continue;
         ++keyColumns;
         keyName = TextOf(info.Column(1));
-        integerKey = SameName(TextOf(info.Column(2)), "INTEGER");
+        integerKey = kv::SameTextAscii(TextOf(info.Column(2)), "INTEGER");
     }
     if (keyColumns != 1 || !integerKey) return table;
     for (std::size_t f : table.fields)
-        if (SameName(defs[f].Origin, keyName)) table.keyField = static_cast<int>(f);
+        if (kv::SameTextAscii(defs[f].Origin, keyName)) table.keyField = static_cast<int>(f);
     return table;
 }
 

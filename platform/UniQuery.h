@@ -42,7 +42,7 @@ public:
     void SetAsInteger(std::int64_t value) { value_ = value; }
     void SetAsFloat(double value) { value_ = value; }
     void SetAsBoolean(bool value) { value_ = std::int64_t(value ? 1 : 0); }
-    void SetAsDateTime(TDateTime value) { value_ = DateTimeToSqlText(value); }
+    void SetAsDateTime(kv::TDateTime value) { value_ = DateTimeToSqlText(value); }
     void SetAsBlob(const std::string& bytes) { value_ = SqlBlob{bytes}; }
     void Clear() { value_ = std::monostate{}; }
 

@@ -5,6 +5,8 @@
 
 namespace {
 
+using kv::TDateTime;
+
 const std::vector<TFieldDef> ContactDefs = {
     {"FetionContact", ftString, "KVT0_Contact", "FetionContact"},
     {"MSNContact", ftString, "KVT0_Contact", "MSNContact"},

@@ -9,6 +9,8 @@
 
 namespace {
 
+using kv::TDateTime;
+
 std::string Text(const SqlValue& v)
 {
     if (auto s = std::get_if<std::string>(&v)) return *s;
