@@ -175,18 +175,30 @@ public:
         if (breaks) RequireBreaks(breaks);
         if (cell) {
             Boundary();
-            if (!IsLastOf(node, RowCells(node.Parent()))) Raw("\t");
+            if (!IsLastCell(node)) Raw("\t");
         }
-        if (name == "tr") {
-            const THtmlNode* table = node.Closest("table");
-            if (table && !IsLastOf(node, TableRows(table))) Raw("\n");
-        }
+        if (name == "tr" && !IsLastRow(node)) Raw("\n");
     }
 
 private:
-    static bool IsLastOf(const THtmlNode& node, const std::vector<THtmlNode*>& list)
+    // The rows and cells last looked at are kept, so a table's text takes one pass over its rows.
+    bool IsLastRow(const THtmlNode& row)
     {
-        return list.empty() || list.back() == &node;
+        const THtmlNode* table = row.Closest("table");
+        if (!table) return true;
+        if (table != rowsOf_) {
+            rowsOf_ = table;
+            rows_ = TableRows(table);
+        }
+        return rows_.empty() || rows_.back() == &row;
+    }
+    bool IsLastCell(const THtmlNode& cell)
+    {
+        if (cell.Parent() != cellsOf_) {
+            cellsOf_ = cell.Parent();
+            cells_ = RowCells(cellsOf_);
+        }
+        return cells_.empty() || cells_.back() == &cell;
     }
 
     void FlushBreaks()
@@ -240,6 +252,10 @@ private:
     std::string out_;
     int pendingBreaks_ = 0;
     bool pendingSpace_ = false;
+    const THtmlNode* rowsOf_ = nullptr;
+    std::vector<THtmlNode*> rows_;
+    const THtmlNode* cellsOf_ = nullptr;
+    std::vector<THtmlNode*> cells_;
 };
 
 void Serialize(const THtmlNode& node, std::string& out);

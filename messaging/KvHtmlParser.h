@@ -22,7 +22,6 @@ public:
     std::string SaveToString() const;
 
     THtmlDocument& Document() { return *document_; }
-    const std::shared_ptr<THtmlDocument>& DocumentRef() const { return document_; }
 
     TKvTableCollection Tables;
     TKvWebElementCollection Elements;
