@@ -61,11 +61,13 @@ void TThread::Synchronize(const std::function<void()>& call)
     }
     SyncRequest request{&call, false, nullptr};
     {
+        // The wake-up is posted under the lock that CheckSynchronize takes: Qt frees the posted call after it
+        // ran, and its own locks are invisible to ThreadSanitizer, so this lock is what orders that free.
         std::lock_guard<std::mutex> lock(syncLock);
+        QMetaObject::invokeMethod(app, [] { TThread::CheckSynchronize(); }, Qt::QueuedConnection);
         syncQueue.push_back(&request);
     }
     mainWake.notify_all();
-    QMetaObject::invokeMethod(app, [] { TThread::CheckSynchronize(); }, Qt::QueuedConnection);
     {
         std::unique_lock<std::mutex> lock(syncLock);
         syncDone.wait(lock, [&] { return request.done; });
