@@ -1,0 +1,163 @@
+#include "Pop3Send.h"
+
+#include "Codecs.h"
+
+namespace kv {
+
+TPOP3Send::TPOP3Send()
+{
+    targetPort_ = "110";
+    timeout_ = 60000;
+}
+
+TPOP3Send::~TPOP3Send() = default;
+
+bool TPOP3Send::Connect()
+{
+    sock_.CloseSocket();
+    sock_.Bind(ipInterface_, "0");
+    sock_.SetConnectionTimeout(timeout_);
+    sock_.Connect(targetHost_, targetPort_);
+    if (sock_.LastError() == 0 && fullSsl_) sock_.SSLDoConnect("", timeout_);
+    if (sock_.LastError() == 0) return true;
+    resultString_ = sock_.LastErrorDesc();
+    sock_.CloseSocket();
+    return false;
+}
+
+void TPOP3Send::SendCommand(const std::string& line)
+{
+    sock_.SendString(line + "\r\n");
+}
+
+void TPOP3Send::DropAfterSocketError()
+{
+    resultString_ = sock_.LastErrorDesc();
+    sock_.CloseSocket();
+}
+
+bool TPOP3Send::ReadReplyLine(std::string& line)
+{
+    line = sock_.RecvString(timeout_);
+    if (sock_.LastError() == 0) return true;
+    DropAfterSocketError();
+    return false;
+}
+
+bool TPOP3Send::ReadResult(bool multiLine)
+{
+    fullResult_.clear();
+    std::string line;
+    if (!ReadReplyLine(line)) return false;
+    resultString_ = line;
+    if (line.rfind("+OK", 0) != 0) return false;
+    if (!multiLine) {
+        fullResult_.push_back(line);
+        return true;
+    }
+    for (;;) {
+        if (!ReadReplyLine(line)) return false;
+        if (line == ".") return true;
+        if (!line.empty() && line[0] == '.') line.erase(0, 1);
+        fullResult_.push_back(std::move(line));
+    }
+}
+
+bool TPOP3Send::Command(const std::string& line, bool multiLine)
+{
+    fullResult_.clear();
+    SendCommand(line);
+    if (sock_.LastError() != 0) {
+        DropAfterSocketError();
+        return false;
+    }
+    return ReadResult(multiLine);
+}
+
+bool TPOP3Send::ConnectAndGreet()
+{
+    fullResult_.clear();
+    return Connect() && ReadResult(false);
+}
+
+bool TPOP3Send::Login()
+{
+    timeStamp_.clear();
+    pop3Cap_.clear();
+    if (!ConnectAndGreet()) return false;
+    const std::size_t open = resultString_.find('<');
+    const std::size_t close = open == std::string::npos ? open : resultString_.find('>', open);
+    if (close != std::string::npos) timeStamp_ = resultString_.substr(open, close - open + 1);
+    Capability();  // servers without CAPA answer "-ERR"; the login goes on
+    if (!timeStamp_.empty()) {
+        if (AuthApop()) return true;
+        if (!ConnectAndGreet()) return false;
+    }
+    return AuthUserPass();
+}
+
+bool TPOP3Send::AuthApop()
+{
+    return Command("APOP " + userName_ + " " + StrToHex(MD5(timeStamp_ + password_)), false);
+}
+
+bool TPOP3Send::AuthUserPass()
+{
+    return Command("USER " + userName_, false) && Command("PASS " + password_, false);
+}
+
+bool TPOP3Send::Logout()
+{
+    const bool ok = Command("QUIT", false);
+    sock_.CloseSocket();
+    return ok;
+}
+
+bool TPOP3Send::List(int value)
+{
+    return value > 0 ? Command("LIST " + std::to_string(value), false) : Command("LIST", true);
+}
+
+bool TPOP3Send::Uidl(int value)
+{
+    return value > 0 ? Command("UIDL " + std::to_string(value), false) : Command("UIDL", true);
+}
+
+bool TPOP3Send::Dele(int value)
+{
+    return Command("DELE " + std::to_string(value), false);
+}
+
+bool TPOP3Send::Top(int value, int maxLines)
+{
+    return Command("TOP " + std::to_string(value) + " " + std::to_string(maxLines), true);
+}
+
+bool TPOP3Send::Capability()
+{
+    pop3Cap_.clear();
+    if (!Command("CAPA", true)) return false;
+    pop3Cap_ = fullResult_;
+    return true;
+}
+
+bool TPOP3Send::StartTLS()
+{
+    if (!Command("STLS", false)) return false;
+    sock_.SSLDoConnect("", timeout_);
+    if (sock_.LastError() == 0) return true;
+    resultString_ = sock_.LastErrorDesc();
+    return false;
+}
+
+bool TPOP3Send::NoOp()
+{
+    return Command("NOOP", false);
+}
+
+bool TPOP3Send::Reset()
+{
+    return Command("RSET", false);
+}
+
+}  // namespace kv

@@ -1,0 +1,74 @@
+// Stands in for the socket library's POP3 client (TPOP3Send): a blocking POP3 session over TTCPBlockSocket.
+//
+// Every call runs on the thread that owns the session and reports success as a Boolean; ResultString is the last
+// status line (the socket's error text when no whole reply came) and FullResult the lines of the reply.
+// A reply that does not arrive whole leaves the session out of step with the server, so the socket is closed.
+#pragma once
+
+#include "BlockSocket.h"
+#include "SynaClient.h"
+
+#include <string>
+#include <vector>
+
+namespace kv {
+
+class TPOP3Send : public TSynaClient {
+public:
+    TPOP3Send();  // TargetPort "110", Timeout 60000 ms per reply line
+    ~TPOP3Send() override;
+
+    // Connects, requires a "+OK" greeting, keeps its time stamp, asks CAPA, then APOP when the greeting had a time
+    // stamp (after an APOP refusal it connects again) or else USER and PASS.
+    bool Login();
+    // QUIT, then the socket is closed. True when the server said "+OK".
+    bool Logout();
+    bool List(int value);  // 0: every message, a multi-line reply
+    bool Uidl(int value);  // 0: every message, a multi-line reply
+    bool Dele(int value);
+    bool Top(int value, int maxLines);
+    bool Capability();     // CAPA; fills POP3cap
+    bool StartTLS();       // STLS, then TLS on the open connection
+    bool NoOp();
+    bool Reset();
+
+    // TLS from the first byte, with the certificate verified for TargetHost.
+    bool FullSSL() const { return fullSsl_; }
+    void SetFullSSL(bool value) { fullSsl_ = value; }
+
+    const std::string& ResultString() const { return resultString_; }
+    // A multi-line reply: its lines after the status line, without the final "." and with dot-stuffing undone.
+    // A single-line reply: the status line.
+    const std::vector<std::string>& FullResult() const { return fullResult_; }
+    const std::vector<std::string>& POP3cap() const { return pop3Cap_; }
+    const std::string& TimeStamp() const { return timeStamp_; }
+
+    TTCPBlockSocket& Sock() { return sock_; }
+
+protected:
+    // Closes any previous connection, connects and starts TLS when FullSSL is set. True without a socket error.
+    bool Connect();
+    void SendCommand(const std::string& line);
+    // Reads the status line; with multiLine and a "+OK", the following lines up to ".". True on a whole "+OK" reply.
+    bool ReadResult(bool multiLine);
+    // Reads one line of a reply; false (and the socket closed) when it did not arrive whole.
+    bool ReadReplyLine(std::string& line);
+    // ResultString becomes the socket's error text, and the connection is given up.
+    void DropAfterSocketError();
+    bool Command(const std::string& line, bool multiLine);
+
+    std::string resultString_;
+    std::vector<std::string> fullResult_;
+
+private:
+    bool ConnectAndGreet();
+    bool AuthApop();
+    bool AuthUserPass();
+
+    TTCPBlockSocket sock_;
+    bool fullSsl_ = false;
+    std::vector<std::string> pop3Cap_;
+    std::string timeStamp_;
+};
+
+}  // namespace kv

@@ -1,0 +1,94 @@
+// The POP3 client session: STLS against Dovecot, and replies that do not arrive whole.
+#include "Pop3Send.h"
+
+#include "KvDovecotServer.h"
+#include "KvScriptedPeer.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using kvtest::PeerConnection;
+using kvtest::ScriptedPeer;
+
+namespace {
+
+// Opens the protected steps, to drive a session by hand.
+class Pop3Session : public TPOP3Send {
+public:
+    Pop3Session(const std::string& port, int timeoutMs = 10000)
+    {
+        SetTargetHost("127.0.0.1");
+        SetTargetPort(port);
+        SetTimeout(timeoutMs);
+    }
+    bool Open() { return Connect() && ReadResult(false); }
+    using TPOP3Send::Command;
+};
+
+TEST(Pop3Send, StlsTurnsThePlainSessionIntoAVerifiedTlsOne)
+{
+    kvtest::DovecotTestServer server;
+    server.AddUser("carol", "pw-3");
+    server.AddMessage("carol", "Subject: x\r\n\r\nbody\r\n");
+    Pop3Session s(server.PortText());
+    s.Sock().SetSSLCAFile(kvtest::SharedTestCertificates().caFile);
+    ASSERT_TRUE(s.Open()) << s.ResultString();
+    ASSERT_TRUE(s.StartTLS()) << s.ResultString();
+    EXPECT_TRUE(s.Sock().SSLActive());
+    s.SetUserName("carol");
+    EXPECT_TRUE(s.Command("USER carol", false));
+    EXPECT_TRUE(s.Command("PASS pw-3", false)) << s.ResultString();
+    EXPECT_TRUE(s.List(0));
+    EXPECT_EQ(s.FullResult(), std::vector<std::string>{"1 20"});
+    EXPECT_TRUE(s.Logout());
+    EXPECT_FALSE(s.Sock().IsOpen());
+}
+
+TEST(Pop3Send, StlsWithAnUntrustedCertificateFailsAndCloses)
+{
+    kvtest::DovecotTestServer server({.untrustedCertificate = true});
+    Pop3Session s(server.PortText());
+    s.Sock().SetSSLCAFile(kvtest::SharedTestCertificates().caFile);
+    ASSERT_TRUE(s.Open());
+    EXPECT_FALSE(s.StartTLS());
+    EXPECT_NE(s.ResultString().find("certificate verification failed"), std::string::npos) << s.ResultString();
+    EXPECT_FALSE(s.Sock().IsOpen());
+}
+
+TEST(Pop3Send, AMultiLineReplyCutShortClosesTheSession)
+{
+    ScriptedPeer peer([](PeerConnection& c) {
+        c.Send("+OK hi\r\n");
+        c.ReadLine();
+        c.Send("+OK\r\n1 10\r\n2 2");
+        c.WaitClosed();
+    });
+    Pop3Session s(std::to_string(peer.Port()), 200);
+    ASSERT_TRUE(s.Open());
+    EXPECT_FALSE(s.List(0));
+    EXPECT_NE(s.ResultString().find("timed out"), std::string::npos) << s.ResultString();
+    EXPECT_FALSE(s.Sock().IsOpen());  // a late rest of the reply can never pass for the next answer
+}
+
+TEST(Pop3Send, SingleLineRepliesAreTheirOwnFullResult)
+{
+    ScriptedPeer peer([](PeerConnection& c) {
+        c.Send("+OK hi\r\n");
+        c.ReadLine();
+        c.Send("+OK 2 abc\r\n");
+        c.ReadLine();
+        c.Send("-ERR no such message\r\n");
+        c.WaitClosed();
+    });
+    Pop3Session s(std::to_string(peer.Port()));
+    ASSERT_TRUE(s.Open());
+    EXPECT_TRUE(s.Uidl(2));
+    EXPECT_EQ(s.ResultString(), "+OK 2 abc");
+    EXPECT_EQ(s.FullResult(), std::vector<std::string>{"+OK 2 abc"});
+    EXPECT_FALSE(s.Dele(9));
+    EXPECT_EQ(s.ResultString(), "-ERR no such message");
+    EXPECT_TRUE(s.FullResult().empty());
+    EXPECT_TRUE(s.Sock().IsOpen());  // a whole refusal leaves the session usable
+}
+
+}  // namespace
