@@ -1,0 +1,550 @@
+#include "KvPop3Component.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <charconv>
+#include <exception>
+#include <string_view>
+#include <utility>
+
+namespace kv {
+
+namespace {
+
+bool SameText(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string_view TrimView(std::string_view s)
+{
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+    return s;
+}
+
+// A decimal number, blanks around it allowed; fallback when the text is anything else or out of range.
+template <typename Int>
+Int ParseNumber(std::string_view text, Int fallback)
+{
+    text = TrimView(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    Int value{};
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return fallback;
+    return value;
+}
+
+// "True"/"False" in any case, or a number (non-zero is true); fallback for anything else.
+bool ParseBoolean(std::string_view text, bool fallback)
+{
+    text = TrimView(text);
+    if (SameText(text, "true")) return true;
+    if (SameText(text, "false")) return false;
+    long long n = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return fallback;
+    return n != 0;
+}
+
+// The index-th field (1-based) of text split at ";"; empty fields count.
+std::string_view Field(std::string_view text, int index)
+{
+    for (int i = 1;; ++i) {
+        const std::size_t end = text.find(';');
+        if (i == index) return text.substr(0, end);
+        if (end == std::string_view::npos) return {};
+        text.remove_prefix(end + 1);
+    }
+}
+
+std::string NextComponentName()
+{
+    static std::atomic<int> count{0};
+    return "KvPop3Component" + std::to_string(++count);
+}
+
+void EmptyStream(std::stringstream& stream)
+{
+    stream.str(std::string());
+    stream.clear();
+}
+
+}  // namespace
+
+// ---- TEmailThread
+
+TEmailThread::TEmailThread(TKvEmailComponent& owner) : TEmailThread(owner, owner.Name() + EventTimeStamp()) {}
+
+TEmailThread::TEmailThread(TKvEmailComponent& owner, const std::string& eventPrefix)
+    : owner_(owner), stop_(eventPrefix + "T"), abort_(eventPrefix + "Abort")
+{
+}
+
+TEmailThread::~TEmailThread()
+{
+    WaitFor();
+}
+
+TEmailCommand TEmailThread::TakeCurrent()
+{
+    std::lock_guard<std::mutex> lock(owner_.queueLock_);
+    return std::exchange(current_, TEmailCommand());
+}
+
+void TEmailThread::TakeQueuedLine()
+{
+    std::lock_guard<std::mutex> lock(owner_.queueLock_);
+    if (!current_.name.empty()) return;  // a login set meanwhile goes first
+    if (owner_.queue_.empty()) {
+        work_.ResetEvent();
+        return;
+    }
+    const TKvEmailComponent::QueueLine line = owner_.queue_.front();
+    owner_.queue_.pop_front();
+    const std::size_t eq = line.text.find('=');
+    const std::string_view name = std::string_view(line.text).substr(0, eq);
+    const std::string_view args =
+        eq == std::string::npos ? std::string_view() : std::string_view(line.text).substr(eq + 1);
+    TEmailCommand c;
+    if (SameText(name, "top")) {
+        c.name = name;
+        c.mailNo = ParseNumber(Field(args, 1), 0);
+        c.topLines = ParseNumber(Field(args, 2), 0);
+    } else if (SameText(name, "CustomCommand")) {
+        c.name = Field(args, 1);
+        c.multiLine = ParseBoolean(Field(args, 2), false);
+    } else {
+        c.name = name;
+        c.mailNo = ParseNumber(Field(args, 1), 0);
+        if (SameText(name, "retrstream")) {
+            c.ownStream = ParseBoolean(Field(args, 2), false);
+            c.stream = line.stream;
+        }
+    }
+    current_ = std::move(c);
+}
+
+void TEmailThread::Execute()
+{
+    for (;;) {
+        const TEmailCommand command = TakeCurrent();
+        if (!command.name.empty()) {
+            // The stop event is looked at before every command; an abort is noticed only when a command is due.
+            const int signalled = WaitForEvents({&stop_, &abort_}, 0);
+            if (signalled == 0) {
+                owner_.logedIn_.store(false);
+                return;
+            }
+            if (signalled == 1) {
+                owner_.ClearQueue();
+                owner_.aborted_.store(true);
+                owner_.Socket().CloseSocket();
+                abort_.ResetEvent();
+                continue;
+            }
+            RunCommand(command);
+            continue;
+        }
+        if (WaitForEvents({&stop_, &work_}, 3) == 0) {
+            owner_.logedIn_.store(false);
+            return;
+        }
+        if (owner_.Closing()) return;
+        TakeQueuedLine();
+    }
+}
+
+void TEmailThread::RunCommand(const TEmailCommand& command)
+{
+    try {
+        owner_.ExecuteCommand(command);
+    } catch (const std::exception& e) {
+        owner_.RaiseError(e.what());
+    } catch (...) {
+        owner_.RaiseError("Unknown error in the mail worker");
+    }
+}
+
+// ---- TKvEmailComponent
+
+TKvEmailComponent::TKvEmailComponent(const std::string& name) : name_(name)
+{
+    worker_ = std::make_unique<TEmailThread>(*this);
+}
+
+TKvEmailComponent::~TKvEmailComponent()
+{
+    // The most derived class stops the worker; this only covers a class that did not. The stop event is seen
+    // before any command, so no virtual of the gone part is called.
+    if (closing_.exchange(true)) return;
+    worker_->StopEvent().SetEvent();
+    worker_->Start();
+    worker_->WaitFor();
+}
+
+void TKvEmailComponent::StopWorker()
+{
+    if (closing_.exchange(true)) return;
+    worker_->StopEvent().SetEvent();
+    // A download that runs ends at its next line; a read that waits for the server is woken at once.
+    worker_->AbortEvent().SetEvent();
+    Abort();
+    Socket().CloseSocket();
+    worker_->Start();    // a worker that never ran starts, sees the stop event and ends
+    worker_->WaitFor();  // serves the worker's synchronized calls while it waits
+}
+
+void TKvEmailComponent::Login()
+{
+    if (logedIn_.load()) return;
+    TEmailCommand login;
+    login.name = "login";
+    if (StartWith(login)) return;
+    std::lock_guard<std::mutex> lock(queueLock_);
+    worker_->current_ = login;
+    worker_->WorkEvent().SetEvent();
+}
+
+void TKvEmailComponent::Logout()
+{
+    if (!logedIn_.load()) return;
+    TEmailCommand logout;
+    logout.name = "logout";
+    if (StartWith(logout)) return;
+    std::lock_guard<std::mutex> lock(queueLock_);
+    queue_.push_front({"logout=0", nullptr});
+    worker_->WorkEvent().SetEvent();
+}
+
+void TKvEmailComponent::Abort()
+{
+    worker_->AbortEvent().SetEvent();
+}
+
+void TKvEmailComponent::AddCommand(const std::string& line, std::stringstream* stream)
+{
+    std::lock_guard<std::mutex> lock(queueLock_);
+    queue_.push_back({line, stream});
+    worker_->WorkEvent().SetEvent();
+}
+
+int TKvEmailComponent::QueuedCount() const
+{
+    std::lock_guard<std::mutex> lock(queueLock_);
+    return static_cast<int>(queue_.size());
+}
+
+bool TKvEmailComponent::StartWith(const TEmailCommand& command)
+{
+    if (worker_->Started()) return false;
+    {
+        std::lock_guard<std::mutex> lock(queueLock_);
+        worker_->current_ = command;
+    }
+    worker_->Start();
+    return true;
+}
+
+void TKvEmailComponent::ClearQueue()
+{
+    std::lock_guard<std::mutex> lock(queueLock_);
+    queue_.clear();
+}
+
+void TKvEmailComponent::SocketStatus(TTCPBlockSocket&, THookSocketReason reason, const std::string& value)
+{
+    if (reason == HR_SocketClose) {
+        logedIn_.store(false);
+        ClearQueue();
+    } else if (reason == HR_Error) {
+        RaiseError(value);
+    }
+}
+
+void TKvEmailComponent::RaiseError(const std::string& message)
+{
+    if (Closing()) return;
+    try {
+        TThread::Synchronize([&] {
+            if (!Closing() && OnError) OnError(this, message);
+        });
+    } catch (...) {
+        // An exception of the error handler itself has nowhere left to go.
+    }
+}
+
+void TKvEmailComponent::RaiseEvent(const std::function<void()>& call)
+{
+    if (Closing()) return;
+    std::string failure;
+    try {
+        TThread::Synchronize([&] {
+            if (!Closing()) call();
+        });
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "Unknown error in an event handler";
+    }
+    if (!failure.empty()) RaiseError(failure);
+}
+
+// ---- TKvPop3Send
+
+bool TKvPop3Send::RetrStream(int value, std::stringstream& stream)
+{
+    fullResult_.clear();
+    EmptyStream(stream);
+    if (AbortFlag()) {
+        resultString_ = "Download aborted";
+        return false;
+    }
+    SendCommand("RETR " + std::to_string(value));
+    if (Sock().LastError() != 0) {
+        DropAfterSocketError();
+        return false;
+    }
+    std::string line;
+    if (!ReadReplyLine(line)) return false;
+    resultString_ = line;
+    if (line.rfind("+OK", 0) != 0) return false;
+
+    QElapsedTimer clock;
+    clock.start();
+    std::int64_t bytes = 0;
+    for (;;) {
+        if (!ReadReplyLine(line)) return false;  // the socket is closed: nothing half-read stays behind
+        if (line == ".") return true;
+        const std::string_view data = line[0] == '.' ? std::string_view(line).substr(1) : std::string_view(line);
+        stream.write(data.data(), static_cast<std::streamsize>(data.size()));
+        stream.write("\r\n", 2);
+        bytes += static_cast<std::int64_t>(data.size()) + 2;
+        ReportProgress(bytes, clock.elapsed());
+        if (AbortFlag()) {
+            // The rest of the message is still on its way; the abort's close at the next command drops it.
+            resultString_ = "Download aborted";
+            return false;
+        }
+    }
+}
+
+void TKvPop3Send::ReportProgress(std::int64_t bytes, std::int64_t elapsedMs)
+{
+    if (elapsedMs <= 0) elapsedMs = 1;
+    const float rate = static_cast<float>(static_cast<double>(bytes) * 1000.0 / (static_cast<double>(elapsedMs) * 1024.0));
+    if (worker_) worker_->SetProgress(bytes, rate);
+    if (reportProgress_) reportProgress_();
+}
+
+// ---- TKvPop3Component
+
+TKvPop3Component::TKvPop3Component(const std::string& name)
+    : TKvEmailComponent(name.empty() ? NextComponentName() : name)
+{
+    CreateProtocol();
+}
+
+TKvPop3Component::~TKvPop3Component()
+{
+    StopWorker();
+    Pop3()->Sock().SetOnStatus(nullptr);
+}
+
+void TKvPop3Component::CreateProtocol()
+{
+    auto pop3 = std::make_unique<TKvPop3Send>();
+    pop3->SetWorker(worker_.get());
+    pop3->SetOnProgress([this] { ReportProgress(); });
+    pop3->Sock().SetOnStatus([this](TTCPBlockSocket& socket, THookSocketReason reason, const std::string& value) {
+        SocketStatus(socket, reason, value);
+    });
+    protocol_ = std::move(pop3);
+}
+
+void TKvPop3Component::Abort()
+{
+    TKvEmailComponent::Abort();
+    Pop3()->SetAborted();
+}
+
+void TKvPop3Component::SocketStatus(TTCPBlockSocket& socket, THookSocketReason reason, const std::string& value)
+{
+    TKvEmailComponent::SocketStatus(socket, reason, value);
+    if (reason != HR_SocketClose) return;
+    {
+        std::lock_guard<std::mutex> lock(sizesLock_);
+        sizes_.clear();
+    }
+    // While closing, the worker may still be writing the stream; while lent, a handler is reading it.
+    if (!Closing() && !streamLent_) EmptyStream(ownStream_);
+}
+
+void TKvPop3Component::RetrStream(int mailNo, std::stringstream* stream)
+{
+    if (worker_->Started()) {
+        AddCommand("retrstream=" + std::to_string(mailNo) + ";" + (stream ? "0" : "-1"), stream);
+        return;
+    }
+    TEmailCommand download;
+    download.name = "retrstream";
+    download.mailNo = mailNo;
+    download.ownStream = stream == nullptr;
+    download.stream = stream;
+    StartWith(download);
+}
+
+int TKvPop3Component::GetMailCount() const
+{
+    std::lock_guard<std::mutex> lock(sizesLock_);
+    return static_cast<int>(sizes_.size());
+}
+
+std::int64_t TKvPop3Component::GetMailSize(int mailNo) const
+{
+    std::lock_guard<std::mutex> lock(sizesLock_);
+    if (mailNo < 1 || mailNo > static_cast<int>(sizes_.size())) return 0;
+    return sizes_[static_cast<std::size_t>(mailNo - 1)];
+}
+
+bool TKvPop3Component::Uidl(int mailNo, std::string& out)
+{
+    out.clear();
+    if (!Pop3()->Uidl(mailNo)) return false;
+    out = TrimView(Pop3()->ResultString());
+    return true;
+}
+
+bool TKvPop3Component::Delete(int mailNo)
+{
+    return Pop3()->Dele(mailNo);
+}
+
+void TKvPop3Component::ExecuteCommand(const TEmailCommand& command)
+{
+    const std::string& name = command.name;
+    if (SameText(name, "login"))
+        RunLogin();
+    else if (SameText(name, "retrstream"))
+        RunDownload(command);
+    else if (SameText(name, "logout"))
+        RunLogout();
+    else
+        RunOther(command);
+}
+
+void TKvPop3Component::RunLogin()
+{
+    TKvPop3Send& pop3 = *Pop3();
+    bool ok = pop3.Login() && pop3.List(0);
+    if (ok) FillSizes(pop3.FullResult());
+    logedIn_.store(ok);
+    if (!ok) pop3.Sock().CloseSocket();
+    const std::string message = pop3.ResultString();
+    RaiseEvent([&] {
+        if (OnLoged) OnLoged(this, ok, message);
+    });
+}
+
+void TKvPop3Component::FillSizes(const std::vector<std::string>& listLines)
+{
+    TEmailSize sizes;
+    sizes.reserve(listLines.size());
+    for (const std::string& line : listLines) {
+        const std::size_t blank = line.find(' ');
+        const std::string_view size =
+            blank == std::string::npos ? std::string_view() : std::string_view(line).substr(blank + 1, 99);
+        sizes.push_back(ParseNumber<std::int64_t>(size, 0));
+    }
+    std::lock_guard<std::mutex> lock(sizesLock_);
+    sizes_ = std::move(sizes);
+}
+
+void TKvPop3Component::RunDownload(const TEmailCommand& command)
+{
+    const int mailNo = command.mailNo;
+    RaiseEvent([&] {
+        if (OnBeginDownMail) OnBeginDownMail(this, mailNo);
+    });
+    const bool own = command.ownStream || command.stream == nullptr;
+    std::stringstream* stream = own ? &ownStream_ : command.stream;
+    downloadNo_ = mailNo;
+    worker_->SetProgress(0, 0);
+    const bool ok = Pop3()->RetrStream(mailNo, *stream);
+    if (ok) {
+        streamLent_ = own;
+        RaiseEvent([&] {
+            if (OnReciveStreamOk) OnReciveStreamOk(this, mailNo, own, stream);
+        });
+        streamLent_ = false;
+    } else {
+        RaiseError(Pop3()->ResultString());
+    }
+    if (own) EmptyStream(ownStream_);
+}
+
+void TKvPop3Component::ReportProgress()
+{
+    if (!OnProgress) return;
+    RaiseEvent([&] {
+        if (!OnProgress) return;
+        const std::int64_t size = GetMailSize(downloadNo_);
+        const std::int64_t bytes = worker_->ReceivedBytes();
+        // A message listed with size 0 has nothing left to wait for.
+        const std::int64_t percent = size > 0 ? std::min<std::int64_t>(bytes * 100 / size, 100) : 100;
+        OnProgress(this, worker_->Rate(), static_cast<int>(percent));
+    });
+}
+
+void TKvPop3Component::RunLogout()
+{
+    TKvPop3Send& pop3 = *Pop3();
+    const bool ok = pop3.Logout();
+    const std::string message = pop3.ResultString();
+    RaiseEvent([&] {
+        if (OnLogOut) OnLogOut(this, ok, message);
+    });
+}
+
+void TKvPop3Component::RunOther(const TEmailCommand& command)
+{
+    TKvPop3Send& pop3 = *Pop3();
+    const std::string& name = command.name;
+    int mailNo = 0;
+    bool ok = false;
+    if (SameText(name, "list")) {
+        mailNo = command.mailNo;
+        ok = pop3.List(mailNo);
+    } else if (SameText(name, "capa")) {
+        ok = pop3.Capability();
+    } else if (SameText(name, "Reset")) {
+        ok = pop3.Reset();
+    } else if (SameText(name, "Noop")) {
+        ok = pop3.NoOp();
+    } else if (SameText(name, "Delete")) {
+        mailNo = command.mailNo;
+        ok = pop3.Dele(mailNo);
+    } else if (SameText(name, "top")) {
+        mailNo = command.mailNo;
+        ok = pop3.Top(mailNo, command.topLines);
+    } else if (SameText(name, "StartTLS")) {
+        ok = pop3.StartTLS();
+    } else if (SameText(name, "Uidl")) {
+        mailNo = command.mailNo;
+        ok = pop3.Uidl(mailNo);
+    } else {
+        ok = pop3.CustomCommand(name, command.multiLine);
+    }
+    const std::string message = pop3.ResultString();
+    const std::vector<std::string> lines = pop3.FullResult();
+    RaiseEvent([&] {
+        if (OnCommandReturn) OnCommandReturn(this, name, mailNo, ok, message, lines);
+    });
+}
+
+}  // namespace kv

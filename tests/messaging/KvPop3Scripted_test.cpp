@@ -1,0 +1,458 @@
+// The POP3 component against a scripted peer: what Dovecot will not do (no UIDL, odd replies, stalls, cut lines).
+#include "KvPop3TestKit.h"
+#include "KvScriptedPeer.h"
+
+#include "Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace kv;
+using kvtest::PeerConnection;
+using kvtest::Pop3Recorder;
+using kvtest::PumpFor;
+using kvtest::PumpUntil;
+using kvtest::ScriptedPeer;
+
+namespace {
+
+// Greets, refuses CAPA like an old server, takes USER and PASS and answers LIST with the given lines.
+bool ServeLogin(PeerConnection& c, const std::string& listLines)
+{
+    c.Send("+OK scripted POP3 server\r\n");
+    auto capa = c.ReadLine();
+    if (!capa || *capa != "CAPA") return false;
+    c.Send("-ERR unknown command\r\n");
+    if (c.ReadLine() != std::optional<std::string>("USER bob")) return false;
+    c.Send("+OK\r\n");
+    if (c.ReadLine() != std::optional<std::string>("PASS pw")) return false;
+    c.Send("+OK Logged in.\r\n");
+    if (c.ReadLine() != std::optional<std::string>("LIST")) return false;
+    c.Send("+OK\r\n" + listLines + ".\r\n");
+    return true;
+}
+
+// Answers "RETR n" with the message as it goes on the wire.
+bool ServeRetr(PeerConnection& c, int n, const std::string& wire)
+{
+    if (c.ReadLine() != "RETR " + std::to_string(n)) return false;
+    return c.Send("+OK message follows\r\n" + wire);
+}
+
+class Pop3Scripted : public ::testing::Test {
+protected:
+    std::unique_ptr<TKvPop3Component> Component(const ScriptedPeer& peer, int timeoutMs = 60000)
+    {
+        auto pop = std::make_unique<TKvPop3Component>();
+        pop->SetHost("127.0.0.1");
+        pop->SetPort(std::to_string(peer.Port()));
+        pop->SetUser("bob");
+        pop->SetPassword("pw");
+        pop->Pop3()->SetTimeout(timeoutMs);
+        rec.Bind(*pop);
+        return pop;
+    }
+
+    Pop3Recorder rec;
+};
+
+TEST_F(Pop3Scripted, OddListLinesGiveTheirSizesOrZeroAndSizesPastTwoGigabytes)
+{
+    ScriptedPeer peer([](PeerConnection& c) {
+        ServeLogin(c, "1 120\r\n2  340\r\n3 abc\r\n4\r\n5 3000000000\r\n6 12 extra\r\n..7 8\r\n");
+        c.WaitClosed();
+    });
+    auto pop = Component(peer);
+    pop->Login();
+    ASSERT_TRUE(PumpUntil([&] { return rec.logedCount == 1; }));
+    EXPECT_TRUE(rec.logedIn) << rec.logedMsg;
+    EXPECT_TRUE(pop->Pop3()->TimeStamp().empty());
+    ASSERT_EQ(pop->GetMailCount(), 7);
+    const std::int64_t expected[] = {120, 340, 0, 0, 3000000000LL, 0, 8};
+    for (int n = 1; n <= 7; ++n) EXPECT_EQ(pop->GetMailSize(n), expected[n - 1]) << n;
+}
+
+TEST_F(Pop3Scripted, AServerWithoutUidlGivesFalseAndAnEmptyId)
+{
+    ScriptedPeer peer([](PeerConnection& c) {
+        ServeLogin(c, "1 10\r\n");
+        if (c.ReadLine() == "UIDL 1") c.Send("-ERR unknown command\r\n");
+        c.WaitClosed();
+    });
+    auto pop = Component(peer);
+    bool result = true;
+    std::string id = "stale";
+    rec.onLoged = [&] { result = pop->Uidl(1, id); };
+    pop->Login();
+    ASSERT_TRUE(PumpUntil([&] { return rec.logedCount == 1; }));
+    EXPECT_FALSE(result);
+    EXPECT_EQ(id, "");
+    EXPECT_TRUE(pop->LogedIn());
+}
+
+struct DotCase {
+    const char* name;
+    std::string wire;      // what follows "+OK" on the wire, "." line included
+    std::string expected;  // what the stream holds
+};
+
+class Pop3ScriptedDots : public Pop3Scripted, public ::testing::WithParamInterface<DotCase> {};
+
+TEST_P(Pop3ScriptedDots, StuffedLinesLoseOneDotAndTheLoneDotEndsTheMessage)
+{
+    const DotCase& d = GetParam();
+    ScriptedPeer peer([&](PeerConnection& c) {
+        ServeLogin(c, "1 " + std::to_string(d.expected.size()) + "\r\n");
+        ServeRetr(c, 1, d.wire);
+        c.WaitClosed();
+    });
+    auto pop = Component(peer);
+    rec.onLoged = [&] { pop->RetrStream(1); };
+    pop->Login();
+    ASSERT_TRUE(PumpUntil([&] { return rec.received.size() == 1 || !rec.errors.empty(); }));
+    ASSERT_TRUE(rec.errors.empty()) << rec.errors[0];
+    EXPECT_EQ(rec.received[1], d.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Pop3ScriptedDots,
+    ::testing::Values(DotCase{"TwoDots", "..x\r\n.\r\n", ".x\r\n"},
+                      DotCase{"DotOnlyStuffed", "a\r\n..\r\nb\r\n.\r\n", "a\r\n.\r\nb\r\n"},
+                      DotCase{"ThreeDots", "...\r\n.\r\n", "..\r\n"},
+                      DotCase{"EmptyMessage", ".\r\n", ""},
+                      DotCase{"EmptyLinesKept", "\r\n\r\nx\r\n.\r\n", "\r\n\r\nx\r\n"},
+                      DotCase{"LinesAfterTheEndAreNotTaken", "a\r\n.\r\nb\r\n", "a\r\n"}),
+    [](const auto& info) { return info.param.name; });
+
+struct PercentCase {
+    const char* name;
+    std::string listedSize;
+    std::vector<int> percents;  // one per line of the 3 lines of 10 bytes
+};
+
+class Pop3ScriptedPercent : public Pop3Scripted, public ::testing::WithParamInterface<PercentCase> {};
+
+TEST_P(Pop3ScriptedPercent, PercentIsBytesOfTheListedSizeAtMostOneHundred)
+{
+    const PercentCase& p = GetParam();
+    ScriptedPeer peer([&](PeerConnection& c) {
+        ServeLogin(c, "1 " + p.listedSize + "\r\n");
+        ServeRetr(c, 1, "12345678\r\n12345678\r\n12345678\r\n.\r\n");
+        c.WaitClosed();
+    });
+    auto pop = Component(peer);
+    rec.onLoged = [&] { pop->RetrStream(1); };
+    pop->Login();
+    ASSERT_TRUE(PumpUntil([&] { return rec.received.size() == 1 || !rec.errors.empty(); }));
+    EXPECT_EQ(rec.percents, p.percents);
+    for (float r : rec.rates) EXPECT_GT(r, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, Pop3ScriptedPercent,
+    ::testing::Values(PercentCase{"Exact", "30", {33, 66, 100}},
+                      PercentCase{"ListedZero", "0", {100, 100, 100}},
+                      PercentCase{"ListedTooSmall", "15", {66, 100, 100}},
+                      PercentCase{"PastTwoGigabytes", "3000000000", {0, 0, 0}},
+                      PercentCase{"NotANumber", "many", {100, 100, 100}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(Pop3Scripted, ALineCutMidMessageIsNotReceivedAndTheNextReceiveGetsIt)
+{
+    const std::string message = "Subject: cut\r\n\r\nfirst half\r\nsecond half\r\n";
+    ScriptedPeer peer([&](PeerConnection& c) {
+        ServeLogin(c, "1 " + std::to_string(message.size()) + "\r\n2 5\r\n");
+        if (c.Index() == 0) {
+            if (c.ReadLine() != "DELE 1") return;  // asked before the download, taken back by the drop
+            c.Send("+OK\r\n");
+            if (c.ReadLine() != "RETR 1") return;
+            c.Send("+OK\r\nSubject: cut\r\n\r\nfirst ha");
+            return;  // the line drops
+        }
+        ServeRetr(c, 1, message + ".\r\n");
+        c.WaitClosed();
+    });
+    auto pop = Component(peer);
+    rec.onLoged = [&] {
+        EXPECT_TRUE(pop->Delete(1));
+        pop->RetrStream(1);
+        pop->RetrStream(2);
+    };
+    pop->Login();
+    ASSERT_TRUE(PumpUntil([&] { return !pop->LogedIn() && rec.errors.size() >= 2; }));
+    PumpFor(50);
+    EXPECT_TRUE(rec.received.empty());
+    EXPECT_EQ(rec.begins, std::vector<int>{1});  // message 2 went with the connection
+    EXPECT_EQ(pop->QueuedCount(), 0);
+    EXPECT_FALSE(pop->Pop3()->Sock().IsOpen());
+
+    rec = Pop3Recorder();
+    auto again = Component(peer);
+    rec.onLoged = [&] { again->RetrStream(1); };
+    again->Login();
+    ASSERT_TRUE(PumpUntil([&] { return rec.received.size() == 1 || !rec.errors.empty(); }));
+    EXPECT_EQ(rec.received[1], message);
+    EXPECT_EQ(peer.Received(0).find("QUIT"), std::string::npos);  // the dropped session never committed
+}
+
+TEST_F(Pop3Scripted, AStalledDownloadTimesOutAndClosesTheConnection)
+{
+    ScriptedPeer peer([](PeerConnection& c) {
+        ServeLogin(c, "1 100\r\n2 100\r\n");
+        if (c.ReadLine() != "RETR 1") return;
+        c.Send("+OK\r\nSubject: stalled\r\npart of a li");
+        c.WaitClosed();  // and then nothing
+    });
+    auto pop = Component(peer, 300);
+    rec.onLoged = [&] {
+        pop->RetrStream(1);
+        pop->RetrStream(2);
+    };
+    pop->Login();
+    ASSERT_TRUE(PumpUntil([&] { return !pop->LogedIn() && rec.errors.size() >= 2; }));
+    EXPECT_TRUE(rec.received.empty());
+    EXPECT_EQ(rec.begins, std::vector<int>{1});
+    EXPECT_NE(rec.errors.back().find("timed out"), std::string::npos) << rec.errors.back();
+    EXPECT_FALSE(pop->Pop3()->Sock().IsOpen());
+}
+
+TEST_F(Pop3Scripted, AServerSilentAfterConnectingFailsTheLoginWithTheTimeout)
+{
+    ScriptedPeer peer([](PeerConnection& c) { c.WaitClosed(); });
+    auto pop = Component(peer, 200);
+    pop->Login();
+    ASSERT_TRUE(PumpUntil([&] { return rec.logedCount == 1; }));
+    EXPECT_FALSE(rec.logedIn);
+    EXPECT_NE(rec.logedMsg.find("timed out"), std::string::npos) << rec.logedMsg;
+}
+
+TEST_F(Pop3Scripted, NoServerListeningFailsTheLoginWithTheSocketsText)
+{
+    int port = 0;
+    {
+        ScriptedPeer gone([](PeerConnection&) {});
+        port = gone.Port();
+    }
+    auto pop = std::make_unique<TKvPop3Component>();
+    pop->SetHost("127.0.0.1");
+    pop->SetPort(std::to_string(port));
+    rec.Bind(*pop);
+    pop->Login();
+    ASSERT_TRUE(PumpUntil([&] { return rec.logedCount == 1; }));
+    EXPECT_FALSE(rec.logedIn);
+    EXPECT_EQ(rec.logedMsg, "Connection refused");
+}
+
+TEST_F(Pop3Scripted, AGreetingThatIsNotOkRefusesTheLogin)
+{
+    ScriptedPeer peer([](PeerConnection& c) {
+        c.Send("-ERR too many connections\r\n");
+        c.WaitClosed();
+    });
+    auto pop = Component(peer);
+    pop->Login();
+    ASSERT_TRUE(PumpUntil([&] { return rec.logedCount == 1; }));
+    EXPECT_FALSE(rec.logedIn);
+    EXPECT_EQ(rec.logedMsg, "-ERR too many connections");
+    EXPECT_EQ(peer.Received(0), "");  // no command after a refused greeting
+}
+
+TEST_F(Pop3Scripted, AFailedListFailsTheLoginAndClosesTheSocket)
+{
+    ScriptedPeer peer([](PeerConnection& c) {
+        c.Send("+OK hi\r\n");
+        c.ReadLine();
+        c.Send("-ERR\r\n");
+        c.ReadLine();
+        c.Send("+OK\r\n");
+        c.ReadLine();
+        c.Send("+OK\r\n");
+        c.ReadLine();
+        c.Send("-ERR mailbox locked\r\n");
+        c.WaitClosed();
+    });
+    auto pop = Component(peer);
+    pop->Login();
+    ASSERT_TRUE(PumpUntil([&] { return rec.logedCount == 1; }));
+    EXPECT_FALSE(rec.logedIn);
+    EXPECT_EQ(rec.logedMsg, "-ERR mailbox locked");
+    EXPECT_FALSE(pop->Pop3()->Sock().IsOpen());
+}
+
+TEST_F(Pop3Scripted, ADownloadRefusedByTheServerReportsItsReplyAndTheNextOneFollows)
+{
+    ScriptedPeer peer([](PeerConnection& c) {
+        ServeLogin(c, "1 3\r\n2 3\r\n");
+        if (c.ReadLine() != "RETR 1") return;
+        c.Send("-ERR no such message\r\n");
+        ServeRetr(c, 2, "ok\r\n.\r\n");
+        c.WaitClosed();
+    });
+    auto pop = Component(peer);
+    rec.onLoged = [&] {
+        pop->RetrStream(1);
+        pop->RetrStream(2);
+    };
+    pop->Login();
+    ASSERT_TRUE(PumpUntil([&] { return rec.received.size() == 1; }));
+    EXPECT_EQ(rec.errors, std::vector<std::string>{"-ERR no such message"});
+    EXPECT_EQ(rec.received[2], "ok\r\n");
+    EXPECT_EQ(rec.begins, (std::vector<int>{1, 2}));
+}
+
+TEST_F(Pop3Scripted, ADownloadAskedBeforeTheWorkerEverRanStartsIt)
+{
+    auto pop = std::make_unique<TKvPop3Component>();
+    rec.Bind(*pop);
+    pop->RetrStream(4);
+    ASSERT_TRUE(PumpUntil([&] { return rec.errors.size() >= 2; }));
+    EXPECT_EQ(rec.begins, std::vector<int>{4});
+    EXPECT_TRUE(rec.received.empty());
+}
+
+TEST_F(Pop3Scripted, AbortWhileIdleIsNoticedOnlyWhenTheNextCommandIsDue)
+{
+    ScriptedPeer peer([](PeerConnection& c) {
+        ServeLogin(c, "1 3\r\n");
+        c.WaitClosed();
+    });
+    auto pop = Component(peer);
+    pop->Login();
+    ASSERT_TRUE(PumpUntil([&] { return rec.logedCount == 1; }));
+    pop->Abort();
+    PumpFor(30);
+    EXPECT_FALSE(pop->Aborted());
+    EXPECT_TRUE(pop->LogedIn());
+    pop->RetrStream(1);
+    ASSERT_TRUE(PumpUntil([&] { return pop->Aborted(); }));
+    EXPECT_FALSE(pop->LogedIn());
+    EXPECT_TRUE(rec.begins.empty());
+    peer.WaitScripts();
+    EXPECT_EQ(peer.Received(0).find("RETR"), std::string::npos);
+    EXPECT_EQ(peer.Received(0).find("QUIT"), std::string::npos);
+}
+
+TEST_F(Pop3Scripted, AnExceptionOfAHandlerGoesToOnErrorAndTheWorkerGoesOn)
+{
+    ScriptedPeer peer([](PeerConnection& c) {
+        ServeLogin(c, "1 4\r\n");
+        ServeRetr(c, 1, "abc\r\n.\r\n");
+        c.WaitClosed();
+    });
+    auto pop = Component(peer);
+    pop->OnBeginDownMail = [](TObject*, int) { throw Exception("handler failed"); };
+    rec.onLoged = [&] { pop->RetrStream(1); };
+    pop->Login();
+    ASSERT_TRUE(PumpUntil([&] { return rec.received.size() == 1; }));
+    EXPECT_EQ(rec.errors, std::vector<std::string>{"handler failed"});
+    EXPECT_EQ(rec.received[1], "abc\r\n");
+}
+
+TEST_F(Pop3Scripted, TheReceivedStreamStaysWholeWhenTheLineDropsDuringADeleteInTheHandler)
+{
+    ScriptedPeer peer([](PeerConnection& c) {
+        ServeLogin(c, "1 9\r\n");
+        ServeRetr(c, 1, "message\r\n.\r\n");
+        c.ReadLine();  // DELE 1, and the line drops
+    });
+    auto pop = Component(peer);
+    std::string afterDelete;
+    rec.onReceived = [&](int no, std::stringstream& stream) {
+        EXPECT_FALSE(pop->Delete(no));
+        afterDelete = stream.str();
+    };
+    rec.onLoged = [&] { pop->RetrStream(1); };
+    pop->Login();
+    ASSERT_TRUE(PumpUntil([&] { return rec.received.size() == 1; }));
+    EXPECT_EQ(afterDelete, "message\r\n");
+    EXPECT_FALSE(pop->LogedIn());
+}
+
+TEST_F(Pop3Scripted, ApopSendsTheDigestOfTheTimeStampAndPassword)
+{
+    ScriptedPeer peer([](PeerConnection& c) {
+        c.Send("+OK POP3 server ready <1896.697170952@dbc.mtview.ca.us>\r\n");
+        c.ReadLine();
+        c.Send("+OK\r\nUSER\r\n.\r\n");
+        if (c.ReadLine() != "APOP mrose c4c9334bac560ecc979e58001b3e22fb") return;
+        c.Send("+OK maildrop has 0 messages\r\n");
+        if (c.ReadLine() == "LIST") c.Send("+OK\r\n.\r\n");
+        c.WaitClosed();
+    });
+    auto pop = Component(peer);
+    pop->SetUser("mrose");
+    pop->SetPassword("tanstaaf");
+    pop->Login();
+    ASSERT_TRUE(PumpUntil([&] { return rec.logedCount == 1; }));
+    EXPECT_TRUE(rec.logedIn) << rec.logedMsg;
+    EXPECT_EQ(pop->Pop3()->TimeStamp(), "<1896.697170952@dbc.mtview.ca.us>");
+    EXPECT_EQ(pop->GetMailCount(), 0);
+}
+
+TEST_F(Pop3Scripted, ARefusedApopConnectsAgainForUserAndPass)
+{
+    ScriptedPeer peer([](PeerConnection& c) {
+        if (c.Index() == 0) {
+            c.Send("+OK ready <1.2@host>\r\n");
+            c.ReadLine();
+            c.Send("-ERR\r\n");
+            if (c.ReadLine()->rfind("APOP bob ", 0) != 0) return;
+            c.Send("-ERR [AUTH] no APOP secret\r\n");
+            c.WaitClosed();
+            return;
+        }
+        c.Send("+OK ready again <3.4@host>\r\n");
+        if (c.ReadLine() != "USER bob") return;
+        c.Send("+OK\r\n");
+        if (c.ReadLine() != "PASS pw") return;
+        c.Send("+OK\r\n");
+        if (c.ReadLine() == "LIST") c.Send("+OK\r\n1 5\r\n.\r\n");
+        c.WaitClosed();
+    });
+    auto pop = Component(peer);
+    pop->Login();
+    ASSERT_TRUE(PumpUntil([&] { return rec.logedCount == 1; }));
+    EXPECT_TRUE(rec.logedIn) << rec.logedMsg;
+    EXPECT_EQ(peer.Connections(), 2);
+    EXPECT_EQ(pop->GetMailCount(), 1);
+}
+
+TEST_F(Pop3Scripted, FreeingTheComponentDuringAStalledDownloadWakesTheRead)
+{
+    ScriptedPeer peer([](PeerConnection& c) {
+        ServeLogin(c, "1 100\r\n");
+        if (c.ReadLine() != "RETR 1") return;
+        c.Send("+OK\r\nhalf a message\r\n");
+        c.WaitClosed(60000);
+    });
+    auto pop = Component(peer);  // the default 60 s line time-out
+    rec.onLoged = [&] { pop->RetrStream(1); };
+    pop->Login();
+    ASSERT_TRUE(PumpUntil([&] { return rec.percents.size() == 1; }));
+    pop.reset();
+    EXPECT_TRUE(rec.errors.empty());
+    EXPECT_TRUE(rec.received.empty());
+    peer.WaitScripts();
+    EXPECT_EQ(peer.Received(0).find("QUIT"), std::string::npos);
+}
+
+TEST_F(Pop3Scripted, FreeingAComponentThatNeverRanEndsAtOnce)
+{
+    auto pop = std::make_unique<TKvPop3Component>();
+    rec.Bind(*pop);
+    pop->Logout();  // not logged in: nothing
+    pop.reset();
+    EXPECT_TRUE(rec.order.empty());
+}
+
+TEST_F(Pop3Scripted, ComponentsWithoutANameGetNamesOfTheirOwn)
+{
+    TKvPop3Component a, b;
+    TKvPop3Component named("Receiver");
+    EXPECT_NE(a.Name(), b.Name());
+    EXPECT_EQ(a.Name().rfind("KvPop3Component", 0), 0u);
+    EXPECT_EQ(named.Name(), "Receiver");
+}
+
+}  // namespace
