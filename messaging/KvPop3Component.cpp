@@ -1,12 +1,14 @@
 #include "KvPop3Component.h"
 
+#include "KvTextRoutines.h"
+
 #include <QElapsedTimer>
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <charconv>
 #include <exception>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -14,53 +16,25 @@ namespace kv {
 
 namespace {
 
-bool SameText(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::string_view TrimView(std::string_view s)
-{
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
-}
-
-// A decimal number, blanks around it allowed; fallback when the text is anything else or out of range.
+// A decimal number, blanks around it allowed; nothing when the text is anything else or out of range.
 template <typename Int>
-Int ParseNumber(std::string_view text, Int fallback)
+std::optional<Int> ParseNumber(std::string_view text)
 {
-    text = TrimView(text);
+    text = TrimBlanks(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     Int value{};
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return fallback;
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
 }
 
 // "True"/"False" in any case, or a number (non-zero is true); fallback for anything else.
 bool ParseBoolean(std::string_view text, bool fallback)
 {
-    text = TrimView(text);
-    if (SameText(text, "true")) return true;
-    if (SameText(text, "false")) return false;
-    long long n = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return fallback;
-    return n != 0;
-}
-
-// The index-th field (1-based) of text split at ";"; empty fields count.
-std::string_view Field(std::string_view text, int index)
-{
-    for (int i = 1;; ++i) {
-        const std::size_t end = text.find(';');
-        if (i == index) return text.substr(0, end);
-        if (end == std::string_view::npos) return {};
-        text.remove_prefix(end + 1);
-    }
+    if (SameTextAscii(TrimBlanks(text), "true")) return true;
+    if (SameTextAscii(TrimBlanks(text), "false")) return false;
+    const auto number = ParseNumber<long long>(text);
+    return number ? *number != 0 : fallback;
 }
 
 std::string NextComponentName()
@@ -112,18 +86,18 @@ void TEmailThread::TakeQueuedLine()
     const std::string_view args =
         eq == std::string::npos ? std::string_view() : std::string_view(line.text).substr(eq + 1);
     TEmailCommand c;
-    if (SameText(name, "top")) {
+    if (SameTextAscii(name, "top")) {
         c.name = name;
-        c.mailNo = ParseNumber(Field(args, 1), 0);
-        c.topLines = ParseNumber(Field(args, 2), 0);
-    } else if (SameText(name, "CustomCommand")) {
-        c.name = Field(args, 1);
-        c.multiLine = ParseBoolean(Field(args, 2), false);
+        c.mailNo = ParseNumber<int>(GetToken(args, 1, ";")).value_or(0);
+        c.topLines = ParseNumber<int>(GetToken(args, 2, ";")).value_or(0);
+    } else if (SameTextAscii(name, "CustomCommand")) {
+        c.name = GetToken(args, 1, ";");
+        c.multiLine = ParseBoolean(GetToken(args, 2, ";"), false);
     } else {
         c.name = name;
-        c.mailNo = ParseNumber(Field(args, 1), 0);
-        if (SameText(name, "retrstream")) {
-            c.ownStream = ParseBoolean(Field(args, 2), false);
+        c.mailNo = ParseNumber<int>(GetToken(args, 1, ";")).value_or(0);
+        if (SameTextAscii(name, "retrstream")) {
+            c.ownStream = ParseBoolean(GetToken(args, 2, ";"), false);
             c.stream = line.stream;
         }
     }
@@ -416,7 +390,7 @@ bool TKvPop3Component::Uidl(int mailNo, std::string& out)
 {
     out.clear();
     if (!Pop3()->Uidl(mailNo)) return false;
-    out = TrimView(Pop3()->ResultString());
+    out = TrimBlanks(Pop3()->ResultString());
     return true;
 }
 
@@ -428,11 +402,11 @@ bool TKvPop3Component::Delete(int mailNo)
 void TKvPop3Component::ExecuteCommand(const TEmailCommand& command)
 {
     const std::string& name = command.name;
-    if (SameText(name, "login"))
+    if (SameTextAscii(name, "login"))
         RunLogin();
-    else if (SameText(name, "retrstream"))
+    else if (SameTextAscii(name, "retrstream"))
         RunDownload(command);
-    else if (SameText(name, "logout"))
+    else if (SameTextAscii(name, "logout"))
         RunLogout();
     else
         RunOther(command);
@@ -459,7 +433,7 @@ void TKvPop3Component::FillSizes(const std::vector<std::string>& listLines)
         const std::size_t blank = line.find(' ');
         const std::string_view size =
             blank == std::string::npos ? std::string_view() : std::string_view(line).substr(blank + 1, 99);
-        sizes.push_back(ParseNumber<std::int64_t>(size, 0));
+        sizes.push_back(ParseNumber<std::int64_t>(size).value_or(0));
     }
     std::lock_guard<std::mutex> lock(sizesLock_);
     sizes_ = std::move(sizes);
@@ -517,24 +491,24 @@ void TKvPop3Component::RunOther(const TEmailCommand& command)
     const std::string& name = command.name;
     int mailNo = 0;
     bool ok = false;
-    if (SameText(name, "list")) {
+    if (SameTextAscii(name, "list")) {
         mailNo = command.mailNo;
         ok = pop3.List(mailNo);
-    } else if (SameText(name, "capa")) {
+    } else if (SameTextAscii(name, "capa")) {
         ok = pop3.Capability();
-    } else if (SameText(name, "Reset")) {
+    } else if (SameTextAscii(name, "Reset")) {
         ok = pop3.Reset();
-    } else if (SameText(name, "Noop")) {
+    } else if (SameTextAscii(name, "Noop")) {
         ok = pop3.NoOp();
-    } else if (SameText(name, "Delete")) {
+    } else if (SameTextAscii(name, "Delete")) {
         mailNo = command.mailNo;
         ok = pop3.Dele(mailNo);
-    } else if (SameText(name, "top")) {
+    } else if (SameTextAscii(name, "top")) {
         mailNo = command.mailNo;
         ok = pop3.Top(mailNo, command.topLines);
-    } else if (SameText(name, "StartTLS")) {
+    } else if (SameTextAscii(name, "StartTLS")) {
         ok = pop3.StartTLS();
-    } else if (SameText(name, "Uidl")) {
+    } else if (SameTextAscii(name, "Uidl")) {
         mailNo = command.mailNo;
         ok = pop3.Uidl(mailNo);
     } else {
