@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -119,6 +120,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::map<
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
         setpgid(0, 0);
+        // A test process that dies without its destructors (a sanitizer halt, a crash) takes its servers along.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         for (const auto& [k, v] : extraEnv) setenv(k.c_str(), v.c_str(), 1);
         if (!logFile.empty()) {
             int fd = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
