@@ -224,30 +224,7 @@ private:
 
     int64_t Used() const { return static_cast<int64_t>(r_.Body.size()) + framing_; }
 
-    // `want` bytes, or with want < 0 everything up to the peer's close. Pieces are taken as they come, the caller's
-    // pump runs between them, and the read gives up when no data came for Timeout.
-    bool ReadBytes(int64_t want)
-    {
-        Clock::time_point lastData = Clock::now();
-        while (want != 0) {
-            std::size_t most = want < 0 ? 65536 : static_cast<std::size_t>(std::min<int64_t>(want, 65536));
-            std::string piece = src_.RecvPacket(std::max(opt_.PieceWait, 0), most);
-            if (!piece.empty()) {
-                if (static_cast<int64_t>(piece.size()) > kMaxBodySize - Used()) return false;
-                r_.Body += piece;
-                if (want > 0) want -= static_cast<int64_t>(piece.size());
-                lastData = Clock::now();
-            } else {
-                int error = src_.LastError();
-                if (error == ECONNRESET) return want < 0;  // the close ends a body read to the close
-                if (error != 0 && error != ETIMEDOUT) return false;
-                if (Clock::now() - lastData >= std::chrono::milliseconds(opt_.Timeout)) return false;
-            }
-            if (opt_.Pump) opt_.Pump();
-            std::this_thread::yield();
-        }
-        return true;
-    }
+    bool ReadBytes(int64_t want) { return KvHttp::ReadBytes(src_, want, opt_, kMaxBodySize - framing_, r_.Body); }
 
     THttpSource& src_;
     const TReadOptions& opt_;
@@ -328,9 +305,42 @@ std::vector<std::string> UnfoldHeader(const std::vector<std::string>& lines)
     return out;
 }
 
+std::string TSocketSource::RecvString(int timeoutMs) { return socket_.RecvString(timeoutMs); }
+
+std::string TSocketSource::RecvPacket(int timeoutMs, std::size_t maxLength)
+{
+    return socket_.RecvPacket(timeoutMs, maxLength);
+}
+
+int TSocketSource::LastError() const { return socket_.LastError(); }
+
 TResponse ReadResponse(THttpSource& source, const TReadOptions& options)
 {
     return TResponseReader(source, options).Read();
+}
+
+// Pieces are taken as they come and the read gives up when no data came for options.Timeout.
+bool ReadBytes(THttpSource& source, int64_t want, const TReadOptions& options, int64_t limit, std::string& out)
+{
+    Clock::time_point lastData = Clock::now();
+    while (want != 0) {
+        std::size_t most = want < 0 ? 65536 : static_cast<std::size_t>(std::min<int64_t>(want, 65536));
+        std::string piece = source.RecvPacket(std::max(options.PieceWait, 0), most);
+        if (!piece.empty()) {
+            if (static_cast<int64_t>(piece.size()) > limit - static_cast<int64_t>(out.size())) return false;
+            out += piece;
+            if (want > 0) want -= static_cast<int64_t>(piece.size());
+            lastData = Clock::now();
+        } else {
+            int error = source.LastError();
+            if (error == ECONNRESET) return want < 0;  // the close ends a body read to the close
+            if (error != 0 && error != ETIMEDOUT) return false;
+            if (Clock::now() - lastData >= std::chrono::milliseconds(options.Timeout)) return false;
+        }
+        if (options.Pump) options.Pump();
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 }  // namespace KvHttp
@@ -360,19 +370,7 @@ int64_t NowMs()
         .count();
 }
 
-class TSocketSource : public KvHttp::THttpSource {
-public:
-    explicit TSocketSource(kv::TTCPBlockSocket& socket) : socket_(socket) {}
-    std::string RecvString(int timeoutMs) override { return socket_.RecvString(timeoutMs); }
-    std::string RecvPacket(int timeoutMs, std::size_t maxLength) override
-    {
-        return socket_.RecvPacket(timeoutMs, maxLength);
-    }
-    int LastError() const override { return socket_.LastError(); }
-
-private:
-    kv::TTCPBlockSocket& socket_;
-};
+using KvHttp::TSocketSource;
 
 }  // namespace
 

@@ -50,6 +50,18 @@ public:
     virtual int LastError() const = 0;
 };
 
+// The socket as such a source.
+class TSocketSource : public THttpSource {
+public:
+    explicit TSocketSource(kv::TTCPBlockSocket& socket) : socket_(socket) {}
+    std::string RecvString(int timeoutMs) override;
+    std::string RecvPacket(int timeoutMs, std::size_t maxLength) override;
+    int LastError() const override;
+
+private:
+    kv::TTCPBlockSocket& socket_;
+};
+
 struct TResponse {
     int ResultCode = 0;
     std::string ResultString;
@@ -71,6 +83,11 @@ struct TReadOptions {
 
 // Reads one response: the status line (HTTP/0.9 answers have none), the header lines and the body.
 TResponse ReadResponse(THttpSource& source, const TReadOptions& options);
+
+// Appends `want` bytes to out (want < 0: everything up to the peer's close), taking pieces as they come and running
+// options.Pump between them. False at a socket error, after options.Timeout ms without data, or when out would
+// pass `limit` bytes.
+bool ReadBytes(THttpSource& source, int64_t want, const TReadOptions& options, int64_t limit, std::string& out);
 
 }  // namespace KvHttp
 
