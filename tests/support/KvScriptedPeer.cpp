@@ -2,30 +2,64 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <csignal>
 #include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace kvtest {
 
+PeerConnection::~PeerConnection()
+{
+    if (ssl_) SSL_free(ssl_);
+}
+
+bool PeerConnection::Handshake()
+{
+    if (!ssl_) return true;
+    timeval limit{10, 0};  // a client that stops half-way does not hold the script for ever
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    ERR_clear_error();
+    return SSL_accept(ssl_) == 1;
+}
+
 bool PeerConnection::Send(std::string_view bytes)
 {
     while (!bytes.empty()) {
-        ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        long n = ssl_ ? SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size()))
+                      : ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (n <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
 }
 
+long PeerConnection::ReadSome(char* to, std::size_t capacity, int timeoutMs)
+{
+    if (!ssl_ || SSL_pending(ssl_) == 0) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0) return 0;
+    }
+    if (!ssl_) {
+        ssize_t n = ::recv(fd_, to, capacity, 0);
+        return n > 0 ? n : -1;
+    }
+    int n = SSL_read(ssl_, to, static_cast<int>(capacity));
+    if (n > 0) return n;
+    int error = SSL_get_error(ssl_, n);
+    return error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE ? 0 : -1;
+}
+
 bool PeerConnection::Fill(int timeoutMs)
 {
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, timeoutMs) <= 0) return false;
     char buf[65536];
-    ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+    long n = ReadSome(buf, sizeof buf, timeoutMs);
     if (n <= 0) return false;
     pending_.append(buf, static_cast<std::size_t>(n));
     std::lock_guard<std::mutex> lock(lock_);
@@ -68,18 +102,21 @@ bool PeerConnection::WaitClosed(int timeoutMs)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < until) {
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, 20) <= 0) continue;
         char buf[4096];
-        ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-        if (n <= 0) return true;
+        long n = ReadSome(buf, sizeof buf, 20);
+        if (n == 0) continue;
+        if (n < 0) return true;
         std::lock_guard<std::mutex> lock(lock_);
         received_.append(buf, static_cast<std::size_t>(n));
     }
     return false;
 }
 
-void PeerConnection::Close() { ::shutdown(fd_, SHUT_RDWR); }
+void PeerConnection::Close()
+{
+    if (ssl_ && SSL_is_init_finished(ssl_)) SSL_shutdown(ssl_);
+    ::shutdown(fd_, SHUT_RDWR);
+}
 
 std::string PeerConnection::Received() const
 {
@@ -87,8 +124,17 @@ std::string PeerConnection::Received() const
     return received_;
 }
 
-ScriptedPeer::ScriptedPeer(Script script) : script_(std::move(script))
+ScriptedPeer::ScriptedPeer(Script script, const PeerTls& tls) : script_(std::move(script))
 {
+    if (!tls.certFile.empty()) {
+        std::signal(SIGPIPE, SIG_IGN);  // OpenSSL writes without MSG_NOSIGNAL: a closed client is an error
+        tls_ = SSL_CTX_new(TLS_server_method());
+        if (!tls_ || SSL_CTX_use_certificate_chain_file(tls_, tls.certFile.c_str()) != 1 ||
+            SSL_CTX_use_PrivateKey_file(tls_, tls.keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
+            if (tls_) SSL_CTX_free(tls_);
+            throw std::runtime_error("scripted peer: cannot load " + tls.certFile);
+        }
+    }
     listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int one = 1;
     setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -97,6 +143,7 @@ ScriptedPeer::ScriptedPeer(Script script) : script_(std::move(script))
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 16) != 0) {
         ::close(listenFd_);
+        if (tls_) SSL_CTX_free(tls_);
         throw std::runtime_error("scripted peer: cannot listen");
     }
     socklen_t len = sizeof addr;
@@ -115,10 +162,18 @@ void ScriptedPeer::AcceptLoop()
         std::lock_guard<std::mutex> lock(lock_);
         int index = accepted_.fetch_add(1);
         fds_.push_back(fd);
-        connections_.push_back(std::make_unique<PeerConnection>(fd, index));
+        SSL* ssl = nullptr;
+        if (tls_) {
+            ssl = SSL_new(tls_);
+            SSL_set_fd(ssl, fd);
+        }
+        connections_.push_back(std::make_unique<PeerConnection>(fd, index, ssl));
         PeerConnection* c = connections_.back().get();
         scripts_.emplace_back([this, c] {
-            script_(*c);
+            if (c->Handshake())
+                script_(*c);
+            else
+                failedHandshakes_.fetch_add(1);
             c->Close();
         });
     }
@@ -156,6 +211,8 @@ ScriptedPeer::~ScriptedPeer()
         if (t.joinable()) t.join();
     for (int fd : fds_) ::close(fd);
     ::close(listenFd_);
+    connections_.clear();
+    if (tls_) SSL_CTX_free(tls_);
 }
 
 }  // namespace kvtest

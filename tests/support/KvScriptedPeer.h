@@ -10,6 +10,9 @@
 //
 // Each accepted connection runs the script on a thread of its own (Index() counts them from 0). The destructor
 // stops accepting, wakes blocked reads and waits for the scripts.
+//
+// With a certificate and key (PeerTls) the peer speaks TLS: each connection first completes the handshake, and a
+// client that refuses it (say, because it does not trust the certificate) never reaches the script.
 #pragma once
 
 #include <atomic>
@@ -23,12 +26,26 @@
 #include <memory>
 #include <vector>
 
+typedef struct ssl_st SSL;
+typedef struct ssl_ctx_st SSL_CTX;
+
 namespace kvtest {
+
+// The server certificate chain and key of a TLS peer (PEM files); empty: plain TCP.
+struct PeerTls {
+    std::string certFile;
+    std::string keyFile;
+};
 
 class PeerConnection {
 public:
-    PeerConnection(int fd, int index) : fd_(fd), index_(index) {}
+    PeerConnection(int fd, int index, SSL* ssl = nullptr) : fd_(fd), index_(index), ssl_(ssl) {}
+    ~PeerConnection();
+    PeerConnection(const PeerConnection&) = delete;
+    PeerConnection& operator=(const PeerConnection&) = delete;
     int Index() const { return index_; }
+    // The TLS handshake of a TLS connection; true at once for plain TCP.
+    bool Handshake();
 
     bool Send(std::string_view bytes);
     // One line without its CR LF (or LF).
@@ -44,9 +61,12 @@ public:
 
 private:
     bool Fill(int timeoutMs);
+    // Bytes that arrive within timeoutMs: >0 read, 0 nothing came, <0 the client closed.
+    long ReadSome(char* to, std::size_t capacity, int timeoutMs);
 
     int fd_;
     int index_;
+    SSL* ssl_;
     std::string pending_;
     std::string received_;
     mutable std::mutex lock_;
@@ -55,13 +75,14 @@ private:
 class ScriptedPeer {
 public:
     using Script = std::function<void(PeerConnection&)>;
-    explicit ScriptedPeer(Script script);
+    explicit ScriptedPeer(Script script, const PeerTls& tls = {});
     ~ScriptedPeer();
     ScriptedPeer(const ScriptedPeer&) = delete;
     ScriptedPeer& operator=(const ScriptedPeer&) = delete;
 
     int Port() const { return port_; }
     int Connections() const { return accepted_.load(); }
+    int FailedHandshakes() const { return failedHandshakes_.load(); }
     // Waits until every accepted connection's script has returned.
     void WaitScripts();
     // Received bytes of connection index (after its script ended: call WaitScripts first).
@@ -75,6 +96,8 @@ private:
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<int> accepted_{0};
+    std::atomic<int> failedHandshakes_{0};
+    SSL_CTX* tls_ = nullptr;
     std::thread acceptThread_;
     mutable std::mutex lock_;
     std::vector<std::unique_ptr<PeerConnection>> connections_;

@@ -1,2 +1,4 @@
-# Loopback test servers (SMTP through aiosmtpd), the test certificates and the scripted peer.
-target_sources(kv_test_support PRIVATE KvTestServers.cpp KvScriptedPeer.cpp)
+# Loopback test servers (SMTP through aiosmtpd), the test certificates, the scripted peer (plain or TLS) and the
+# scripted Fetion service.
+target_sources(kv_test_support PRIVATE KvTestServers.cpp KvScriptedPeer.cpp KvFetionPeer.cpp)
+target_link_libraries(kv_test_support PUBLIC OpenSSL::SSL OpenSSL::Crypto)
