@@ -1,0 +1,89 @@
+#include "KvFetionContact.h"
+
+#include "KvFetionPackage.h"
+
+namespace {
+
+template <typename T>
+T* At(const std::vector<std::pair<std::string, std::unique_ptr<T>>>& list, int index)
+{
+    if (index < 0 || index >= static_cast<int>(list.size())) return nullptr;
+    return list[static_cast<std::size_t>(index)].second.get();
+}
+
+// Frees the entries one by one from the last, as the owners free what they hold.
+template <typename T>
+void ClearFromLast(std::vector<std::pair<std::string, std::unique_ptr<T>>>& list)
+{
+    while (!list.empty()) list.pop_back();
+}
+
+}  // namespace
+
+TContactGroup::~TContactGroup() { Clear(); }
+
+TKvFetionContact* TContactGroup::AddContact(const std::string& uri)
+{
+    auto contact = std::make_unique<TKvFetionContact>();
+    contact->Uri = uri;
+    contact->Group = this;
+    contacts_.emplace_back(uri, std::move(contact));
+    return contacts_.back().second.get();
+}
+
+TKvFetionContact* TContactGroup::GetContact(int index) const { return At(contacts_, index); }
+
+TKvFetionContact* TContactGroup::FindBySid(const std::string& sid) const
+{
+    for (const auto& [uri, contact] : contacts_)
+        if (KvFetion::SameText(contact->Sid, sid)) return contact.get();
+    return nullptr;
+}
+
+void TContactGroup::Clear() { ClearFromLast(contacts_); }
+
+TContactList::~TContactList() { Clear(); }
+
+TContactGroup* TContactList::AddGroup(const std::string& name)
+{
+    auto group = std::make_unique<TContactGroup>();
+    group->OwnerList = this;
+    group->Name = name;
+    groups_.emplace_back(name, std::move(group));
+    return groups_.back().second.get();
+}
+
+TContactGroup* TContactList::GetGroup(int index) const { return At(groups_, index); }
+
+TContactGroup* TContactList::FindGroupById(int id) const
+{
+    for (const auto& [name, group] : groups_)
+        if (group->Id == id) return group.get();
+    return nullptr;
+}
+
+TKvFetionContact* TContactList::AddContact(const std::string& uri)
+{
+    auto contact = std::make_unique<TKvFetionContact>();
+    contact->Uri = uri;
+    contact->OwnerList = this;
+    contacts_.emplace_back(uri, std::move(contact));
+    return contacts_.back().second.get();
+}
+
+TKvFetionContact* TContactList::GetContact(int index) const { return At(contacts_, index); }
+
+TKvFetionContact* TContactList::FindBySid(const std::string& sid) const
+{
+    for (const auto& [uri, contact] : contacts_)
+        if (KvFetion::SameText(contact->Sid, sid)) return contact.get();
+    for (const auto& [name, group] : groups_)
+        if (TKvFetionContact* found = group->FindBySid(sid)) return found;
+    return nullptr;
+}
+
+void TContactList::Clear()
+{
+    ClearFromLast(groups_);
+    ClearFromLast(contacts_);
+}

@@ -1,0 +1,528 @@
+#include "KvFetionPackage.h"
+
+#include "Codecs.h"
+#include "Exception.h"
+#include "KvFetion.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <sstream>
+
+namespace {
+
+constexpr char kVersionWord[] = "SIP-C/2.0";
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string UpperHex(std::string_view bytes)
+{
+    std::string hex = kv::StrToHex(bytes);
+    std::transform(hex.begin(), hex.end(), hex.begin(), UpperAscii);
+    return hex;
+}
+
+// A whole decimal number with an optional sign that fits 32 bits; 0 otherwise.
+std::int32_t ToInt(std::string_view text)
+{
+    std::size_t i = text.starts_with('-') || text.starts_with('+') ? 1 : 0;
+    if (i == text.size() || text.size() - i > 10) return 0;
+    long long value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return 0;
+        value = value * 10 + (text[i] - '0');
+    }
+    if (text.starts_with('-')) value = -value;
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+        return 0;
+    return static_cast<std::int32_t>(value);
+}
+
+std::int32_t Wrapped(std::int32_t value, std::int32_t step)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + static_cast<std::uint32_t>(step));
+}
+
+// An XML body without declaration or formatting.
+std::string XmlText(const pugi::xml_document& doc)
+{
+    std::ostringstream out;
+    doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return out.str();
+}
+
+void SetAttributes(pugi::xml_node node, std::initializer_list<std::pair<const char*, const char*>> attributes)
+{
+    for (const auto& [name, value] : attributes) node.append_attribute(name) = value;
+}
+
+std::string RegisterArguments(TKvOnLineStyle presence)
+{
+    pugi::xml_document doc;
+    pugi::xml_node args = doc.append_child("args");
+    SetAttributes(args.append_child("device"), {{"type", "PC"}, {"version", "1"}, {"client-version", "3.5.2570"}});
+    SetAttributes(args.append_child("caps"),
+                  {{"value", "simple-im;im-session;temp-group;personal-group;im-relay;xeno-im;direct-sms;sms2fetion"}});
+    SetAttributes(args.append_child("events"), {{"value", "contact;permission;system-message;personal-group;compact"}});
+    SetAttributes(args.append_child("user-info"), {{"attributes", "all"}});
+    std::string value = std::to_string(KvFetion::PresenceValue(presence));
+    SetAttributes(args.append_child("presence").append_child("basic"), {{"value", value.c_str()}, {"desc", ""}});
+    return XmlText(doc);
+}
+
+std::string PersonalInfoArguments()
+{
+    pugi::xml_document doc;
+    pugi::xml_node args = doc.append_child("args");
+    SetAttributes(args.append_child("personal"), {{"attributes", "all"}});
+    SetAttributes(args.append_child("services"), {{"version", ""}, {"attributes", "all"}});
+    SetAttributes(args.append_child("config"), {{"attributes", "all"}});
+    SetAttributes(args.append_child("quota"), {{"attributes", "all"}});
+    return XmlText(doc);
+}
+
+std::string ContactListArguments()
+{
+    pugi::xml_document doc;
+    pugi::xml_node contacts = doc.append_child("args").append_child("contacts");
+    contacts.append_child("buddy-lists");
+    SetAttributes(contacts.append_child("buddies"), {{"attributes", "all"}});
+    SetAttributes(contacts.append_child("mobile-buddies"), {{"attributes", "all"}});
+    contacts.append_child("chat-friends");
+    contacts.append_child("blacklist");
+    return XmlText(doc);
+}
+
+std::string EndSubscriptionArguments()
+{
+    pugi::xml_document doc;
+    doc.append_child("args").append_child("subscription").append_child("groups");
+    return XmlText(doc);
+}
+
+std::string InviteArguments(const std::string& uri)
+{
+    pugi::xml_document doc;
+    SetAttributes(doc.append_child("args").append_child("contacts").append_child("contact"), {{"uri", uri.c_str()}});
+    return XmlText(doc);
+}
+
+// ---- reader
+
+std::string_view ValueOf(std::string_view line)
+{
+    std::size_t blank = line.find(' ');
+    return blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
+}
+
+std::string NonceOf(std::string_view value)
+{
+    constexpr std::string_view marker = "nonce=\"";
+    std::size_t at = value.find(marker);
+    if (at == std::string_view::npos) return {};
+    std::string_view rest = value.substr(at + marker.size());
+    return std::string(rest.substr(0, rest.find('"')));
+}
+
+void ExamineHeader(std::string_view line, TKvFetionPackage& packet, std::int32_t& length, std::string* nonce)
+{
+    if (line.size() < 2 || line[1] != ':') return;
+    std::string_view value = ValueOf(line);
+    switch (UpperAscii(line[0])) {
+    case 'I': packet.CallId = ToInt(value); break;
+    case 'Q': {
+        std::size_t blank = value.find(' ');
+        packet.CSeq = ToInt(value.substr(0, blank));
+        packet.Method = blank == std::string_view::npos ? std::string() : std::string(value.substr(blank + 1));
+        break;
+    }
+    case 'N': packet.Event = value; break;
+    case 'F': packet.From = value; break;
+    case 'D': packet.Date = KvFetion::ParseDate(value); break;
+    case 'C': packet.ContentType = value; break;
+    case 'W':
+        if (nonce) *nonce = NonceOf(value);
+        break;
+    case 'A': packet.Auth = value; break;
+    case 'L': length = ToInt(value); break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+// ---- packets
+
+void TKvSIPCDataPackage::BuildRequestLine() { Text = Method + " " + OwnerDomain() + " " + kVersionWord + "\r\n"; }
+
+void TKvSIPCDataPackage::NextSequence() { CSeq = Wrapped(CSeq, 1); }
+
+void TKvSIPCDataPackage::NextCallId() { CallId = Wrapped(CallId, 1); }
+
+std::string TKvSIPCDataPackage::OwnerDomain() const { return Owner ? Owner->SipDomain() : std::string(); }
+
+std::string TKvSIPCDataPackage::OwnerNumber() const { return Owner ? Owner->FetionNum() : std::string(); }
+
+void TKvFetionPackage::BuildRequestLine()
+{
+    TKvSIPCDataPackage::BuildRequestLine();
+    Text += "F: " + From + "\r\nI: " + std::to_string(CallId) + "\r\nQ: " + std::to_string(CSeq) + " " + Method +
+            "\r\n";
+}
+
+void TKvFetionPackage::Build(const std::string& method, const std::vector<std::string>& lines, const std::string& body)
+{
+    Method = method;
+    Body = body;
+    From = OwnerNumber();
+    BuildRequestLine();
+    Event.clear();
+    To.clear();
+    for (const std::string& line : lines) {
+        Text += line + "\r\n";
+        if (line.starts_with("N:")) Event = line.substr(std::min<std::size_t>(3, line.size()));
+        if (line.starts_with("T:")) To = line.substr(std::min<std::size_t>(3, line.size()));
+    }
+    if (body.empty()) {
+        Text += "\r\n";
+        return;
+    }
+    Text += "L: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+void TKvFetionPackage::Clear()
+{
+    Method.clear();
+    CallId = 0;
+    Text.clear();
+    CSeq = 0;
+    ContentType.clear();
+    From.clear();
+    To.clear();
+    Event.clear();
+    Body.clear();
+    Date = QDateTime();
+    Auth.clear();
+    FirstLine.clear();
+}
+
+bool TKvFetionPackage::IsEmpty() const
+{
+    return Method.empty() && CallId == 0 && Text.empty() && CSeq == 0 && ContentType.empty() && From.empty() &&
+           To.empty() && Event.empty() && Body.empty() && !Date.isValid() && Auth.empty() && FirstLine.empty();
+}
+
+void TKvFetionPackage::BuildRegister()
+{
+    NextCallId();
+    NextSequence();
+    Build("R", {}, RegisterArguments(Owner ? Owner->LoginOnLineStyle() : Kv_On));
+}
+
+void TKvFetionPackage::BuildRegisterWithAuth(const std::string& authValue)
+{
+    Build("R", {"A: " + authValue}, RegisterArguments(Owner ? Owner->LoginOnLineStyle() : Kv_On));
+}
+
+void TKvFetionPackage::BuildGetPersonalInfo()
+{
+    NextCallId();
+    CSeq = 1;
+    Build("S", {"N: GetPersonalInfo"}, PersonalInfoArguments());
+}
+
+void TKvFetionPackage::BuildGetContactList()
+{
+    NextCallId();
+    CSeq = 1;
+    Build("S", {"N: GetContactList"}, ContactListArguments());
+}
+
+void TKvFetionPackage::BuildGetContactsInfo(const std::string& body, bool repeat)
+{
+    NextCallId();
+    if (repeat)
+        NextSequence();
+    else
+        CSeq = 1;
+    Build("S", {"N: GetContactsInfo"}, body);
+}
+
+void TKvFetionPackage::BuildSubscribe(const std::string& body)
+{
+    NextCallId();
+    CSeq = 1;
+    Build("SUB", {"N: compactlist"}, body);
+}
+
+void TKvFetionPackage::BuildEndSubscription()
+{
+    NextCallId();
+    CSeq = 3;
+    Build("SUB", {"N: PGPresence", "X: 0"}, EndSubscriptionArguments());
+}
+
+void TKvFetionPackage::BuildUnregister()
+{
+    NextCallId();
+    CSeq = 1;
+    Build("R", {"X: 0"}, "");
+}
+
+void TKvFetionPackage::BuildKeepAlive()
+{
+    NextSequence();
+    BuildRequestLine();
+    Text += "\r\n";
+}
+
+void TKvFetionPackage::BuildMessage(const std::string& uri, const std::string& event, const std::string& text)
+{
+    CSeq = 1;
+    Build("M", {"T: " + uri, "N: " + event}, text);
+}
+
+void TKvFetionPackage::BuildStartChat()
+{
+    CSeq = 1;
+    Build("S", {"N: StartChat"}, "");
+}
+
+void TKvFetionPackage::BuildInviteBuddy(const std::string& uri)
+{
+    CSeq = 1;
+    Build("S", {"N: InviteBuddy"}, InviteArguments(uri));
+}
+
+void TKvFetionPackage::BuildHandleContactRequest(const std::string& body)
+{
+    CSeq = 1;
+    Build("S", {"N: HandleContactRequest"}, body);
+}
+
+void TKvFetionPackage::BuildSessionRegister(const std::string& credential)
+{
+    CallId = 1;
+    CSeq = 0;
+    std::vector<std::string> lines{"A: TICKS auth=\"" + credential + "\"", "K: text/plain"};
+    if (Owner && Owner->ReceiveHtmlMsg()) lines.push_back("K: text/html-fragment");
+    Build("R", lines, "");
+}
+
+void TKvFetionPackage::BuildSessionEnd()
+{
+    Method = "B";
+    From = OwnerNumber();
+    NextCallId();
+    CSeq = 1;
+    BuildRequestLine();
+    Text += "\r\n";
+}
+
+void TKvFetionPackage::BuildOkReply()
+{
+    Text = KvFetion::OkReply(From, CallId, CSeq, Method);
+    Event.clear();
+    To.clear();
+}
+
+// ---- the unit's routines
+
+namespace KvFetion {
+
+TReadResult ReadPackage(KvHttp::THttpSource& source, TKvFetionPackage& packet, const TPackageReadOptions& options,
+                        std::string* nonce)
+{
+    packet.Clear();
+    std::size_t headBytes = 0;
+    std::int32_t length = 0;
+    bool first = true;
+    for (;;) {
+        std::string line = source.RecvString(options.LineWait);
+        if (source.LastError() != 0) return first ? Read_Nothing : Read_Broken;
+        headBytes += line.size() + 2;
+        if (headBytes > kMaxHeaderSize) return Read_Broken;
+        if (options.MainConnection && line.starts_with('.')) line.erase(0, 1);
+        if (line.empty()) {
+            if (first) continue;  // the CR LF that follows a packet on the main connection
+            break;
+        }
+        if (first) {
+            packet.FirstLine = line;
+            first = false;
+            continue;
+        }
+        ExamineHeader(line, packet, length, nonce);
+    }
+    if (length <= 0) return Read_Packet;
+    if (static_cast<std::size_t>(length) > kMaxBodySize) return Read_Broken;
+    KvHttp::TReadOptions read;
+    read.Timeout = options.BodyWait;
+    read.PieceWait = options.PieceWait;
+    read.Pump = options.Pump;
+    std::string body;
+    if (!KvHttp::ReadBytes(source, length, read, static_cast<int64_t>(kMaxBodySize), body)) return Read_Broken;
+    packet.Body = std::move(body);
+    return Read_Packet;
+}
+
+bool StatusOf(std::string_view firstLine, int& code)
+{
+    if (!firstLine.starts_with("SIP-C/2.0") && !firstLine.starts_with("SIP-C/4.0")) return false;
+    std::string_view rest = ValueOf(firstLine);
+    code = ToInt(rest.substr(0, rest.find(' ')));
+    return true;
+}
+
+bool Answers(const TKvSIPCDataPackage& reply, const TKvSIPCDataPackage& request)
+{
+    return reply.CSeq == request.CSeq && reply.Method == request.Method && reply.CallId == request.CallId;
+}
+
+std::string ErrorText(int code, const std::string& text)
+{
+    switch (code) {
+    case 300: return "网络可能已经断开，请检查";
+    case 400: return "消息格式错误";
+    case 401: return "认证失败";
+    case 404: return "用户不存在";
+    case 406: return "会话还未建立，无法获取联系人资料";
+    case 408: return "命令请求超时";
+    case 410: return "用户不存在于当前服务区";
+    case 420: return "用户性别设置错误";
+    case 442: return "密码不能为空，或格式错误";
+    case 443: return "昵称为空，长度超长或格式错误";
+    case 444: return "命令格式错误";
+    case 452: return "用户尚未开通FETION";
+    case 481: return "请求不存在";
+    case 486: return "在一个会话中只能得到一次联系人的资料";
+    case 500:
+    case 504: return "服务器错误";
+    case 520: return "超过最大好友数量";
+    case 521: return "用户已经添加";
+    case 522: return "对方未开通飞信服务";
+    case 530: return "服务器维护";
+    case 1000: return "用户取消";
+    default: return text;
+    }
+}
+
+void CheckCode(int code)
+{
+    if (code != 0 && code != 200) throw Exception(ErrorText(code));
+}
+
+std::string OkReply(const std::string& from, std::int32_t callId, std::int32_t cseq, const std::string& method)
+{
+    return std::string(kVersionWord) + " 200 OK\r\nF: " + from + "\r\nI: " + std::to_string(callId) +
+           "\r\nQ: " + std::to_string(cseq) + " " + method + "\r\n\r\n";
+}
+
+std::string SessionOkReply(const std::string& peerUri, std::int32_t callId, std::int32_t cseq,
+                           const std::string& method)
+{
+    return OkReply(peerUri, callId, cseq, method);
+}
+
+int PresenceValue(TKvOnLineStyle style)
+{
+    switch (style) {
+    case Kv_On: return 400;
+    case Kv_Busy: return 600;
+    case Kv_Out: return 100;
+    case Kv_Hide: return 0;
+    }
+    return 400;
+}
+
+std::string PasswordDigest(std::string_view passwordUtf8, std::string_view saltHex)
+{
+    return UpperHex(kv::SHA1(kv::HexToStr(saltHex) + kv::SHA1(passwordUtf8)));
+}
+
+std::string NewCnonce()
+{
+    constexpr std::uint32_t kBelow = 0x7FFFFFFF;  // 2^31 - 1
+    constexpr std::uint32_t kFloor = 0x10000000;  // 2^28
+    const std::string random = kv::RandomBytes(16);
+    std::string out;
+    for (int i = 0; i < 4; ++i) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, random.data() + i * 4, 4);
+        v %= kBelow;
+        if (v < kFloor) v += kFloor;
+        char digits[9];
+        std::snprintf(digits, sizeof digits, "%08X", v);
+        out += digits;
+    }
+    return out;
+}
+
+std::string Md5Hex(std::string_view bytes) { return UpperHex(kv::MD5(bytes)); }
+
+std::string DigestResponse(std::string_view sid, std::string_view domain, std::string_view digest,
+                           std::string_view nonce, std::string_view cnonce)
+{
+    const std::string key = kv::HexToStr(digest);
+    const std::string h1 = kv::SHA1(std::string(sid) + ":" + std::string(domain) + ":" + key);
+    const std::string a1 = Md5Hex(h1 + ":" + std::string(nonce) + ":" + std::string(cnonce));
+    const std::string a2 = Md5Hex("REGISTER:" + std::string(sid));
+    return Md5Hex(a1 + ":" + std::string(nonce) + ":" + a2);
+}
+
+std::string AuthHeaderValue(std::string_view response, std::string_view cnonce, std::string_view saltHex,
+                            std::string_view ssic)
+{
+    auto param = [](const char* name, std::string_view value) { return std::string(name) + "=\"" + std::string(value) + "\""; };
+    return "Digest " + param("algorithm", "SHA1-sess") + "," + param("response", response) + "," +
+           param("cnonce", cnonce) + "," + param("salt", saltHex) + "," + param("ssic", ssic);
+}
+
+QDateTime ParseDate(std::string_view value)
+{
+    static constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    // "Thu, 05 Mar 2009 08:30:15 GMT": weekday, day, month, year, time, zone.
+    std::istringstream in{std::string(value)};
+    std::string weekday, day, month, year, time;
+    if (!(in >> weekday >> day >> month >> year >> time)) return QDateTime::currentDateTime();
+    auto found = std::find_if(kMonths.begin(), kMonths.end(), [&](std::string_view m) { return SameText(m, month); });
+    int hour = 0, minute = 0, second = 0;
+    char extra = 0;
+    if (found == kMonths.end() ||
+        std::sscanf(time.c_str(), "%2d:%2d:%2d%c", &hour, &minute, &second, &extra) != 3)
+        return QDateTime::currentDateTime();
+    const QDate date(ToInt(year), static_cast<int>(found - kMonths.begin()) + 1, ToInt(day));
+    const QTime clock(hour, minute, second);
+    if (!date.isValid() || !clock.isValid()) return QDateTime::currentDateTime();
+    return QDateTime(date, clock, Qt::UTC).toOffsetFromUtc(8 * 3600);
+}
+
+std::string SidOfUri(std::string_view uri)
+{
+    std::size_t colon = uri.find(':');
+    if (colon == std::string_view::npos) return {};
+    std::string_view rest = uri.substr(colon + 1);
+    std::size_t at = rest.find('@');
+    return at == std::string_view::npos ? std::string() : std::string(rest.substr(0, at));
+}
+
+std::string DomainOfUri(std::string_view uri)
+{
+    std::size_t at = uri.find('@');
+    if (at == std::string_view::npos) return {};
+    std::string_view rest = uri.substr(at + 1);
+    return std::string(rest.substr(0, rest.find(';')));
+}
+
+bool SameText(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
+}
+
+}  // namespace KvFetion

@@ -1,0 +1,5 @@
+# Fetion client: SIP-C packets, the contact model, sign-in and sign-out.
+target_sources(kvmessaging PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/KvFetion.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KvFetionContact.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KvFetionPackage.cpp)
