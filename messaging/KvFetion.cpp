@@ -23,6 +23,7 @@ constexpr char kUserAgent[] = "IIC2.0/PC 3.5.2570";
 constexpr char kInfoRetryText[] = "获取自身信息失败！获取超时";
 constexpr char kListRetryText[] = "获取好友列表失败！网络超时";
 constexpr char kUndisclosed[] = "未公开";
+constexpr char kNoHostText[] = "服务器地址未设置";
 constexpr int kHttpSends = 6;      // sends of one HTTP request before the step gives up
 constexpr int kSipcRequests = 6;   // sends of one SIP-C request before the sign-in gives up
 constexpr int kKeepAliveTick = 60000;
@@ -374,6 +375,12 @@ void TKvFetion::Fail(int code, const std::string& text, bool raise)
 // 1000 when aborted.
 TKvFetion::THttpResult TKvFetion::HttpRequest(const THttpCall& call, pugi::xml_document& doc, int& code)
 {
+    // The hosts are settings: without one the request would go to this machine's web server.
+    if (call.url.find(":///") != std::string::npos) {
+        statusCode_ = kv::TTCPBlockSocket::ErrHostNotFound;
+        statusText_ = kNoHostText;
+        return THttpResult::Failed;
+    }
     int failures = 0, parseFailures = 0;
     for (;;) {
         if (abortEvent_.IsSet()) {
@@ -669,15 +676,21 @@ bool TKvFetion::Request(const std::function<void(bool repeat)>& build, const std
     return true;
 }
 
-bool TKvFetion::GetPersonalInfo()
+// Request, whose answer must be XML.
+bool TKvFetion::RequestXml(const std::function<void(bool repeat)>& build, const char* retryText,
+                           pugi::xml_document& doc)
 {
     std::string text;
-    if (!Request([this](bool) { mainPacket_.BuildGetPersonalInfo(); }, "S", kInfoRetryText, text)) return false;
+    if (!Request(build, "S", retryText, text)) return false;
+    if (LoadXml(doc, text)) return true;
+    Fail(400, "", false);
+    return false;
+}
+
+bool TKvFetion::GetPersonalInfo()
+{
     pugi::xml_document doc;
-    if (!LoadXml(doc, text)) {
-        Fail(400, "", false);
-        return false;
-    }
+    if (!RequestXml([this](bool) { mainPacket_.BuildGetPersonalInfo(); }, kInfoRetryText, doc)) return false;
     const pugi::xml_node personal = FindElement(doc, "personal");
     if (!ownContact_) {
         ownContact_ = std::make_unique<TKvFetionContact>();
@@ -694,13 +707,8 @@ bool TKvFetion::GetPersonalInfo()
 
 bool TKvFetion::GetContactList()
 {
-    std::string text;
-    if (!Request([this](bool) { mainPacket_.BuildGetContactList(); }, "S", kListRetryText, text)) return false;
     pugi::xml_document doc;
-    if (!LoadXml(doc, text)) {
-        Fail(400, "", false);
-        return false;
-    }
+    if (!RequestXml([this](bool) { mainPacket_.BuildGetContactList(); }, kListRetryText, doc)) return false;
     contactList_.Clear();
     for (pugi::xml_node list : FindElement(doc, "buddy-lists").children("buddy-list")) {
         TContactGroup* group = contactList_.AddGroup(Attribute(list, "name"));
@@ -738,14 +746,9 @@ bool TKvFetion::GetContactList()
 bool TKvFetion::GetContactsInfo(const pugi::xml_document& request)
 {
     const std::string body = XmlText(request);
-    std::string text;
-    auto build = [&](bool repeat) { mainPacket_.BuildGetContactsInfo(body, repeat); };
-    if (!Request(build, "S", kListRetryText, text)) return false;
     pugi::xml_document doc;
-    if (!LoadXml(doc, text)) {
-        Fail(400, "", false);
-        return false;
-    }
+    auto build = [&](bool repeat) { mainPacket_.BuildGetContactsInfo(body, repeat); };
+    if (!RequestXml(build, kListRetryText, doc)) return false;
     for (pugi::xml_node answer : FindElement(doc, "contacts").children()) {
         if (answer.type() != pugi::node_element) continue;
         const std::string uri = Attribute(answer, "uri");

@@ -167,6 +167,8 @@ public:
 
     // ---- the ground of the listener, the sessions and the dispatch
     bool Stopped() const { return stopped_.load(); }
+    // The packet of every request on the main connection; its CallId and CSeq run on from request to request.
+    TKvFetionPackage& MainPacket() { return mainPacket_; }
     kv::TEvent& AbortEvent() { return abortEvent_; }
     kv::TEvent& ListenWaitEvent() { return listenWaitEvent_; }
     // Routes a read packet; packets nothing handles reach OnUnParserPack.
@@ -218,6 +220,7 @@ private:
     bool Register();
     bool Request(const std::function<void(bool repeat)>& build, const std::string& method, const char* retryText,
                  std::string& text);
+    bool RequestXml(const std::function<void(bool repeat)>& build, const char* retryText, pugi::xml_document& doc);
     bool GetPersonalInfo();
     bool GetContactList();
     bool GetContactsInfo(const pugi::xml_document& request);

@@ -18,27 +18,38 @@ void ClearFromLast(std::vector<std::pair<std::string, std::unique_ptr<T>>>& list
     while (!list.empty()) list.pop_back();
 }
 
+// A new contact with that Uri appended under its SIP address.
+TKvFetionContact* Append(std::vector<std::pair<std::string, std::unique_ptr<TKvFetionContact>>>& list,
+                         const std::string& uri)
+{
+    list.emplace_back(uri, std::make_unique<TKvFetionContact>());
+    list.back().second->Uri = uri;
+    return list.back().second.get();
+}
+
+// The first contact whose Sid equals sid, ignoring case.
+TKvFetionContact* FindSid(const std::vector<std::pair<std::string, std::unique_ptr<TKvFetionContact>>>& list,
+                          const std::string& sid)
+{
+    for (const auto& [uri, contact] : list)
+        if (KvFetion::SameText(contact->Sid, sid)) return contact.get();
+    return nullptr;
+}
+
 }  // namespace
 
 TContactGroup::~TContactGroup() { Clear(); }
 
 TKvFetionContact* TContactGroup::AddContact(const std::string& uri)
 {
-    auto contact = std::make_unique<TKvFetionContact>();
-    contact->Uri = uri;
+    TKvFetionContact* contact = Append(contacts_, uri);
     contact->Group = this;
-    contacts_.emplace_back(uri, std::move(contact));
-    return contacts_.back().second.get();
+    return contact;
 }
 
 TKvFetionContact* TContactGroup::GetContact(int index) const { return At(contacts_, index); }
 
-TKvFetionContact* TContactGroup::FindBySid(const std::string& sid) const
-{
-    for (const auto& [uri, contact] : contacts_)
-        if (KvFetion::SameText(contact->Sid, sid)) return contact.get();
-    return nullptr;
-}
+TKvFetionContact* TContactGroup::FindBySid(const std::string& sid) const { return FindSid(contacts_, sid); }
 
 void TContactGroup::Clear() { ClearFromLast(contacts_); }
 
@@ -64,19 +75,16 @@ TContactGroup* TContactList::FindGroupById(int id) const
 
 TKvFetionContact* TContactList::AddContact(const std::string& uri)
 {
-    auto contact = std::make_unique<TKvFetionContact>();
-    contact->Uri = uri;
+    TKvFetionContact* contact = Append(contacts_, uri);
     contact->OwnerList = this;
-    contacts_.emplace_back(uri, std::move(contact));
-    return contacts_.back().second.get();
+    return contact;
 }
 
 TKvFetionContact* TContactList::GetContact(int index) const { return At(contacts_, index); }
 
 TKvFetionContact* TContactList::FindBySid(const std::string& sid) const
 {
-    for (const auto& [uri, contact] : contacts_)
-        if (KvFetion::SameText(contact->Sid, sid)) return contact.get();
+    if (TKvFetionContact* found = FindSid(contacts_, sid)) return found;
     for (const auto& [name, group] : groups_)
         if (TKvFetionContact* found = group->FindBySid(sid)) return found;
     return nullptr;

@@ -2,6 +2,7 @@
 // (HTTP requests, SIP-C packets in order with their I and Q numbers and the digest), what it makes of the answers,
 // and every way the service can fail it.
 #include "BlockSocket.h"
+#include "Codecs.h"
 #include "Exception.h"
 #include "KvCoreTest.h"
 #include "KvFetion.h"
@@ -346,6 +347,17 @@ TEST_F(FetionSignIn, NothingHappensWithoutPasswordOrNumber)
     EXPECT_FALSE(client.LogedIn());
 }
 
+TEST_F(FetionSignIn, HostsThatAreNotSetAreNotGuessed)
+{
+    FetionPeer peer;
+    TKvFetion client;
+    Prepare(client, peer);
+    client.SetNavigationHost("");
+    LoginRaises(client, peer.Account().password, "服务器地址未设置");
+    ExpectFailed(client, kv::TTCPBlockSocket::ErrHostNotFound, "服务器地址未设置");
+    EXPECT_TRUE(peer.HttpRequests().empty());
+}
+
 TEST_F(FetionSignIn, SignOutWhenSignedOutOnlyStops)
 {
     TKvFetion client;
@@ -488,41 +500,38 @@ TEST_F(FetionPictures, TheCodeIsSentWhenSigningInWithTheServiceNumberToo)
     EXPECT_EQ(ssi[3].Param("pic"), "ABCD");
 }
 
-TEST_F(FetionPictures, WithoutAPictureHandlerTheSignInFailsWith422)
+struct PictureFailure {
+    const char* name;
+    std::vector<std::string> codes;  // what the user types in turn; none: no picture handler
+    int code;
+    std::string text;
+    std::size_t pictures;  // shown to the user
+};
+
+void PrintTo(const PictureFailure& c, std::ostream* os) { *os << c.name; }
+
+class FetionPictureFailure : public FetionPictures, public ::testing::WithParamInterface<PictureFailure> {};
+
+TEST_P(FetionPictureFailure, EndsTheSignInWithItsCode)
 {
+    const PictureFailure& c = GetParam();
     FetionPeerOptions options;
     options.pictureCode = "ABCD";
     FetionPeer peer({}, options);
     TKvFetion client;
     Prepare(client, peer);
-    LoginRaises(client, peer.Account().password, "登录失败，错误代码：422");
-    ExpectFailed(client, 422, "登录失败，错误代码：422");
+    if (!c.codes.empty()) TypeCodes(client, c.codes);
+    LoginRaises(client, peer.Account().password, c.text);
+    EXPECT_EQ(shown.size(), c.pictures);
+    ExpectFailed(client, c.code, c.text);
 }
 
-TEST_F(FetionPictures, CancellingTheCodeFailsWith1000)
-{
-    FetionPeerOptions options;
-    options.pictureCode = "ABCD";
-    FetionPeer peer({}, options);
-    TKvFetion client;
-    Prepare(client, peer);
-    TypeCodes(client, {"<cancel>"});
-    LoginRaises(client, peer.Account().password, "用户取消");
-    ExpectFailed(client, 1000, "用户取消");
-}
-
-TEST_F(FetionPictures, CancellingALaterCodeFailsWith1000)
-{
-    FetionPeerOptions options;
-    options.pictureCode = "ABCD";
-    FetionPeer peer({}, options);
-    TKvFetion client;
-    Prepare(client, peer);
-    TypeCodes(client, {"WRONG", "<cancel>"});
-    LoginRaises(client, peer.Account().password, "用户取消");
-    EXPECT_EQ(shown.size(), 2u);
-    ExpectFailed(client, 1000, "用户取消");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Dialog, FetionPictureFailure,
+    ::testing::Values(PictureFailure{"NoHandlerFailsWith422", {}, 422, "登录失败，错误代码：422", 0},
+                      PictureFailure{"CancelledFirstCode", {"<cancel>"}, 1000, "用户取消", 1},
+                      PictureFailure{"CancelledLaterCode", {"WRONG", "<cancel>"}, 1000, "用户取消", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FetionPictures, AnAbortWhileThePictureShowsEndsWithoutAnEvent)
 {
@@ -536,6 +545,46 @@ TEST_F(FetionPictures, AnAbortWhileThePictureShowsEndsWithoutAnEvent)
     EXPECT_TRUE(events.errors.empty());
     EXPECT_EQ(client.StatusCode(), 1000);
     ExpectSignedOut(client);
+}
+
+TEST_F(FetionPictures, FirstBytesChooseThePictureKind)
+{
+    const std::pair<std::string, int> kinds[] = {{"BM6\x01", Kv_PicBitmap},
+                                                 {std::string("\xFF\xD8\xFF\xE0", 4), Kv_PicJpeg},
+                                                 {"GIF89a", Kv_PicGif},
+                                                 {"\x89PNG", Kv_PicPng},
+                                                 {"XXXX", -1}};
+    for (const auto& [bytes, kind] : kinds) {
+        FetionPeerOptions options;
+        options.http = [bytes = bytes](const FetionHttpRequest& r) {
+            FetionHttpReply reply;
+            if (r.host != "ssi") return reply;
+            std::string body = "<results><verification picture-id=\"p1\">" + kv::EncodeBase64(bytes) +
+                               "</verification></results>";
+            reply.kind = FetionHttpReply::Answer;
+            reply.bytes = "HTTP/1.1 422 Verify\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+            return reply;
+        };
+        FetionPeer peer({}, options);
+        TKvFetion client;
+        events = {};
+        shown.clear();
+        Prepare(client, peer);
+        TypeCodes(client, {"<cancel>"});
+        try {
+            client.Login(peer.Account().password);
+        } catch (const Exception&) {
+        }
+        if (kind < 0) {
+            EXPECT_TRUE(shown.empty());
+            EXPECT_EQ(client.StatusCode(), 422);
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1u) << kind;
+        EXPECT_EQ(shown[0].Kind, kind);
+        EXPECT_EQ(shown[0].Bytes, bytes);
+        EXPECT_EQ(client.StatusCode(), 1000);
+    }
 }
 
 // ---- the configuration and the sign-in address
