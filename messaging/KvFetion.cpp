@@ -3,6 +3,7 @@
 #include "BlockSocket.h"
 #include "Codecs.h"
 #include "Exception.h"
+#include "KvTextRoutines.h"
 #include "Thread.h"
 
 #include <QTimer>
@@ -46,17 +47,11 @@ std::string UrlEncode(std::string_view text)
     return out;
 }
 
-std::string Trimmed(std::string_view s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return std::string(s.substr(b, e - b));
-}
+std::string Trimmed(std::string_view s) { return std::string(kv::TrimBlanks(s)); }
 
 bool EndsWithNoCase(std::string_view s, std::string_view tail)
 {
-    return s.size() >= tail.size() && KvFetion::SameText(s.substr(s.size() - tail.size()), tail);
+    return s.size() >= tail.size() && kv::SameTextAscii(s.substr(s.size() - tail.size()), tail);
 }
 
 std::string XmlText(const pugi::xml_document& doc)
@@ -338,13 +333,13 @@ void TKvFetion::CancelSetSeriNum() { cancelSetSeriNumEvent_.SetEvent(); }
 TKvFetionContact* TKvFetion::FindContactByUri(const std::string& uri) const
 {
     if (!logedIn_) return nullptr;
-    if (ownContact_ && KvFetion::SameText(ownContact_->Uri, uri)) return ownContact_.get();
+    if (ownContact_ && kv::SameTextAscii(ownContact_->Uri, uri)) return ownContact_.get();
     for (int i = 0; i < contactList_.GetContactCount(); ++i)
         if (contactList_.GetContact(i)->Uri == uri) return contactList_.GetContact(i);
     for (int g = 0; g < contactList_.GetGroupCount(); ++g) {
         const TContactGroup* group = contactList_.GetGroup(g);
         for (int i = 0; i < group->GetCount(); ++i)
-            if (KvFetion::SameText(group->GetContact(i)->Uri, uri)) return group->GetContact(i);
+            if (kv::SameTextAscii(group->GetContact(i)->Uri, uri)) return group->GetContact(i);
     }
     return nullptr;
 }
@@ -433,8 +428,8 @@ bool TKvFetion::AcceptSignInUrl(const std::string& url) const
     if (signInHost_.empty() || url.find("://") == std::string::npos) return false;
     const KvHttp::TUrl u = KvHttp::ParseUrl(url);
     const std::string domain = KvHttp::ParseUrl("https://" + signInHost_).Host;
-    return KvFetion::SameText(u.Protocol, "https") &&
-           (KvFetion::SameText(u.Host, domain) || EndsWithNoCase(u.Host, "." + domain));
+    return kv::SameTextAscii(u.Protocol, "https") &&
+           (kv::SameTextAscii(u.Host, domain) || EndsWithNoCase(u.Host, "." + domain));
 }
 
 // Failed: the step timed out or could not reach the host (statusCode_ tells), or was aborted.
@@ -471,7 +466,7 @@ void TKvFetion::TakeSystemConfig(const pugi::xml_document& doc)
     const std::string pic = Trimmed(FindElement(doc, "get-pic-code").child_value());
     const std::string scheme = KvHttp::ParseUrl(pic).Protocol;
     const bool web = pic.find("://") != std::string::npos &&
-                     (KvFetion::SameText(scheme, "http") || KvFetion::SameText(scheme, "https"));
+                     (kv::SameTextAscii(scheme, "http") || kv::SameTextAscii(scheme, "https"));
     picCodeUrl_ = web ? pic : DefaultPicCodeUrl();
 
     const std::string ssi = Trimmed(FindElement(doc, "ssi-app-sign-in-v2").child_value());

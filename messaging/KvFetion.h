@@ -19,8 +19,6 @@
 #include "KvFetionPackage.h"
 #include "KvHttp.h"
 
-#include <QDateTime>
-
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -52,7 +50,7 @@ struct TKvPicture {
 struct TRequestContact {
     std::string Uri;
     std::string Desc;
-    QDateTime Time;
+    kv::TDateTime Time = 0;
     bool TypeFlag = false;  // the type attribute equals 1
     int PhraseId = 0;
     std::string UserId;
@@ -77,8 +75,8 @@ public:
     // A refused code comes with the new picture and false, an accepted one with null and true.
     using TOnSetSeriNumRet = std::function<void(TKvFetion& sender, const TKvPicture* seriNumPic, bool setSeriNumRight)>;
     using TRecivedMsgEvent =
-        std::function<void(TKvFetion& sender, const std::string& from, const QDateTime& recDate, const std::string& msg)>;
-    using TGetSystemMsg = std::function<void(TKvFetion& sender, const std::string& from, const QDateTime& getDate,
+        std::function<void(TKvFetion& sender, const std::string& from, kv::TDateTime recDate, const std::string& msg)>;
+    using TGetSystemMsg = std::function<void(TKvFetion& sender, const std::string& from, kv::TDateTime getDate,
                                              const std::string& msgContentType, const std::string& msg)>;
     using TContactChangeEvent = std::function<void(TKvFetion& sender, TKvFetionContact& contact)>;
     using TFriendAddRequestEvnet =

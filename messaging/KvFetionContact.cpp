@@ -1,6 +1,6 @@
 #include "KvFetionContact.h"
 
-#include "KvFetionPackage.h"
+#include "KvTextRoutines.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ TKvFetionContact* FindSid(const std::vector<std::pair<std::string, std::unique_p
                           const std::string& sid)
 {
     for (const auto& [uri, contact] : list)
-        if (KvFetion::SameText(contact->Sid, sid)) return contact.get();
+        if (kv::SameTextAscii(contact->Sid, sid)) return contact.get();
     return nullptr;
 }
 

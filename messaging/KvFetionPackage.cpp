@@ -1,8 +1,10 @@
 #include "KvFetionPackage.h"
 
 #include "Codecs.h"
+#include "DateTime.h"
 #include "Exception.h"
 #include "KvFetion.h"
+#include "KvTextRoutines.h"
 
 #include <pugixml.hpp>
 
@@ -16,15 +18,6 @@
 namespace {
 
 constexpr char kVersionWord[] = "SIP-C/2.0";
-
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string UpperHex(std::string_view bytes)
-{
-    std::string hex = kv::StrToHex(bytes);
-    std::transform(hex.begin(), hex.end(), hex.begin(), UpperAscii);
-    return hex;
-}
 
 // A whole decimal number with an optional sign that fits 32 bits; 0 otherwise.
 std::int32_t ToInt(std::string_view text)
@@ -119,20 +112,11 @@ std::string_view ValueOf(std::string_view line)
     return blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
 }
 
-std::string NonceOf(std::string_view value)
-{
-    constexpr std::string_view marker = "nonce=\"";
-    std::size_t at = value.find(marker);
-    if (at == std::string_view::npos) return {};
-    std::string_view rest = value.substr(at + marker.size());
-    return std::string(rest.substr(0, rest.find('"')));
-}
-
 void ExamineHeader(std::string_view line, TKvFetionPackage& packet, std::int32_t& length, std::string* nonce)
 {
     if (line.size() < 2 || line[1] != ':') return;
     std::string_view value = ValueOf(line);
-    switch (UpperAscii(line[0])) {
+    switch (kv::UpperAscii(line.substr(0, 1))[0]) {
     case 'I': packet.CallId = ToInt(value); break;
     case 'Q': {
         std::size_t blank = value.find(' ');
@@ -145,7 +129,7 @@ void ExamineHeader(std::string_view line, TKvFetionPackage& packet, std::int32_t
     case 'D': packet.Date = KvFetion::ParseDate(value); break;
     case 'C': packet.ContentType = value; break;
     case 'W':
-        if (nonce) *nonce = NonceOf(value);
+        if (nonce) *nonce = kv::TextBetween(value, "nonce=\"", "\"");
         break;
     case 'A': packet.Auth = value; break;
     case 'L': length = ToInt(value); break;
@@ -205,7 +189,7 @@ void TKvFetionPackage::Clear()
     To.clear();
     Event.clear();
     Body.clear();
-    Date = QDateTime();
+    Date = 0;
     Auth.clear();
     FirstLine.clear();
 }
@@ -213,7 +197,7 @@ void TKvFetionPackage::Clear()
 bool TKvFetionPackage::IsEmpty() const
 {
     return Method.empty() && CallId == 0 && Text.empty() && CSeq == 0 && ContentType.empty() && From.empty() &&
-           To.empty() && Event.empty() && Body.empty() && !Date.isValid() && Auth.empty() && FirstLine.empty();
+           To.empty() && Event.empty() && Body.empty() && Date == 0 && Auth.empty() && FirstLine.empty();
 }
 
 void TKvFetionPackage::BuildRegister()
@@ -441,7 +425,7 @@ int PresenceValue(TKvOnLineStyle style)
 
 std::string PasswordDigest(std::string_view passwordUtf8, std::string_view saltHex)
 {
-    return UpperHex(kv::SHA1(kv::HexToStr(saltHex) + kv::SHA1(passwordUtf8)));
+    return kv::BytesToHex(kv::SHA1(kv::HexToStr(saltHex) + kv::SHA1(passwordUtf8)));
 }
 
 std::string NewCnonce()
@@ -462,7 +446,7 @@ std::string NewCnonce()
     return out;
 }
 
-std::string Md5Hex(std::string_view bytes) { return UpperHex(kv::MD5(bytes)); }
+std::string Md5Hex(std::string_view bytes) { return kv::BytesToHex(kv::MD5(bytes)); }
 
 std::string DigestResponse(std::string_view sid, std::string_view domain, std::string_view digest,
                            std::string_view nonce, std::string_view cnonce)
@@ -482,34 +466,34 @@ std::string AuthHeaderValue(std::string_view response, std::string_view cnonce, 
            param("cnonce", cnonce) + "," + param("salt", saltHex) + "," + param("ssic", ssic);
 }
 
-QDateTime ParseDate(std::string_view value)
+kv::TDateTime ParseDate(std::string_view value)
 {
+    const kv::TDateTime now = kv::DateTimeFromQt(QDateTime::currentDateTime());
     static constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     // "Thu, 05 Mar 2009 08:30:15 GMT": weekday, day, month, year, time, zone.
     std::istringstream in{std::string(value)};
     std::string weekday, day, month, year, time;
-    if (!(in >> weekday >> day >> month >> year >> time)) return QDateTime::currentDateTime();
-    auto found = std::find_if(kMonths.begin(), kMonths.end(), [&](std::string_view m) { return SameText(m, month); });
+    if (!(in >> weekday >> day >> month >> year >> time)) return now;
+    auto found =
+        std::find_if(kMonths.begin(), kMonths.end(), [&](std::string_view m) { return kv::SameTextAscii(m, month); });
     int hour = 0, minute = 0, second = 0;
     char extra = 0;
     if (found == kMonths.end() ||
         std::sscanf(time.c_str(), "%2d:%2d:%2d%c", &hour, &minute, &second, &extra) != 3)
-        return QDateTime::currentDateTime();
+        return now;
     const QDate date(ToInt(year), static_cast<int>(found - kMonths.begin()) + 1, ToInt(day));
     const QTime clock(hour, minute, second);
-    if (!date.isValid() || !clock.isValid()) return QDateTime::currentDateTime();
-    return QDateTime(date, clock, Qt::UTC).toOffsetFromUtc(8 * 3600);
+    if (!date.isValid() || !clock.isValid()) return now;
+    const QDateTime china = QDateTime(date, clock, Qt::UTC).addSecs(8 * 3600);
+    kv::TDateTime result = now;
+    kv::TryEncodeDateTime({china.date().year(), china.date().month(), china.date().day(), china.time().hour(),
+                           china.time().minute(), china.time().second(), 0},
+                          result);
+    return result;
 }
 
-std::string SidOfUri(std::string_view uri)
-{
-    std::size_t colon = uri.find(':');
-    if (colon == std::string_view::npos) return {};
-    std::string_view rest = uri.substr(colon + 1);
-    std::size_t at = rest.find('@');
-    return at == std::string_view::npos ? std::string() : std::string(rest.substr(0, at));
-}
+std::string SidOfUri(std::string_view uri) { return kv::TextBetween(uri, ":", "@"); }
 
 std::string DomainOfUri(std::string_view uri)
 {
@@ -517,12 +501,6 @@ std::string DomainOfUri(std::string_view uri)
     if (at == std::string_view::npos) return {};
     std::string_view rest = uri.substr(at + 1);
     return std::string(rest.substr(0, rest.find(';')));
-}
-
-bool SameText(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
 }
 
 }  // namespace KvFetion

@@ -13,10 +13,9 @@
 // On the main connection every packet goes out with one more CR LF after it; on a session as built.
 #pragma once
 
+#include "DateTime.h"
 #include "KvFetionContact.h"
 #include "KvHttp.h"
-
-#include <QDateTime>
 
 #include <cstddef>
 #include <cstdint>
@@ -88,7 +87,7 @@ public:
     std::string To;
     std::string Event;
     std::string Body;       // UTF-8 text
-    QDateTime Date;         // China time; invalid when none was read
+    kv::TDateTime Date = 0;  // China time; 0 when none was read
     std::string Auth;
     std::string FirstLine;  // first line of a read packet
 };
@@ -151,13 +150,11 @@ std::string AuthHeaderValue(std::string_view response, std::string_view cnonce, 
                             std::string_view ssic);
 
 // An RFC 1123 date in GMT as China time (GMT + 8); the current time when empty or unreadable.
-QDateTime ParseDate(std::string_view value);
+kv::TDateTime ParseDate(std::string_view value);
 
 // Parts of a SIP address "sip:916098834@fetion.com.cn;p=1234": the service number between ":" and "@", the
 // domain between "@" and ";".
 std::string SidOfUri(std::string_view uri);
 std::string DomainOfUri(std::string_view uri);
-
-bool SameText(std::string_view a, std::string_view b);  // ASCII letters regardless of case
 
 }  // namespace KvFetion

@@ -179,7 +179,7 @@ TEST(FetionPackage, ClearEmptiesEverythingAndIsEmptySaysSo)
     p.Clear();
     EXPECT_TRUE(p.IsEmpty());
     EXPECT_EQ(p.Owner, &client);
-    p.Date = QDateTime::currentDateTime();
+    p.Date = 1.5;
     EXPECT_FALSE(p.IsEmpty());
 }
 
@@ -229,7 +229,7 @@ const std::vector<ReadCase>& ReadCases()
              EXPECT_EQ(p.ContentType, "text/plain");
              EXPECT_EQ(p.Event, "CatMsg");
              EXPECT_EQ(p.Body, "你好吗");
-             EXPECT_EQ(p.Date.toString("yyyy-MM-dd hh:mm:ss").toStdString(), "2009-09-10 16:30:15");
+             EXPECT_EQ(kv::DateTimeToQt(p.Date), QDateTime(QDate(2009, 9, 10), QTime(16, 30, 15)));
              EXPECT_EQ(p.To, "");  // T and K lines are skipped
          }},
         {"LowerCaseLettersAndAuth", "SIP-C/2.0 200 OK\r\ni: 3\r\nq: 1 S\r\na: CS address=\"1.2.3.4:8080\",credential=\"c\"\r\n\r\n",
@@ -260,7 +260,7 @@ const std::vector<ReadCase>& ReadCases()
          }},
         {"EmptyDateIsNow", "BN x SIP-C/2.0\r\nD: \r\n\r\n", true, KvFetion::Read_Packet,
          [](const TKvFetionPackage& p, const std::string&) {
-             EXPECT_LE(std::abs(p.Date.secsTo(QDateTime::currentDateTime())), 5);
+             EXPECT_LE(std::abs(kv::DateTimeToQt(p.Date).secsTo(QDateTime::currentDateTime())), 5);
          }},
         {"NothingAtAll", "", true, KvFetion::Read_Nothing,
          [](const TKvFetionPackage& p, const std::string&) { EXPECT_TRUE(p.IsEmpty()); }},
@@ -307,12 +307,12 @@ TEST(FetionPackage, DatesOfEveryMonth)
 {
     const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     for (int m = 0; m < 12; ++m) {
-        QDateTime d = KvFetion::ParseDate(std::string("Mon, 01 ") + months[m] + " 2010 20:00:00 GMT");
+        QDateTime d = kv::DateTimeToQt(KvFetion::ParseDate(std::string("Mon, 01 ") + months[m] + " 2010 20:00:00 GMT"));
         EXPECT_EQ(d.date(), QDate(2010, m + 1, 2)) << months[m];  // 20:00 GMT is 04:00 the next day in China
         EXPECT_EQ(d.time(), QTime(4, 0, 0));
     }
-    EXPECT_LE(std::abs(KvFetion::ParseDate("Mon, 31 Feb 2010 20:00:00 GMT").secsTo(QDateTime::currentDateTime())), 5);
-    EXPECT_LE(std::abs(KvFetion::ParseDate("yesterday").secsTo(QDateTime::currentDateTime())), 5);
+    for (const char* unreadable : {"Mon, 31 Feb 2010 20:00:00 GMT", "yesterday", "Mon, 01 Foo 2010 20:00:00 GMT"})
+        EXPECT_LE(std::abs(kv::DateTimeToQt(KvFetion::ParseDate(unreadable)).secsTo(QDateTime::currentDateTime())), 5);
 }
 
 TEST(FetionPackage, AnswersComparesCSeqMethodAndCallId)
