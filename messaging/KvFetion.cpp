@@ -251,7 +251,7 @@ void TKvFetion::SignIn()
         return;
     }
     DoLoging("开始连接通信服务器....");
-    if (!ConnectProxy() || !Register()) return;
+    if (Aborted() || !ConnectProxy() || !Register()) return;
 
     keepAlivePacket_.Method = "R";
     keepAlivePacket_.From = mainPacket_.From;
@@ -264,9 +264,10 @@ void TKvFetion::SignIn()
     if (!GetContactList()) return;
     if (loginOnLineStyle_ != Kv_Hide && !Subscribe()) return;
 
+    if (Aborted()) return;
     DoLoging("登录成功");
     kv::ProcessMessages();
-    if (abortEvent_.IsSet()) return;
+    if (Aborted()) return;
     logedIn_ = true;
     keepAliveElapsed_ = 0;
     StartListening();
@@ -344,6 +345,14 @@ TKvFetionContact* TKvFetion::FindContactByUri(const std::string& uri) const
     return nullptr;
 }
 
+// An abort ends the sign-in wherever it is, without an event.
+bool TKvFetion::Aborted()
+{
+    if (!abortEvent_.IsSet()) return false;
+    statusCode_ = 1000;
+    return true;
+}
+
 void TKvFetion::DoLoging(const std::string& text)
 {
     if (OnLoging) OnLoging(*this, text);
@@ -351,11 +360,7 @@ void TKvFetion::DoLoging(const std::string& text)
 
 void TKvFetion::Fail(int code, const std::string& text, bool raise)
 {
-    // An aborted sign-in ends without an event.
-    if (abortEvent_.IsSet()) {
-        statusCode_ = 1000;
-        return;
-    }
+    if (Aborted()) return;
     statusCode_ = code;
     std::string message = KvFetion::ErrorText(code, text.empty() ? "登录失败，错误代码：" + std::to_string(code) : text);
     if (OnError) OnError(*this, code, message);
@@ -817,6 +822,10 @@ bool TKvFetion::WaitAnswer(const std::string& method, std::string& text, int& co
         ~TResume() { event.ResetEvent(); }
     } resume{listenWaitEvent_};
 
+    if (Aborted()) {
+        code = 1000;
+        return false;
+    }
     // Packets that come before the answer are dispatched; the answer may follow them until Timeout has passed.
     const auto until = Clock::now() + std::chrono::milliseconds(timeout_);
     TKvFetionPackage reply(this);

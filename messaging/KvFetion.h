@@ -192,6 +192,7 @@ private:
     // A failure that ends the sign-in; raise: an exception with the text follows unless OnError set the code to 0
     // or 200.
     void Fail(int code, const std::string& text, bool raise);
+    bool Aborted();
     void DoLoging(const std::string& text);
     void SignIn();
     void EndSignIn();

@@ -398,6 +398,67 @@ TEST_F(FetionSignIn, SignInAfterAnAbortSignsOutQuietlyFirst)
     EXPECT_EQ(peer.SipcConnections(), 2);
 }
 
+TEST_F(FetionSignIn, LoginWhileSigningInIsIgnored)
+{
+    FetionPeer peer;
+    TKvFetion client;
+    Prepare(client, peer);
+    client.OnLoging = [&](TKvFetion& f, const std::string& text) {
+        events.logs.push_back(text);
+        if (text == "准备登录信息.....") f.Login(peer.Account().password);
+    };
+    SignIn(client, peer);
+    EXPECT_EQ(peer.HttpRequests().size(), 2u);
+    EXPECT_EQ(events.loged, 1);
+    EXPECT_EQ(peer.SipcConnections(), 1);
+}
+
+TEST_F(FetionSignIn, SignOutWhileSigningInEndsItQuietly)
+{
+    FetionPeer peer(AccountWithBuddies());
+    TKvFetion client;
+    Prepare(client, peer);
+    client.OnLoging = [this](TKvFetion& f, const std::string& text) {
+        events.logs.push_back(text);
+        if (text == "开始获取用户好友信息") f.Logout();  // the page closes
+    };
+    EXPECT_NO_THROW(client.Login(peer.Account().password));
+    EXPECT_TRUE(events.errors.empty());
+    EXPECT_EQ(events.logout, 0);
+    EXPECT_EQ(client.StatusCode(), 1000);
+    ExpectSignedOut(client);
+    peer.WaitSipcClosed();  // the connection went with the sign-in
+}
+
+TEST_F(FetionSignIn, AbortEndsAWaitForASilentProxy)
+{
+    FetionPeerOptions options;
+    options.sipc = [](SipcLink&, const SipcPacket&) { return true; };
+    FetionPeer peer({}, options);
+    TKvFetion client;
+    Prepare(client, peer, 600000);  // without the abort the test would not end
+    client.OnLoging = [this](TKvFetion& f, const std::string& text) {
+        events.logs.push_back(text);
+        if (text == "开始连接通信服务器....") QTimer::singleShot(50, [&f] { f.Abort(); });
+    };
+    EXPECT_NO_THROW(client.Login(peer.Account().password));
+    EXPECT_TRUE(events.errors.empty());
+    EXPECT_EQ(client.StatusCode(), 1000);
+    ExpectSignedOut(client);
+}
+
+TEST_F(FetionSignIn, HostThatDropsTheLineIsReportedAsDisconnected)
+{
+    FetionPeerOptions options;
+    options.http = [](const FetionHttpRequest&) { return FetionHttpReply{FetionHttpReply::Close, ""}; };
+    FetionPeer peer({}, options);
+    TKvFetion client;
+    Prepare(client, peer);
+    LoginRaises(client, peer.Account().password, "网络可能已经断开，请检查");
+    ExpectFailed(client, 300, "网络可能已经断开，请检查");
+    EXPECT_EQ(peer.HttpRequests().size(), 6u);
+}
+
 TEST_F(FetionSignIn, TwoClientsOfOneNameKeepTheirEventsApart)
 {
     TKvFetion a("KvFetion1"), b("KvFetion1");
