@@ -437,10 +437,9 @@ bool TKvFetion::AcceptSignInUrl(const std::string& url) const
            (kv::SameTextAscii(u.Host, domain) || EndsWithNoCase(u.Host, "." + domain));
 }
 
-// Failed: the step timed out or could not reach the host (statusCode_ tells), or was aborted.
-void TKvFetion::DownloadSystemConfig(bool& failed)
+// False when the step timed out or could not reach the host (statusCode_ tells), or was aborted.
+bool TKvFetion::DownloadSystemConfig()
 {
-    failed = false;
     THttpCall call{"POST",
                    "http://" + navigationHost_ + "/nav/getsystemconfig.aspx",
                    {{"Content-Type", "application/oct-stream"},
@@ -452,18 +451,15 @@ void TKvFetion::DownloadSystemConfig(bool& failed)
     try {
         pugi::xml_document doc;
         int code = 0;
-        if (HttpRequest(call, doc, code) != THttpResult::Answered) {
-            failed = true;
-            return;
-        }
-        if (code != 200) {
+        if (HttpRequest(call, doc, code) != THttpResult::Answered) return false;
+        if (code == 200)
+            TakeSystemConfig(doc);
+        else
             ssiUrl_ = DefaultSsiUrl();
-            return;
-        }
-        TakeSystemConfig(doc);
     } catch (const Exception&) {
         ssiUrl_ = DefaultSsiUrl();
     }
+    return true;
 }
 
 void TKvFetion::TakeSystemConfig(const pugi::xml_document& doc)
@@ -505,11 +501,7 @@ bool TKvFetion::SsiSignIn()
     setSeriNumEvent_.ResetEvent();
     cancelSetSeriNumEvent_.ResetEvent();
     DoLoging("准备登录信息.....");
-    if (fetionNum_.empty()) {
-        bool failed = false;
-        DownloadSystemConfig(failed);
-        if (failed) return false;
-    }
+    if (fetionNum_.empty() && !DownloadSystemConfig()) return false;
     digest_ = KvFetion::PasswordDigest(password_, salt_);
     const std::string url = SignInUrl();
     DoLoging("开始验证用户身份.....");
@@ -710,7 +702,8 @@ bool TKvFetion::GetContactList()
     pugi::xml_document doc;
     if (!RequestXml([this](bool) { mainPacket_.BuildGetContactList(); }, kListRetryText, doc)) return false;
     contactList_.Clear();
-    for (pugi::xml_node list : FindElement(doc, "buddy-lists").children("buddy-list")) {
+    for (pugi::xml_node list : FindElement(doc, "buddy-lists").children()) {
+        if (list.type() != pugi::node_element) continue;
         TContactGroup* group = contactList_.AddGroup(Attribute(list, "name"));
         group->Id = list.attribute("id").as_int();
     }

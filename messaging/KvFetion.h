@@ -203,7 +203,7 @@ private:
     struct THttpCall;
     enum class THttpResult { Answered, Failed, Aborted };
     THttpResult HttpRequest(const THttpCall& call, pugi::xml_document& doc, int& code);
-    void DownloadSystemConfig(bool& failed);
+    bool DownloadSystemConfig();
     void TakeSystemConfig(const pugi::xml_document& doc);
     bool SsiSignIn();
     std::string SignInUrl() const;
