@@ -11,6 +11,9 @@
 //   client.Http().Sock().SetSSLCAFile(peer.CaFile());
 //   client.SetPhoneNum(account.mobileNo); client.Login(account.password);
 //   peer.HttpRequests();  peer.SipcPackets();     // what the client sent, in order
+//
+// A relay server of conversations is a plain ScriptedPeer whose script reads and answers through a SipcLink; the
+// proxy names it in its answer to "N: StartChat" (options.sipc) or in an invitation sent from options.signedIn.
 #pragma once
 
 #include "KvScriptedPeer.h"
