@@ -145,11 +145,18 @@ std::optional<int> CompareSqlValues(const SqlValue& a, const SqlValue& b)
     const bool bNull = std::holds_alternative<std::monostate>(b);
     if (aNull || bNull) return aNull && bNull ? std::optional<int>(0) : std::nullopt;
 
-    std::optional<double> x = IsNumber(a) ? std::optional<double>(NumberOf(a)) : std::nullopt;
-    std::optional<double> y = IsNumber(b) ? std::optional<double>(NumberOf(b)) : std::nullopt;
-    if (x && !y && BytesOf(b)) y = ParseFloat(*BytesOf(b));
-    if (y && !x && BytesOf(a)) x = ParseFloat(*BytesOf(a));
-    if (x && y) return *x < *y ? -1 : (*x > *y ? 1 : 0);
+    // A number compares as a number with a text that reads as one.
+    auto numberOf = [](const SqlValue& v, bool otherIsNumber) -> std::optional<double> {
+        if (IsNumber(v)) return NumberOf(v);
+        if (otherIsNumber && BytesOf(v)) return ParseFloat(*BytesOf(v));
+        return std::nullopt;
+    };
+    const std::optional<double> x = numberOf(a, IsNumber(b));
+    const std::optional<double> y = numberOf(b, IsNumber(a));
+    if (x.has_value() && y.has_value()) {
+        const double dx = x.value(), dy = y.value();
+        return dx < dy ? -1 : (dx > dy ? 1 : 0);
+    }
 
     auto text = [](const SqlValue& v) {
         if (const std::string* s = BytesOf(v)) return *s;
