@@ -1,13 +1,105 @@
-// Stands in for the class library's root classes: objects, and persistent objects that copy with Assign.
+// Stands in for the class library's root classes: objects, persistent objects that copy with Assign, and components
+// that own and free other components.
 #pragma once
+
+#include <QString>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 class TObject {
 public:
     virtual ~TObject() = default;
+    std::string ClassName() const; // the class name of the object as declared
 };
+
+// An event without arguments but its sender.
+using TNotifyEvent = std::function<void(TObject* sender)>;
+
+// Calls an event's handler when one is set.
+template <class Event, class... Args>
+void FireEvent(const Event& event, Args&&... args)
+{
+    if (event)
+        event(std::forward<Args>(args)...);
+}
+
+// How text lines up in its rectangle.
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
 class TPersistent : public TObject {
 public:
     // Copies Source; a kind this class does not know raises Exception ("Cannot assign").
     virtual void Assign(const TPersistent& source);
 };
+
+enum TOperation { opInsert, opRemove };
+
+// Bits of TComponent::ComponentState.
+enum : unsigned { csLoading = 0x1, csDestroying = 0x8, csDesigning = 0x10 };
+using TComponentState = unsigned;
+
+// A component: owned by its owner, which frees it; tells the components that asked when it goes.
+class TComponent : public TPersistent {
+public:
+    explicit TComponent(TComponent* owner);
+    ~TComponent() override;
+    TComponent(const TComponent&) = delete;
+    TComponent& operator=(const TComponent&) = delete;
+
+    TComponent* Owner() const { return owner_; }
+    int ComponentCount() const { return int(components_.size()); }
+    TComponent* Components(int index) const;
+    void InsertComponent(TComponent* component); // takes it from its former owner
+    void RemoveComponent(TComponent* component);
+    void DestroyComponents();                    // frees the owned components, last first
+
+    const QString& Name() const { return name_; }
+    void SetName(const QString& name) { name_ = name; }
+    TComponentState ComponentState() const { return state_; }
+    bool Destroying() const { return state_ & csDestroying; }
+
+    // Asks for Notification(component, opRemove) when the component goes; both ways, as the class library does.
+    void FreeNotification(TComponent* component);
+    void RemoveFreeNotification(TComponent* component);
+
+    // Frees the object once control is back in the event loop at the level where this was called: for objects
+    // that close themselves inside their own handlers. Freeing it earlier (by its owner) cancels the request.
+    void Release();
+
+    // After the owner's construction is complete (stored forms call it on every component before the first show).
+    virtual void Loaded();
+    // Runs once the most derived constructor is done; objects made with Create<T>() get it.
+    virtual void AfterConstruction() {}
+
+    int Tag = 0;
+
+protected:
+    // A component of the owner (or one that asked through FreeNotification) is inserted or removed.
+    virtual void Notification(TComponent* component, TOperation operation);
+    void SetComponentState(TComponentState state) { state_ = state; }
+    // The first steps of destruction: marks this and its components destroying, tells the components that asked
+    // and frees the owned components. Classes whose members their components touch call it first in their
+    // destructor; the base destructor does it otherwise.
+    void BeginDestruction();
+
+private:
+    void MarkDestroying();
+
+    TComponent* owner_ = nullptr;
+    std::vector<TComponent*> components_;
+    std::vector<TComponent*> freeNotifies_;
+    QString name_;
+    TComponentState state_ = 0;
+    bool begunDestruction_ = false;
+};
+
+// Makes an object and runs its AfterConstruction (the class library's constructor sequence).
+template <class T, class... Args>
+T* Create(Args&&... args)
+{
+    T* object = new T(std::forward<Args>(args)...);
+    object->AfterConstruction();
+    return object;
+}
