@@ -7,6 +7,37 @@
 
 constexpr unsigned WM_USER = 0x0400;
 
+// Window messages the controls exchange (the platform's numbers).
+constexpr unsigned WM_MOVE = 0x0003, WM_SIZE = 0x0005, WM_SETFOCUS = 0x0007, WM_KILLFOCUS = 0x0008;
+constexpr unsigned WM_CLOSE = 0x0010, WM_ERASEBKGND = 0x0014, WM_MOUSEACTIVATE = 0x0021, WM_GETMINMAXINFO = 0x0024;
+constexpr unsigned WM_NCLBUTTONDOWN = 0x00A1, WM_KEYDOWN = 0x0100, WM_KEYUP = 0x0101, WM_CHAR = 0x0102;
+constexpr unsigned WM_SYSCOMMAND = 0x0112, WM_TIMER = 0x0113, WM_MOUSEMOVE = 0x0200;
+constexpr unsigned WM_LBUTTONDOWN = 0x0201, WM_LBUTTONUP = 0x0202, WM_LBUTTONDBLCLK = 0x0203;
+constexpr unsigned WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205, WM_RBUTTONDBLCLK = 0x0206;
+constexpr unsigned WM_MBUTTONDOWN = 0x0207, WM_MBUTTONUP = 0x0208, WM_MBUTTONDBLCLK = 0x0209;
+constexpr unsigned WM_MOUSEWHEEL = 0x020A;
+
+// The class library's own control messages.
+constexpr unsigned CM_BASE = 0xB000;
+constexpr unsigned CM_VISIBLECHANGED = CM_BASE + 11, CM_ENABLEDCHANGED = CM_BASE + 12;
+constexpr unsigned CM_COLORCHANGED = CM_BASE + 13, CM_FONTCHANGED = CM_BASE + 14, CM_TEXTCHANGED = CM_BASE + 18;
+constexpr unsigned CM_MOUSEENTER = CM_BASE + 19, CM_MOUSELEAVE = CM_BASE + 20, CM_RELEASE = CM_BASE + 33;
+constexpr unsigned CM_BORDERCHANGED = CM_BASE + 59;
+
+// WM_SYSCOMMAND commands; SC_SIZE is combined with a WMSZ_ edge, SC_MOVE + 2 moves by the mouse.
+constexpr unsigned SC_SIZE = 0xF000, SC_MOVE = 0xF010, SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030;
+constexpr unsigned SC_CLOSE = 0xF060, SC_RESTORE = 0xF120, SC_DRAGMOVE = SC_MOVE + 2;
+constexpr unsigned WMSZ_LEFT = 1, WMSZ_RIGHT = 2, WMSZ_TOP = 3, WMSZ_TOPLEFT = 4, WMSZ_TOPRIGHT = 5;
+constexpr unsigned WMSZ_BOTTOM = 6, WMSZ_BOTTOMLEFT = 7, WMSZ_BOTTOMRIGHT = 8;
+
+// Answers to WM_MOUSEACTIVATE.
+constexpr std::intptr_t MA_ACTIVATE = 1, MA_NOACTIVATE = 3;
+
+// A point packed into a message parameter (16-bit signed halves) and back.
+constexpr std::intptr_t MAKELPARAM(int low, int high) { return std::intptr_t((low & 0xFFFF) | ((high & 0xFFFF) << 16)); }
+constexpr int GET_X_LPARAM(std::intptr_t lParam) { return int(std::int16_t(lParam & 0xFFFF)); }
+constexpr int GET_Y_LPARAM(std::intptr_t lParam) { return int(std::int16_t((lParam >> 16) & 0xFFFF)); }
+
 class TMessage : public QEvent {
 public:
     TMessage(unsigned msg, std::intptr_t wParam = 0, std::intptr_t lParam = 0);

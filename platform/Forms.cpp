@@ -1,0 +1,482 @@
+#include "Forms.h"
+
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
+
+#include "Exception.h"
+
+TApplication* Application = new TApplication();
+TScreen* Screen = new TScreen();
+
+namespace {
+
+unsigned StyleOf(TFormBorderStyle style, TBorderIcons icons)
+{
+    unsigned boxes = 0;
+    if (icons & biSystemMenu) {
+        boxes |= WS_SYSMENU;
+        if (icons & biMinimize)
+            boxes |= WS_MINIMIZEBOX;
+        if (icons & biMaximize)
+            boxes |= WS_MAXIMIZEBOX;
+    }
+    switch (style) {
+    case bsNone: return WS_POPUP;
+    case bsSingle: return WS_CAPTION | boxes;
+    case bsSizeable: return WS_CAPTION | WS_THICKFRAME | boxes;
+    case bsDialog: return WS_CAPTION | WS_DLGFRAME | (boxes & WS_SYSMENU);
+    case bsToolWindow: return WS_CAPTION | (boxes & WS_SYSMENU);
+    case bsSizeToolWin: return WS_CAPTION | WS_THICKFRAME | (boxes & WS_SYSMENU);
+    }
+    return WS_CAPTION;
+}
+
+Qt::WindowFlags FlagsOf(unsigned style)
+{
+    Qt::WindowFlags flags = Qt::Window;
+    if (!(style & WS_CAPTION))
+        flags |= Qt::FramelessWindowHint;
+    return flags;
+}
+
+// Moves or sizes a window by the mouse when the window manager cannot (or there is none): follows the mouse
+// until the button is let go.
+class TMoveSizeDragger : public QObject {
+public:
+    TMoveSizeDragger(TCustomForm* form, Qt::Edges edges, const TPoint& start)
+        : form_(form), edges_(edges), start_(start), bounds_(form->BoundsRect())
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!qobject_cast<QWindow*>(watched))
+            return false;
+        if (!form_) {
+            deleteLater();
+            return false;
+        }
+        if (event->type() == QEvent::MouseMove) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (!(mouse->buttons() & Qt::LeftButton)) {
+                Finish();
+                return false;
+            }
+            Follow(mouse->globalPosition().toPoint());
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            Follow(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+            Finish();
+        }
+        return false;
+    }
+
+private:
+    void Finish()
+    {
+        qApp->removeEventFilter(this);
+        deleteLater();
+    }
+
+    void Follow(const TPoint& at)
+    {
+        const int dx = at.x() - start_.x();
+        const int dy = at.y() - start_.y();
+        if (!edges_) {
+            form_->SetBounds(bounds_.Left + dx, bounds_.Top + dy, bounds_.Width(), bounds_.Height());
+            return;
+        }
+        const int minW = std::max(1, form_->Constraints().MinWidth);
+        const int minH = std::max(1, form_->Constraints().MinHeight);
+        TRect r = bounds_;
+        if (edges_ & Qt::LeftEdge)
+            r.Left = std::min(bounds_.Left + dx, r.Right - minW);
+        if (edges_ & Qt::RightEdge)
+            r.Right = std::max(bounds_.Right + dx, r.Left + minW);
+        if (edges_ & Qt::TopEdge)
+            r.Top = std::min(bounds_.Top + dy, r.Bottom - minH);
+        if (edges_ & Qt::BottomEdge)
+            r.Bottom = std::max(bounds_.Bottom + dy, r.Top + minH);
+        form_->SetBoundsRect(r);
+    }
+
+    QPointer<TCustomForm> form_;
+    Qt::Edges edges_;
+    TPoint start_;
+    TRect bounds_;
+};
+
+Qt::Edges EdgesOf(unsigned command)
+{
+    switch (command & 0xF) {
+    case WMSZ_LEFT: return Qt::LeftEdge;
+    case WMSZ_RIGHT: return Qt::RightEdge;
+    case WMSZ_TOP: return Qt::TopEdge;
+    case WMSZ_TOPLEFT: return Qt::TopEdge | Qt::LeftEdge;
+    case WMSZ_TOPRIGHT: return Qt::TopEdge | Qt::RightEdge;
+    case WMSZ_BOTTOM: return Qt::BottomEdge;
+    case WMSZ_BOTTOMLEFT: return Qt::BottomEdge | Qt::LeftEdge;
+    case WMSZ_BOTTOMRIGHT: return Qt::BottomEdge | Qt::RightEdge;
+    default: return {};
+    }
+}
+
+TRect CenteredIn(const TRect& area, int width, int height)
+{
+    return Bounds(area.Left + (area.Width() - width) / 2, area.Top + (area.Height() - height) / 2, width, height);
+}
+
+} // namespace
+
+TRect WorkAreaOf(const TControl* control)
+{
+    QScreen* screen = control ? control->window()->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? TRect::FromQRect(screen->availableGeometry()) : TRect{};
+}
+
+// ---- TCustomForm
+
+TCustomForm::TCustomForm(TComponent* owner) : TCustomControl(owner)
+{
+    SetVisible(false);
+    windowStyle_ = StyleOf(borderStyle_, borderIcons_);
+    MakeWindow(FlagsOf(windowStyle_));
+    SetControlStyle(csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks);
+    SetColor(clBtnFace);
+    SetFont(TFont{});
+    SetBounds(0, 0, 320, 240);
+}
+
+TCustomForm::~TCustomForm()
+{
+    if (OnDestroy)
+        OnDestroy(this);
+    // The components may still reach into the form while they go (the frame skin unhooks it).
+    BeginDestruction();
+    if (Application && Application->MainForm() == this)
+        Application->SetMainForm(nullptr);
+}
+
+void TCustomForm::AfterConstruction()
+{
+    LoadComponents();
+    if (OnCreate)
+        OnCreate(this);
+}
+
+void TCustomForm::LoadComponents()
+{
+    if (loaded_)
+        return;
+    loaded_ = true;
+    Loaded();
+    for (int i = 0; i < ComponentCount(); ++i)
+        Components(i)->Loaded();
+}
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle style)
+{
+    if (style == borderStyle_)
+        return;
+    borderStyle_ = style;
+    SetWindowStyle(StyleOf(borderStyle_, borderIcons_));
+}
+
+void TCustomForm::SetBorderIcons(TBorderIcons icons)
+{
+    if (icons == borderIcons_)
+        return;
+    borderIcons_ = icons;
+    SetWindowStyle(StyleOf(borderStyle_, borderIcons_));
+}
+
+void TCustomForm::SetWindowStyle(unsigned style)
+{
+    const bool frameChanged = (style & WS_CAPTION) != (windowStyle_ & WS_CAPTION);
+    windowStyle_ = style;
+    if (!frameChanged)
+        return;
+    const bool shown = isVisible();
+    const Qt::WindowModality modality = windowModality();
+    setWindowFlags(FlagsOf(style));
+    setWindowModality(modality);
+    ApplyGeometry();
+    if (shown)
+        QWidget::setVisible(true);
+}
+
+TRect TCustomForm::NormalBounds() const { return windowState_ == wsMaximized ? normalBounds_ : BoundsRect(); }
+
+void TCustomForm::SetWindowState(TWindowState state)
+{
+    if (state == windowState_)
+        return;
+    const TWindowState old = windowState_;
+    if (state == wsMaximized) {
+        if (old == wsNormal)
+            normalBounds_ = BoundsRect();
+        windowState_ = wsMaximized;
+        if (old == wsMinimized && isMinimized())
+            QWidget::setWindowState(Qt::WindowNoState);
+        const TRect area = WorkAreaOf(this);
+        TMinMaxInfo info{QPoint(area.Width(), area.Height()), area.TopLeft()};
+        Perform(WM_GETMINMAXINFO, 0, reinterpret_cast<std::intptr_t>(&info));
+        SetBounds(info.ptMaxPosition.x(), info.ptMaxPosition.y(), info.ptMaxSize.x(), info.ptMaxSize.y());
+        return;
+    }
+    if (state == wsMinimized) {
+        if (old == wsNormal)
+            normalBounds_ = BoundsRect();
+        windowState_ = wsMinimized;
+        if (isVisible())
+            QWidget::setWindowState(Qt::WindowMinimized);
+        return;
+    }
+    windowState_ = wsNormal;
+    if (isMinimized())
+        QWidget::setWindowState(Qt::WindowNoState);
+    SetBoundsRect(normalBounds_);
+}
+
+void TCustomForm::SetModalResult(TModalResult result)
+{
+    modalResult_ = result;
+    if (result != mrNone && modalLoop_)
+        modalLoop_->quit();
+}
+
+TModalResult TCustomForm::ShowModal()
+{
+    if (Visible() || !Enabled() || modal_)
+        throw Exception("Cannot make a visible window modal");
+    QPointer<TCustomForm> guard(this);
+    modalResult_ = mrNone;
+    modal_ = true;
+    setWindowModality(Qt::ApplicationModal);
+    Show();
+    QEventLoop loop;
+    modalLoop_ = &loop;
+    for (;;) {
+        if (modalResult_ == mrNone && !Application->Terminated())
+            loop.exec();
+        if (!guard)
+            return mrCancel;
+        if (Application->Terminated()) {
+            modalResult_ = mrCancel;
+            break;
+        }
+        if (modalResult_ != mrNone && CloseModal())
+            break;
+    }
+    modalLoop_ = nullptr;
+    modal_ = false;
+    Hide();
+    setWindowModality(Qt::NonModal);
+    return modalResult_;
+}
+
+bool TCustomForm::CloseModal()
+{
+    TCloseAction action = caNone;
+    if (CloseQuery()) {
+        action = caHide;
+        DoClose(action);
+    }
+    if (action == caNone)
+        modalResult_ = mrNone;
+    else if (action == caFree)
+        Release();
+    return modalResult_ != mrNone;
+}
+
+void TCustomForm::Close()
+{
+    if (modal_) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    if (!CloseQuery())
+        return;
+    TCloseAction action = caHide;
+    DoClose(action);
+    if (action == caNone)
+        return;
+    if (Application->MainForm() == this)
+        Application->Terminate();
+    else if (action == caHide)
+        Hide();
+    else if (action == caMinimize)
+        SetWindowState(wsMinimized);
+    else
+        Release();
+}
+
+bool TCustomForm::CloseQuery()
+{
+    bool canClose = true;
+    if (OnCloseQuery)
+        OnCloseQuery(this, canClose);
+    return canClose;
+}
+
+void TCustomForm::DoClose(TCloseAction& action) { FireEvent(OnClose, this, action); }
+
+void TCustomForm::DoShow() { FireEvent(OnShow, this); }
+
+void TCustomForm::DoHide() { FireEvent(OnHide, this); }
+
+void TCustomForm::PlaceOnFirstShow()
+{
+    if (placed_)
+        return;
+    placed_ = true;
+    TRect area;
+    if (Position == poScreenCenter) {
+        area = WorkAreaOf(this);
+    } else if (Position == poMainFormCenter || Position == poOwnerFormCenter) {
+        const TCustomForm* other = Position == poMainFormCenter ? Application->MainForm()
+                                                                : dynamic_cast<const TCustomForm*>(Owner());
+        area = other && other != this ? other->BoundsRect() : WorkAreaOf(this);
+    } else {
+        return;
+    }
+    const TRect r = CenteredIn(area, Width(), Height());
+    SetBounds(r.Left, r.Top, r.Width(), r.Height());
+}
+
+void TCustomForm::setVisible(bool visible)
+{
+    const bool wasVisible = Visible();
+    if (visible && !wasVisible) {
+        LoadComponents();
+        PlaceOnFirstShow();
+        DoShow();
+    }
+    TCustomControl::setVisible(visible);
+    if (!visible && wasVisible)
+        DoHide();
+}
+
+void TCustomForm::closeEvent(QCloseEvent* e)
+{
+    e->ignore();
+    Close();
+}
+
+void TCustomForm::Paint() { FireEvent(OnPaint, this); }
+
+void TCustomForm::WndProc(TMessage& message)
+{
+    switch (message.Msg) {
+    case WM_SYSCOMMAND:
+        switch (unsigned(message.WParam) & 0xFFF0) {
+        case SC_MINIMIZE: SetWindowState(wsMinimized); return;
+        case SC_MAXIMIZE: SetWindowState(wsMaximized); return;
+        case SC_RESTORE: SetWindowState(wsNormal); return;
+        case SC_CLOSE: Close(); return;
+        case SC_MOVE:
+        case SC_SIZE: StartMoveSize(unsigned(message.WParam), message.LParam); return;
+        default: return;
+        }
+    case WM_CLOSE: Close(); return;
+    case WM_GETMINMAXINFO: return;
+    default: TCustomControl::WndProc(message);
+    }
+}
+
+void TCustomForm::StartMoveSize(unsigned command, std::intptr_t lParam)
+{
+    const bool move = (command & 0xFFF0) == SC_MOVE;
+    const Qt::Edges edges = move ? Qt::Edges() : EdgesOf(command);
+    if (!move && !edges)
+        return;
+    // The window manager does it when there is one; otherwise the form follows the mouse itself.
+    QWindow* window = windowHandle();
+    if (window && (move ? window->startSystemMove() : window->startSystemResize(edges)))
+        return;
+    const TPoint start = lParam ? TPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)) : GetCursorPos();
+    new TMoveSizeDragger(this, edges, start);
+}
+
+// ---- TApplication
+
+TApplication::TApplication() : TComponent(nullptr) {}
+
+void TApplication::Notification(TComponent* component, TOperation operation)
+{
+    TComponent::Notification(component, operation);
+    if (operation == opRemove && component == mainForm_)
+        mainForm_ = nullptr;
+}
+
+void TApplication::Run()
+{
+    if (!mainForm_)
+        return;
+    mainForm_->Show();
+    if (!terminated_)
+        QApplication::exec();
+}
+
+void TApplication::Terminate()
+{
+    terminated_ = true;
+    QCoreApplication::exit(0);
+}
+
+void TApplication::ProcessMessages() { QCoreApplication::processEvents(); }
+
+void TApplication::HandleException(TObject* sender, const std::exception& error)
+{
+    if (OnException)
+        OnException(sender, error);
+    else
+        ShowException(error);
+}
+
+void TApplication::ShowException(const std::exception& error)
+{
+    const QString title = Title.isEmpty() ? QCoreApplication::applicationName() : Title;
+    QMessageBox box(QMessageBox::Critical, title, QString::fromUtf8(error.what()), QMessageBox::Ok);
+    box.exec();
+}
+
+// ---- TGuiApplication
+
+TGuiApplication::TGuiApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+TGuiApplication::~TGuiApplication() { Application->DestroyComponents(); }
+
+bool TGuiApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        Application->HandleException(dynamic_cast<TObject*>(receiver), error);
+    } catch (...) {
+        Application->HandleException(dynamic_cast<TObject*>(receiver), Exception("Unknown error"));
+    }
+    return false;
+}
+
+// ---- TScreen
+
+TCustomForm* TScreen::ActiveForm() const { return dynamic_cast<TCustomForm*>(QApplication::activeWindow()); }
+
+TRect TScreen::DesktopRect() const
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? TRect::FromQRect(screen->virtualGeometry()) : TRect{};
+}
+
+TRect TScreen::WorkAreaRect() const
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? TRect::FromQRect(screen->availableGeometry()) : TRect{};
+}

@@ -1,0 +1,181 @@
+// Stands in for the class library's forms unit: top-level forms with their window style, states, modal results and
+// ShowModal; the application object with its main form, hint timing and default exception handler; the screen.
+#pragma once
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <exception>
+#include <functional>
+
+#include "Controls.h"
+
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+
+enum : unsigned { biSystemMenu = 0x1, biMinimize = 0x2, biMaximize = 0x4, biHelp = 0x8 };
+using TBorderIcons = unsigned;
+
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TPosition { poDesigned, poScreenCenter, poMainFormCenter, poOwnerFormCenter };
+
+using TModalResult = int;
+constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
+                       mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10;
+
+// Window styles of a form (GetWindowLong GWL_STYLE); a form without WS_CAPTION has no frame of the window manager.
+constexpr unsigned WS_POPUP = 0x80000000u, WS_CAPTION = 0x00C00000u, WS_BORDER = 0x00800000u;
+constexpr unsigned WS_DLGFRAME = 0x00400000u, WS_SYSMENU = 0x00080000u, WS_THICKFRAME = 0x00040000u;
+constexpr unsigned WS_MINIMIZEBOX = 0x00020000u, WS_MAXIMIZEBOX = 0x00010000u;
+
+// WM_GETMINMAXINFO: the LParam points to it. The form fills the maximised size and place before handlers adjust.
+struct TMinMaxInfo {
+    TPoint ptMaxSize;
+    TPoint ptMaxPosition;
+};
+
+using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
+using TCloseQueryEvent = std::function<void(TObject* sender, bool& canClose)>;
+
+class TCustomForm : public TCustomControl {
+public:
+    explicit TCustomForm(TComponent* owner);
+    ~TCustomForm() override;
+
+    // Runs Loaded on the form's components and then OnCreate (forms made with Create<T>()).
+    void AfterConstruction() override;
+
+    TFormBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TFormBorderStyle style);
+    TBorderIcons BorderIcons() const { return borderIcons_; }
+    void SetBorderIcons(TBorderIcons icons);
+    // The window style as the platform keeps it; styles without WS_CAPTION make a window without a frame.
+    unsigned WindowStyle() const { return windowStyle_; }
+    void SetWindowStyle(unsigned style);
+
+    TWindowState WindowState() const { return windowState_; }
+    void SetWindowState(TWindowState state);
+    // Where the form goes back to when it is restored (its bounds while it is maximised).
+    TRect NormalBounds() const;
+
+    TIcon& Icon() { return icon_; }
+    TPosition Position = poDesigned;
+    bool KeyPreview = false;
+    bool Active() const { return isActiveWindow(); }
+
+    TModalResult ModalResult() const { return modalResult_; }
+    void SetModalResult(TModalResult result);
+    bool Modal() const { return modal_; }
+    // Shows the form modally and runs the message loop until its modal result is set; hides it again.
+    TModalResult ShowModal();
+    // Closes the form: a modal one ends with mrCancel; otherwise OnCloseQuery and OnClose decide (hide by
+    // default, free with caFree); closing the main form ends the application.
+    void Close();
+    virtual bool CloseQuery();
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnDestroy;
+    TNotifyEvent OnShow;
+    TNotifyEvent OnHide;
+    TNotifyEvent OnPaint;
+    TCloseEvent OnClose;
+    TCloseQueryEvent OnCloseQuery;
+
+protected:
+    void WndProc(TMessage& message) override;
+    void Paint() override;
+    virtual void DoShow();
+    virtual void DoHide();
+    virtual void DoClose(TCloseAction& action);
+    void setVisible(bool visible) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void LoadComponents();
+    void PlaceOnFirstShow();
+    void StartMoveSize(unsigned command, std::intptr_t lParam);
+    bool CloseModal();
+
+    TFormBorderStyle borderStyle_ = bsSizeable;
+    TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;
+    unsigned windowStyle_ = 0;
+    TWindowState windowState_ = wsNormal;
+    TRect normalBounds_;
+    TIcon icon_;
+    TModalResult modalResult_ = mrNone;
+    bool modal_ = false;
+    bool loaded_ = false;
+    bool placed_ = false;
+    QPointer<QEventLoop> modalLoop_;
+};
+
+class TForm : public TCustomForm {
+public:
+    explicit TForm(TComponent* owner) : TCustomForm(owner) {}
+};
+
+using TExceptionEvent = std::function<void(TObject* sender, const std::exception& error)>;
+
+// The application object: owns the forms made with CreateForm, knows the main form and the hint timing, and
+// handles exceptions that leave an event handler.
+class TApplication : public TComponent {
+public:
+    TApplication();
+
+    template <class T>
+    void CreateForm(T*& reference)
+    {
+        reference = Create<T>(this);
+        if (!mainForm_)
+            mainForm_ = reference;
+    }
+    TCustomForm* MainForm() const { return mainForm_; }
+    void SetMainForm(TCustomForm* form) { mainForm_ = form; }
+
+    QString Title;
+    int HintPause = 500;      // ms before a hint shows
+    int HintHidePause = 2500; // ms a hint stays
+    bool MainFormOnTaskBar = false;
+    TExceptionEvent OnException;
+
+    // Shows the main form and runs the message loop until Terminate.
+    void Run();
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+    void ProcessMessages();
+    // The default handler of an exception that left an event handler: OnException when set, else ShowException.
+    void HandleException(TObject* sender, const std::exception& error);
+    // Shows the message in the platform's message box with the application's title; the loop goes on.
+    void ShowException(const std::exception& error);
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    TCustomForm* mainForm_ = nullptr;
+    bool terminated_ = false;
+};
+
+extern TApplication* Application;
+
+// The QApplication of the program: exceptions that leave an event handler go to the application's default handler
+// and the message loop goes on. Freeing it frees the application's forms first.
+class TGuiApplication : public QApplication {
+public:
+    TGuiApplication(int& argc, char** argv);
+    ~TGuiApplication() override;
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The screen: the active form and the desktop's areas.
+class TScreen {
+public:
+    TCustomForm* ActiveForm() const;
+    TRect DesktopRect() const;  // every monitor together
+    TRect WorkAreaRect() const; // the primary monitor without the task bar
+};
+
+extern TScreen* Screen;
+
+// The work area of the monitor a control's window is on (the whole monitor less the task bar and panels).
+TRect WorkAreaOf(const TControl* control);
