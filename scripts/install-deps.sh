@@ -13,7 +13,7 @@ packages=(
   fonts-wqy-microhei fonts-wqy-zenhei fonts-dejavu-core fontconfig
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth
+  xvfb xauth x11-utils
   dovecot-core dovecot-pop3d
   python3 python3-aiosmtpd
 )

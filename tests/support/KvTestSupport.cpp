@@ -180,4 +180,38 @@ void ChildProcess::Stop()
     pid_ = -1;
 }
 
+XvfbServer::XvfbServer(const std::vector<std::string>& screens)
+{
+    // A display nobody holds; another test may take the same one at the same moment, so try on.
+    for (int n = 90; n < 190 && !server_; ++n) {
+        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        if (FileExists(lock) || FileExists(socket))
+            continue;
+        std::vector<std::string> argv{"Xvfb", ":" + std::to_string(n), "-noreset", "-nolisten", "tcp"};
+        for (size_t i = 0; i < screens.size(); ++i) {
+            argv.push_back("-screen");
+            argv.push_back(std::to_string(i));
+            argv.push_back(screens[i]);
+        }
+        auto server = std::make_unique<ChildProcess>(argv, std::map<std::string, std::string>{}, "/dev/null");
+        for (int i = 0; i < 250 && server->Running() && !FileExists(socket); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (server->Running() && FileExists(socket)) {
+            display_ = ":" + std::to_string(n);
+            server_ = std::move(server);
+        }
+    }
+}
+
+bool XvfbServer::SetWorkArea(int screen, int x, int y, int width, int height)
+{
+    if (!server_)
+        return false;
+    const std::string area =
+        std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(width) + "," + std::to_string(height);
+    return RunCommand({"xprop", "-display", display_ + "." + std::to_string(screen), "-root", "-f", "_NET_WORKAREA",
+                       "32c", "-set", "_NET_WORKAREA", area}) == 0;
+}
+
 }  // namespace kvtest

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,21 @@ public:
 
 private:
     int pid_ = -1;
+};
+
+// An X server of the test's own (Xvfb, no window manager) on a free display, stopped when the object goes. Each
+// screen is a separate X screen given as "WxHxD".
+class XvfbServer {
+public:
+    explicit XvfbServer(const std::vector<std::string>& screens);
+    bool Running() const { return server_ != nullptr; }
+    const std::string& Display() const { return display_; } // ":N"
+    // Sets a screen's work area (_NET_WORKAREA of its root window), as a task bar's window manager would.
+    bool SetWorkArea(int screen, int x, int y, int width, int height);
+
+private:
+    std::string display_;
+    std::unique_ptr<ChildProcess> server_;
 };
 
 }  // namespace kvtest

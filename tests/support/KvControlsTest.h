@@ -1,0 +1,115 @@
+// Include (instead of KvGuiTest.h) in tests of the control framework and the skinned controls: the application is
+// the program's TGuiApplication, and the helpers drive controls with the window system's own mouse events (through
+// the window, as a user's would arrive) and render them to PNG. Link Qt6::Test.
+#pragma once
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QWindow>
+#include <functional>
+#include <memory>
+
+#include "Forms.h"
+#include "KvGuiApp.h"
+#include "KvTestSupport.h"
+
+namespace kvtest {
+
+inline QApplication* const GuiApplication = MakeGuiApplication<TGuiApplication>();
+
+// A form without a frame at the given place, to hold the controls of a test.
+inline std::unique_ptr<TForm> MakeForm(const TRect& bounds)
+{
+    auto form = std::make_unique<TForm>(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBoundsRect(bounds);
+    return form;
+}
+
+// The window that shows a control, created and exposed.
+inline QWindow* WindowOf(TControl* control)
+{
+    QWidget* top = control->window();
+    if (!top->isVisible())
+        top->show();
+    (void)QTest::qWaitForWindowExposed(top->windowHandle());
+    return top->windowHandle();
+}
+
+// A point of the control's client area in its window's coordinates.
+inline QPoint InWindow(TControl* control, const TPoint& client)
+{
+    return control->window()->mapFromGlobal(control->ClientToScreen(client));
+}
+
+inline void MouseMove(TControl* control, const TPoint& client)
+{
+    QTest::mouseMove(WindowOf(control), InWindow(control, client));
+}
+
+inline void MousePress(TControl* control, const TPoint& client, Qt::MouseButton button = Qt::LeftButton)
+{
+    QTest::mousePress(WindowOf(control), button, {}, InWindow(control, client));
+}
+
+inline void MouseRelease(TControl* control, const TPoint& client, Qt::MouseButton button = Qt::LeftButton)
+{
+    QTest::mouseRelease(WindowOf(control), button, {}, InWindow(control, client));
+}
+
+inline void MouseClick(TControl* control, const TPoint& client, Qt::MouseButton button = Qt::LeftButton)
+{
+    QTest::mouseClick(WindowOf(control), button, {}, InWindow(control, client));
+}
+
+inline void MouseDoubleClick(TControl* control, const TPoint& client)
+{
+    QTest::mouseDClick(WindowOf(control), Qt::LeftButton, {}, InWindow(control, client));
+}
+
+// Runs the event loop until the condition holds (true) or the time is up (false).
+inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QTest::qSleep(1);
+    }
+    return true;
+}
+
+// Lets the event loop run for a while (deferred deletions, timers that should not fire).
+inline void Pump(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qSleep(1);
+    }
+}
+
+// What the widget shows (children included, white outside the window's shape), saved as PNG under the build's test
+// output folder.
+inline QImage RenderToPng(QWidget* widget, const QString& name)
+{
+    QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRegion shape = widget->mask();
+    if (!shape.isEmpty())
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (!shape.contains(QPoint(x, y)))
+                    image.setPixel(x, y, qRgb(255, 255, 255));
+    const QString folder = QString::fromStdString(BinaryDir()) + "/test-output";
+    QDir().mkpath(folder);
+    image.save(folder + "/" + name + ".png", "PNG");
+    return image;
+}
+
+} // namespace kvtest
