@@ -1,0 +1,637 @@
+// The control framework: components and their owners, alignment, anchors and constraints, the mouse (click, double
+// click, enter and leave, capture, wheel), keys and focus, timers, window messages and hooks, deferred freeing.
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include "KvControlsTest.h"
+
+#include "AppEvnts.h"
+#include "Exception.h"
+#include "ExtCtrls.h"
+
+using kvtest::MouseClick;
+using kvtest::MouseMove;
+using kvtest::MousePress;
+using kvtest::MouseRelease;
+
+namespace {
+
+// ---- components
+
+// A component that records its own end and what it heard.
+class Probe : public TComponent {
+public:
+    Probe(TComponent* owner, std::vector<std::string>* log, std::string name)
+        : TComponent(owner), log_(log), name_(std::move(name))
+    {
+    }
+    ~Probe() override { log_->push_back("free " + name_); }
+    void AfterConstruction() override { log_->push_back("constructed " + name_); }
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override
+    {
+        TComponent::Notification(component, operation);
+        if (operation == opRemove)
+            log_->push_back(name_ + " heard removal of " + static_cast<Probe*>(component)->name_);
+    }
+
+private:
+    std::vector<std::string>* log_;
+    std::string name_;
+};
+
+TEST(Components, OwnerFreesItsComponentsLastFirst)
+{
+    std::vector<std::string> log;
+    auto* owner = new Probe(nullptr, &log, "owner");
+    new Probe(owner, &log, "a");
+    new Probe(owner, &log, "b");
+    EXPECT_EQ(owner->ComponentCount(), 2);
+    delete owner;
+    const std::vector<std::string> expected{"free owner", "free b", "free a"};
+    EXPECT_EQ(log, expected);
+}
+
+TEST(Components, AComponentFreedEarlyLeavesItsOwnerAndTheOthersHearOfIt)
+{
+    std::vector<std::string> log;
+    Probe owner(nullptr, &log, "owner");
+    auto* a = new Probe(&owner, &log, "a");
+    auto* b = new Probe(&owner, &log, "b");
+    delete a;
+    EXPECT_EQ(owner.ComponentCount(), 1);
+    EXPECT_EQ(owner.Components(0), b);
+    EXPECT_NE(std::find(log.begin(), log.end(), "owner heard removal of a"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "b heard removal of a"), log.end());
+}
+
+TEST(Components, FreeNotificationTellsTheOneThatAsked)
+{
+    std::vector<std::string> log;
+    Probe watcher(nullptr, &log, "watcher");
+    auto* watched = new Probe(nullptr, &log, "watched");
+    watcher.FreeNotification(watched);
+    delete watched;
+    EXPECT_NE(std::find(log.begin(), log.end(), "watcher heard removal of watched"), log.end());
+}
+
+TEST(Components, CreateRunsAfterConstruction)
+{
+    std::vector<std::string> log;
+    std::unique_ptr<Probe> probe(Create<Probe>(nullptr, &log, "p"));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "constructed p");
+}
+
+TEST(Components, ReleaseFreesOnceTheLoopRuns)
+{
+    std::vector<std::string> log;
+    auto* probe = new Probe(nullptr, &log, "p");
+    probe->Release();
+    EXPECT_TRUE(log.empty());
+    kvtest::Pump(20);
+    const std::vector<std::string> expected{"free p"};
+    EXPECT_EQ(log, expected);
+}
+
+TEST(Components, ReleaseIsCancelledWhenTheOwnerFreesFirst)
+{
+    std::vector<std::string> log;
+    auto* owner = new Probe(nullptr, &log, "owner");
+    auto* probe = new Probe(owner, &log, "p");
+    probe->Release();
+    delete owner;
+    kvtest::Pump(20);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "free p"), 1);
+}
+
+// ---- controls
+
+// A form to hold controls: 400 x 300, at a fixed place.
+std::unique_ptr<TForm> MakeForm() { return kvtest::MakeForm(Bounds(100, 100, 400, 300)); }
+
+// A windowless control that logs what reaches it.
+class LogControl : public TGraphicControl {
+public:
+    explicit LogControl(TComponent* owner, std::vector<std::string>* log = nullptr) : TGraphicControl(owner), log_(log)
+    {
+    }
+    bool consumeWheel = false;
+    int wheelDelta = 0;
+
+protected:
+    void Add(const std::string& s)
+    {
+        if (log_)
+            log_->push_back(Name().toStdString() + " " + s);
+    }
+    void MouseDown(TMouseButton b, TShiftState shift, int x, int y) override
+    {
+        Add(std::string("down") + (shift & ssDouble ? " double" : "") + " " + std::to_string(x) + "," +
+            std::to_string(y) + (b == mbRight ? " right" : ""));
+        TGraphicControl::MouseDown(b, shift, x, y);
+    }
+    void MouseUp(TMouseButton b, TShiftState shift, int x, int y) override
+    {
+        Add("up");
+        TGraphicControl::MouseUp(b, shift, x, y);
+    }
+    void Click() override
+    {
+        Add("click");
+        TGraphicControl::Click();
+    }
+    void DblClick() override { Add("dblclick"); }
+    void MouseEnter() override { Add("enter"); }
+    void MouseLeave() override { Add("leave"); }
+    bool DoMouseWheel(TShiftState, int delta, const TPoint&) override
+    {
+        wheelDelta = delta;
+        return consumeWheel;
+    }
+
+private:
+    std::vector<std::string>* log_;
+};
+
+LogControl* AddControl(TWinControl* parent, const QString& name, TRect bounds, TAlign align = alNone,
+                       std::vector<std::string>* log = nullptr)
+{
+    auto* control = new LogControl(parent, log);
+    control->SetName(name);
+    control->SetBoundsRect(bounds);
+    control->SetAlign(align);
+    control->SetParent(parent);
+    return control;
+}
+
+struct AlignCase {
+    const char* name;
+    std::vector<std::pair<TAlign, TRect>> controls; // align and the bounds given before alignment
+    std::vector<TRect> expected;
+};
+
+class Alignment : public ::testing::TestWithParam<AlignCase> {};
+
+TEST_P(Alignment, LaysOutControlsByAlignAndStackingOrder)
+{
+    auto form = MakeForm();
+    std::vector<LogControl*> controls;
+    for (size_t i = 0; i < GetParam().controls.size(); ++i) {
+        const auto& [align, bounds] = GetParam().controls[i];
+        controls.push_back(AddControl(form.get(), QString::number(i), bounds, align));
+    }
+    for (size_t i = 0; i < controls.size(); ++i)
+        EXPECT_EQ(controls[i]->BoundsRect(), GetParam().expected[i]) << "control " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, Alignment,
+    ::testing::Values(
+        AlignCase{"TopBottomLeftRightClient",
+                  {{alTop, Bounds(0, 0, 10, 30)},
+                   {alBottom, Bounds(0, 0, 10, 20)},
+                   {alLeft, Bounds(0, 0, 40, 10)},
+                   {alRight, Bounds(0, 0, 50, 10)},
+                   {alClient, Bounds(0, 0, 1, 1)}},
+                  {Bounds(0, 0, 400, 30), Bounds(0, 280, 400, 20), Bounds(0, 30, 40, 250), Bounds(350, 30, 50, 250),
+                   Bounds(40, 30, 310, 250)}},
+        AlignCase{"ANewTopAtTheSamePlaceGoesFirst",
+                  {{alTop, Bounds(0, 0, 10, 30)}, {alTop, Bounds(0, 0, 10, 20)}},
+                  {Bounds(0, 20, 400, 30), Bounds(0, 0, 400, 20)}},
+        AlignCase{"ANewTopFurtherDownGoesBelow",
+                  {{alTop, Bounds(0, 0, 10, 30)}, {alTop, Bounds(0, 100, 10, 20)}},
+                  {Bounds(0, 0, 400, 30), Bounds(0, 30, 400, 20)}},
+        AlignCase{"TopAtMinusOneStaysAboveEveryOtherTop",
+                  {{alTop, Bounds(0, 0, 10, 20)}, {alTop, Bounds(0, -1, 10, 31)}},
+                  {Bounds(0, 31, 400, 20), Bounds(0, 0, 400, 31)}},
+        AlignCase{"HiddenByZeroSizeStillTakesNoExtra",
+                  {{alLeft, Bounds(0, 0, 0, 10)}, {alClient, Bounds(0, 0, 1, 1)}},
+                  {Bounds(0, 0, 0, 300), Bounds(0, 0, 400, 300)}}),
+    [](const ::testing::TestParamInfo<AlignCase>& info) { return std::string(info.param.name); });
+
+TEST(Controls, HiddenControlsTakeNoRoomAndShowingThemRealigns)
+{
+    auto form = MakeForm();
+    auto* top = AddControl(form.get(), "top", Bounds(0, 0, 10, 40), alTop);
+    auto* client = AddControl(form.get(), "client", Bounds(0, 0, 1, 1), alClient);
+    top->Hide();
+    EXPECT_EQ(client->BoundsRect(), Bounds(0, 0, 400, 300));
+    top->Show();
+    EXPECT_EQ(client->BoundsRect(), Bounds(0, 40, 400, 260));
+}
+
+TEST(Controls, ResizingTheParentRealignsAndMovesAnchoredControls)
+{
+    auto form = MakeForm();
+    auto* client = AddControl(form.get(), "client", Bounds(0, 0, 1, 1), alClient);
+    auto* right = AddControl(form.get(), "right", Bounds(300, 10, 50, 20));
+    right->SetAnchors(akRight | akTop);
+    auto* stretch = AddControl(form.get(), "stretch", Bounds(10, 250, 380, 20));
+    stretch->SetAnchors(akLeft | akRight | akBottom);
+    form->SetBounds(100, 100, 500, 350);
+    EXPECT_EQ(client->BoundsRect(), Bounds(0, 0, 500, 350));
+    EXPECT_EQ(right->BoundsRect(), Bounds(400, 10, 50, 20));
+    EXPECT_EQ(stretch->BoundsRect(), Bounds(10, 300, 480, 20));
+}
+
+TEST(Controls, ConstraintsHoldInAlignmentAndTheRestGoesOn)
+{
+    auto form = MakeForm();
+    auto* left = AddControl(form.get(), "left", Bounds(0, 0, 10, 10), alLeft);
+    left->SetConstraints({30, 0, 0, 0});
+    auto* client = AddControl(form.get(), "client", Bounds(0, 0, 1, 1), alClient);
+    EXPECT_EQ(left->BoundsRect(), Bounds(0, 0, 30, 300));
+    EXPECT_EQ(client->BoundsRect(), Bounds(30, 0, 370, 300));
+}
+
+// A container whose client rectangle is smaller than itself: a 1-pixel frame outside and 5 pixels inside.
+class Framed : public TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+
+protected:
+    void NCCalcSize(TRect& r) override { r = r.Inflate(-1, -1); }
+    void AdjustClientRect(TRect& r) override { r = r.Inflate(-5, -5); }
+};
+
+TEST(Controls, FrameAndAdjustClientRectShapeTheClientArea)
+{
+    auto form = MakeForm();
+    auto* box = new Framed(form.get());
+    box->SetBounds(10, 10, 100, 80);
+    box->SetParent(form.get());
+    box->Perform(CM_BORDERCHANGED);
+    EXPECT_EQ(box->ClientRect(), Rect(0, 0, 98, 78));
+    auto* inner = AddControl(box, "inner", Bounds(0, 0, 1, 1), alClient);
+    EXPECT_EQ(inner->BoundsRect(), Rect(5, 5, 93, 73));
+    // The frame shifts the child on the screen, not in its own coordinates.
+    EXPECT_EQ(inner->geometry(), QRect(6, 6, 88, 68));
+}
+
+TEST(Controls, ParentFontAndColourFollowTheParentUntilSet)
+{
+    auto form = MakeForm();
+    auto* child = AddControl(form.get(), "child", Bounds(0, 0, 10, 10));
+    TFont big = form->Font();
+    big.Height = -20;
+    form->SetFont(big);
+    EXPECT_EQ(child->Font().Height, -20);
+    TFont own = child->Font();
+    own.Height = -9;
+    child->SetFont(own);
+    form->SetFont(TFont{});
+    EXPECT_EQ(child->Font().Height, -9);
+    form->SetColor(clRed);
+    EXPECT_EQ(child->Color(), clRed);
+}
+
+// ---- mouse
+
+class Mouse : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = MakeForm();
+        a = AddControl(form.get(), "a", Bounds(10, 10, 100, 50), alNone, &log);
+        b = AddControl(form.get(), "b", Bounds(200, 10, 100, 50), alNone, &log);
+        form->Show();
+        kvtest::MouseMove(form.get(), TPoint(150, 200));
+        log.clear();
+    }
+    std::vector<std::string> log;
+    std::unique_ptr<TForm> form;
+    LogControl* a = nullptr;
+    LogControl* b = nullptr;
+};
+
+TEST_F(Mouse, AClickGivesDownClickUpInClientCoordinates)
+{
+    MouseClick(a, TPoint(5, 6));
+    const std::vector<std::string> expected{"a enter", "a down 5,6", "a click", "a up"};
+    EXPECT_EQ(log, expected);
+}
+
+TEST_F(Mouse, ReleasingOutsideTheControlIsNoClick)
+{
+    MousePress(a, TPoint(5, 6));
+    MouseRelease(a, TPoint(150, 6));
+    EXPECT_EQ(std::count(log.begin(), log.end(), "a click"), 0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "a up"), 1);
+}
+
+TEST_F(Mouse, WithoutClickEventsThereIsNoClick)
+{
+    a->SetControlStyle(a->ControlStyle() & ~csClickEvents);
+    MouseClick(a, TPoint(5, 6));
+    EXPECT_EQ(std::count(log.begin(), log.end(), "a click"), 0);
+}
+
+TEST_F(Mouse, ADoubleClickGivesDblClickAndADoublePressNotASecondClick)
+{
+    kvtest::MouseDoubleClick(a, TPoint(5, 6));
+    const std::vector<std::string> expected{"a enter", "a down 5,6", "a click", "a up", "a dblclick",
+                                            "a down double 5,6", "a up"};
+    EXPECT_EQ(log, expected);
+}
+
+TEST_F(Mouse, WithoutDoubleClicksASecondPressIsAnotherClick)
+{
+    a->SetControlStyle(a->ControlStyle() & ~csDoubleClicks);
+    kvtest::MouseDoubleClick(a, TPoint(5, 6));
+    EXPECT_EQ(std::count(log.begin(), log.end(), "a click"), 2);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "a dblclick"), 0);
+}
+
+TEST_F(Mouse, EnterAndLeaveFollowTheMouse)
+{
+    MouseMove(a, TPoint(5, 5));
+    MouseMove(a, TPoint(6, 5));
+    MouseMove(b, TPoint(5, 5));
+    MouseMove(form.get(), TPoint(150, 200));
+    const std::vector<std::string> expected{"a enter", "a leave", "b enter", "b leave"};
+    EXPECT_EQ(log, expected);
+}
+
+TEST_F(Mouse, TheCaptureControlAloneHearsOfLeavingWhileTheButtonIsHeld)
+{
+    MousePress(a, TPoint(5, 5));
+    EXPECT_EQ(GetCaptureControl(), a);
+    MouseMove(b, TPoint(5, 5));
+    MouseMove(a, TPoint(5, 5));
+    MouseRelease(a, TPoint(5, 5));
+    EXPECT_EQ(GetCaptureControl(), nullptr);
+    const std::vector<std::string> expected{"a enter", "a down 5,5", "a leave", "a enter", "a click", "a up"};
+    EXPECT_EQ(log, expected);
+}
+
+TEST_F(Mouse, WithoutCaptureOtherControlsHearTheMouseWhileTheButtonIsHeld)
+{
+    a->SetControlStyle(a->ControlStyle() & ~csCaptureMouse);
+    MousePress(a, TPoint(5, 5));
+    EXPECT_EQ(GetCaptureControl(), nullptr);
+    MouseMove(b, TPoint(5, 5));
+    MouseRelease(b, TPoint(5, 5));
+    EXPECT_NE(std::find(log.begin(), log.end(), "a leave"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "b enter"), log.end());
+}
+
+TEST_F(Mouse, AnExplicitCaptureHoldsTheMouseUntilLetGo)
+{
+    a->SetMouseCapture(true);
+    EXPECT_TRUE(a->MouseCapture());
+    MouseMove(b, TPoint(5, 5));
+    EXPECT_EQ(std::count(log.begin(), log.end(), "b enter"), 0);
+    ReleaseCapture();
+    EXPECT_FALSE(a->MouseCapture());
+}
+
+TEST_F(Mouse, TheWheelGoesToTheParentUnlessTheControlTakesIt)
+{
+    int formDelta = 0;
+    class WheelForm : public TForm {
+    public:
+        using TForm::TForm;
+        int* delta = nullptr;
+
+    protected:
+        bool DoMouseWheel(TShiftState, int d, const TPoint&) override
+        {
+            *delta = d;
+            return true;
+        }
+    };
+    WheelForm wheelForm(nullptr);
+    wheelForm.delta = &formDelta;
+    wheelForm.SetBounds(0, 0, 200, 200);
+    auto* c = AddControl(&wheelForm, "c", Bounds(0, 0, 50, 50));
+    auto send = [c] {
+        QWheelEvent wheel(QPointF(5, 5), QPointF(c->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(c, &wheel);
+    };
+    send();
+    EXPECT_EQ(c->wheelDelta, 120);
+    EXPECT_EQ(formDelta, 120);
+    formDelta = 0;
+    c->consumeWheel = true;
+    send();
+    EXPECT_EQ(formDelta, 0);
+}
+
+TEST_F(Mouse, MessageHooksSeeButtonPressesAimedAtTheWindowedControl)
+{
+    TApplicationEvents events(nullptr);
+    std::vector<TMsg> seen;
+    events.OnMessage = [&seen](TMsg& msg, bool& handled) {
+        if (msg.message == WM_LBUTTONDOWN) {
+            seen.push_back(msg);
+            handled = true;
+        }
+    };
+    MouseClick(a, TPoint(5, 5));
+    ASSERT_EQ(seen.size(), 1u);
+    // The windowless control has no window: the press is aimed at its form.
+    EXPECT_EQ(seen[0].hwnd, form.get());
+    EXPECT_EQ(GET_X_LPARAM(seen[0].lParam), 15);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "a down 5,5"), 0) << "a handled message is swallowed";
+}
+
+// A control that frees itself in its own click handler.
+TEST_F(Mouse, AControlReleasedInItsOwnHandlerGoesOnceTheHandlerIsDone)
+{
+    QPointer<LogControl> guard(a);
+    bool aliveAfterRelease = false;
+    a->OnClick = [this, &guard, &aliveAfterRelease](TObject*) {
+        a->Release();
+        a->SetCaption("still here");
+        aliveAfterRelease = guard;
+    };
+    MouseClick(a, TPoint(5, 5));
+    EXPECT_TRUE(aliveAfterRelease);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "a up"), 1) << "the handler's caller finished with the control";
+    kvtest::Pump(20);
+    EXPECT_FALSE(guard);
+}
+
+// ---- keys and focus
+
+class KeyControl : public TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+    std::vector<std::string> log;
+
+protected:
+    void KeyDown(unsigned short& key, TShiftState) override { log.push_back("down " + std::to_string(key)); }
+    void KeyPress(QChar& key) override { log.push_back(std::string("press ") + char(key.unicode())); }
+    void DoEnter() override { log.push_back("enter"); }
+    void DoExit() override { log.push_back("exit"); }
+};
+
+TEST(Keys, FocusAndKeysReachTheFocusedControlAfterTheFormWithKeyPreview)
+{
+    auto form = MakeForm();
+    std::vector<unsigned short> formKeys;
+    form->KeyPreview = true;
+    form->OnKeyDown = [&formKeys](TObject*, unsigned short& key, TShiftState) {
+        formKeys.push_back(key);
+        if (key == VK_ESCAPE)
+            key = 0;
+    };
+    auto* first = new KeyControl(form.get());
+    first->SetBounds(0, 0, 50, 20);
+    first->SetTabStop(true);
+    first->SetParent(form.get());
+    auto* second = new KeyControl(form.get());
+    second->SetBounds(0, 30, 50, 20);
+    second->SetParent(form.get());
+    form->Show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    first->SetFocus();
+    EXPECT_TRUE(first->Focused());
+    QTest::keyClick(form->windowHandle(), Qt::Key_A);
+    QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+    QTest::keyClick(form->windowHandle(), Qt::Key_Down);
+    second->SetFocus();
+    const std::vector<std::string> expected{"enter", "down 65", "press a", "down 40", "exit"};
+    EXPECT_EQ(first->log, expected);
+    const std::vector<unsigned short> expectedForm{'A', VK_ESCAPE, VK_DOWN};
+    EXPECT_EQ(formKeys, expectedForm);
+    second->SetEnabled(false);
+    EXPECT_THROW(second->SetFocus(), Exception);
+}
+
+// ---- messages, hooks, timers
+
+class MessageControl : public TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+    std::vector<unsigned> messages;
+    std::vector<unsigned> ticks;
+    int textChanges = 0;
+
+protected:
+    void WndProc(TMessage& message) override
+    {
+        if (message.Msg >= WM_USER && message.Msg < CM_BASE) {
+            messages.push_back(message.Msg);
+            message.Result = 42;
+            return;
+        }
+        TCustomControl::WndProc(message);
+    }
+    void Timer(unsigned id) override { ticks.push_back(id); }
+    void TextChanged() override { ++textChanges; }
+};
+
+TEST(Messages, SendMessageIsHandledBeforeItReturns)
+{
+    auto form = MakeForm();
+    auto* c = new MessageControl(form.get());
+    c->SetParent(form.get());
+    EXPECT_EQ(SendMessage(c, WM_USER + 2010), 42);
+    EXPECT_EQ(c->messages, std::vector<unsigned>{WM_USER + 2010});
+}
+
+TEST(Messages, AHookedWindowProcSeesTheMessagesAndPassesThemOn)
+{
+    auto form = MakeForm();
+    auto* c = new MessageControl(form.get());
+    c->SetParent(form.get());
+    std::vector<unsigned> hooked;
+    TWndMethod saved = c->WindowProc;
+    c->WindowProc = [&hooked, saved](TMessage& m) {
+        hooked.push_back(m.Msg);
+        saved(m);
+    };
+    c->SetCaption("x");
+    c->SetBounds(0, 0, 30, 30);
+    EXPECT_NE(std::find(hooked.begin(), hooked.end(), CM_TEXTCHANGED), hooked.end());
+    EXPECT_NE(std::find(hooked.begin(), hooked.end(), WM_SIZE), hooked.end());
+    EXPECT_EQ(c->textChanges, 1);
+}
+
+TEST(Messages, PropertyWritersDoNothingWhenTheValueIsUnchanged)
+{
+    auto form = MakeForm();
+    auto* c = new MessageControl(form.get());
+    c->SetParent(form.get());
+    c->SetCaption("same");
+    c->SetCaption("same");
+    EXPECT_EQ(c->textChanges, 1);
+}
+
+TEST(Timers, ControlTimersTickWithTheirIdUntilKilled)
+{
+    auto form = MakeForm();
+    auto* c = new MessageControl(form.get());
+    c->SetParent(form.get());
+    c->SetTimer(7, 1);
+    ASSERT_TRUE(kvtest::WaitFor([c] { return c->ticks.size() >= 2; }));
+    EXPECT_EQ(c->ticks[0], 7u);
+    c->KillTimer(7);
+    const size_t count = c->ticks.size();
+    kvtest::Pump(30);
+    EXPECT_EQ(c->ticks.size(), count);
+}
+
+TEST(Timers, TheTimerComponentRunsOnlyWithAHandlerAnIntervalAndEnabled)
+{
+    TTimer timer(nullptr);
+    EXPECT_FALSE(timer.Running());
+    int fired = 0;
+    timer.SetInterval(1);
+    timer.SetOnTimer([&fired](TObject*) { ++fired; });
+    EXPECT_TRUE(timer.Running());
+    ASSERT_TRUE(kvtest::WaitFor([&fired] { return fired > 0; }));
+    timer.SetEnabled(false);
+    EXPECT_FALSE(timer.Running());
+    timer.SetEnabled(true);
+    timer.SetOnTimer(nullptr);
+    EXPECT_FALSE(timer.Running());
+}
+
+TEST(Controls, DestroyingAParentFreesItsChildrenWhateverTheirOwner)
+{
+    auto owner = std::make_unique<TComponent>(nullptr);
+    auto* panel = new TCustomControl(nullptr);
+    auto* child = new LogControl(owner.get());
+    child->SetParent(panel);
+    QPointer<LogControl> guard(child);
+    delete panel;
+    EXPECT_FALSE(guard);
+    EXPECT_EQ(owner->ComponentCount(), 0);
+}
+
+TEST(Regions, PolygonRegionsRunFromTheLeftEdgeToBeforeTheRightEdge)
+{
+    const QRegion square = CreatePolygonRgn({{0, 0}, {10, 0}, {10, 5}, {0, 5}});
+    EXPECT_EQ(square, QRegion(0, 0, 10, 5));
+    const QRegion cut = CreatePolygonRgn({{0, 3}, {3, 0}, {7, 0}, {10, 3}, {10, 6}, {6, 10}, {4, 10}, {0, 6}});
+    EXPECT_FALSE(cut.contains(QPoint(0, 0)));
+    EXPECT_FALSE(cut.contains(QPoint(2, 0)));
+    EXPECT_FALSE(cut.contains(QPoint(1, 1)));
+    EXPECT_FALSE(cut.contains(QPoint(9, 0)));
+    EXPECT_FALSE(cut.contains(QPoint(7, 0)));
+    EXPECT_FALSE(cut.contains(QPoint(0, 9)));
+    EXPECT_FALSE(cut.contains(QPoint(9, 9)));
+    EXPECT_TRUE(cut.contains(QPoint(3, 0)));
+    EXPECT_TRUE(cut.contains(QPoint(0, 3)));
+    EXPECT_TRUE(cut.contains(QPoint(5, 5)));
+}
+
+TEST(HintWindow, TheFrameLiesOutsideTheClientArea)
+{
+    THintWindow hint(nullptr);
+    hint.ActivateHint(Bounds(50, 60, 100, 20), "text");
+    EXPECT_TRUE(hint.Visible());
+    EXPECT_EQ(hint.BoundsRect(), Bounds(50, 60, 100, 20));
+    EXPECT_EQ(hint.ClientRect(), Rect(0, 0, 98, 18));
+    EXPECT_EQ(hint.Caption(), "text");
+    hint.ReleaseHandle();
+    EXPECT_FALSE(hint.Visible());
+}
+
+} // namespace

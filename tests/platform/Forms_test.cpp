@@ -1,0 +1,250 @@
+// Forms: ShowModal and modal results, closing with its actions, window states, moving and sizing by the mouse
+// without a window manager, placement; the application's default exception handler.
+#include <QMessageBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "KvControlsTest.h"
+
+#include "Exception.h"
+
+namespace {
+
+std::unique_ptr<TForm> MakeForm() { return kvtest::MakeForm(Bounds(100, 100, 300, 200)); }
+
+// Runs the action once the modal loop is running.
+void Later(std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); }
+
+TEST(Modal, ShowModalReturnsTheModalResultSetWhileItRuns)
+{
+    auto form = MakeForm();
+    bool visibleInside = false;
+    Later([&] {
+        visibleInside = form->Visible() && form->Modal();
+        form->SetModalResult(mrOk);
+    });
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    EXPECT_TRUE(visibleInside);
+    EXPECT_FALSE(form->Visible());
+    EXPECT_FALSE(form->Modal());
+}
+
+TEST(Modal, CloseEndsAModalFormWithCancel)
+{
+    auto form = MakeForm();
+    Later([&] { form->Close(); });
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+}
+
+TEST(Modal, OnCloseQueryCanKeepAModalFormOpen)
+{
+    auto form = MakeForm();
+    int asked = 0;
+    form->OnCloseQuery = [&asked](TObject*, bool& canClose) { canClose = ++asked > 1; };
+    Later([&] {
+        form->SetModalResult(mrYes); // refused: the form stays
+        Later([&] {
+            EXPECT_TRUE(form->Visible());
+            EXPECT_EQ(form->ModalResult(), mrNone);
+            form->SetModalResult(mrNo);
+        });
+    });
+    EXPECT_EQ(form->ShowModal(), mrNo);
+    EXPECT_EQ(asked, 2);
+}
+
+TEST(Modal, AVisibleFormCannotBeMadeModal)
+{
+    auto form = MakeForm();
+    form->Show();
+    EXPECT_THROW(form->ShowModal(), Exception);
+}
+
+struct CloseCase {
+    const char* name;
+    TCloseAction action;
+    bool visibleAfter;
+    bool existsAfter;
+};
+
+class Closing : public ::testing::TestWithParam<CloseCase> {};
+
+TEST_P(Closing, OnCloseDecidesWhatHappens)
+{
+    auto* form = new TForm(nullptr);
+    QPointer<TForm> guard(form);
+    form->OnClose = [](TObject*, TCloseAction& action) { action = GetParam().action; };
+    form->Show();
+    form->Close();
+    kvtest::Pump(20);
+    EXPECT_EQ(bool(guard), GetParam().existsAfter);
+    if (guard) {
+        EXPECT_EQ(form->Visible(), GetParam().visibleAfter);
+        delete form;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, Closing,
+                         ::testing::Values(CloseCase{"Hide", caHide, false, true}, CloseCase{"None", caNone, true, true},
+                                           CloseCase{"Free", caFree, false, false}),
+                         [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+TEST(Forms, OnShowRunsBeforeTheFormIsOnScreenAndOnHideAfter)
+{
+    auto form = MakeForm();
+    std::vector<std::string> log;
+    form->OnShow = [&](TObject*) { log.push_back(form->isVisible() ? "show on screen" : "show"); };
+    form->OnHide = [&](TObject*) { log.push_back("hide"); };
+    form->Show();
+    form->Hide();
+    const std::vector<std::string> expected{"show", "hide"};
+    EXPECT_EQ(log, expected);
+}
+
+TEST(Forms, MaximiseTakesTheWorkAreaAndRestoreGivesTheBoundsBack)
+{
+    auto form = MakeForm();
+    form->Show();
+    form->SetWindowState(wsMaximized);
+    EXPECT_EQ(form->BoundsRect(), WorkAreaOf(form.get()));
+    EXPECT_EQ(form->NormalBounds(), Bounds(100, 100, 300, 200));
+    form->SetWindowState(wsNormal);
+    EXPECT_EQ(form->BoundsRect(), Bounds(100, 100, 300, 200));
+}
+
+TEST(Forms, GetMinMaxInfoHandlersShapeTheMaximisedBounds)
+{
+    auto form = MakeForm();
+    TWndMethod saved = form->WindowProc;
+    form->WindowProc = [saved](TMessage& m) {
+        saved(m);
+        if (m.Msg == WM_GETMINMAXINFO) {
+            auto* info = reinterpret_cast<TMinMaxInfo*>(m.LParam);
+            info->ptMaxSize = TPoint(200, 150);
+            info->ptMaxPosition = TPoint(5, 6);
+        }
+    };
+    form->SetWindowState(wsMaximized);
+    EXPECT_EQ(form->BoundsRect(), Bounds(5, 6, 200, 150));
+}
+
+TEST(Forms, SysCommandsMinimiseMaximiseAndRestore)
+{
+    auto form = MakeForm();
+    form->Show();
+    SendMessage(form.get(), WM_SYSCOMMAND, SC_MAXIMIZE);
+    EXPECT_EQ(form->WindowState(), wsMaximized);
+    SendMessage(form.get(), WM_SYSCOMMAND, SC_RESTORE);
+    EXPECT_EQ(form->WindowState(), wsNormal);
+    SendMessage(form.get(), WM_SYSCOMMAND, SC_MINIMIZE);
+    EXPECT_EQ(form->WindowState(), wsMinimized);
+}
+
+// Without a window manager (offscreen has none) the form follows the mouse itself.
+TEST(Forms, DragMoveFollowsTheMouseUntilTheButtonIsLetGo)
+{
+    auto form = MakeForm();
+    form->Show();
+    kvtest::MousePress(form.get(), TPoint(50, 10));
+    const TPoint start = form->ClientToScreen(TPoint(50, 10));
+    SendMessage(form.get(), WM_SYSCOMMAND, SC_DRAGMOVE, MAKELPARAM(start.x(), start.y()));
+    kvtest::MouseMove(form.get(), TPoint(80, 30));
+    EXPECT_EQ(form->BoundsRect(), Bounds(130, 120, 300, 200));
+    kvtest::MouseRelease(form.get(), TPoint(50, 10)); // the form moved under the mouse: this is its new place
+    EXPECT_EQ(form->BoundsRect(), Bounds(130, 120, 300, 200));
+    kvtest::MouseMove(form.get(), TPoint(10, 10));
+    EXPECT_EQ(form->BoundsRect(), Bounds(130, 120, 300, 200));
+}
+
+TEST(Forms, EdgeSizingKeepsTheOtherEdgesAndTheMinimumSize)
+{
+    auto form = MakeForm();
+    form->SetConstraints({250, 150, 0, 0});
+    form->Show();
+    const TPoint start = form->ClientToScreen(TPoint(299, 199));
+    kvtest::MousePress(form.get(), TPoint(299, 199));
+    SendMessage(form.get(), WM_SYSCOMMAND, SC_SIZE + WMSZ_BOTTOMRIGHT, MAKELPARAM(start.x(), start.y()));
+    kvtest::MouseMove(form.get(), TPoint(339, 219));
+    EXPECT_EQ(form->BoundsRect(), Bounds(100, 100, 340, 220));
+    kvtest::MouseRelease(form.get(), TPoint(339, 219));
+
+    const TPoint left = form->ClientToScreen(TPoint(0, 50));
+    kvtest::MousePress(form.get(), TPoint(0, 50));
+    SendMessage(form.get(), WM_SYSCOMMAND, SC_SIZE + WMSZ_LEFT, MAKELPARAM(left.x(), left.y()));
+    kvtest::MouseMove(form.get(), TPoint(200, 50));
+    EXPECT_EQ(form->BoundsRect(), Rect(190, 100, 440, 320)) << "no narrower than the minimum width";
+    kvtest::MouseRelease(form.get(), TPoint(200, 50));
+}
+
+TEST(Forms, ScreenCentredFormsAreCentredOnTheirFirstShow)
+{
+    auto form = MakeForm();
+    form->Position = poScreenCenter;
+    form->Show();
+    const TRect area = WorkAreaOf(form.get());
+    EXPECT_EQ(form->Left(), area.Left + (area.Width() - 300) / 2);
+    EXPECT_EQ(form->Top(), area.Top + (area.Height() - 200) / 2);
+}
+
+// ---- the default exception handler
+
+// A control whose click raises.
+class Raiser : public TCustomControl {
+public:
+    // Two quick clicks are two clicks here, not a double click.
+    explicit Raiser(TComponent* owner) : TCustomControl(owner) { SetControlStyle(ControlStyle() & ~csDoubleClicks); }
+    int clicks = 0;
+
+protected:
+    void Click() override
+    {
+        ++clicks;
+        throw Exception("密码错误");
+    }
+};
+
+TEST(DefaultHandler, AnExceptionInAHandlerIsShownAndTheLoopGoesOn)
+{
+    auto form = MakeForm();
+    auto* raiser = new Raiser(form.get());
+    raiser->SetBounds(10, 10, 50, 30);
+    raiser->SetParent(form.get());
+    form->Show();
+    QString shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&shown] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->accept();
+        }
+    });
+    closer.start(5);
+    kvtest::MouseClick(raiser, TPoint(5, 5));
+    ASSERT_TRUE(kvtest::WaitFor([&shown] { return !shown.isEmpty(); }));
+    EXPECT_EQ(shown, "密码错误");
+    shown.clear();
+    kvtest::MouseClick(raiser, TPoint(5, 5));
+    ASSERT_TRUE(kvtest::WaitFor([&shown] { return !shown.isEmpty(); }));
+    EXPECT_EQ(raiser->clicks, 2);
+}
+
+TEST(DefaultHandler, OnExceptionTakesTheExceptionInstead)
+{
+    auto form = MakeForm();
+    auto* raiser = new Raiser(form.get());
+    raiser->SetBounds(10, 10, 50, 30);
+    raiser->SetParent(form.get());
+    form->Show();
+    std::string caught;
+    TObject* sender = nullptr;
+    Application->OnException = [&](TObject* s, const std::exception& e) {
+        caught = e.what();
+        sender = s;
+    };
+    kvtest::MouseClick(raiser, TPoint(5, 5));
+    Application->OnException = nullptr;
+    EXPECT_EQ(caught, "密码错误");
+    EXPECT_EQ(sender, raiser);
+}
+
+} // namespace
