@@ -1,0 +1,110 @@
+// The skinned frame on a real X server without a window manager (Xvfb with two screens whose work areas leave room
+// for a task bar): maximising takes the work area of the form's own screen, restoring gives the bounds back, and
+// the title moves the window by itself since no window manager does. The test starts its own Xvfb and runs the
+// cases of this program again under it.
+#include <QScreen>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "KvControlsTest.h"
+
+#include "FrmBase2.h"
+
+namespace {
+
+bool InChild() { return std::getenv("KV_XVFB_CHILD") != nullptr; }
+
+std::string SelfPath()
+{
+    char path[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, size_t(n)) : std::string();
+}
+
+TEST(Xvfb, TheFrameUnderARealXServer)
+{
+    if (InChild())
+        GTEST_SKIP() << "the child runs the cases";
+    kvtest::XvfbServer server({"800x600x24", "1024x768x24"});
+    ASSERT_TRUE(server.Running());
+    ASSERT_TRUE(server.SetWorkArea(0, 0, 0, 800, 560));
+    ASSERT_TRUE(server.SetWorkArea(1, 0, 20, 1024, 700));
+    const std::string log = kvtest::BinaryDir() + "/test-output/frmskin-xvfb.log";
+    kvtest::ChildProcess child({SelfPath(), "--gtest_filter=XvfbChild.*"},
+                               {{"KV_XVFB_CHILD", "1"}, {"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", server.Display()}},
+                               log);
+    EXPECT_EQ(child.Wait(), 0) << "see " << log;
+}
+
+class XvfbChild : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!InChild())
+            GTEST_SKIP() << "runs under the test's own Xvfb";
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        ASSERT_EQ(QGuiApplication::screens().size(), 2);
+        form = Create<TFormBase2>(nullptr);
+        form->SetBounds(100, 80, 403, 206);
+    }
+    void TearDown() override { delete form; }
+
+    void ShowOn(int screen)
+    {
+        form->winId();
+        form->windowHandle()->setScreen(QGuiApplication::screens()[screen]);
+        form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form->windowHandle()));
+    }
+    // Where the window system has the window.
+    QRect OnScreen() const { return form->windowHandle()->geometry(); }
+
+    TFormBase2* form = nullptr;
+};
+
+TEST_F(XvfbChild, MaximiseTakesTheWorkAreaOfTheFormsOwnScreen)
+{
+    ShowOn(1);
+    EXPECT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 800, 560));
+    kvtest::MouseClick(form->KvFrmSkin1->MaxButton(), TPoint(5, 5));
+    EXPECT_EQ(form->WindowState(), wsMaximized);
+    EXPECT_EQ(form->BoundsRect(), Bounds(0, 20, 1024, 700));
+    ASSERT_TRUE(kvtest::WaitFor([this] { return OnScreen() == QRect(0, 20, 1024, 700); }));
+    EXPECT_EQ(form->KvFormClient1->BoundsRect(), Bounds(2, 31, 1020, 700 - 31 - 7));
+    kvtest::MouseClick(form->KvFrmSkin1->MaxButton(), TPoint(5, 5));
+    EXPECT_EQ(form->WindowState(), wsNormal);
+    ASSERT_TRUE(kvtest::WaitFor([this] { return OnScreen() == QRect(100, 80, 403, 206); }));
+}
+
+TEST_F(XvfbChild, MaximiseOnThePrimaryScreenLeavesItsTaskBarFree)
+{
+    ShowOn(0);
+    kvtest::MouseClick(form->KvFrmSkin1->MaxButton(), TPoint(5, 5));
+    ASSERT_TRUE(kvtest::WaitFor([this] { return OnScreen() == QRect(0, 0, 800, 560); }));
+}
+
+TEST_F(XvfbChild, WithoutAWindowManagerTheTitleMovesTheWindowItself)
+{
+    ShowOn(0);
+    QWindow* window = form->windowHandle();
+    const QPoint from = kvtest::InWindow(form->KvFrmSkin1->Title(), TPoint(150, 15));
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    QTest::mouseMove(window, from + QPoint(40, 30));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, from);
+    EXPECT_EQ(form->BoundsRect(), Bounds(140, 110, 403, 206));
+    ASSERT_TRUE(kvtest::WaitFor([this] { return OnScreen() == QRect(140, 110, 403, 206); }));
+}
+
+TEST_F(XvfbChild, TheBottomRightCornerSizesTheWindow)
+{
+    ShowOn(0);
+    QWindow* window = form->windowHandle();
+    const QPoint from = kvtest::InWindow(form->KvFrmSkin1->BottomBar(), TPoint(400, 3));
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    QTest::mouseMove(window, from + QPoint(60, 40));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, from + QPoint(60, 40));
+    ASSERT_TRUE(kvtest::WaitFor([this] { return OnScreen() == QRect(100, 80, 463, 246); }));
+    EXPECT_EQ(form->KvFormClient1->BoundsRect(), Bounds(2, 31, 459, 208));
+}
+
+} // namespace
