@@ -20,12 +20,15 @@
 #include "KvHttp.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class QTimer;
+class TKvListenThread;
+class TKvSessionSocketPool;
 class TKvSessionWorkItem;  // a conversation on a relay connection
 
 namespace kv {
@@ -160,16 +163,32 @@ public:
     // ignored).
     TKvFetionContact* FindContactByUri(const std::string& uri) const;
 
+    // Sends a message, or an SMS, to the contact: on its conversation when it has one; an SMS, or any message
+    // without MsgWithNewServer, on the main connection in pieces of at most 180 GBK bytes; else on a new
+    // conversation. False, after OnSendUnSuccessEvent, when it could not go out.
+    bool SendMsg(TKvFetionContact& contact, const std::string& text, bool sms);
+
     // The HTTP object, for its TLS settings (the trusted certificates) and its proxy.
     TKvHttpRequest& Http() { return http_; }
 
+    // The clock of the pending table and the session pool: milliseconds, 32 bits, wrapping. Tests set their own.
+    std::uint32_t TickCount() const;
+    void SetTickCount(std::function<std::uint32_t()> clock) { tickCount_ = std::move(clock); }
+    // The interval of the keep-alive tick (60000 ms); each tick counts as 60 s of KeepActiveTime.
+    void SetKeepAliveInterval(int ms);
+
     // ---- the ground of the listener, the sessions and the dispatch
     bool Stopped() const { return stopped_.load(); }
+    bool Busy() const { return busy_.load(); }  // an invitation reads its first packet: no tick
+    int KeepAliveElapsed() const { return keepAliveElapsed_; }
+    kv::TTCPBlockSocket& MainSocket() { return *mainSocket_; }
+    TKvSessionSocketPool& SessionPool() { return *sessionPool_; }
     // The packet of every request on the main connection; its CallId and CSeq run on from request to request.
     TKvFetionPackage& MainPacket() { return mainPacket_; }
     kv::TEvent& AbortEvent() { return abortEvent_; }
     kv::TEvent& ListenWaitEvent() { return listenWaitEvent_; }
-    // Routes a read packet; packets nothing handles reach OnUnParserPack.
+    // Routes a read packet of the main connection (session null) or of a conversation; packets nothing handles
+    // reach OnUnParserPack.
     void Dispatch(TKvFetionPackage& packet, TKvSessionWorkItem* session);
     // True as soon as bytes are buffered or the connection is readable (or closed); pumps the event loop between
     // 1-ms polls. False when ms passed or AbortEvent is set.
@@ -185,6 +204,19 @@ public:
     // listener. True when it came: text is its A value or else its body, code its status. False: code is 408 for
     // a time-out, 400 for a broken packet, 300 when the connection closed, 1000 when aborted.
     bool WaitAnswer(const std::string& method, std::string& text, int& code);
+    // The same on a conversation: waits for the reply to the session's packet, dispatching other packets as
+    // packets of the session. True only for 200 and 280.
+    bool WaitSessionAnswer(TKvSessionWorkItem& session, const std::string& method, int& code, std::string& text);
+    // Sends the text on the main connection, with the CR LF that ends every packet there.
+    void SendMainText(const std::string& text);
+
+    // The table of sent commands that wait for a reply: lines "cmd:M;I:5;Q:1=Msg:...".
+    const std::vector<std::string>& PendingTable() const { return pendingTable_; }
+    // text empty: the packet's body up to its first line break, cut to 24 GBK bytes, "......" after it.
+    void AddPending(const TKvFetionPackage& packet, const std::string& command, const std::string& text,
+                    bool mustHandle);
+    // Removes the first entry of the reply's name; false when there is none. value gets the entry's value.
+    bool RemovePending(const TKvFetionPackage& reply, std::string* value = nullptr);
     // The 60-s tick. With Stopped set it empties the table of commands that wait for a reply.
     void OnKeepAliveTimer();
 
@@ -228,6 +260,31 @@ private:
     // Joins of the session pool and the listener thread.
     void CloseSessions();
     void StartListening();
+    void JoinListener();
+    bool AwaitReply(kv::TTCPBlockSocket& socket, const TKvSIPCDataPackage& request, TKvSessionWorkItem* session,
+                    TKvFetionPackage& reply, int& code);
+    KvFetion::TPackageReadOptions SessionReadOptions() const;
+    bool RegisterSession(TKvSessionWorkItem& item, const std::string& credential, int& code);
+    // Sets the status code and fires OnError; no exception.
+    void ReportError(int code, const std::string& text);
+    friend class TKvListenThread;
+    friend class TKvSessionSocketPool;
+    friend class TKvSessionWorkItem;
+
+    // Dispatch
+    enum class TStopReason { Deregistered, Disconnected, Dropped };
+    void Stop(TStopReason reason);
+    void HandleOkReply(TKvFetionPackage& reply);
+    void HandleReply(TKvFetionPackage& reply, int code);
+    void HandleMessage(TKvFetionPackage& packet, TKvSessionWorkItem* session);
+    void HandleBN(TKvFetionPackage& packet, TKvSessionWorkItem* session);
+    void HandlePresence(const pugi::xml_node& event);
+    void HandleFriendRequest(const pugi::xml_node& event);
+    void HandleFriendReply(const TKvFetionPackage& reply);
+    void HandleInvite(TKvFetionPackage& packet);
+    void SendOnSession(TKvSessionWorkItem& item);
+    void ReportUnsent(const std::string& sid, const std::string& text);
+    void SendInPieces(const std::string& uri, const std::string& command, const std::string& text);
 
     std::string name_;
     std::string about_;
@@ -254,6 +311,11 @@ private:
     TContactList contactList_{this};
     std::unique_ptr<TKvFetionContact> ownContact_;
     std::unique_ptr<QTimer> keepAliveTimer_;
+    std::function<std::uint32_t()> tickCount_;
+    std::unique_ptr<TKvSessionSocketPool> sessionPool_;
+    std::unique_ptr<TKvListenThread> listenThread_;
+    int listenerCalls_ = 0;  // depth of the listener's reads on the main thread
+    bool stopping_ = false;
     kv::TEvent abortEvent_;
     kv::TEvent listenWaitEvent_;
     kv::TEvent setSeriNumEvent_;
@@ -284,5 +346,12 @@ namespace KvFetion {
 
 // A process-wide unique event name: owner name, creation time "HH:MM:SS:ZZZ", a sequence number, suffix.
 std::string UniqueEventName(const std::string& owner, const std::string& suffix);
+
+// The longest piece of a message or SMS on the main connection, in GBK bytes.
+constexpr std::size_t kMessagePiece = 180;
+// The text is cut into pieces of at most maxBytes GBK bytes, never inside a character; empty text: none.
+std::vector<std::string> SplitByGbkBytes(const std::string& text, std::size_t maxBytes);
+// The n-th (0-based) ";"-separated field of a pending value, the part after its first ":".
+std::string PendingField(const std::string& value, int n);
 
 }  // namespace KvFetion
