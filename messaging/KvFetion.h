@@ -270,6 +270,14 @@ private:
     friend class TKvListenThread;
     friend class TKvSessionSocketPool;
     friend class TKvSessionWorkItem;
+    // A read of the listener or a session that runs inside another one's pumps only looks for data: the outer one
+    // waits, so the main thread never stacks up waits.
+    struct TReadScope {
+        TKvFetion& client;
+        const bool nested;
+        explicit TReadScope(TKvFetion& c) : client(c), nested(c.readDepth_ > 0) { ++client.readDepth_; }
+        ~TReadScope() { --client.readDepth_; }
+    };
 
     // Dispatch
     enum class TStopReason { Deregistered, Disconnected, Dropped };
@@ -315,6 +323,7 @@ private:
     std::unique_ptr<TKvSessionSocketPool> sessionPool_;
     std::unique_ptr<TKvListenThread> listenThread_;
     int listenerCalls_ = 0;  // depth of the listener's reads on the main thread
+    int readDepth_ = 0;      // reads of the listener and the sessions running on the main thread
     bool stopping_ = false;
     kv::TEvent abortEvent_;
     kv::TEvent listenWaitEvent_;

@@ -15,7 +15,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kListenStep = 5;      // ms between the listener's looks at its events
 constexpr int kMainReadWait = 100;  // ms the listener's read waits for the main connection
-constexpr int kSessionWait = 5000;  // ms a session read waits for a packet
+constexpr int kIdleLookStep = 10;   // ms before a session looks again after a look that found nothing
 
 }  // namespace
 
@@ -62,8 +62,10 @@ void TKvListenThread::ReadMain()
         int& depth;
         ~TDepth() { --depth; }
     } depth{c.listenerCalls_};
+    TKvFetion::TReadScope scope(c);
 
-    if (c.WaitForData(c.MainSocket(), kMainReadWait) && !c.ListenWaitEvent().IsSet() && !c.Stopped()) {
+    const bool data = scope.nested ? c.MainSocket().CanRead(0) : c.WaitForData(c.MainSocket(), kMainReadWait);
+    if (data && !c.ListenWaitEvent().IsSet() && !c.Stopped()) {
         TKvFetionPackage packet(&c);
         KvFetion::TReadResult result = c.ReadPackage(packet, 0);
         while (result == KvFetion::Read_Packet) {
@@ -117,9 +119,14 @@ void TKvSessionWorkItem::Execute()
         if (kv::WaitForEvents({&freeEvent_, &abort, &hasWorkEvent_}, kv::INFINITE_WAIT) != 2) return;
         reading_.store(true);
         waitDataEvent_.ResetEvent();
+        bool idle = false;
         while (!client_->Stopped() &&
-               kv::WaitForEvents({&freeEvent_, &abort, &waitDataEvent_}, 1) == kv::WAIT_TIMEOUT_INDEX)
-            Synchronize([this] { ReadOne(); });
+               kv::WaitForEvents({&freeEvent_, &abort, &waitDataEvent_}, idle ? kIdleLookStep : 1) ==
+                   kv::WAIT_TIMEOUT_INDEX)
+            Synchronize([this, &idle] {
+                ReadOne();
+                idle = idleLook_;
+            });
         waitDataEvent_.ResetEvent();
         hasWorkEvent_.ResetEvent();
         reading_.store(false);
@@ -179,12 +186,19 @@ void TKvSessionWorkItem::StartWork()
 
 void TKvSessionWorkItem::ReadOne()
 {
+    idleLook_ = false;
     if (!client_ || client_->Stopped() || Ending()) return;
-    const auto until = Clock::now() + std::chrono::milliseconds(kSessionWait);
-    while (!socket_->CanRead(1)) {
-        if (Ending() || client_->Stopped() || Clock::now() >= until) return;
-        kv::ProcessMessages();
-        std::this_thread::yield();
+    TKvFetion::TReadScope scope(*client_);
+    if (scope.nested) {
+        idleLook_ = !socket_->CanRead(0);
+        if (idleLook_) return;
+    } else {
+        const auto until = Clock::now() + std::chrono::milliseconds(pool_ ? pool_->ReadWait() : 5000);
+        while (!socket_->CanRead(1)) {
+            if (Ending() || client_->Stopped() || Clock::now() >= until) return;
+            kv::ProcessMessages();
+            std::this_thread::yield();
+        }
     }
     if (Ending() || client_->Stopped()) return;
     LastRead = client_->TickCount();

@@ -92,6 +92,7 @@ protected:
 
 private:
     bool Ending();  // Free, Abort or WaitData set
+    bool idleLook_ = false;  // the last ReadOne found nothing at once
 
     TKvFetion* client_;
     TKvSessionSocketPool* pool_;
@@ -145,6 +146,9 @@ public:
     // The clean-up tick: idle conversations end, the free items beyond nine go, the oldest first.
     void OnCleanupTimer();
     void SetCleanupInterval(int ms);
+    // How long a session read waits on the main thread for a packet to begin (5000 ms).
+    int ReadWait() const { return readWait_; }
+    void SetReadWait(int ms) { readWait_ = ms; }
 
 private:
     TKvFetion& client_;
@@ -152,6 +156,7 @@ private:
     std::vector<std::unique_ptr<TKvSessionWorkItem>> items_;
     std::vector<std::pair<std::string, TKvSessionWorkItem*>> addressIndex_;  // case-insensitive look-up
     std::unique_ptr<QTimer> cleanupTimer_;
+    int readWait_ = 5000;
 };
 
 namespace KvFetion {

@@ -5,3 +5,5 @@ kv_add_gtest(messaging_fetion_package_test
 kv_add_gtest(messaging_fetion_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/KvFetion_test.cpp
   LIBS kvmessaging Qt6::Core THREADED)
 kv_add_fuzzer(fetion_package_fuzzer SOURCES ${CMAKE_CURRENT_LIST_DIR}/KvFetionPackage_fuzzer.cpp LIBS kvmessaging)
+kv_add_gtest(messaging_fetion_conversation_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/KvFetionConversation_test.cpp
+  LIBS kvmessaging Qt6::Core THREADED)

@@ -191,12 +191,41 @@ std::string SipcReply(const SipcPacket& request, const std::string& status, cons
     return SipcRequest("SIP-C/2.0 " + status, all, body);
 }
 
+std::string SipcNotice(const std::string& event, const std::string& type, const std::string& inner, int callId)
+{
+    return SipcRequest("BN 916098834 SIP-C/2.0", {"N: " + event, "I: " + std::to_string(callId), "Q: 1 BN"},
+                       "<events><event type=\"" + type + "\">" + inner + "</event></events>");
+}
+
+namespace {
+
+// The first recorded packet from `from` on that matches, waiting on changed for it.
+template <typename T, typename Get>
+std::optional<T> WaitRecorded(std::mutex& lock, std::condition_variable& changed, const std::vector<T>& records,
+                              const SipcMatch& match, std::size_t from, int timeoutMs, Get packetOf)
+{
+    std::unique_lock<std::mutex> guard(lock);
+    std::optional<T> found;
+    changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] {
+        for (std::size_t i = from; i < records.size(); ++i)
+            if (match(packetOf(records[i]))) {
+                found = records[i];
+                return true;
+            }
+        return false;
+    });
+    return found;
+}
+
+}  // namespace
+
 struct FetionPeer::Impl {
     FetionPeer& owner;
     mutable std::mutex lock;
     mutable std::condition_variable changed;
     std::vector<FetionHttpRequest> http;
     std::vector<SipcPacket> sipc;
+    PeerConnection* current = nullptr;  // the newest proxy connection, while its script runs
     std::vector<std::string> pictures;
     std::string currentPictureId;
     // Declared last: the peers stop (and their scripts end) before the records go.
@@ -283,6 +312,19 @@ struct FetionPeer::Impl {
 
     void ServeSipc(PeerConnection& c)
     {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            current = &c;
+        }
+        struct TGone {
+            Impl& impl;
+            PeerConnection& c;
+            ~TGone()
+            {
+                std::lock_guard<std::mutex> guard(impl.lock);
+                if (impl.current == &c) impl.current = nullptr;
+            }
+        } gone{*this, c};
         SipcLink link(c, [this](const SipcPacket& p) { Record(p); });
         bool registered = false;
         while (auto p = link.Read(kIdleWait)) {
@@ -310,6 +352,19 @@ struct FetionPeer::Impl {
         if (method == "S" && event == "GetPersonalInfo") return link.Send(SipcReply(p, "200 OK", {}, owner.PersonalInfoAnswer()));
         if (method == "S" && event == "GetContactList") return link.Send(SipcReply(p, "200 OK", {}, owner.ContactListAnswer()));
         if (method == "S" && event == "GetContactsInfo") return link.Send(SipcReply(p, "200 OK", {}, ContactsInfo(p.body)));
+        if (method == "S" && event == "StartChat" && !owner.options_.relay.empty())
+            return link.Send(SipcReply(p, "200 OK",
+                                       {"A: CS address=\"" + owner.options_.relay + ";127.0.0.1:9\",credential=\"" +
+                                        owner.options_.relayCredential + "\""}));
+        if (method == "M") return link.Send(SipcReply(p, event == "CatMsg" ? "200 OK" : "280 Send SMS OK"));
+        if (method == "S" && event == "HandleContactRequest") {
+            // An accepted buddy comes back as the service keeps it.
+            if (p.body.find("result=\"1\"") == std::string::npos) return link.Send(SipcReply(p, "200 OK"));
+            std::string body = p.body;
+            body.replace(0, 6, "<results>");
+            body.replace(body.size() - 7, 7, "</results>");
+            return link.Send(SipcReply(p, "200 OK", {}, body));
+        }
         if (method == "SUB" && event == "compactlist") {
             if (!link.Send(SipcReply(p, "200 OK"))) return false;
             if (owner.options_.signedIn) owner.options_.signedIn(link);
@@ -385,6 +440,24 @@ std::vector<FetionHttpRequest> FetionPeer::HttpRequests() const
     return impl_->http;
 }
 
+bool FetionPeer::Push(const std::string& bytes)
+{
+    std::lock_guard<std::mutex> guard(impl_->lock);
+    return impl_->current && impl_->current->Send(bytes);
+}
+
+void FetionPeer::DropSipc()
+{
+    std::lock_guard<std::mutex> guard(impl_->lock);
+    if (impl_->current) impl_->current->Close();
+}
+
+std::optional<SipcPacket> FetionPeer::WaitSipc(const SipcMatch& match, std::size_t from, int timeoutMs) const
+{
+    return WaitRecorded(impl_->lock, impl_->changed, impl_->sipc, match, from, timeoutMs,
+                        [](const SipcPacket& p) -> const SipcPacket& { return p; });
+}
+
 std::string FetionPeer::SipcReceived(int connection) const { return impl_->proxy->Received(connection); }
 
 std::vector<SipcPacket> FetionPeer::SipcPackets() const
@@ -437,6 +510,106 @@ std::string FetionPeer::ContactListAnswer() const
         body += "<buddy uri=\"" + Xml(b.uri) + "\" local-name=\"" + Xml(b.localName) + "\" buddy-lists=\"" +
                 Xml(b.buddyLists) + "\" relation-status=\"1\"/>";
     return body + "</buddies><mobile-buddies/><chat-friends/><blacklist/></contacts></results>";
+}
+
+// ---- the relay
+
+struct FetionRelay::Impl {
+    FetionRelay& owner;
+    mutable std::mutex lock;
+    mutable std::condition_variable changed;
+    std::vector<RelayPacket> packets;
+    std::vector<PeerConnection*> connections;  // by index; null once its script ended
+    std::vector<bool> ended;
+    std::unique_ptr<ScriptedPeer> peer;  // last: it stops before the records go
+
+    explicit Impl(FetionRelay& o) : owner(o) {}
+
+    void Serve(PeerConnection& c)
+    {
+        const int index = c.Index();
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (connections.size() <= static_cast<std::size_t>(index)) {
+                connections.resize(index + 1, nullptr);
+                ended.resize(index + 1, false);
+            }
+            connections[index] = &c;
+        }
+        SipcLink link(c, [this, index](const SipcPacket& p) {
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                packets.push_back({index, p});
+            }
+            changed.notify_all();
+        });
+        bool closedByClient = false;
+        while (auto p = link.Read(kIdleWait)) {
+            if (owner.options_.hook && owner.options_.hook(link, *p, index)) continue;
+            const std::string method = p->Method();
+            if (method == "B") break;
+            if (method == "R") {
+                const bool known = p->Header("A") == "TICKS auth=\"" + owner.options_.credential + "\"";
+                link.Send(SipcReply(*p, known ? "200 OK" : "401 Unauthorized"));
+            } else if (method == "S" && p->Header("N") == "InviteBuddy") {
+                link.Send(SipcReply(*p, "200 OK"));
+                if (owner.options_.enterOnInvite)
+                    link.Send(SipcNotice("Conversation", "UserEntered", "<member uri=\"sip:peer@fetion.com.cn\"/>"));
+            } else if (method == "M") {
+                link.Send(SipcReply(*p, "200 OK"));
+            }
+        }
+        closedByClient = c.WaitClosed(2000);
+        std::lock_guard<std::mutex> guard(lock);
+        connections[index] = nullptr;
+        ended[index] = closedByClient;
+        changed.notify_all();
+    }
+};
+
+FetionRelay::FetionRelay(FetionRelayOptions options) : options_(std::move(options)), impl_(std::make_unique<Impl>(*this))
+{
+    impl_->peer = std::make_unique<ScriptedPeer>([this](PeerConnection& c) { impl_->Serve(c); });
+}
+
+FetionRelay::~FetionRelay() { impl_->peer.reset(); }
+
+std::string FetionRelay::Address() const { return "127.0.0.1:" + std::to_string(impl_->peer->Port()); }
+
+int FetionRelay::Connections() const { return impl_->peer->Connections(); }
+
+std::vector<RelayPacket> FetionRelay::Packets() const
+{
+    std::lock_guard<std::mutex> guard(impl_->lock);
+    return impl_->packets;
+}
+
+std::optional<RelayPacket> FetionRelay::Wait(const SipcMatch& match, std::size_t from, int timeoutMs) const
+{
+    return WaitRecorded(impl_->lock, impl_->changed, impl_->packets, match, from, timeoutMs,
+                        [](const RelayPacket& p) -> const SipcPacket& { return p.packet; });
+}
+
+bool FetionRelay::Push(int connection, const std::string& bytes)
+{
+    std::lock_guard<std::mutex> guard(impl_->lock);
+    if (connection < 0 || static_cast<std::size_t>(connection) >= impl_->connections.size()) return false;
+    PeerConnection* c = impl_->connections[connection];
+    return c && c->Send(bytes);
+}
+
+void FetionRelay::Drop(int connection)
+{
+    std::lock_guard<std::mutex> guard(impl_->lock);
+    if (connection >= 0 && static_cast<std::size_t>(connection) < impl_->connections.size() &&
+        impl_->connections[connection])
+        impl_->connections[connection]->Close();
+}
+
+bool FetionRelay::Ended(int connection) const
+{
+    std::lock_guard<std::mutex> guard(impl_->lock);
+    return connection >= 0 && static_cast<std::size_t>(connection) < impl_->ended.size() && impl_->ended[connection];
 }
 
 }  // namespace kvtest

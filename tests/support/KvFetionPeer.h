@@ -12,8 +12,10 @@
 //   client.SetPhoneNum(account.mobileNo); client.Login(account.password);
 //   peer.HttpRequests();  peer.SipcPackets();     // what the client sent, in order
 //
-// A relay server of conversations is a plain ScriptedPeer whose script reads and answers through a SipcLink; the
-// proxy names it in its answer to "N: StartChat" (options.sipc) or in an invitation sent from options.signedIn.
+// After the sign-in a test talks on through the proxy connection: Push sends the service's packets (notices,
+// messages, invitations), DropSipc drops the line, WaitSipc waits for what the client answers. A FetionRelay is a
+// relay server of conversations; the proxy names it in its answer to "N: StartChat" (options.relay) and a test
+// names it in the invitations it pushes.
 #pragma once
 
 #include "KvScriptedPeer.h"
@@ -106,6 +108,11 @@ std::string SipcReply(const SipcPacket& request, const std::string& status, cons
 // A packet of the peer's own: the first line, the given lines, L and body when given.
 std::string SipcRequest(const std::string& firstLine, const std::vector<std::string>& lines,
                         const std::string& body = "");
+// A "BN" notice with the event (N) and one <event type="..."> holding inner.
+std::string SipcNotice(const std::string& event, const std::string& type, const std::string& inner = "",
+                       int callId = 1);
+
+using SipcMatch = std::function<bool(const SipcPacket&)>;
 
 struct FetionPeerOptions {
     // First say on every HTTP request.
@@ -116,6 +123,9 @@ struct FetionPeerOptions {
     std::function<void(SipcLink&)> signedIn;
     std::string pictureCode;            // not empty: the sign-in asks for a picture and takes this code
     bool untrustedCertificate = false;  // the sign-in host shows a certificate that no client trusts
+    // Not empty ("host:port"): "N: StartChat" is answered with this relay and relayCredential.
+    std::string relay;
+    std::string relayCredential = "relay-credential-1";
 };
 
 class FetionPeer {
@@ -148,6 +158,13 @@ public:
     // The verification pictures served so far, in order.
     std::vector<std::string> Pictures() const;
 
+    // Sends bytes to the client on the newest proxy connection; false when there is none.
+    bool Push(const std::string& bytes);
+    // Drops the newest proxy connection.
+    void DropSipc();
+    // The first packet the proxy read, from number `from` on, that matches; waits up to timeoutMs for it.
+    std::optional<SipcPacket> WaitSipc(const SipcMatch& match, std::size_t from = 0, int timeoutMs = 10000) const;
+
     // The service's answers, for hooks that change one thing of them.
     std::string SignInAnswer() const;
     std::string PersonalInfoAnswer() const;
@@ -157,6 +174,42 @@ private:
     struct Impl;
     FetionAccount account_;
     FetionPeerOptions options_;
+    std::unique_ptr<Impl> impl_;
+};
+
+struct RelayPacket {
+    int connection;  // 0 for the first connection the relay accepted
+    SipcPacket packet;
+};
+
+struct FetionRelayOptions {
+    // First say on every packet; true when the hook dealt with it.
+    std::function<bool(SipcLink&, const SipcPacket&, int connection)> hook;
+    bool enterOnInvite = true;  // the peer's "UserEntered" follows the answer to "N: InviteBuddy"
+    std::string credential = "relay-credential-1";
+};
+
+// A relay server of conversations on 127.0.0.1. By default it answers a register that shows its credential, an
+// invitation of a buddy (then the buddy enters) and every message with 200 OK, and ends a connection on "B".
+class FetionRelay {
+public:
+    explicit FetionRelay(FetionRelayOptions options = {});
+    ~FetionRelay();
+    FetionRelay(const FetionRelay&) = delete;
+    FetionRelay& operator=(const FetionRelay&) = delete;
+
+    std::string Address() const;  // "127.0.0.1:<port>"
+    int Connections() const;
+    std::vector<RelayPacket> Packets() const;
+    std::optional<RelayPacket> Wait(const SipcMatch& match, std::size_t from = 0, int timeoutMs = 10000) const;
+    bool Push(int connection, const std::string& bytes);
+    void Drop(int connection);
+    // True when the client closed the connection (after its script ended).
+    bool Ended(int connection) const;
+
+private:
+    struct Impl;
+    FetionRelayOptions options_;
     std::unique_ptr<Impl> impl_;
 };
 

@@ -31,6 +31,7 @@ bool PeerConnection::Handshake()
 
 bool PeerConnection::Send(std::string_view bytes)
 {
+    std::lock_guard<std::mutex> guard(sendLock_);
     while (!bytes.empty()) {
         long n = ssl_ ? SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size()))
                       : ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);

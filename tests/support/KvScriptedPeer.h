@@ -47,6 +47,7 @@ public:
     // The TLS handshake of a TLS connection; true at once for plain TCP.
     bool Handshake();
 
+    // Safe from another thread than the script's (plain TCP): one send at a time.
     bool Send(std::string_view bytes);
     // One line without its CR LF (or LF).
     std::optional<std::string> ReadLine(int timeoutMs = 10000);
@@ -70,6 +71,7 @@ private:
     std::string pending_;
     std::string received_;
     mutable std::mutex lock_;
+    std::mutex sendLock_;
 };
 
 class ScriptedPeer {
