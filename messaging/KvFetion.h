@@ -10,7 +10,8 @@
 //   fetion.OnLogedSeirNum = [](TKvFetion& f, const TKvPicture& pic) { ... later f.SetSeriNum(typed); };
 //   fetion.SetPhoneNum("13800138000");
 //   fetion.Login(password);   // returns when signed in (OnLoged), failed (OnError, exception) or aborted
-//   ...
+//   fetion.SendMsg(*fetion.FindContactByUri(uri), "text", !contact.OnLine);  // OnSendUnSuccessEvent when it fails
+//   ...                       // a listener thread and the session threads dispatch what arrives (OnRecivedMsg, ...)
 //   fetion.Logout();          // OnLogOut
 #pragma once
 

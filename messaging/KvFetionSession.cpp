@@ -323,8 +323,9 @@ TKvSessionWorkItem* TKvSessionSocketPool::OpenSession(TKvFetionContact& contact)
 
 void TKvSessionSocketPool::CloseByAddress(const std::string& uri)
 {
-    if (TKvSessionWorkItem* item = FindByAddress(uri)) item->Close();
-    Leave(uri);
+    const std::string address = uri;  // uri may be the index's own entry, which Close removes
+    if (TKvSessionWorkItem* item = FindByAddress(address)) item->Close();
+    Leave(address);
 }
 
 void TKvSessionSocketPool::CloseAll()
@@ -336,7 +337,11 @@ void TKvSessionSocketPool::FreeAll()
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     addressIndex_.clear();
-    while (!items_.empty()) items_.pop_back();  // each item ends its thread as it goes
+    while (!items_.empty()) {
+        std::unique_ptr<TKvSessionWorkItem> item = std::move(items_.back());
+        items_.pop_back();
+        item.reset();  // FreeEvent and WaitDataEvent set, its thread waited for
+    }
 }
 
 void TKvSessionSocketPool::ForgetContacts()

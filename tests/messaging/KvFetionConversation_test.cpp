@@ -217,6 +217,8 @@ struct PieceCase {
     const char* command;
 };
 
+void PrintTo(const PieceCase& c, std::ostream* os) { *os << c.name; }
+
 class FetionPieces : public FetionConversation, public ::testing::WithParamInterface<PieceCase> {};
 
 TEST_P(FetionPieces, GoOnTheMainConnectionWithOwnEntries)
