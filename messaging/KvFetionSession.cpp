@@ -43,6 +43,7 @@ void TKvListenThread::Execute()
 {
     for (;;) {
         if (client_.ListenWaitEvent().IsSet()) {  // a synchronous wait owns the connection
+            if (client_.Stopped()) return;        // a sign-out inside that wait waits for this thread
             std::this_thread::sleep_for(std::chrono::milliseconds(kListenStep));
             continue;
         }

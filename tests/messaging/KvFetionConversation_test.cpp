@@ -168,6 +168,53 @@ std::string IncomingMessage(const std::string& from, int callId, const std::stri
     return SipcRequest("M 916098834 SIP-C/2.0", lines, text);
 }
 
+// ---- the routines under the dispatch
+
+TEST(FetionRelayAddress, FirstAddressAndCredentialOrNothing)
+{
+    struct Case {
+        std::string text;
+        bool ok;
+        std::string host, port, credential;
+    };
+    const Case cases[] = {
+        {"CS address=\"10.1.2.3:8080;10.1.2.4:9090\",credential=\"abc.123\"", true, "10.1.2.3", "8080", "abc.123"},
+        {"CS address=\"relay.example:443\",credential=\"x\"", true, "relay.example", "443", "x"},
+        {"CS address=\"10.1.2.3\",credential=\"x\"", false, "", "", ""},         // no port
+        {"CS address=\"10.1.2.3:80x\",credential=\"x\"", false, "", "", ""},     // port not a number
+        {"CS address=\"10.1.2.3:80\",credential=\"\"", false, "", "", ""},       // no credential
+        {"CS address=\"10.1.2.3:80\"", false, "", "", ""},                        // no comma
+        {"", false, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        std::string host, port, credential;
+        EXPECT_EQ(KvFetion::ParseRelay(c.text, host, port, credential), c.ok) << c.text;
+        if (!c.ok) continue;
+        EXPECT_EQ(host, c.host);
+        EXPECT_EQ(port, c.port);
+        EXPECT_EQ(credential, c.credential);
+    }
+}
+
+TEST(FetionPendingTable, FieldsArePartsAfterTheirFirstColon)
+{
+    const std::string value = "Msg:a:b_Return;T:100000003;StartTick:42;MustHandle:-1;PackageInfo:SendSMS";
+    EXPECT_EQ(KvFetion::PendingField(value, 0), "a:b_Return");
+    EXPECT_EQ(KvFetion::PendingField(value, 1), "100000003");
+    EXPECT_EQ(KvFetion::PendingField(value, 2), "42");
+    EXPECT_EQ(KvFetion::PendingField(value, 3), "-1");
+    EXPECT_EQ(KvFetion::PendingField(value, 4), "SendSMS");
+    EXPECT_EQ(KvFetion::PendingField(value, 5), "");
+}
+
+TEST(FetionSplit, EmptyTextIsOnePieceAndNoCharacterIsCut)
+{
+    EXPECT_EQ(KvFetion::SplitByGbkBytes("", 180), std::vector<std::string>{""});
+    EXPECT_EQ(KvFetion::SplitByGbkBytes("汉字", 3), (std::vector<std::string>{"汉", "字"}));
+    EXPECT_EQ(KvFetion::SplitByGbkBytes("ab汉", 3), (std::vector<std::string>{"ab", "汉"}));
+    EXPECT_EQ(KvFetion::SplitByGbkBytes("汉", 1), std::vector<std::string>{"汉"});  // a piece never goes empty
+}
+
 // ---- messages on the main connection
 
 TEST_F(FetionConversation, IncomingMessageIsShownAndAnsweredOnTheMainConnection)
