@@ -865,6 +865,7 @@ bool TKvFetion::WaitSessionAnswer(TKvSessionWorkItem& session, const std::string
 bool TKvFetion::AwaitReply(kv::TTCPBlockSocket& socket, const TKvSIPCDataPackage& request, TKvSessionWorkItem* session,
                            TKvFetionPackage& reply, int& code)
 {
+    TReadScope scope(*this);  // the session reads that its pumps run only look for data
     const auto until = Clock::now() + std::chrono::milliseconds(timeout_);
     auto read = [&](int wait) {
         return session ? ReadPackage(socket, reply, wait, SessionReadOptions()) : ReadPackage(reply, wait);
