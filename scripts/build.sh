@@ -3,5 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+source scripts/cmake-args.sh
+cmake -S . -B build "${KV_CMAKE_ARGS[@]}" >/dev/null
 cmake --build build --parallel "$(nproc)"

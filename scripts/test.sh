@@ -4,22 +4,39 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+source scripts/cmake-args.sh
+
+# Each stage says how long it took when it ends. A failing stage does not stop the later ones; the script fails
+# at the end, naming them.
+failed=()
+stage_name=""
+stage_start=$SECONDS
+stage() {
+  [ -n "$stage_name" ] && echo "-- $stage_name took $((SECONDS - stage_start)) s"
+  stage_name="$1"
+  stage_start=$SECONDS
+  [ -n "$stage_name" ] && echo "== $stage_name"
+  return 0
+}
+
+stage "build"
 ./scripts/build.sh
 
-echo "== tests"
-ctest --test-dir build --output-on-failure --parallel "$jobs" --timeout 600
+stage "tests"
+ctest --test-dir build --output-on-failure --parallel "$jobs" --timeout 600 || failed+=("tests")
 
-echo "== threaded engines under ThreadSanitizer"
-cmake -S . -B build-tsan -G Ninja -DQUILLMATE_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+stage "threaded engines under ThreadSanitizer"
+cmake -S . -B build-tsan "${KV_CMAKE_ARGS[@]}" -DQUILLMATE_TSAN=ON >/dev/null
 cmake --build build-tsan --parallel "$jobs" --target threaded_tests
 if [ -n "$(ctest --test-dir build-tsan -N -L threaded | grep -E '^ +Test +#')" ]; then
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -L threaded --timeout 900
+    ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -L threaded --timeout 900 ||
+    failed+=("ThreadSanitizer")
 fi
 
-echo "== fuzz targets"
-cmake -S . -B build-fuzz -G Ninja -DQUILLMATE_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+stage "fuzz targets"
+cmake -S . -B build-fuzz "${KV_CMAKE_ARGS[@]}" -DQUILLMATE_FUZZ=ON -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-fuzz --parallel "$jobs" --target fuzzers
 runs=${QUILLMATE_FUZZ_RUNS:-20000}
 for fuzzer in build-fuzz/fuzz-bin/*; do
@@ -29,7 +46,13 @@ for fuzzer in build-fuzz/fuzz-bin/*; do
   work=$(mktemp -d)
   [ -n "$corpus" ] && cp -r "$corpus"/. "$work"/
   echo "-- $name ($runs runs)"
-  "$fuzzer" -runs="$runs" -seed=1 -max_len=65536 -timeout=10 "$work" 2>"$work.log" || { tail -n 60 "$work.log"; exit 1; }
+  "$fuzzer" -runs="$runs" -seed=1 -max_len=65536 -timeout=10 "$work" 2>"$work.log" ||
+    { tail -n 60 "$work.log"; failed+=("fuzz $name"); }
   rm -rf "$work" "$work.log"
 done
-echo "== all tests passed"
+stage ""
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "== failed after $SECONDS s: ${failed[*]}"
+  exit 1
+fi
+echo "== all tests passed in $SECONDS s"

@@ -506,7 +506,7 @@ public:
     // A proxy given `auth` (user:password) asks for those credentials.
     explicit HttpTestServer(ServerKind kind = ServerKind::Plain, const std::string& auth = "")
     {
-        std::vector<std::string> argv{"/usr/bin/python3", kvtest::SourceDir() + "/tests/messaging/http_test_server.py",
+        std::vector<std::string> argv{kvtest::Python3(), kvtest::SourceDir() + "/tests/messaging/http_test_server.py",
                                       "--port", PortText(), "--log", Dir().File("requests.log")};
         if (kind == ServerKind::Proxy) argv.push_back("--proxy");
         if (!auth.empty()) argv.insert(argv.end(), {"--auth", auth});

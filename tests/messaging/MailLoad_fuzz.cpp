@@ -14,8 +14,8 @@ int gRuns = 0;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char folder[] = "/tmp/kvfuzz-mail-XXXXXX";
-    if (!mkdtemp(folder)) std::abort();
+    std::string folder = (std::filesystem::temp_directory_path() / "kvfuzz-mail-XXXXXX").string();
+    if (!mkdtemp(folder.data())) std::abort();
     gCacheHome = folder;
     setenv("XDG_CACHE_HOME", folder, 1);
     std::atexit([] { std::filesystem::remove_all(gCacheHome); });

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -11,8 +12,8 @@ namespace {
 std::string TempPath()
 {
     static const std::string path = [] {
-        char tmpl[] = "/tmp/kvfuzz-mbk-XXXXXX";
-        int fd = mkstemp(tmpl);
+        std::string tmpl = (std::filesystem::temp_directory_path() / "kvfuzz-mbk-XXXXXX").string();
+        int fd = mkstemp(tmpl.data());
         if (fd >= 0) close(fd);
         return std::string(tmpl);
     }();

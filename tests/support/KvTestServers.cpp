@@ -94,7 +94,7 @@ SmtpTestServer::SmtpTestServer(const SmtpServerOptions& options)
 {
     const std::string store = Dir().File("mails");
     std::filesystem::create_directories(store);
-    std::vector<std::string> argv{"/usr/bin/python3", SourceDir() + "/tests/support/smtp_test_server.py",
+    std::vector<std::string> argv{Python3(), SourceDir() + "/tests/support/smtp_test_server.py",
                                   "--port", PortText(), "--store", store, "--size",
                                   std::to_string(options.sizeLimit)};
     for (const auto& [user, password] : options.users) argv.insert(argv.end(), {"--user", user + ":" + password});

@@ -67,7 +67,7 @@ struct ReceivedMail {
     std::string envelope;  // "MAIL FROM:<...>", "MAIL OPTION: ...", "RCPT TO:<...>", "AUTH: user" lines
 };
 
-// Debian's python3-aiosmtpd, run by /usr/bin/python3 from tests/support/smtp_test_server.py.
+// Debian's python3-aiosmtpd, run by python3 from tests/support/smtp_test_server.py.
 class SmtpTestServer : public LoopbackServer {
 public:
     explicit SmtpTestServer(const SmtpServerOptions& options = {});

@@ -29,11 +29,13 @@ static std::string EnvOr(const char* name, const std::string& fallback)
 std::string SourceDir() { return EnvOr("KV_SOURCE_DIR", KV_DEFAULT_SOURCE_DIR); }
 std::string BinaryDir() { return EnvOr("KV_BINARY_DIR", KV_DEFAULT_BINARY_DIR); }
 std::string ProgramDir() { return EnvOr("KV_PROGRAM_DIR", KV_DEFAULT_PROGRAM_DIR); }
+std::string Python3() { return EnvOr("KV_PYTHON3", KV_DEFAULT_PYTHON3); }
 
 TempDir::TempDir()
 {
-    char tmpl[] = "/tmp/kvtest-XXXXXX";
-    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+    // temp_directory_path honours $TMPDIR.
+    std::string tmpl = (std::filesystem::temp_directory_path() / "kvtest-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed in " + tmpl);
     path_ = tmpl;
 }
 

@@ -13,8 +13,10 @@ namespace kvtest {
 std::string SourceDir();
 std::string BinaryDir();
 std::string ProgramDir();
+// The python3 that runs the test servers (one with aiosmtpd).
+std::string Python3();
 
-// A fresh folder under /tmp, removed with everything in it when the object goes.
+// A fresh folder in the temporary folder ($TMPDIR, else /tmp), removed with everything in it when the object goes.
 class TempDir {
 public:
     TempDir();

@@ -1,1 +1,0 @@
-target_sources(kvplatform_core PRIVATE Field.cpp DataSet.cpp DataSetFilter.cpp DataSource.cpp UniQuery.cpp)

@@ -1,1 +1,0 @@
-target_sources(kvplatform_core PRIVATE DateTime.cpp)

@@ -1,1 +1,0 @@
-kv_add_gtest(platform_codecs_test SOURCES Codecs_test.cpp LIBS kvplatform_core)

@@ -1,0 +1,139 @@
+#include "Exception.h"
+#include "KvTestDatabase.h"
+#include "LiteConnection.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Text(const SqlValue& v)
+{
+    if (auto s = std::get_if<std::string>(&v)) return *s;
+    if (auto i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+    return "<null>";
+}
+
+// The engine library and a copy of the ready-made database in a folder of the test's own.
+class LiteConnection : public ::testing::Test {
+protected:
+    void Open(TLiteConnection& c, const std::string& key = kvtest::DatabaseKey())
+    {
+        c.ClientLibrary = folder.Engine();
+        c.Database = folder.Database();
+        c.Password = key;
+        c.Connect();
+    }
+
+    std::vector<std::vector<std::string>> Rows(TLiteConnection& c, const std::string& sql)
+    {
+        std::vector<std::vector<std::string>> rows;
+        TLiteStatement s(c, sql);
+        while (s.Step()) {
+            std::vector<std::string> row;
+            for (int i = 0; i < s.ColumnCount(); ++i) row.push_back(Text(s.Column(i)));
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    kvtest::DatabaseFolder folder;
+};
+
+}  // namespace
+
+TEST_F(LiteConnection, WrongKeyIsRefused)
+{
+    TLiteConnection c;
+    try {
+        Open(c, "WrongKey99");
+        // The engine takes any key; the first read tells.
+        TLiteStatement s(c, "select PassWord from Quillmate");
+        s.Step();
+        FAIL() << "a wrong key must not read the database";
+    } catch (const ESQLiteError& e) {
+        EXPECT_NE(std::string(e.what()).find("not a database"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(LiteConnection, EngineLibraryIsLoadedByFileNameAndCounted)
+{
+    int before = TLiteConnection::UsersCount();
+    {
+        TLiteConnection c;
+        Open(c);
+        EXPECT_EQ(TLiteConnection::UsersCount(), before + 1);
+        EXPECT_EQ(TLiteConnection::LoadedLibraryName(), folder.File("libKvDbEngine.so"));
+
+        TLiteConnection other;
+        other.ClientLibrary = kvtest::ProgramDir() + "/libKvDbEngine.so";
+        other.Database = folder.File("KvUseData.DB");
+        try {
+            other.Connect();
+            FAIL();
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), "Connection ClientLibrary differs from already active connections");
+        }
+        EXPECT_EQ(TLiteConnection::UsersCount(), before + 1);
+    }
+    EXPECT_EQ(TLiteConnection::UsersCount(), before);
+
+    TLiteConnection missing;
+    missing.ClientLibrary = folder.File("nothere/libKvDbEngine.so");
+    missing.Database = folder.File("KvUseData.DB");
+    try {
+        missing.Connect();
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot load client DLL: " + folder.File("nothere/libKvDbEngine.so"));
+    }
+    EXPECT_EQ(TLiteConnection::UsersCount(), before) << "a failed load leaves no user behind";
+}
+
+TEST_F(LiteConnection, ExecuteDirectAndCheckSQL)
+{
+    TLiteConnection c;
+    std::string error;
+    EXPECT_FALSE(c.CheckSQL("select 1", error));
+    EXPECT_EQ(error, "未指定任何数据库");
+    EXPECT_THROW(c.ExecuteDirect("select 1"), Exception);
+
+    Open(c);
+    EXPECT_TRUE(c.ExecuteDirect("update Quillmate set PassWord='x'"));
+    EXPECT_EQ(Rows(c, "select PassWord from Quillmate")[0][0], "x");
+
+    // Values with quotes and Chinese go in as bound parameters, unchanged.
+    const std::string tricky = "O'Brien\"; drop table Quillmate; --李";
+    EXPECT_TRUE(c.ExecuteDirect("update Quillmate set PassWord=?", {tricky}));
+    EXPECT_EQ(Rows(c, "select PassWord from Quillmate")[0][0], tricky);
+    EXPECT_EQ(Rows(c, "select hex(PassWord) from Quillmate where PassWord like '%李'").size(), 1u);
+    EXPECT_THROW(c.ExecuteDirect("update Quillmate set PassWord=?", {}), Exception) << "a parameter left unbound";
+
+    try {
+        c.ExecuteDirect("update NoSuchTable set a=1");
+        FAIL();
+    } catch (const ESQLiteError& e) {
+        EXPECT_NE(std::string(e.what()).find("no such table: NoSuchTable"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(c.ExecuteDirect("select 1"), ESQLiteError) << "a statement that answers a row is not done";
+    EXPECT_TRUE(c.CheckSQL("select * from KVT0_Contact", error));
+    EXPECT_FALSE(c.CheckSQL("select * from", error));
+    EXPECT_NE(error.find("syntax error"), std::string::npos) << error;
+
+    // Only the first statement of a text runs.
+    c.ExecuteDirect("update Quillmate set PassWord='a'; update Quillmate set PassWord='b'");
+    EXPECT_EQ(Rows(c, "select PassWord from Quillmate")[0][0], "a");
+}
+
+TEST_F(LiteConnection, ChangeKeyRekeysTheFile)
+{
+    {
+        TLiteConnection c;
+        Open(c);
+        EXPECT_TRUE(c.ChangeKey("NewKey1234"));
+    }
+    TLiteConnection c;
+    Open(c, "NewKey1234");
+    EXPECT_EQ(Rows(c, "select PassWord from Quillmate")[0][0], "4629");
+}

@@ -1,1 +1,0 @@
-kv_add_gtest(platform_textroutines_test SOURCES KvTextRoutines_test.cpp LIBS kvplatform_core)
