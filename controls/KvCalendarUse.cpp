@@ -96,6 +96,38 @@ bool IsNthWeekday(int day, TDateTime date, int weekday, int n)
     return DayOfWeek(date) == weekday && (day - 1) / 7 == n - 1;
 }
 
+// A festival is held once a year, in the ordinary month: a leap month's days get none, but the last day of a
+// leap twelfth month is still the eve of the new year.
+std::string LunarHolidayText(int lunarMonth, int lunarDay, bool isLeapMonth, TDateTime date)
+{
+    const int festivalMonth = isLeapMonth ? 0 : lunarMonth;
+    switch (lunarDay) {
+    case 1:
+        return festivalMonth == 1 ? "春节" : "";
+    case 5:
+        return festivalMonth == 5 ? "端午节" : "";
+    case 7:
+        return festivalMonth == 7 ? "七夕节" : "";
+    case 8:
+        return festivalMonth == 12 ? "腊八节" : "";
+    case 9:
+        return festivalMonth == 9 ? "重阳节" : "";
+    case 15:
+        if (festivalMonth == 8)
+            return "中秋节";
+        return festivalMonth == 1 ? "元宵节" : "";
+    default:
+        break;
+    }
+    if (lunarMonth != 12)
+        return "";
+    int nextYear = 0, nextMonth = 0, nextDay = 0;
+    bool nextLeap = false;
+    if (DateToLunar(date + 1, nextYear, nextMonth, nextDay, nextLeap) && nextMonth == 1 && nextDay == 1)
+        return "除夕";
+    return "";
+}
+
 }  // namespace
 
 TDateTime EncodeDate(int year, int month, int day)
@@ -192,31 +224,10 @@ std::string GetHolidayText(int day, TDateTime date)
 
 std::string GetCnHolidayText(int lunarMonth, int lunarDay, TDateTime date)
 {
-    switch (lunarDay) {
-    case 1:
-        return lunarMonth == 1 ? "春节" : "";
-    case 5:
-        return lunarMonth == 5 ? "端午节" : "";
-    case 7:
-        return lunarMonth == 7 ? "七夕节" : "";
-    case 8:
-        return lunarMonth == 12 ? "腊八节" : "";
-    case 9:
-        return lunarMonth == 9 ? "重阳节" : "";
-    case 15:
-        if (lunarMonth == 8)
-            return "中秋节";
-        return lunarMonth == 1 ? "元宵节" : "";
-    default:
-        break;
-    }
-    if (lunarMonth != 12)
-        return "";
-    int nextYear = 0, nextMonth = 0, nextDay = 0;
-    bool nextLeap = false;
-    if (DateToLunar(date + 1, nextYear, nextMonth, nextDay, nextLeap) && nextMonth == 1 && nextDay == 1)
-        return "除夕";
-    return "";
+    int year = 0, month = 0, day = 0;
+    bool isLeapMonth = false;
+    return LunarHolidayText(lunarMonth, lunarDay, DateToLunar(date, year, month, day, isLeapMonth) && isLeapMonth,
+                            date);
 }
 
 std::string GetEraText(int year)
@@ -301,6 +312,6 @@ void TKvCalendarInfo::SetDate(TDateTime value)
     SolarTerm = GetSolarTermText(value);
     Holiday = GetHolidayText(day, value);
     MemorialDay = GetMemorialDayText(month, day);
-    CnHoliday = GetCnHolidayText(lunarMonth, lunarDay, value);
+    CnHoliday = LunarHolidayText(lunarMonth, lunarDay, isLeap, value);
     EraName = GetEraText(year);
 }

@@ -21,6 +21,7 @@ std::string GetSolarTermText(TDateTime date);
 std::string GetMemorialDayText(int month, int day);
 // Month and year are taken from date.
 std::string GetHolidayText(int day, TDateTime date);
+// A festival is held in the ordinary month: a day of a leap month (the date's) has none but the new year's eve.
 std::string GetCnHolidayText(int lunarMonth, int lunarDay, TDateTime date);
 // Empty unless -2069 <= year < 1949.
 std::string GetEraText(int year);

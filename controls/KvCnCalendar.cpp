@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
+#include <span>
 #include <string_view>
 
 namespace KvCnCalendar {
@@ -190,6 +192,207 @@ void DecodeAnyDayNumber(int dayNumber, int& year, int& month, int& day)
     day = std::min(rest, GetMonthDays(year, month));
 }
 
+constexpr double Pi = 3.14159265358979323846;
+constexpr double DegreesPerRadian = 180 / Pi;
+
+// The term days of the years the published tables cover come from the Sun's apparent longitude; the years
+// before and after keep the approximate term formula.
+constexpr int ApparentTermsFirstYear = 1901;
+constexpr int ApparentTermsLastYear = 2100;
+
+struct TVsopTerm {
+    double a;
+    double b;
+    double c;
+};
+
+struct TNutationTerm {
+    int d;
+    int m;
+    int mm;
+    int f;
+    int omega;
+    double sine;
+    double sineRate;
+};
+
+#include "KvCnCalendarSun.inc"
+
+double SumSeries(std::span<const TVsopTerm> terms, double t)
+{
+    double sum = 0;
+    for (const TVsopTerm& term : terms)
+        sum += term.a * std::cos(term.b + term.c * t);
+    return sum;
+}
+
+// Nutation in longitude in arcseconds; t in Julian centuries from J2000.
+double NutationInLongitude(double t)
+{
+    const double t2 = t * t, t3 = t2 * t;
+    const double elongation = 297.85036 + 445267.111480 * t - 0.0019142 * t2 + t3 / 189474;
+    const double sunAnomaly = 357.52772 + 35999.050340 * t - 0.0001603 * t2 - t3 / 300000;
+    const double moonAnomaly = 134.96298 + 477198.867398 * t + 0.0086972 * t2 + t3 / 56250;
+    const double latitudeArgument = 93.27191 + 483202.017538 * t - 0.0036825 * t2 + t3 / 327270;
+    const double node = 125.04452 - 1934.136261 * t + 0.0020708 * t2 + t3 / 450000;
+    double sum = 0;
+    for (const TNutationTerm& term : NutationInLongitudeTerms) {
+        const double argument = term.d * elongation + term.m * sunAnomaly + term.mm * moonAnomaly +
+                                term.f * latitudeArgument + term.omega * node;
+        sum += (term.sine + term.sineRate * t) * std::sin(argument / DegreesPerRadian);
+    }
+    return sum * 1e-4;
+}
+
+// The Sun's apparent geocentric longitude in degrees at a Julian ephemeris day (TT): the Earth's VSOP87D
+// longitude turned round, moved to the FK5 frame, with nutation and annual aberration.
+double ApparentSolarLongitude(double jde)
+{
+    const double tau = (jde - 2451545.0) / 365250;
+    const double earthLongitude =
+        SumSeries(EarthL0, tau) + tau * (SumSeries(EarthL1, tau) + tau * SumSeries(EarthL2, tau));
+    const double radius = SumSeries(EarthR0, tau) + tau * SumSeries(EarthR1, tau);
+    const double arcseconds = -0.09033 + NutationInLongitude(tau * 10) - 20.4898 / radius;
+    const double longitude = std::fmod(earthLongitude * DegreesPerRadian + 180 + arcseconds / 3600, 360);
+    return longitude < 0 ? longitude + 360 : longitude;
+}
+
+// TT - UT in seconds at a decimal year of 1900..2150: the polynomials of Espenak and Meeus (2006).
+double DeltaTSeconds(double year)
+{
+    if (year < 1920) {
+        const double t = year - 1900;
+        return -2.79 + t * (1.494119 + t * (-0.0598939 + t * (0.0061966 - 0.000197 * t)));
+    }
+    if (year < 1941) {
+        const double t = year - 1920;
+        return 21.20 + t * (0.84493 + t * (-0.076100 + 0.0020936 * t));
+    }
+    if (year < 1961) {
+        const double t = year - 1950;
+        return 29.07 + 0.407 * t - t * t / 233 + t * t * t / 2547;
+    }
+    if (year < 1986) {
+        const double t = year - 1975;
+        return 45.45 + 1.067 * t - t * t / 260 - t * t * t / 718;
+    }
+    if (year < 2005) {
+        const double t = year - 2000;
+        return 63.86 + t * (0.3345 + t * (-0.060374 + t * (0.0017275 + t * (0.000651814 + 0.00002373599 * t))));
+    }
+    if (year < 2050) {
+        const double t = year - 2000;
+        return 62.92 + 0.32217 * t + 0.005589 * t * t;
+    }
+    const double u = (year - 1820) / 100;
+    return -20 + 32 * u * u - 0.5628 * (2150 - year);
+}
+
+double ApproximateSolarTermDay(int year, int termNo)
+{
+    const double y = year <= 0 ? year + 1 : year;
+    const double t = y - 100;
+    const double mean = (365.2423112 - 6.4e-14 * t * t - 3.047e-8 * t) * y + 15.218427 * termNo + 1721050.71301;
+    const double x = 0.0003 * y - 0.372781384 - 0.2617913325 * termNo;
+    const double eq = (1.945 * std::sin(x) - 0.01206 * std::sin(2 * x)) * (1.048994 - 2.583e-5 * y);
+    const double z = 2.313908653 * y - 0.439822951 - 3.0443 * termNo;
+    const double small = -0.0018 * std::sin(z);
+    return mean + eq + small - GetDayNumber(static_cast<int>(y), 1, 0) - 1721425;
+}
+
+// The Beijing day of the year with fraction at which the Sun's apparent longitude reaches the term's, found
+// from the approximate day by steps of the mean solar motion.
+double ApparentSolarTermDay(int year, int termNo)
+{
+    const double targetLongitude = std::fmod(285 + 15.0 * (termNo - 1), 360);
+    // Julian day (UT) of 0:00 Beijing time on day 0 of the year.
+    const double dayZero = GetDayNumber(year, 1, 0) + 1721424.5 - 8.0 / 24;
+    const double approximate = ApproximateSolarTermDay(year, termNo);
+    const double deltaT = DeltaTSeconds(year + approximate / 365.25) / 86400;
+    double jde = dayZero + approximate + deltaT;
+    for (int step = 0; step < 20; ++step) {
+        double behind = targetLongitude - ApparentSolarLongitude(jde);
+        behind -= 360 * std::round(behind / 360);
+        const double days = behind * 365.2422 / 360;
+        jde += days;
+        if (std::abs(days) < 1e-8)
+            break;
+    }
+    return jde - deltaT - dayZero;
+}
+
+// What the conversions of one year share, filled once on first use: its term days, the new moons of its
+// lunation series and the civil date of its lunar new year.
+constexpr int NewMoonCount = 15;
+struct TYearCache {
+    std::once_flag termsFilled;
+    std::array<double, 24> termDays{};
+    std::once_flag newMoonsFilled;
+    std::array<int, NewMoonCount> newMoonDays{};
+    std::once_flag lunarNewYearFilled;
+    bool hasLunarNewYear = false;
+    int newYearYear = 0;
+    int newYearMonth = 0;
+    int newYearDay = 0;
+};
+
+TYearCache& CacheOfYear(int year)
+{
+    static std::array<TYearCache, CnLastYear - CnFirstYear + 1> caches;
+    return caches[year - CnFirstYear];
+}
+
+bool IsCachedYear(int year)
+{
+    return year >= CnFirstYear && year <= CnLastYear;
+}
+
+double SolarTermDayOfYear(int year, int termNo)
+{
+    if (year >= ApparentTermsFirstYear && year <= ApparentTermsLastYear)
+        return ApparentSolarTermDay(year, termNo);
+    return ApproximateSolarTermDay(year, termNo);
+}
+
+// The day numbers (floors) of the new moons of a year's lunation series, v = -1..13.
+std::array<int, NewMoonCount> ComputeNewMoonDays(int year)
+{
+    constexpr double R = 57.29577951308232;
+    const double t = (year - 1899.5) / 100;
+    const double k = std::floor((year - 1900) * 12.3685);
+    const auto angle = [&](double rate, double a0, double a2, double a3) {
+        return 2 * Pi * CnFrac(rate * k) + a0 / R - (a2 / R) * t * t - (a3 / R) * t * t * t;
+    };
+    const double f = 0.75933 - 0.0002172 * t * t - 1.55e-7 * t * t * t;
+    const double m0 = f + 0.53058868 * k - 0.000837 * t + 8.0 / 24 + 0.5;
+    const double sa = 0.1734 - 0.000393 * t;
+    const double b = 29 * k + 693595;
+    const double meanAnomalySun = angle(0.08084821133, 359.2242, 0.0000333, 0.00000347);
+    const double meanAnomalyMoon = angle(0.07171366128, 306.0253, -0.0107306, -0.00001236);
+    const double latitudeArgument = angle(0.08519585128, 21.2964, 0.0016528, 0.00000239);
+
+    std::array<int, NewMoonCount> days{};
+    for (int v = -1; v <= 13; ++v) {
+        const double a = meanAnomalySun + 0.507984293 * v;
+        const double c = meanAnomalyMoon + 6.73377553 * v;
+        const double g = latitudeArgument + 6.818486628 * v;
+        const double s = m0 + 1.53058868 * v + sa * std::sin(a) - 0.4068 * std::sin(c) + 0.0021 * std::sin(2 * a) +
+                         0.0161 * std::sin(2 * c) + 0.0104 * std::sin(2 * g) - 0.0074 * std::sin(a - c) -
+                         0.0051 * std::sin(a + c);
+        days[v + 1] = static_cast<int>(std::floor(b + 28 * v + s));
+    }
+    return days;
+}
+
+std::array<int, NewMoonCount> NewMoonDaysOfYear(int year)
+{
+    if (!IsCachedYear(year))
+        return ComputeNewMoonDays(year);
+    TYearCache& cache = CacheOfYear(year);
+    std::call_once(cache.newMoonsFilled, [&] { cache.newMoonDays = ComputeNewMoonDays(year); });
+    return cache.newMoonDays;
+}
+
 bool IsInDateSpan(int year, int month, int day, int fromMonth, int fromDay, int toMonth, int toDay)
 {
     return CompareSolarDate(year, month, day, year, fromMonth, fromDay) >= 0 &&
@@ -331,14 +534,20 @@ int CompareLunarDate(int y1, int m1, int d1, bool leap1, int y2, int m2, int d2,
 
 double GetSolarTermDay(int year, int termNo)
 {
-    const double y = year <= 0 ? year + 1 : year;
-    const double t = y - 100;
-    const double mean = (365.2423112 - 6.4e-14 * t * t - 3.047e-8 * t) * y + 15.218427 * termNo + 1721050.71301;
-    const double x = 0.0003 * y - 0.372781384 - 0.2617913325 * termNo;
-    const double eq = (1.945 * std::sin(x) - 0.01206 * std::sin(2 * x)) * (1.048994 - 2.583e-5 * y);
-    const double z = 2.313908653 * y - 0.439822951 - 3.0443 * termNo;
-    const double small = -0.0018 * std::sin(z);
-    return mean + eq + small - GetDayNumber(static_cast<int>(y), 1, 0) - 1721425;
+    const bool apparent = year >= ApparentTermsFirstYear && year <= ApparentTermsLastYear;
+    // A term before or after the year's 24 is the neighbouring year's, counted from this year's day 0.
+    if (apparent && termNo > 24)
+        return GetSolarTermDay(year + 1, termNo - 24) + GetDayOfYear(year, 12, 31);
+    if (apparent && termNo < 1)
+        return GetSolarTermDay(year - 1, termNo + 24) - GetDayOfYear(year - 1, 12, 31);
+    if (!IsCachedYear(year) || termNo < 1 || termNo > 24)
+        return SolarTermDayOfYear(year, termNo);
+    TYearCache& cache = CacheOfYear(year);
+    std::call_once(cache.termsFilled, [&] {
+        for (int n = 1; n <= 24; ++n)
+            cache.termDays[n - 1] = SolarTermDayOfYear(year, n);
+    });
+    return cache.termDays[termNo - 1];
 }
 
 bool GetSolarTermMoment(int year, int termIndex, int& month, int& day, int& hour, int& minute)
@@ -382,32 +591,11 @@ int GetLeapMonthTotal(int year)
 
 double GetLunarDay(int year, int month, int day)
 {
-    constexpr double Pi = 3.14159265358979323846;
-    constexpr double R = 57.29577951308232;
-    const double t = (year - 1899.5) / 100;
-    const double k = std::floor((year - 1900) * 12.3685);
-    const auto angle = [&](double rate, double a0, double a2, double a3) {
-        return 2 * Pi * CnFrac(rate * k) + a0 / R - (a2 / R) * t * t - (a3 / R) * t * t * t;
-    };
-    const double f = 0.75933 - 0.0002172 * t * t - 1.55e-7 * t * t * t;
-    const double m0 = f + 0.53058868 * k - 0.000837 * t + 8.0 / 24 + 0.5;
-    const double sa = 0.1734 - 0.000393 * t;
-    const double b = 29 * k + 693595;
-    const double meanAnomalySun = angle(0.08084821133, 359.2242, 0.0000333, 0.00000347);
-    const double meanAnomalyMoon = angle(0.07171366128, 306.0253, -0.0107306, -0.00001236);
-    const double latitudeArgument = angle(0.08519585128, 21.2964, 0.0016528, 0.00000239);
     const int dayNumber = GetDayNumber(year, month, day);
-
     double lunarDay = 0;
-    for (int v = -1; v <= 13; ++v) {
-        const double a = meanAnomalySun + 0.507984293 * v;
-        const double c = meanAnomalyMoon + 6.73377553 * v;
-        const double g = latitudeArgument + 6.818486628 * v;
-        const double s = m0 + 1.53058868 * v + sa * std::sin(a) - 0.4068 * std::sin(c) + 0.0021 * std::sin(2 * a) +
-                         0.0161 * std::sin(2 * c) + 0.0104 * std::sin(2 * g) - 0.0074 * std::sin(a - c) -
-                         0.0051 * std::sin(a + c);
-        const double newMoon = b + 28 * v + s;
-        const double elapsed = dayNumber - std::floor(newMoon);
+    // A later new moon overrides an earlier one.
+    for (const int newMoonDay : NewMoonDaysOfYear(year)) {
+        const int elapsed = dayNumber - newMoonDay;
         if (elapsed >= 0 && elapsed <= 29)
             lunarDay = elapsed + 1;
     }
@@ -475,10 +663,14 @@ bool SolarToLunar(int year, int month, int day, int& lunarYear, int& lunarMonth,
 {
     if (!SolarToLunarMonthDay(year, month, day, lunarMonth, lunarDay, isLeapMonth))
         return false;
+    TYearCache& cache = CacheOfYear(year);
+    std::call_once(cache.lunarNewYearFilled, [&] {
+        cache.hasLunarNewYear =
+            LunarToSolar(year, 1, 1, false, cache.newYearYear, cache.newYearMonth, cache.newYearDay);
+    });
     lunarYear = year;
-    int firstYear = 0, firstMonth = 0, firstDay = 0;
-    if (LunarToSolar(year, 1, 1, false, firstYear, firstMonth, firstDay) &&
-        CompareSolarDate(year, month, day, firstYear, firstMonth, firstDay) < 0)
+    if (cache.hasLunarNewYear &&
+        CompareSolarDate(year, month, day, cache.newYearYear, cache.newYearMonth, cache.newYearDay) < 0)
         lunarYear = year - 1;
     return true;
 }

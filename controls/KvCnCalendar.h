@@ -1,5 +1,6 @@
 // Chinese lunar calendar engine: civil and lunar dates, solar terms, stem-branch cycles and calendar names.
-// Pure functions over constant tables, years -849 to 2100, Beijing time. Texts are UTF-8.
+// Pure functions over constant tables, years -849 to 2100, Beijing time. Texts are UTF-8. What the conversions of
+// one year share (its term days, new moons and lunar new year) is worked out once, on first use, from any thread.
 #pragma once
 
 #include <string>
@@ -25,7 +26,9 @@ bool DecodeDayNumber(int dayNumber, int& year, int& month, int& day);
 int CompareSolarDate(int y1, int m1, int d1, int y2, int m2, int d2);
 int CompareLunarDate(int y1, int m1, int d1, bool leap1, int y2, int m2, int d2, bool leap2);
 
-// Solar terms. termNo 1 = 小寒 .. 24 = 冬至; the day of the year with the time as fraction.
+// Solar terms. termNo 1 = 小寒 .. 24 = 冬至; the day of the year with the time as fraction. From 1901 to 2100 the
+// moment the Sun's apparent longitude reaches the term's (as the published tables give it), else the approximate
+// term formula.
 double GetSolarTermDay(int year, int termNo);
 // termIndex = termNo - 1; false above 23.
 bool GetSolarTermMoment(int year, int termIndex, int& month, int& day, int& hour, int& minute);

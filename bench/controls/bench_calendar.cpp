@@ -1,4 +1,5 @@
-// Lunar conversion speed: every day of 1901-2100, and the 42 day texts of one month view.
+// Lunar conversion speed: every day of 1901-2100 through the engine and through the day texts, and the 42 day
+// texts of one month view.
 #include "KvCalendarUse.h"
 #include "KvCnCalendar.h"
 
@@ -22,6 +23,21 @@ static void BM_SolarToLunarEveryDay1901To2100(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * (last - first + 1));
 }
 BENCHMARK(BM_SolarToLunarEveryDay1901To2100)->Unit(benchmark::kMillisecond);
+
+static void BM_CalendarInfoEveryDay1901To2100(benchmark::State& state)
+{
+    TKvCalendarInfo info;
+    const double first = KvCalendarUse::EncodeDate(1901, 1, 1);
+    const double last = KvCalendarUse::EncodeDate(2100, 12, 31);
+    for (auto _ : state) {
+        for (double date = first; date <= last; ++date) {
+            info.SetDate(date);
+            benchmark::DoNotOptimize(info.GzMonth);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(last - first + 1));
+}
+BENCHMARK(BM_CalendarInfoEveryDay1901To2100)->Unit(benchmark::kMillisecond);
 
 static void BM_CalendarInfoMonthView(benchmark::State& state)
 {

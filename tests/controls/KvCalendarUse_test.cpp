@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
 #include <vector>
 
 using namespace KvCalendarUse;
@@ -161,7 +163,7 @@ TEST(KvCalendarUse, LunarFestivals)
         ASSERT_TRUE(DateToLunar(date, ly, lm, ld, leap));
         EXPECT_EQ(GetCnHolidayText(lm, ld, date), c.text) << c.year << "-" << c.month << "-" << c.day;
     }
-    // A leap month's days get the same festivals; day 1, 5, 7, 8, 9 or 15 of another month is never the eve.
+    // Day 1, 5, 7, 8, 9 or 15 of another month is never the eve.
     EXPECT_EQ(GetCnHolidayText(1, 15, EncodeDate(2024, 2, 24)), "元宵节");
     EXPECT_EQ(GetCnHolidayText(12, 15, EncodeDate(2024, 2, 9)), "");
     EXPECT_EQ(GetCnHolidayText(12, 29, EncodeDate(2024, 2, 8)), "") << "2024's twelfth month has 30 days";
@@ -176,6 +178,95 @@ TEST(KvCalendarUse, SolarTermOfTheDay)
     EXPECT_EQ(GetSolarTermText(EncodeDate(2024, 6, 21)), "夏至");
     EXPECT_EQ(GetSolarTermText(EncodeDate(2024, 12, 21)), "冬至");
     EXPECT_EQ(GetSolarTermText(EncodeDate(2024, 12, 22)), "");
+}
+
+TEST(KvCalendarUse, TermsNearMidnightAndTheMonthsTheyBegin)
+{
+    // Each term falls on its day by the Sun, where the approximate term formula put it on the neighbouring day
+    // (other: +1 the day after, -1 the day before); a term that begins a month carries the month's stem-branch.
+    struct TCase {
+        int year, month, day, other;
+        const char* term;
+        const char* gzYear;
+        const char* gzMonth;
+        const char* gzYearBefore;
+        const char* gzMonthBefore;
+    };
+    const TCase cases[] = {
+        {1911, 5, 7, -1, "立夏", "辛亥", "癸巳", "辛亥", "壬辰"},
+        {1912, 10, 9, -1, "寒露", "壬子", "庚戌", "壬子", "己酉"},
+        {1923, 2, 19, +1, "雨水", "癸亥", "甲寅", "癸亥", "甲寅"},
+        {1927, 9, 9, -1, "白露", "丁卯", "己酉", "丁卯", "戊申"},
+        {1928, 6, 22, -1, "夏至", "戊辰", "戊午", "戊辰", "戊午"},
+        {1979, 1, 20, +1, "大寒", "戊午", "乙丑", "戊午", "乙丑"},
+        {2016, 7, 7, -1, "小暑", "丙申", "乙未", "丙申", "甲午"},
+        {2020, 12, 7, -1, "大雪", "庚子", "戊子", "庚子", "丁亥"},
+        {2037, 9, 23, -1, "秋分", "丁巳", "己酉", "丁巳", "己酉"},
+        {2040, 10, 8, -1, "寒露", "庚申", "丙戌", "庚申", "乙酉"},
+        {2042, 7, 23, -1, "大暑", "壬戌", "丁未", "壬戌", "丁未"},
+        {2051, 3, 20, +1, "春分", "辛未", "辛卯", "辛未", "辛卯"},
+        {2059, 2, 19, -1, "雨水", "己卯", "丙寅", "己卯", "丙寅"},
+        {2083, 2, 3, +1, "立春", "癸卯", "甲寅", "壬寅", "癸丑"},
+        {2084, 3, 19, +1, "春分", "甲辰", "丁卯", "甲辰", "丁卯"},
+        {2085, 1, 4, +1, "小寒", "甲辰", "丁丑", "甲辰", "丙子"},
+        {2097, 5, 5, -1, "立夏", "丁巳", "乙巳", "丁巳", "甲辰"},
+    };
+    for (const TCase& c : cases) {
+        const double date = EncodeDate(c.year, c.month, c.day);
+        TKvCalendarInfo info;
+        info.SetDate(date);
+        EXPECT_EQ((std::vector<std::string>{info.SolarTerm, info.GzYear, info.GzMonth}),
+                  (std::vector<std::string>{c.term, c.gzYear, c.gzMonth}))
+            << c.year << "-" << c.month << "-" << c.day;
+        info.SetDate(date - 1);
+        EXPECT_EQ((std::vector<std::string>{info.GzYear, info.GzMonth}),
+                  (std::vector<std::string>{c.gzYearBefore, c.gzMonthBefore}))
+            << "the day before " << c.year << "-" << c.month << "-" << c.day;
+        EXPECT_EQ(GetSolarTermText(date + c.other), "") << c.year << "-" << c.month << "-" << c.day;
+    }
+}
+
+TEST(KvCalendarUse, LeapMonthsHoldNoFestivals)
+{
+    struct TCase {
+        int year, month, day;
+        const char* cnMonth;
+        const char* cnHoliday;
+    };
+    const TCase cases[] = {
+        {2009, 5, 28, "五月", "端午节"}, {2009, 6, 27, "闰五", ""}, {2006, 7, 31, "七月", "七夕节"},
+        {2006, 8, 30, "闰七", ""},       {1995, 9, 9, "八月", "中秋节"}, {1995, 10, 9, "闰八", ""},
+        {2014, 10, 2, "九月", "重阳节"}, {2014, 11, 1, "闰九", ""},
+    };
+    for (const TCase& c : cases) {
+        const double date = EncodeDate(c.year, c.month, c.day);
+        TKvCalendarInfo info;
+        info.SetDate(date);
+        EXPECT_EQ(info.CnMonth, c.cnMonth) << c.year << "-" << c.month << "-" << c.day;
+        EXPECT_EQ(info.CnHoliday, c.cnHoliday) << c.year << "-" << c.month << "-" << c.day;
+        int ly = 0, lm = 0, ld = 0;
+        bool leap = false;
+        ASSERT_TRUE(DateToLunar(date, ly, lm, ld, leap));
+        EXPECT_EQ(GetCnHolidayText(lm, ld, date), c.cnHoliday) << c.year << "-" << c.month << "-" << c.day;
+    }
+}
+
+TEST(KvCalendarUse, EachLunarFestivalOnceALunarYear1901To2099)
+{
+    std::map<int, std::map<std::string, int>> festivalsByYear;
+    TKvCalendarInfo info;
+    for (double date = EncodeDate(1901, 1, 1); date <= EncodeDate(2100, 12, 31); ++date) {
+        info.SetDate(date);
+        if (info.CnMonth.starts_with("闰")) {
+            ASSERT_EQ(info.CnHoliday, "") << info.CnYear << " " << info.CnMonth << info.CnDay;
+        }
+        if (!info.CnHoliday.empty())
+            ++festivalsByYear[std::stoi(info.CnYear)][info.CnHoliday];
+    }
+    const std::map<std::string, int> once = {{"春节", 1},   {"元宵节", 1}, {"端午节", 1}, {"七夕节", 1},
+                                             {"中秋节", 1}, {"重阳节", 1}, {"腊八节", 1}, {"除夕", 1}};
+    for (int year = 1901; year <= 2099; ++year)
+        EXPECT_EQ(festivalsByYear[year], once) << year;
 }
 
 TEST(KvCalendarUse, Eras)

@@ -234,9 +234,9 @@ struct TWindow {
     const char* why;
 };
 const TWindow SkippedWindows[] = {
-    {{1914, 11, 17}, {1914, 12, 16}, "the new-moon series puts the tenth month's new moon a day early"},
-    {{1916, 2, 3}, {1916, 3, 3}, "the new-moon series puts the first month's new moon a day early"},
-    {{1920, 11, 10}, {1920, 12, 9}, "the new-moon series puts the tenth month's new moon a day early"},
+    {{1914, 11, 17}, {1914, 12, 16}, "the new-moon series puts the tenth month's new moon a day late"},
+    {{1916, 2, 3}, {1916, 3, 3}, "the new-moon series puts the first month's new moon a day late"},
+    {{1920, 11, 10}, {1920, 12, 9}, "the new-moon series puts the tenth month's new moon a day late"},
     {{1933, 7, 22}, {1933, 8, 20}, "published tables disagree on the end of the leap fifth month"},
     {{1954, 11, 25}, {1954, 12, 24}, "published tables disagree on the start of the eleventh month"},
     {{1956, 12, 2}, {1956, 12, 31}, "published tables disagree on the start of the eleventh month"},
@@ -377,6 +377,81 @@ TEST(KvCnCalendar, SolarTermDaysOf2024)
     EXPECT_NEAR(GetSolarTermDay(2024, 3), 35.684, 0.01) << "4 February 16:25";
 }
 
+// The published term days of 1901-2100, one row a year: the day of the month of each term from 小寒 to 冬至.
+std::vector<std::pair<int, std::vector<int>>> PublishedTermDays()
+{
+    std::ifstream file(kvtest::SourceDir() + "/tests/controls/data/solar-terms-1901-2100.txt");
+    EXPECT_TRUE(file.good());
+    std::vector<std::pair<int, std::vector<int>>> years;
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        int year = 0;
+        fields >> year;
+        std::vector<int> days(24);
+        for (int& day : days)
+            fields >> day;
+        EXPECT_TRUE(fields) << line;
+        years.emplace_back(year, days);
+    }
+    return years;
+}
+
+TEST(KvCnCalendar, TermDaysOf1901To2100MatchThePublishedTable)
+{
+    const auto years = PublishedTermDays();
+    ASSERT_EQ(years.size(), 200u);
+    for (int i = 0; i < 200; ++i) {
+        const auto& [year, days] = years[i];
+        ASSERT_EQ(year, 1901 + i);
+        for (int index = 0; index < 24; ++index) {
+            int month = 0, day = 0, hour = 0, minute = 0;
+            ASSERT_TRUE(GetSolarTermMoment(year, index, month, day, hour, minute));
+            EXPECT_EQ(std::make_pair(month, day), std::make_pair(index / 2 + 1, days[index]))
+                << year << " " << GetSolarTermName((index + 22) % 24);
+        }
+    }
+}
+
+TEST(KvCnCalendar, TermMomentsNearMidnightFollowTheSun)
+{
+    // The approximate term formula puts each of these on the neighbouring day.
+    struct TCase {
+        int year, index, month, day, hour, minute;
+    };
+    const TCase cases[] = {
+        {1911, 8, 5, 7, 0, 0},     {1912, 18, 10, 9, 0, 7},  {1923, 3, 2, 19, 23, 59}, {1927, 16, 9, 9, 0, 6},
+        {1928, 11, 6, 22, 0, 6},   {1979, 1, 1, 20, 23, 59}, {2016, 12, 7, 7, 0, 3},   {2020, 22, 12, 7, 0, 9},
+        {2037, 17, 9, 23, 0, 13},  {2040, 18, 10, 8, 0, 5},  {2042, 13, 7, 23, 0, 6},  {2051, 5, 3, 20, 23, 59},
+        {2059, 3, 2, 19, 0, 5},    {2083, 2, 2, 3, 23, 58},  {2084, 5, 3, 19, 23, 59}, {2085, 0, 1, 4, 23, 56},
+        {2097, 8, 5, 5, 0, 8},
+    };
+    for (const TCase& c : cases) {
+        int month = 0, day = 0, hour = 0, minute = 0;
+        ASSERT_TRUE(GetSolarTermMoment(c.year, c.index, month, day, hour, minute));
+        EXPECT_EQ((std::vector{month, day, hour, minute}), (std::vector{c.month, c.day, c.hour, c.minute}))
+            << c.year << " " << GetSolarTermName((c.index + 22) % 24);
+    }
+    // Well-known moments, Beijing time.
+    int month = 0, day = 0, hour = 0, minute = 0;
+    ASSERT_TRUE(GetSolarTermMoment(2017, 2, month, day, hour, minute));
+    EXPECT_EQ((std::vector{month, day, hour, minute}), (std::vector{2, 3, 23, 34})) << "立春 2017";
+    ASSERT_TRUE(GetSolarTermMoment(2021, 23, month, day, hour, minute));
+    EXPECT_EQ((std::vector{month, day, hour, minute}), (std::vector{12, 21, 23, 59})) << "冬至 2021";
+    ASSERT_TRUE(GetSolarTermMoment(1951, 23, month, day, hour, minute));
+    EXPECT_EQ((std::vector{month, day, hour, minute}), (std::vector{12, 23, 0, 0})) << "冬至 1951, 5 s past midnight";
+}
+
+TEST(KvCnCalendar, TermsPastTheYearsEndsAreTheNeighbouringYears)
+{
+    EXPECT_DOUBLE_EQ(GetSolarTermDay(2024, 25), GetSolarTermDay(2025, 1) + 366);
+    EXPECT_DOUBLE_EQ(GetSolarTermDay(2024, 0), GetSolarTermDay(2023, 24) - 365);
+    EXPECT_GT(GetSolarTermDay(2100, 25), 365) << "2101 falls back on the approximate formula";
+    EXPECT_LT(GetSolarTermDay(2100, 25), 372);
+}
+
 TEST(KvCnCalendar, TermMomentsAreAlwaysRealTimes)
 {
     struct TCase {
@@ -385,8 +460,9 @@ TEST(KvCnCalendar, TermMomentsAreAlwaysRealTimes)
     const TCase cases[] = {
         {-848, 7, 4, 30, 8, 6},   // on a month's last day, not day 0 of the next
         {-849, 15, 8, 31, 18, 34},
-        {2072, 2, 2, 4, 8, 0},    // 7 h 59.6 min is 8:00, not 7:60
-        {2091, 16, 9, 7, 16, 0},
+        {1879, 6, 4, 5, 12, 0},   // 11 h 59.99 min is 12:00, not 11:60
+        {1925, 4, 3, 6, 10, 0},   // from the Sun's longitude: 9 h 59.9 min
+        {1979, 1, 1, 20, 23, 59}, // 23:59:57 stays on its day
         {837, 0, 12, 31, 23, 45}, // 小寒 before 1 January: 31 December of the year before, not 1-0
     };
     for (const TCase& c : cases) {
