@@ -323,10 +323,10 @@ void TKvFetion::SignOut(bool notify)
 {
     CloseSessions();
     JoinListener();
-    mainPacket_.BuildEndSubscription();
+    mainPacket_.BuildEndSubscription(SipcUser());
     SendMain(mainPacket_);
     keepAliveTimer_->stop();
-    mainPacket_.BuildUnregister();
+    mainPacket_.BuildUnregister(SipcUser());
     SendMain(mainPacket_);
     OnKeepAliveTimer();
     logedIn_ = false;
@@ -642,7 +642,7 @@ bool TKvFetion::Register()
 {
     std::string text;
     int code = 0;
-    mainPacket_.BuildRegister();
+    mainPacket_.BuildRegister(SipcUser(), loginOnLineStyle_);
     SendMain(mainPacket_);
     if (!WaitAnswer("R", text, code)) {
         Fail(code, "", false);
@@ -654,7 +654,8 @@ bool TKvFetion::Register()
     }
     const std::string cnonce = KvFetion::NewCnonce();
     const std::string response = KvFetion::DigestResponse(fetionNum_, sipDomain_, digest_, nonce_, cnonce);
-    mainPacket_.BuildRegisterWithAuth(KvFetion::AuthHeaderValue(response, cnonce, salt_, cookie_));
+    mainPacket_.BuildRegisterWithAuth(SipcUser(), loginOnLineStyle_,
+                                      KvFetion::AuthHeaderValue(response, cnonce, salt_, cookie_));
     SendMain(mainPacket_);
     if (!WaitAnswer("R", text, code) || code != 200) {
         Fail(code, "", false);
@@ -700,7 +701,7 @@ bool TKvFetion::RequestXml(const std::function<void(bool repeat)>& build, const 
 bool TKvFetion::GetPersonalInfo()
 {
     pugi::xml_document doc;
-    if (!RequestXml([this](bool) { mainPacket_.BuildGetPersonalInfo(); }, kInfoRetryText, doc)) return false;
+    if (!RequestXml([this](bool) { mainPacket_.BuildGetPersonalInfo(SipcUser()); }, kInfoRetryText, doc)) return false;
     const pugi::xml_node personal = FindElement(doc, "personal");
     if (!ownContact_) {
         ownContact_ = std::make_unique<TKvFetionContact>();
@@ -718,7 +719,7 @@ bool TKvFetion::GetPersonalInfo()
 bool TKvFetion::GetContactList()
 {
     pugi::xml_document doc;
-    if (!RequestXml([this](bool) { mainPacket_.BuildGetContactList(); }, kListRetryText, doc)) return false;
+    if (!RequestXml([this](bool) { mainPacket_.BuildGetContactList(SipcUser()); }, kListRetryText, doc)) return false;
     contactList_.Clear();
     for (pugi::xml_node list : FindElement(doc, "buddy-lists").children()) {
         if (list.type() != pugi::node_element) continue;
@@ -758,7 +759,7 @@ bool TKvFetion::GetContactsInfo(const pugi::xml_document& request)
 {
     const std::string body = XmlText(request);
     pugi::xml_document doc;
-    auto build = [&](bool repeat) { mainPacket_.BuildGetContactsInfo(body, repeat); };
+    auto build = [&](bool repeat) { mainPacket_.BuildGetContactsInfo(SipcUser(), body, repeat); };
     if (!RequestXml(build, kListRetryText, doc)) return false;
     for (pugi::xml_node answer : FindElement(doc, "contacts").children()) {
         if (answer.type() != pugi::node_element) continue;
@@ -782,7 +783,7 @@ bool TKvFetion::Subscribe()
 {
     std::string text;
     int code = 0;
-    mainPacket_.BuildSubscribe(subscription_);
+    mainPacket_.BuildSubscribe(SipcUser(), subscription_);
     SendMain(mainPacket_);
     if (WaitAnswer("SUB", text, code) || code == 408) return true;
     Fail(code, "", false);
@@ -842,7 +843,7 @@ bool TKvFetion::WaitAnswer(const std::string& method, std::string& text, int& co
         code = 1000;
         return false;
     }
-    TKvFetionPackage reply(this);
+    TKvFetionPackage reply;
     const bool answered = AwaitReply(*mainSocket_, mainPacket_, nullptr, reply, code);
     if (answered) text = reply.Auth.empty() ? reply.Body : reply.Auth;
     statusCode_ = code;
@@ -853,7 +854,7 @@ bool TKvFetion::WaitSessionAnswer(TKvSessionWorkItem& session, const std::string
                                   std::string& text)
 {
     (void)method;  // the session packet's method, which the reply must name
-    TKvFetionPackage reply(this);
+    TKvFetionPackage reply;
     if (!AwaitReply(session.Socket(), session.Packet(), &session, reply, code)) return false;
     text = reply.Auth.empty() ? reply.Body : reply.Auth;
     return code == 200 || code == 280;
@@ -1053,7 +1054,7 @@ void TKvFetion::OnKeepAliveTimer()
     keepAliveElapsed_ += kKeepAliveTick;
     if (static_cast<std::uint64_t>(keepAliveElapsed_) >= std::uint64_t{keepActiveTime_} * 1000) {
         keepAliveElapsed_ = 0;
-        keepAlivePacket_.BuildKeepAlive();
+        keepAlivePacket_.BuildKeepAlive(sipDomain_);
         SendMain(keepAlivePacket_);
     }
     const std::uint32_t now = TickCount();
@@ -1230,7 +1231,7 @@ void TKvFetion::HandleFriendRequest(const pugi::xml_node& event)
         buddy.append_attribute("result") = "0";
     }
     const std::int32_t cseq = mainPacket_.CSeq;
-    mainPacket_.BuildHandleContactRequest(XmlText(doc));
+    mainPacket_.BuildHandleContactRequest(SipcUser(), XmlText(doc));
     AddPending(mainPacket_, kHandleContactRequest, kHandleContactRequest, accept == KVFH_Accept);
     SendMain(mainPacket_);
     mainPacket_.CSeq = cseq;
@@ -1253,7 +1254,7 @@ void TKvFetion::HandleFriendReply(const TKvFetionPackage& reply)
 
 bool TKvFetion::RegisterSession(TKvSessionWorkItem& item, const std::string& credential, int& code)
 {
-    item.Packet().BuildSessionRegister(credential);
+    item.Packet().BuildSessionRegister(SipcUser(), credential, receiveHtmlMsg_);
     for (int attempt = 0; attempt < kSipcRequests; ++attempt) {
         if (stopped_.load()) return false;
         item.SendPacket();  // the same register each time
@@ -1292,7 +1293,7 @@ void TKvFetion::HandleInvite(TKvFetionPackage& packet)
             std::atomic<bool>& busy;
             ~TIdle() { busy.store(false); }
         } idle{busy_};
-        TKvFetionPackage first(this);
+        TKvFetionPackage first;
         if (ReadPackage(item->Socket(), first, 10, SessionReadOptions()) == KvFetion::Read_Packet)
             Dispatch(first, item);
     }
@@ -1314,7 +1315,7 @@ void TKvFetion::SendInPieces(const std::string& uri, const std::string& command,
 {
     const std::int32_t cseq = mainPacket_.CSeq;
     for (const std::string& piece : KvFetion::SplitByGbkBytes(text, KvFetion::kMessagePiece)) {
-        mainPacket_.BuildMessage(uri, command, piece);
+        mainPacket_.BuildMessage(SipcUser(), uri, command, piece);
         AddPending(mainPacket_, command, "", true);
         SendMain(mainPacket_);
     }
@@ -1332,7 +1333,7 @@ bool TKvFetion::SendMsg(TKvFetionContact& contact, const std::string& text, bool
     }
     if (TKvSessionWorkItem* session = sessionPool_->FindByAddress(uri)) {
         session->EventName = command;
-        session->Packet().BuildMessage(uri, command, text);
+        session->Packet().BuildMessage(SipcUser(), uri, command, text);
         AddPending(session->Packet(), command, "", true);
         SendOnSession(*session);
         return true;
@@ -1347,7 +1348,7 @@ bool TKvFetion::SendMsg(TKvFetionContact& contact, const std::string& text, bool
         return false;
     }
     session->EventName = command;
-    session->Packet().BuildInviteBuddy(uri);
+    session->Packet().BuildInviteBuddy(SipcUser(), uri);
     session->SendPacket();
     int code = 0;
     std::string answer;
@@ -1358,7 +1359,7 @@ bool TKvFetion::SendMsg(TKvFetionContact& contact, const std::string& text, bool
     }
     session->StartWork();
     // The message goes out when the peer enters; its entry reports it if that never happens.
-    session->Packet().BuildMessage(uri, command, text);
+    session->Packet().BuildMessage(SipcUser(), uri, command, text);
     AddPending(session->Packet(), command, "", true);
     if (session->PeerEntered)
         SendOnSession(*session);

@@ -184,6 +184,8 @@ public:
     int KeepAliveElapsed() const { return keepAliveElapsed_; }
     kv::TTCPBlockSocket& MainSocket() { return *mainSocket_; }
     TKvSessionSocketPool& SessionPool() { return *sessionPool_; }
+    // The user as the requests name them: the SIP domain and the service number.
+    TKvSipcUser SipcUser() const { return {sipDomain_, fetionNum_}; }
     // The packet of every request on the main connection; its CallId and CSeq run on from request to request.
     TKvFetionPackage& MainPacket() { return mainPacket_; }
     kv::TEvent& AbortEvent() { return abortEvent_; }
@@ -314,8 +316,8 @@ private:
 
     std::unique_ptr<kv::TTCPBlockSocket> mainSocket_;
     TKvHttpRequest http_;
-    TKvFetionPackage mainPacket_{this};
-    TKvFetionPackage keepAlivePacket_{this};
+    TKvFetionPackage mainPacket_;
+    TKvFetionPackage keepAlivePacket_;
     std::vector<std::string> pendingTable_;  // name=value lines of sent commands that wait for a reply
     TContactList contactList_{this};
     std::unique_ptr<TKvFetionContact> ownContact_;
