@@ -224,6 +224,9 @@ public:
     void OnKeepAliveTimer();
 
 private:
+    static constexpr int kSipcRequests = 6;       // sends of one SIP-C request before it gives up
+    static constexpr int kKeepAliveTick = 60000;  // ms between the ticks of the keep-alive timer
+
     // A failure that ends the sign-in; raise: an exception with the text follows unless OnError set the code to 0
     // or 200.
     void Fail(int code, const std::string& text, bool raise);

@@ -3,6 +3,7 @@
 #include "Codecs.h"
 #include "DateTime.h"
 #include "Exception.h"
+#include "KvFetionXml.h"
 #include "KvTextRoutines.h"
 
 #include <pugixml.hpp>
@@ -39,13 +40,7 @@ std::int32_t Wrapped(std::int32_t value, std::int32_t step)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + static_cast<std::uint32_t>(step));
 }
 
-// An XML body without declaration or formatting.
-std::string XmlText(const pugi::xml_document& doc)
-{
-    std::ostringstream out;
-    doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return out.str();
-}
+using KvFetionXml::XmlText;
 
 void SetAttributes(pugi::xml_node node, std::initializer_list<std::pair<const char*, const char*>> attributes)
 {
