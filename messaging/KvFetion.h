@@ -208,7 +208,8 @@ public:
     // a time-out, 400 for a broken packet, 300 when the connection closed, 1000 when aborted.
     bool WaitAnswer(const std::string& method, std::string& text, int& code);
     // The same on a conversation: waits for the reply to the session's packet, dispatching other packets as
-    // packets of the session. True only for 200 and 280.
+    // packets of the session. True only for 200 and 280. The packet is cleared when the reply came, and kept as
+    // built when it did not.
     bool WaitSessionAnswer(TKvSessionWorkItem& session, const std::string& method, int& code, std::string& text);
     // Sends the text on the main connection, with the CR LF that ends every packet there.
     void SendMainText(const std::string& text);

@@ -119,7 +119,9 @@ bool TKvFetion::WaitSessionAnswer(TKvSessionWorkItem& session, const std::string
 {
     (void)method;  // the session packet's method, which the reply must name
     TKvFetionPackage reply;
+    // Without its answer the packet stays as built, so a retry sends it again.
     if (!AwaitReply(session.Socket(), session.Packet(), &session, reply, code)) return false;
+    session.Packet().Clear();  // what follows on the session goes out with I 0, its end with I 1
     text = reply.Auth.empty() ? reply.Body : reply.Auth;
     return code == 200 || code == 280;
 }
@@ -499,10 +501,11 @@ void TKvFetion::HandleFriendReply(const TKvFetionPackage& reply)
 
 bool TKvFetion::RegisterSession(TKvSessionWorkItem& item, const std::string& credential, int& code)
 {
-    item.Packet().BuildSessionRegister(SipcUser(), credential, receiveHtmlMsg_);
     for (int attempt = 0; attempt < kSipcRequests; ++attempt) {
         if (stopped_.load()) return false;
-        item.SendPacket();  // the same register each time
+        // The same register each time: an answer that refused the last one has cleared the packet.
+        item.Packet().BuildSessionRegister(SipcUser(), credential, receiveHtmlMsg_);
+        item.SendPacket();
         std::string text;
         if (WaitSessionAnswer(item, "R", code, text)) return true;
     }
