@@ -44,9 +44,12 @@ void PrintTo(const BuildCase& c, std::ostream* os) { *os << c.name; }
 const std::vector<BuildCase>& BuildCases()
 {
     static const std::vector<BuildCase> cases = {
-        {"Register", 0, 0, [](TKvFetionPackage& p) { p.BuildRegister(kUser, Kv_On); }, WithBody(Head("R", 1, 1), kRegisterArgs), 1, 1},
+        {"Register", 0, 0, [](TKvFetionPackage& p) { p.BuildRegister(kUser, Kv_On); },
+         WithBody(Head("R", 1, 1), kRegisterArgs), 1, 1},
         {"RegisterWithAnswerKeepsIAndQ", 1, 1,
-         [](TKvFetionPackage& p) { p.BuildRegisterWithAuth(kUser, Kv_On, "Digest algorithm=\"SHA1-sess\",response=\"AB\""); },
+         [](TKvFetionPackage& p) {
+             p.BuildRegisterWithAuth(kUser, Kv_On, "Digest algorithm=\"SHA1-sess\",response=\"AB\"");
+         },
          WithBody(Head("R", 1, 1) + "A: Digest algorithm=\"SHA1-sess\",response=\"AB\"\r\n", kRegisterArgs), 1, 1},
         {"PersonalInfo", 1, 2, [](TKvFetionPackage& p) { p.BuildGetPersonalInfo(kUser); },
          WithBody(Head("S", 2, 1) + "N: GetPersonalInfo\r\n",
@@ -74,7 +77,8 @@ const std::vector<BuildCase>& BuildCases()
          WithBody(Head("M", 9, 1) + "T: sip:12345@fetion.com.cn;p=1\r\nN: CatMsg\r\n", "你好 hi"), 9, 1},
         {"Sms", 9, 4, [](TKvFetionPackage& p) { p.BuildMessage(kUser, "sip:1@fetion.com.cn", "SendSMS", "x"); },
          Head("M", 9, 1) + "T: sip:1@fetion.com.cn\r\nN: SendSMS\r\nL: 1\r\n\r\nx", 9, 1},
-        {"StartChat", 9, 4, [](TKvFetionPackage& p) { p.BuildStartChat(kUser); }, Head("S", 9, 1) + "N: StartChat\r\n\r\n", 9, 1},
+        {"StartChat", 9, 4, [](TKvFetionPackage& p) { p.BuildStartChat(kUser); },
+         Head("S", 9, 1) + "N: StartChat\r\n\r\n", 9, 1},
         {"InviteBuddy", 4, 4, [](TKvFetionPackage& p) { p.BuildInviteBuddy(kUser, "sip:7@fetion.com.cn;p=3"); },
          WithBody(Head("S", 4, 1) + "N: InviteBuddy\r\n",
                   "<args><contacts><contact uri=\"sip:7@fetion.com.cn;p=3\"/></contacts></args>"),

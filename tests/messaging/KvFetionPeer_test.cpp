@@ -22,8 +22,8 @@ using kvtest::SipcLink;
 using kvtest::SipcPacket;
 
 const std::string kRegister = "R fetion.com.cn SIP-C/2.0\r\nF: 916098834\r\nI: 1\r\nQ: 1 R\r\n\r\n";
-const std::string kMessage =
-    "M fetion.com.cn SIP-C/2.0\r\nF: 916098834\r\nI: 5\r\nQ: 1 M\r\nT: sip:1@fetion.com.cn\r\nN: CatMsg\r\nL: 2\r\n\r\nhi";
+const std::string kMessage = "M fetion.com.cn SIP-C/2.0\r\nF: 916098834\r\nI: 5\r\nQ: 1 M\r\n"
+                             "T: sip:1@fetion.com.cn\r\nN: CatMsg\r\nL: 2\r\n\r\nhi";
 
 struct FramingCase {
     const char* name;

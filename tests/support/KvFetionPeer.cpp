@@ -153,8 +153,8 @@ std::string SipcPacket::Method() const { return firstLine.substr(0, firstLine.fi
 
 void SipcLink::Fault(const std::string& what) const
 {
-    ADD_FAILURE() << "SIP-C framing on " << (framing_ == SipcFraming::MainConnection ? "the main connection" : "a session")
-                  << ": " << what << " (the packet before: \"" << lastPacket_ << "\")";
+    const char* where = framing_ == SipcFraming::MainConnection ? "the main connection" : "a session";
+    ADD_FAILURE() << "SIP-C framing on " << where << ": " << what << " (the packet before: \"" << lastPacket_ << "\")";
 }
 
 std::optional<SipcPacket> SipcLink::Read(int timeoutMs)

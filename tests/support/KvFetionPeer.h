@@ -108,7 +108,7 @@ private:
     PeerConnection& connection_;
     SipcFraming framing_;
     std::function<void(const SipcPacket&)> record_;
-    std::string carried_;    // a line read in place of the CR LF after a packet: the next packet's first
+    std::string carried_;     // a line read in place of the CR LF after a packet: the next packet's first
     std::string lastPacket_;  // first line of the packet read last, for the fault's text
 };
 
