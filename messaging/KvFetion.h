@@ -184,6 +184,8 @@ public:
     int KeepAliveElapsed() const { return keepAliveElapsed_; }
     kv::TTCPBlockSocket& MainSocket() { return *mainSocket_; }
     TKvSessionSocketPool& SessionPool() { return *sessionPool_; }
+    // The user as the requests name them: the SIP domain and the service number.
+    TKvSipcUser SipcUser() const { return {sipDomain_, fetionNum_}; }
     // The packet of every request on the main connection; its CallId and CSeq run on from request to request.
     TKvFetionPackage& MainPacket() { return mainPacket_; }
     kv::TEvent& AbortEvent() { return abortEvent_; }
@@ -206,7 +208,8 @@ public:
     // a time-out, 400 for a broken packet, 300 when the connection closed, 1000 when aborted.
     bool WaitAnswer(const std::string& method, std::string& text, int& code);
     // The same on a conversation: waits for the reply to the session's packet, dispatching other packets as
-    // packets of the session. True only for 200 and 280.
+    // packets of the session. True only for 200 and 280. The packet is cleared when the reply came, and kept as
+    // built when it did not.
     bool WaitSessionAnswer(TKvSessionWorkItem& session, const std::string& method, int& code, std::string& text);
     // Sends the text on the main connection, with the CR LF that ends every packet there.
     void SendMainText(const std::string& text);
@@ -222,6 +225,9 @@ public:
     void OnKeepAliveTimer();
 
 private:
+    static constexpr int kSipcRequests = 6;       // sends of one SIP-C request before it gives up
+    static constexpr int kKeepAliveTick = 60000;  // ms between the ticks of the keep-alive timer
+
     // A failure that ends the sign-in; raise: an exception with the text follows unless OnError set the code to 0
     // or 200.
     void Fail(int code, const std::string& text, bool raise);
@@ -314,8 +320,8 @@ private:
 
     std::unique_ptr<kv::TTCPBlockSocket> mainSocket_;
     TKvHttpRequest http_;
-    TKvFetionPackage mainPacket_{this};
-    TKvFetionPackage keepAlivePacket_{this};
+    TKvFetionPackage mainPacket_;
+    TKvFetionPackage keepAlivePacket_;
     std::vector<std::string> pendingTable_;  // name=value lines of sent commands that wait for a reply
     TContactList contactList_{this};
     std::unique_ptr<TKvFetionContact> ownContact_;

@@ -3,7 +3,7 @@
 #include "Codecs.h"
 #include "DateTime.h"
 #include "Exception.h"
-#include "KvFetion.h"
+#include "KvFetionXml.h"
 #include "KvTextRoutines.h"
 
 #include <pugixml.hpp>
@@ -40,13 +40,7 @@ std::int32_t Wrapped(std::int32_t value, std::int32_t step)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + static_cast<std::uint32_t>(step));
 }
 
-// An XML body without declaration or formatting.
-std::string XmlText(const pugi::xml_document& doc)
-{
-    std::ostringstream out;
-    doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return out.str();
-}
+using KvFetionXml::XmlText;
 
 void SetAttributes(pugi::xml_node node, std::initializer_list<std::pair<const char*, const char*>> attributes)
 {
@@ -141,29 +135,29 @@ void ExamineHeader(std::string_view line, TKvFetionPackage& packet, std::int32_t
 
 // ---- packets
 
-void TKvSIPCDataPackage::BuildRequestLine() { Text = Method + " " + OwnerDomain() + " " + kVersionWord + "\r\n"; }
+void TKvSIPCDataPackage::BuildRequestLine(const std::string& domain)
+{
+    Text = Method + " " + domain + " " + kVersionWord + "\r\n";
+}
 
 void TKvSIPCDataPackage::NextSequence() { CSeq = Wrapped(CSeq, 1); }
 
 void TKvSIPCDataPackage::NextCallId() { CallId = Wrapped(CallId, 1); }
 
-std::string TKvSIPCDataPackage::OwnerDomain() const { return Owner ? Owner->SipDomain() : std::string(); }
-
-std::string TKvSIPCDataPackage::OwnerNumber() const { return Owner ? Owner->FetionNum() : std::string(); }
-
-void TKvFetionPackage::BuildRequestLine()
+void TKvFetionPackage::BuildRequestLine(const std::string& domain)
 {
-    TKvSIPCDataPackage::BuildRequestLine();
+    TKvSIPCDataPackage::BuildRequestLine(domain);
     Text += "F: " + From + "\r\nI: " + std::to_string(CallId) + "\r\nQ: " + std::to_string(CSeq) + " " + Method +
             "\r\n";
 }
 
-void TKvFetionPackage::Build(const std::string& method, const std::vector<std::string>& lines, const std::string& body)
+void TKvFetionPackage::Build(const TKvSipcUser& user, const std::string& method, const std::vector<std::string>& lines,
+                             const std::string& body)
 {
     Method = method;
     Body = body;
-    From = OwnerNumber();
-    BuildRequestLine();
+    From = user.Number;
+    BuildRequestLine(user.Domain);
     Event.clear();
     To.clear();
     for (const std::string& line : lines) {
@@ -200,110 +194,112 @@ bool TKvFetionPackage::IsEmpty() const
            To.empty() && Event.empty() && Body.empty() && Date == 0 && Auth.empty() && FirstLine.empty();
 }
 
-void TKvFetionPackage::BuildRegister()
+void TKvFetionPackage::BuildRegister(const TKvSipcUser& user, TKvOnLineStyle presence)
 {
     NextCallId();
     NextSequence();
-    Build("R", {}, RegisterArguments(Owner ? Owner->LoginOnLineStyle() : Kv_On));
+    Build(user, "R", {}, RegisterArguments(presence));
 }
 
-void TKvFetionPackage::BuildRegisterWithAuth(const std::string& authValue)
+void TKvFetionPackage::BuildRegisterWithAuth(const TKvSipcUser& user, TKvOnLineStyle presence,
+                                             const std::string& authValue)
 {
-    Build("R", {"A: " + authValue}, RegisterArguments(Owner ? Owner->LoginOnLineStyle() : Kv_On));
+    Build(user, "R", {"A: " + authValue}, RegisterArguments(presence));
 }
 
-void TKvFetionPackage::BuildGetPersonalInfo()
-{
-    NextCallId();
-    CSeq = 1;
-    Build("S", {"N: GetPersonalInfo"}, PersonalInfoArguments());
-}
-
-void TKvFetionPackage::BuildGetContactList()
+void TKvFetionPackage::BuildGetPersonalInfo(const TKvSipcUser& user)
 {
     NextCallId();
     CSeq = 1;
-    Build("S", {"N: GetContactList"}, ContactListArguments());
+    Build(user, "S", {"N: GetPersonalInfo"}, PersonalInfoArguments());
 }
 
-void TKvFetionPackage::BuildGetContactsInfo(const std::string& body, bool repeat)
+void TKvFetionPackage::BuildGetContactList(const TKvSipcUser& user)
+{
+    NextCallId();
+    CSeq = 1;
+    Build(user, "S", {"N: GetContactList"}, ContactListArguments());
+}
+
+void TKvFetionPackage::BuildGetContactsInfo(const TKvSipcUser& user, const std::string& body, bool repeat)
 {
     NextCallId();
     if (repeat)
         NextSequence();
     else
         CSeq = 1;
-    Build("S", {"N: GetContactsInfo"}, body);
+    Build(user, "S", {"N: GetContactsInfo"}, body);
 }
 
-void TKvFetionPackage::BuildSubscribe(const std::string& body)
+void TKvFetionPackage::BuildSubscribe(const TKvSipcUser& user, const std::string& body)
 {
     NextCallId();
     CSeq = 1;
-    Build("SUB", {"N: compactlist"}, body);
+    Build(user, "SUB", {"N: compactlist"}, body);
 }
 
-void TKvFetionPackage::BuildEndSubscription()
+void TKvFetionPackage::BuildEndSubscription(const TKvSipcUser& user)
 {
     NextCallId();
     CSeq = 3;
-    Build("SUB", {"N: PGPresence", "X: 0"}, EndSubscriptionArguments());
+    Build(user, "SUB", {"N: PGPresence", "X: 0"}, EndSubscriptionArguments());
 }
 
-void TKvFetionPackage::BuildUnregister()
+void TKvFetionPackage::BuildUnregister(const TKvSipcUser& user)
 {
     NextCallId();
     CSeq = 1;
-    Build("R", {"X: 0"}, "");
+    Build(user, "R", {"X: 0"}, "");
 }
 
-void TKvFetionPackage::BuildKeepAlive()
+void TKvFetionPackage::BuildKeepAlive(const std::string& domain)
 {
     NextSequence();
-    BuildRequestLine();
+    BuildRequestLine(domain);
     Text += "\r\n";
 }
 
-void TKvFetionPackage::BuildMessage(const std::string& uri, const std::string& event, const std::string& text)
+void TKvFetionPackage::BuildMessage(const TKvSipcUser& user, const std::string& uri, const std::string& event,
+                                    const std::string& text)
 {
     CSeq = 1;
-    Build("M", {"T: " + uri, "N: " + event}, text);
+    Build(user, "M", {"T: " + uri, "N: " + event}, text);
 }
 
-void TKvFetionPackage::BuildStartChat()
+void TKvFetionPackage::BuildStartChat(const TKvSipcUser& user)
 {
     CSeq = 1;
-    Build("S", {"N: StartChat"}, "");
+    Build(user, "S", {"N: StartChat"}, "");
 }
 
-void TKvFetionPackage::BuildInviteBuddy(const std::string& uri)
+void TKvFetionPackage::BuildInviteBuddy(const TKvSipcUser& user, const std::string& uri)
 {
     CSeq = 1;
-    Build("S", {"N: InviteBuddy"}, InviteArguments(uri));
+    Build(user, "S", {"N: InviteBuddy"}, InviteArguments(uri));
 }
 
-void TKvFetionPackage::BuildHandleContactRequest(const std::string& body)
+void TKvFetionPackage::BuildHandleContactRequest(const TKvSipcUser& user, const std::string& body)
 {
     CSeq = 1;
-    Build("S", {"N: HandleContactRequest"}, body);
+    Build(user, "S", {"N: HandleContactRequest"}, body);
 }
 
-void TKvFetionPackage::BuildSessionRegister(const std::string& credential)
+void TKvFetionPackage::BuildSessionRegister(const TKvSipcUser& user, const std::string& credential, bool receiveHtml)
 {
     CallId = 1;
     CSeq = 0;
     std::vector<std::string> lines{"A: TICKS auth=\"" + credential + "\"", "K: text/plain"};
-    if (Owner && Owner->ReceiveHtmlMsg()) lines.push_back("K: text/html-fragment");
-    Build("R", lines, "");
+    if (receiveHtml) lines.push_back("K: text/html-fragment");
+    Build(user, "R", lines, "");
 }
 
-void TKvFetionPackage::BuildSessionEnd()
+void TKvFetionPackage::BuildSessionEnd(const TKvSipcUser& user)
 {
     Method = "B";
-    From = OwnerNumber();
+    From = user.Number;
     NextCallId();
     CSeq = 1;
-    BuildRequestLine();
+    BuildRequestLine(user.Domain);
     Text += "\r\n";
 }
 

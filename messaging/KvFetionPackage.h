@@ -24,62 +24,63 @@
 #include <string_view>
 #include <vector>
 
-class TKvFetion;
+// The user as a request names them: the SIP domain of its request line and the service number of its F line.
+struct TKvSipcUser {
+    std::string Domain;
+    std::string Number;
+};
 
 class TKvSIPCDataPackage {
 public:
-    explicit TKvSIPCDataPackage(TKvFetion* owner) : Owner(owner) {}
     virtual ~TKvSIPCDataPackage() = default;
 
-    // Text := the request line: method, the owner's SIP domain, "SIP-C/2.0".
-    virtual void BuildRequestLine();
+    // Text := the request line: method, the user's SIP domain, "SIP-C/2.0".
+    virtual void BuildRequestLine(const std::string& domain);
     void NextSequence();
     void NextCallId();
 
     std::string Method;  // request word, or in a read packet the method of its Q line
-    TKvFetion* Owner;    // gives the SIP domain and the service number; may be null
     std::int32_t CallId = 0;
     std::string Text;    // the built packet
     std::int32_t CSeq = 0;
     std::string ContentType;
-
-protected:
-    std::string OwnerDomain() const;
-    std::string OwnerNumber() const;
 };
 
 class TKvFetionPackage : public TKvSIPCDataPackage {
 public:
-    explicit TKvFetionPackage(TKvFetion* owner = nullptr) : TKvSIPCDataPackage(owner) {}
-
     // Text := the request line and the F (From), I and Q lines.
-    void BuildRequestLine() override;
-    // Sets Method and Body, From from the owner's service number, writes the request line, F, I and Q, the extra
+    void BuildRequestLine(const std::string& domain) override;
+    // Sets Method and Body, From from the user's service number, writes the request line, F, I and Q, the extra
     // lines in order (Event from an "N:" line, To from a "T:" line), then L, the empty line and the body, or only
     // the empty line without a body. Changes neither CallId nor CSeq.
-    void Build(const std::string& method, const std::vector<std::string>& lines, const std::string& body);
+    void Build(const TKvSipcUser& user, const std::string& method, const std::vector<std::string>& lines,
+               const std::string& body);
     void Clear();
     bool IsEmpty() const;  // every field empty or 0: nothing was read
 
-    // The requests. Each sets CallId and CSeq as its comment says before it builds.
-    void BuildRegister();                                       // I + 1, Q + 1
-    void BuildRegisterWithAuth(const std::string& authValue);   // I and Q of the register it answers
-    void BuildGetPersonalInfo();                                // I + 1, Q 1
-    void BuildGetContactList();                                 // I + 1, Q 1
-    void BuildGetContactsInfo(const std::string& body, bool repeat);  // I + 1, Q 1 (a repeat: Q + 1)
-    void BuildSubscribe(const std::string& body);               // I + 1, Q 1
-    void BuildEndSubscription();                                // I + 1, Q 3
-    void BuildUnregister();                                     // I + 1, Q 1
+    // The requests. Each sets CallId and CSeq as its comment says before it builds. The register carries the
+    // presence of the sign-in.
+    void BuildRegister(const TKvSipcUser& user, TKvOnLineStyle presence);  // I + 1, Q + 1
+    // I and Q of the register it answers.
+    void BuildRegisterWithAuth(const TKvSipcUser& user, TKvOnLineStyle presence, const std::string& authValue);
+    void BuildGetPersonalInfo(const TKvSipcUser& user);                     // I + 1, Q 1
+    void BuildGetContactList(const TKvSipcUser& user);                      // I + 1, Q 1
+    // I + 1, Q 1 (a repeat: Q + 1).
+    void BuildGetContactsInfo(const TKvSipcUser& user, const std::string& body, bool repeat);
+    void BuildSubscribe(const TKvSipcUser& user, const std::string& body);  // I + 1, Q 1
+    void BuildEndSubscription(const TKvSipcUser& user);                     // I + 1, Q 3
+    void BuildUnregister(const TKvSipcUser& user);                          // I + 1, Q 1
     // The keep-alive register: Q + 1, the request line with F (From as set), I, Q and the empty line.
-    void BuildKeepAlive();
+    void BuildKeepAlive(const std::string& domain);
     // A message or SMS to uri with the event "CatMsg", "SendSMS" or "SendCatSMS": Q 1, I unchanged.
-    void BuildMessage(const std::string& uri, const std::string& event, const std::string& text);
-    void BuildStartChat();                                      // Q 1, I unchanged
-    void BuildInviteBuddy(const std::string& uri);              // Q 1, I unchanged
-    void BuildHandleContactRequest(const std::string& body);    // Q 1, I unchanged
-    // The register of a session at a relay: I 1, Q 0; text/html-fragment too when the owner receives HTML.
-    void BuildSessionRegister(const std::string& credential);
-    void BuildSessionEnd();                                     // "B": I + 1, Q 1, no body
+    void BuildMessage(const TKvSipcUser& user, const std::string& uri, const std::string& event,
+                      const std::string& text);
+    void BuildStartChat(const TKvSipcUser& user);                           // Q 1, I unchanged
+    void BuildInviteBuddy(const TKvSipcUser& user, const std::string& uri);  // Q 1, I unchanged
+    void BuildHandleContactRequest(const TKvSipcUser& user, const std::string& body);  // Q 1, I unchanged
+    // The register of a session at a relay: I 1, Q 0; text/html-fragment too when the client receives HTML.
+    void BuildSessionRegister(const TKvSipcUser& user, const std::string& credential, bool receiveHtml);
+    void BuildSessionEnd(const TKvSipcUser& user);                          // "B": I + 1, Q 1, no body
     // "SIP-C/2.0 200 OK" with this packet's From, CallId, CSeq and Method; clears Event and To.
     void BuildOkReply();
 

@@ -67,7 +67,7 @@ void TKvListenThread::ReadMain()
 
     const bool data = scope.nested ? c.MainSocket().CanRead(0) : c.WaitForData(c.MainSocket(), kMainReadWait);
     if (data && !c.ListenWaitEvent().IsSet() && !c.Stopped()) {
-        TKvFetionPackage packet(&c);
+        TKvFetionPackage packet;
         KvFetion::TReadResult result = c.ReadPackage(packet, 0);
         while (result == KvFetion::Read_Packet) {
             c.Dispatch(packet, nullptr);
@@ -90,7 +90,6 @@ TKvSessionWorkItem::TKvSessionWorkItem(TKvFetion* client, TKvSessionSocketPool* 
     : client_(client),
       pool_(pool),
       socket_(std::make_unique<kv::TTCPBlockSocket>()),
-      packet_(client),
       waitDataEvent_(KvFetion::UniqueEventName(client ? client->Name() : "", "WaitData")),
       hasWorkEvent_(KvFetion::UniqueEventName(client ? client->Name() : "", "_1HasWork")),
       freeEvent_(KvFetion::UniqueEventName(client ? client->Name() : "", "_1Free"))
@@ -165,7 +164,7 @@ void TKvSessionWorkItem::Close()
 {
     waitDataEvent_.SetEvent();
     if (socket_->IsOpen()) {
-        packet_.BuildSessionEnd();
+        packet_.BuildSessionEnd(client_ ? client_->SipcUser() : TKvSipcUser{});
         SendPacket();
     }
     Release();
@@ -203,7 +202,7 @@ void TKvSessionWorkItem::ReadOne()
     }
     if (Ending() || client_->Stopped()) return;
     LastRead = client_->TickCount();
-    TKvFetionPackage packet(client_);
+    TKvFetionPackage packet;
     const KvFetion::TReadResult result = client_->ReadPackage(*socket_, packet, 1, client_->SessionReadOptions());
     if (result == KvFetion::Read_Packet && !packet.IsEmpty()) {
         client_->Dispatch(packet, this);
@@ -293,7 +292,7 @@ TKvSessionWorkItem* TKvSessionSocketPool::OpenSession(TKvFetionContact& contact)
     std::lock_guard<std::recursive_mutex> guard(lock_);
 
     TKvFetionPackage& main = client_.MainPacket();
-    main.BuildStartChat();
+    main.BuildStartChat(client_.SipcUser());
     client_.SendMain(main);
     std::string answer;
     int code = 0;

@@ -321,9 +321,10 @@ TEST_F(FetionConversation, MessageOpensAConversationAndTheNextOneReusesIt)
     ASSERT_GE(packets.size(), 3u);
     const std::string invite = "<args><contacts><contact uri=\"" + kZhang + "\"/></contacts></args>";
     EXPECT_EQ(packets[0].packet.raw, Head("R", 1, 0) + "A: TICKS auth=\"relay-credential-1\"\r\nK: text/plain\r\n\r\n");
-    EXPECT_EQ(packets[1].packet.raw, Head("S", 1, 1) + "N: InviteBuddy\r\nL: " + std::to_string(invite.size()) +
+    // The answered register cleared the session's packet: what follows goes out with I 0.
+    EXPECT_EQ(packets[1].packet.raw, Head("S", 0, 1) + "N: InviteBuddy\r\nL: " + std::to_string(invite.size()) +
                                          "\r\n\r\n" + invite);
-    EXPECT_EQ(packets[2].packet.raw, Head("M", 1, 1) + "T: " + kZhang + "\r\nN: CatMsg\r\nL: 5\r\n\r\nhello");
+    EXPECT_EQ(packets[2].packet.raw, Head("M", 0, 1) + "T: " + kZhang + "\r\nN: CatMsg\r\nL: 5\r\n\r\nhello");
     TKvSessionWorkItem* session = client->SessionPool().FindByAddress(kZhang);
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(session->Contact, &Contact(kZhang));
@@ -332,7 +333,10 @@ TEST_F(FetionConversation, MessageOpensAConversationAndTheNextOneReusesIt)
     // The next message, and an SMS, go on the same conversation.
     ASSERT_TRUE(client->SendMsg(Contact(kZhang), "again", false));
     ASSERT_TRUE(client->SendMsg(Contact(kZhang), "短信", true));
+    const RelayPacket again = NextRelay([](const SipcPacket& p) { return p.body == "again"; });
+    EXPECT_EQ(again.packet.raw, Head("M", 0, 1) + "T: " + kZhang + "\r\nN: CatMsg\r\nL: 5\r\n\r\nagain");
     const RelayPacket sms = NextRelay([](const SipcPacket& p) { return p.Header("N") == "SendSMS"; });
+    EXPECT_EQ(sms.packet.raw, Head("M", 0, 1) + "T: " + kZhang + "\r\nN: SendSMS\r\nL: 6\r\n\r\n短信");
     EXPECT_EQ(sms.connection, 0);
     EXPECT_EQ(relay->Connections(), 1);
     EXPECT_EQ(CountSipc("S", "StartChat"), 1u);
@@ -392,21 +396,57 @@ TEST_F(FetionConversation, FailureAnswerToAMessageIsReportedAndNotTakenForAMessa
     for (const RelayPacket& p : relay->Packets()) EXPECT_FALSE(p.packet.firstLine.starts_with("SIP-C")) << p.packet.raw;
 }
 
-TEST_F(FetionConversation, RegisterThatIsNotAnsweredIsSentAgainWhole)
+// A register whose wait ends without the relay's answer, or with a refusal, goes out again whole; the answered one
+// clears the session's packet, so the conversation goes on with I 0 and ends with I 1.
+struct RetryCase {
+    const char* name;
+    const char* firstAnswer;  // the relay's answer to the first register; empty: none
+};
+
+void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
+
+class FetionRelayRetry : public FetionConversation, public ::testing::WithParamInterface<RetryCase> {};
+
+TEST_P(FetionRelayRetry, RegisterGoesOutAgainWholeAndTheConversationKeepsItsBytes)
 {
+    const RetryCase& c = GetParam();
     std::atomic<int> registers{0};
     FetionRelayOptions options;
-    options.hook = [&](SipcLink&, const SipcPacket& p, int) { return p.Method() == "R" && registers++ == 0; };
+    options.hook = [&](SipcLink& link, const SipcPacket& p, int) {
+        if (p.Method() != "R" || registers++ > 0) return false;
+        if (*c.firstAnswer) link.Send(SipcReply(p, c.firstAnswer));
+        return true;
+    };
     relay = std::make_unique<FetionRelay>(options);
     SignIn();
     client->SetTimeout(300);
     Converse(kZhang);
-    auto packets = relay->Packets();
-    ASSERT_GE(packets.size(), 2u);
-    EXPECT_EQ(packets[0].packet.Method(), "R");
-    EXPECT_EQ(packets[1].packet.raw, packets[0].packet.raw);
+    client->SessionPool().CloseByAddress(kZhang);
+    NextRelay([](const SipcPacket& p) { return p.Method() == "B"; });
+
+    const std::string registerBytes =
+        Head("R", 1, 0) + "A: TICKS auth=\"relay-credential-1\"\r\nK: text/plain\r\n\r\n";
+    const std::string invite = "<args><contacts><contact uri=\"" + kZhang + "\"/></contacts></args>";
+    const std::vector<std::string> expected = {
+        registerBytes,
+        registerBytes,
+        Head("S", 0, 1) + "N: InviteBuddy\r\nL: " + std::to_string(invite.size()) + "\r\n\r\n" + invite,
+        Head("M", 0, 1) + "T: " + kZhang + "\r\nN: CatMsg\r\nL: 5\r\n\r\nhello",
+        Head("B", 1, 1) + "\r\n",
+    };
+    const auto packets = relay->Packets();
+    ASSERT_EQ(packets.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(packets[i].connection, 0) << i;
+        EXPECT_EQ(packets[i].packet.raw, expected[i]) << i;
+    }
     EXPECT_TRUE(heard.errors.empty());
+    EXPECT_TRUE(heard.unsent.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(FirstRegister, FetionRelayRetry,
+                         ::testing::Values(RetryCase{"Unanswered", ""}, RetryCase{"Refused", "401 Unauthorized"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FetionConversation, MessageWhoseConversationCannotOpenIsReportedAsNotSent)
 {
@@ -482,7 +522,8 @@ TEST_F(FetionConversation, InvitationJoinsTheRelayAndKeepsReadingUntilThePeerEnt
 
     // The user's answer goes on the invited conversation.
     ASSERT_TRUE(client->SendMsg(Contact(kZhang), "收到", false));
-    EXPECT_EQ(NextRelay([](const SipcPacket& p) { return p.Method() == "M"; }).packet.body, "收到");
+    EXPECT_EQ(NextRelay([](const SipcPacket& p) { return p.Method() == "M"; }).packet.raw,
+              Head("M", 0, 1) + "T: " + kZhang + "\r\nN: CatMsg\r\nL: 6\r\n\r\n收到");
     EXPECT_EQ(CountSipc("S", "StartChat"), 0u);
     EXPECT_EQ(relay->Connections(), 1);
 }
@@ -548,7 +589,7 @@ TEST_F(FetionConversation, ConversationIdleForTwentyMinutesIsEndedByTheCleanUp)
     pool.OnCleanupTimer();
     EXPECT_EQ(pool.FindByAddress(kZhang), nullptr);
     const RelayPacket bye = NextRelay([](const SipcPacket& p) { return p.Method() == "B"; });
-    EXPECT_EQ(bye.packet.raw, Head("B", 2, 1) + "\r\n");
+    EXPECT_EQ(bye.packet.raw, Head("B", 1, 1) + "\r\n");
     EXPECT_TRUE(Pump([&] { return relay->Ended(0); }));
 }
 

@@ -2,7 +2,6 @@
 // bytes, the digests against values computed elsewhere, and the status texts.
 #include "Exception.h"
 #include "HttpMemorySource.h"
-#include "KvFetion.h"
 #include "KvFetionPackage.h"
 
 #include <QCoreApplication>
@@ -12,15 +11,8 @@
 
 namespace {
 
-// A client with the SIP domain that a sign-in would have filled in.
-class SignedClient : public TKvFetion {
-public:
-    SignedClient()
-    {
-        sipDomain_ = "fetion.com.cn";
-        SetFetionNum("916098834");
-    }
-};
+// The user as a sign-in would have filled in the domain and the service number.
+const TKvSipcUser kUser{"fetion.com.cn", "916098834"};
 
 const std::string kRegisterArgs =
     "<args><device type=\"PC\" version=\"1\" client-version=\"3.5.2570\"/>"
@@ -52,51 +44,55 @@ void PrintTo(const BuildCase& c, std::ostream* os) { *os << c.name; }
 const std::vector<BuildCase>& BuildCases()
 {
     static const std::vector<BuildCase> cases = {
-        {"Register", 0, 0, [](TKvFetionPackage& p) { p.BuildRegister(); }, WithBody(Head("R", 1, 1), kRegisterArgs), 1, 1},
+        {"Register", 0, 0, [](TKvFetionPackage& p) { p.BuildRegister(kUser, Kv_On); },
+         WithBody(Head("R", 1, 1), kRegisterArgs), 1, 1},
         {"RegisterWithAnswerKeepsIAndQ", 1, 1,
-         [](TKvFetionPackage& p) { p.BuildRegisterWithAuth("Digest algorithm=\"SHA1-sess\",response=\"AB\""); },
+         [](TKvFetionPackage& p) {
+             p.BuildRegisterWithAuth(kUser, Kv_On, "Digest algorithm=\"SHA1-sess\",response=\"AB\"");
+         },
          WithBody(Head("R", 1, 1) + "A: Digest algorithm=\"SHA1-sess\",response=\"AB\"\r\n", kRegisterArgs), 1, 1},
-        {"PersonalInfo", 1, 2, [](TKvFetionPackage& p) { p.BuildGetPersonalInfo(); },
+        {"PersonalInfo", 1, 2, [](TKvFetionPackage& p) { p.BuildGetPersonalInfo(kUser); },
          WithBody(Head("S", 2, 1) + "N: GetPersonalInfo\r\n",
                   "<args><personal attributes=\"all\"/><services version=\"\" attributes=\"all\"/>"
                   "<config attributes=\"all\"/><quota attributes=\"all\"/></args>"),
          2, 1},
-        {"ContactList", 2, 1, [](TKvFetionPackage& p) { p.BuildGetContactList(); },
+        {"ContactList", 2, 1, [](TKvFetionPackage& p) { p.BuildGetContactList(kUser); },
          WithBody(Head("S", 3, 1) + "N: GetContactList\r\n",
                   "<args><contacts><buddy-lists/><buddies attributes=\"all\"/><mobile-buddies attributes=\"all\"/>"
                   "<chat-friends/><blacklist/></contacts></args>"),
          3, 1},
-        {"ContactsInfoFirst", 3, 7, [](TKvFetionPackage& p) { p.BuildGetContactsInfo("<args/>", false); },
+        {"ContactsInfoFirst", 3, 7, [](TKvFetionPackage& p) { p.BuildGetContactsInfo(kUser, "<args/>", false); },
          WithBody(Head("S", 4, 1) + "N: GetContactsInfo\r\n", "<args/>"), 4, 1},
-        {"ContactsInfoRepeat", 4, 1, [](TKvFetionPackage& p) { p.BuildGetContactsInfo("<args/>", true); },
+        {"ContactsInfoRepeat", 4, 1, [](TKvFetionPackage& p) { p.BuildGetContactsInfo(kUser, "<args/>", true); },
          WithBody(Head("S", 5, 2) + "N: GetContactsInfo\r\n", "<args/>"), 5, 2},
-        {"Subscribe", 5, 2, [](TKvFetionPackage& p) { p.BuildSubscribe("<args><subscription/></args>"); },
+        {"Subscribe", 5, 2, [](TKvFetionPackage& p) { p.BuildSubscribe(kUser, "<args><subscription/></args>"); },
          WithBody(Head("SUB", 6, 1) + "N: compactlist\r\n", "<args><subscription/></args>"), 6, 1},
-        {"EndOfSubscription", 6, 1, [](TKvFetionPackage& p) { p.BuildEndSubscription(); },
+        {"EndOfSubscription", 6, 1, [](TKvFetionPackage& p) { p.BuildEndSubscription(kUser); },
          WithBody(Head("SUB", 7, 3) + "N: PGPresence\r\nX: 0\r\n", "<args><subscription><groups/></subscription></args>"),
          7, 3},
-        {"UnregisterHasNoBody", 7, 3, [](TKvFetionPackage& p) { p.BuildUnregister(); },
+        {"UnregisterHasNoBody", 7, 3, [](TKvFetionPackage& p) { p.BuildUnregister(kUser); },
          Head("R", 8, 1) + "X: 0\r\n\r\n", 8, 1},
         {"MessageCountsUtf8Bytes", 9, 4,
-         [](TKvFetionPackage& p) { p.BuildMessage("sip:12345@fetion.com.cn;p=1", "CatMsg", "你好 hi"); },
+         [](TKvFetionPackage& p) { p.BuildMessage(kUser, "sip:12345@fetion.com.cn;p=1", "CatMsg", "你好 hi"); },
          WithBody(Head("M", 9, 1) + "T: sip:12345@fetion.com.cn;p=1\r\nN: CatMsg\r\n", "你好 hi"), 9, 1},
-        {"Sms", 9, 4, [](TKvFetionPackage& p) { p.BuildMessage("sip:1@fetion.com.cn", "SendSMS", "x"); },
+        {"Sms", 9, 4, [](TKvFetionPackage& p) { p.BuildMessage(kUser, "sip:1@fetion.com.cn", "SendSMS", "x"); },
          Head("M", 9, 1) + "T: sip:1@fetion.com.cn\r\nN: SendSMS\r\nL: 1\r\n\r\nx", 9, 1},
-        {"StartChat", 9, 4, [](TKvFetionPackage& p) { p.BuildStartChat(); }, Head("S", 9, 1) + "N: StartChat\r\n\r\n", 9, 1},
-        {"InviteBuddy", 4, 4, [](TKvFetionPackage& p) { p.BuildInviteBuddy("sip:7@fetion.com.cn;p=3"); },
+        {"StartChat", 9, 4, [](TKvFetionPackage& p) { p.BuildStartChat(kUser); },
+         Head("S", 9, 1) + "N: StartChat\r\n\r\n", 9, 1},
+        {"InviteBuddy", 4, 4, [](TKvFetionPackage& p) { p.BuildInviteBuddy(kUser, "sip:7@fetion.com.cn;p=3"); },
          WithBody(Head("S", 4, 1) + "N: InviteBuddy\r\n",
                   "<args><contacts><contact uri=\"sip:7@fetion.com.cn;p=3\"/></contacts></args>"),
          4, 1},
-        {"HandleContactRequest", 9, 5, [](TKvFetionPackage& p) { p.BuildHandleContactRequest("<args/>"); },
+        {"HandleContactRequest", 9, 5, [](TKvFetionPackage& p) { p.BuildHandleContactRequest(kUser, "<args/>"); },
          WithBody(Head("S", 9, 1) + "N: HandleContactRequest\r\n", "<args/>"), 9, 1},
-        {"SessionRegister", 4, 4, [](TKvFetionPackage& p) { p.BuildSessionRegister("CRED=="); },
+        {"SessionRegister", 4, 4, [](TKvFetionPackage& p) { p.BuildSessionRegister(kUser, "CRED==", false); },
          Head("R", 1, 0) + "A: TICKS auth=\"CRED==\"\r\nK: text/plain\r\n\r\n", 1, 0},
-        {"SessionEnd", 1, 3, [](TKvFetionPackage& p) { p.BuildSessionEnd(); }, Head("B", 2, 1) + "\r\n", 2, 1},
+        {"SessionEnd", 1, 3, [](TKvFetionPackage& p) { p.BuildSessionEnd(kUser); }, Head("B", 2, 1) + "\r\n", 2, 1},
         {"KeepAlive", 2, 1,
          [](TKvFetionPackage& p) {
              p.Method = "R";
              p.From = "916098834";
-             p.BuildKeepAlive();
+             p.BuildKeepAlive(kUser.Domain);
          },
          Head("R", 2, 2) + "\r\n", 2, 2},
         {"OkReply", 12, 3,
@@ -117,8 +113,7 @@ class FetionBuild : public ::testing::TestWithParam<BuildCase> {};
 TEST_P(FetionBuild, WritesTheExactBytesAndNumbers)
 {
     const BuildCase& c = GetParam();
-    SignedClient client;
-    TKvFetionPackage packet(&client);
+    TKvFetionPackage packet;
     packet.CallId = c.callId;
     packet.CSeq = c.cseq;
     c.build(packet);
@@ -132,12 +127,11 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FetionBuild, ::testing::ValuesIn(BuildCases()),
 
 TEST(FetionPackage, BuildTakesEventAndToFromTheLinesAndKeepsTheNumbers)
 {
-    SignedClient client;
-    TKvFetionPackage p(&client);
+    TKvFetionPackage p;
     p.CallId = 5;
     p.CSeq = 9;
     p.Event = "old";
-    p.Build("M", {"T: sip:1@a;p=2", "N: SendCatSMS", "K: text/plain"}, "");
+    p.Build(kUser, "M", {"T: sip:1@a;p=2", "N: SendCatSMS", "K: text/plain"}, "");
     EXPECT_EQ(p.To, "sip:1@a;p=2");
     EXPECT_EQ(p.Event, "SendCatSMS");
     EXPECT_EQ(p.From, "916098834");
@@ -152,33 +146,27 @@ TEST(FetionPackage, RegisterSendsThePresenceOfTheSignInStyle)
     const std::pair<TKvOnLineStyle, const char*> styles[] = {
         {Kv_On, "400"}, {Kv_Busy, "600"}, {Kv_Out, "100"}, {Kv_Hide, "0"}};
     for (const auto& [style, value] : styles) {
-        SignedClient client;
-        client.SetLoginOnLineStyle(style);
-        TKvFetionPackage p(&client);
-        p.BuildRegister();
+        TKvFetionPackage p;
+        p.BuildRegister(kUser, style);
         EXPECT_NE(p.Text.find("<basic value=\"" + std::string(value) + "\" desc=\"\"/>"), std::string::npos) << value;
     }
 }
 
 TEST(FetionPackage, SessionRegisterAcceptsHtmlWhenTheClientDoes)
 {
-    SignedClient client;
-    client.SetReceiveHtmlMsg(true);
-    TKvFetionPackage p(&client);
-    p.BuildSessionRegister("C");
+    TKvFetionPackage p;
+    p.BuildSessionRegister(kUser, "C", true);
     EXPECT_EQ(p.Text, Head("R", 1, 0) + "A: TICKS auth=\"C\"\r\nK: text/plain\r\nK: text/html-fragment\r\n\r\n");
 }
 
 TEST(FetionPackage, ClearEmptiesEverythingAndIsEmptySaysSo)
 {
-    SignedClient client;
-    TKvFetionPackage p(&client);
+    TKvFetionPackage p;
     EXPECT_TRUE(p.IsEmpty());
-    p.BuildRegister();
+    p.BuildRegister(kUser, Kv_On);
     EXPECT_FALSE(p.IsEmpty());
     p.Clear();
     EXPECT_TRUE(p.IsEmpty());
-    EXPECT_EQ(p.Owner, &client);
     p.Date = 1.5;
     EXPECT_FALSE(p.IsEmpty());
 }

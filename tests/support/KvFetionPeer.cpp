@@ -2,12 +2,14 @@
 
 #include "KvTestServers.h"
 
+#include <gtest/gtest.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 namespace kvtest {
 
@@ -149,13 +151,27 @@ std::string SipcPacket::Header(std::string_view name) const
 
 std::string SipcPacket::Method() const { return firstLine.substr(0, firstLine.find(' ')); }
 
+void SipcLink::Fault(const std::string& what) const
+{
+    const char* where = framing_ == SipcFraming::MainConnection ? "the main connection" : "a session";
+    ADD_FAILURE() << "SIP-C framing on " << where << ": " << what << " (the packet before: \"" << lastPacket_ << "\")";
+}
+
 std::optional<SipcPacket> SipcLink::Read(int timeoutMs)
 {
     SipcPacket p;
     for (;;) {
-        auto line = connection_.ReadUntil("\r\n", timeoutMs);
+        std::optional<std::string> line;
+        if (!carried_.empty())
+            line = std::exchange(carried_, std::string());
+        else
+            line = connection_.ReadUntil("\r\n", timeoutMs);
         if (!line) return std::nullopt;
-        if (*line == "\r\n" && p.raw.empty()) continue;  // the CR LF after the previous packet
+        if (*line == "\r\n" && p.raw.empty()) {
+            Fault(framing_ == SipcFraming::MainConnection ? "a second CR LF after a packet"
+                                                          : "a CR LF after a packet");
+            continue;
+        }
         p.raw += *line;
         if (*line == "\r\n") break;
         std::string text = line->substr(0, line->size() - 2);
@@ -170,6 +186,16 @@ std::optional<SipcPacket> SipcLink::Read(int timeoutMs)
         if (!body) return std::nullopt;
         p.body = *body;
         p.raw += *body;
+    }
+    lastPacket_ = p.firstLine;
+    if (framing_ == SipcFraming::MainConnection) {
+        auto end = connection_.ReadUntil("\r\n", timeoutMs);
+        if (!end) {
+            Fault("the connection ended without the CR LF after a packet");
+        } else if (*end != "\r\n") {
+            Fault("no CR LF after a packet");
+            carried_ = *end;
+        }
     }
     if (record_) record_(p);
     return p;
@@ -325,7 +351,7 @@ struct FetionPeer::Impl {
                 if (impl.current == &c) impl.current = nullptr;
             }
         } gone{*this, c};
-        SipcLink link(c, [this](const SipcPacket& p) { Record(p); });
+        SipcLink link(c, SipcFraming::MainConnection, [this](const SipcPacket& p) { Record(p); });
         bool registered = false;
         while (auto p = link.Read(kIdleWait)) {
             if (owner.options_.sipc && owner.options_.sipc(link, *p)) continue;
@@ -536,7 +562,7 @@ struct FetionRelay::Impl {
             }
             connections[index] = &c;
         }
-        SipcLink link(c, [this, index](const SipcPacket& p) {
+        SipcLink link(c, SipcFraming::Session, [this, index](const SipcPacket& p) {
             {
                 std::lock_guard<std::mutex> guard(lock);
                 packets.push_back({index, p});

@@ -1,7 +1,8 @@
 // A scripted Fetion service on 127.0.0.1 for the client's tests: the navigation host (plain HTTP: the system
 // configuration and new verification pictures), the sign-in host (HTTPS with the test certificate) and the SIP-C
 // proxy. It answers with the service's bytes and checks what the client proves: the password digest of the
-// sign-in and the digest answer of the register. Hooks let a test change single answers or go on talking on the
+// sign-in, the digest answer of the register, and how packets end (one CR LF more on the main connection, none on
+// a session: anything else fails the running test). Hooks let a test change single answers or go on talking on the
 // proxy connection once the client is signed in.
 //
 //   kvtest::FetionAccount account;                 // number, password, service number, groups, buddies
@@ -85,21 +86,30 @@ struct SipcPacket {
     std::string Method() const;                       // first word of the first line
 };
 
-// The proxy's end of one client connection.
+// How the client ends its packets: on the main connection with one CR LF more, on a session as built.
+enum class SipcFraming { MainConnection, Session };
+
+// The service's end of one client connection: the proxy's (main connection) or a relay's (session).
 class SipcLink {
 public:
-    explicit SipcLink(PeerConnection& connection, std::function<void(const SipcPacket&)> record = {})
-        : connection_(connection), record_(std::move(record))
+    SipcLink(PeerConnection& connection, SipcFraming framing, std::function<void(const SipcPacket&)> record = {})
+        : connection_(connection), framing_(framing), record_(std::move(record))
     {
     }
-    // One packet; the CR LF that the client puts after each packet on this connection is skipped.
+    // One packet. A CR LF missing after a packet of the main connection, a second one there, or one between the
+    // packets of a session fails the running test; the link reads on in step.
     std::optional<SipcPacket> Read(int timeoutMs = 10000);
     bool Send(std::string_view bytes) { return connection_.Send(bytes); }
     PeerConnection& Connection() { return connection_; }
 
 private:
+    void Fault(const std::string& what) const;
+
     PeerConnection& connection_;
+    SipcFraming framing_;
     std::function<void(const SipcPacket&)> record_;
+    std::string carried_;     // a line read in place of the CR LF after a packet: the next packet's first
+    std::string lastPacket_;  // first line of the packet read last, for the fault's text
 };
 
 // "SIP-C/2.0 <status>" answering request with its I and Q lines, the given lines, and L and body when given.
