@@ -2,98 +2,65 @@
 //   KvSkinArt <output folder> [--sheet <sheet.png>]
 // Every element has the size, kind and fixed pixels that the controls cut and read; the look is one light theme:
 // pale blue client, steel-blue frame, soft gradients, rounded corners and crisp glyphs.
+// Every pixel and every sample of the sound is computed here in integers, so the files come out byte for byte the
+// same on every machine.
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
-#include <QPainterPath>
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "KvSkinArtDraw.h"
+#include "KvSkinArtSheet.h"
+
+using namespace skinart;
+
 namespace {
 
-const QColor kKey(255, 0, 255);             // outside pixels of the RGB images
-const QColor kClient(240, 248, 253);        // the client colour
-const QColor kClientTop(214, 232, 247);     // top of the client gradient
-const QColor kOutline(28, 78, 112);         // outer line of the window frame
-const QColor kSteel(88, 150, 200);          // inner line of the window frame
-const QColor kMenuDark(25, 85, 95);         // menu frame, outer
-const QColor kMenuLight(137, 214, 255);     // menu frame, inner
-const QColor kGroupBack(235, 245, 254);     // group-box background, top of the menu text column
-const QColor kEtchLine(156, 186, 214);      // etched separator line
-const QColor kPageFrame(130, 170, 205);     // page-control frame
-const QColor kGlyph(52, 78, 108);           // dark glyphs
-const QColor kTrack(236, 242, 248);         // scroll bar track
-
-QColor Mix(const QColor& a, const QColor& b, double t)
-{
-    return QColor(int(std::lround(a.red() + (b.red() - a.red()) * t)),
-                  int(std::lround(a.green() + (b.green() - a.green()) * t)),
-                  int(std::lround(a.blue() + (b.blue() - a.blue()) * t)), int(std::lround(a.alpha() + (b.alpha() - a.alpha()) * t)));
-}
+constexpr Colour kKey{255, 0, 255};         // outside pixels of the RGB images
+constexpr Colour kWhite{255, 255, 255};
+constexpr Colour kClient{240, 248, 253};    // the client colour
+constexpr Colour kClientTop{214, 232, 247}; // top of the client gradient
+constexpr Colour kOutline{28, 78, 112};     // outer line of the window frame
+constexpr Colour kSteel{88, 150, 200};      // inner line of the window frame
+constexpr Colour kMenuDark{25, 85, 95};     // menu frame, outer
+constexpr Colour kMenuLight{137, 214, 255}; // menu frame, inner
+constexpr Colour kGroupBack{235, 245, 254}; // group-box background, top of the menu text column
+constexpr Colour kEtchLine{156, 186, 214};  // etched separator line
+constexpr Colour kPageFrame{130, 170, 205}; // page-control frame
+constexpr Colour kGlyph{52, 78, 108};       // dark glyphs
+constexpr Colour kTrack{236, 242, 248};     // scroll bar track
 
 QImage Rgb(int w, int h)
 {
     QImage image(w, h, QImage::Format_RGB32);
-    image.fill(kKey);
+    image.fill(qRgb(kKey.r, kKey.g, kKey.b));
     return image;
 }
-
-QImage Argb(int w, int h)
-{
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
-}
-
-void Px(QImage& image, int x, int y, const QColor& c) { image.setPixelColor(x, y, c); }
 
 // Columns x0..x1-1, rows y0..y1-1: c0 on the first row, c1 on the last.
-void VGrad(QImage& image, int x0, int x1, int y0, int y1, const QColor& c0, const QColor& c1)
+void VGrad(QImage& image, int x0, int x1, int y0, int y1, const Colour& c0, const Colour& c1)
 {
     for (int y = y0; y < y1; ++y) {
-        const QColor c = y1 - y0 > 1 ? Mix(c0, c1, double(y - y0) / (y1 - y0 - 1)) : c0;
+        const Colour c = y1 - y0 > 1 ? Mix(c0, c1, y - y0, y1 - y0 - 1) : c0;
         for (int x = x0; x < x1; ++x)
-            Px(image, x, y, c);
+            Put(image, x, y, c);
     }
 }
 
-void Fill(QImage& image, int x0, int x1, int y0, int y1, const QColor& c) { VGrad(image, x0, x1, y0, y1, c, c); }
+void Fill(QImage& image, int x0, int x1, int y0, int y1, const Colour& c) { VGrad(image, x0, x1, y0, y1, c, c); }
 
 // Puts magenta on the pixels that an octagon window region with 3-pixel corners cuts off, for a part whose outer
 // corner lies at (cx, cy) and whose edges run away from it in the directions dx and dy (each 1 or -1).
-void CutCorner(QImage& image, int cx, int cy, int dx, int dy, const QColor& outline)
+void CutCorner(QImage& image, int cx, int cy, int dx, int dy, const Colour& outline)
 {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; i + j < 3; ++j)
-            Px(image, cx + dx * i, cy + dy * j, kKey);
+            Put(image, cx + dx * i, cy + dy * j, kKey);
     for (int i = 0; i <= 3; ++i)
-        Px(image, cx + dx * i, cy + dy * (3 - i), outline);
-}
-
-QPainterPath RoundRect(const QRectF& r, double radius)
-{
-    QPainterPath path;
-    path.addRoundedRect(r, radius, radius);
-    return path;
-}
-
-QLinearGradient Vertical(double y0, double y1, const QColor& c0, const QColor& c1)
-{
-    QLinearGradient g(0, y0, 0, y1);
-    g.setColorAt(0, c0);
-    g.setColorAt(1, c1);
-    return g;
-}
-
-// A glassy rounded box in a cell: a border and a fill that runs top to bottom.
-void GlassBox(QPainter& p, const QRectF& r, double radius, const QColor& border, const QColor& top, const QColor& bottom)
-{
-    p.setPen(QPen(border, 1));
-    p.setBrush(Vertical(r.top(), r.bottom(), top, bottom));
-    p.drawPath(RoundRect(r, radius));
+        Put(image, cx + dx * i, cy + dy * (3 - i), outline);
 }
 
 // Turns antialiased art into a keyed 24-bit picture: mostly covered pixels are blended onto the client colour,
@@ -101,24 +68,32 @@ void GlassBox(QPainter& p, const QRectF& r, double radius, const QColor& border,
 QImage Keyed(const QImage& art)
 {
     QImage out = Rgb(art.width(), art.height());
-    const QImage a = art.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb s = a.pixel(x, y);
-            const double t = qAlpha(s) / 255.0;
-            if (qAlpha(s) >= 128)
-                Px(out, x, y, Mix(kClient, QColor(qRed(s), qGreen(s), qBlue(s)), t));
+    for (int y = 0; y < art.height(); ++y)
+        for (int x = 0; x < art.width(); ++x) {
+            const Colour s = At(art, x, y);
+            if (s.a >= 128)
+                Put(out, x, y, Mix(kClient, s.Opaque(), s.a, 255));
         }
     return out;
 }
 
+// Art over an opaque colour, pixel for pixel into an RGB picture at (x0, y0).
+void Flatten(QImage& image, int x0, int y0, const QImage& art, const Colour& behind)
+{
+    for (int y = 0; y < art.height(); ++y)
+        for (int x = 0; x < art.width(); ++x) {
+            const Colour s = At(art, x, y);
+            Put(image, x0 + x, y0 + y, Mix(behind, s.Opaque(), s.a, 255));
+        }
+}
+
 // Pixel spans of crisp glyphs: one row per string, '#' drawn.
-void Pattern(QImage& image, int x0, int y0, const std::vector<const char*>& rows, const QColor& c)
+void Pattern(QImage& image, int x0, int y0, const std::vector<const char*>& rows, const Colour& c)
 {
     for (int y = 0; y < int(rows.size()); ++y)
         for (int x = 0; rows[std::size_t(y)][x]; ++x)
             if (rows[std::size_t(y)][x] == '#')
-                Px(image, x0 + x, y0 + y, c);
+                Put(image, x0 + x, y0 + y, c);
 }
 
 bool SaveBmp(const QImage& image, const QString& path) { return image.convertToFormat(QImage::Format_BGR888).save(path, "BMP"); }
@@ -127,61 +102,61 @@ bool SaveAlphaPng(const QImage& image, const QString& path) { return image.conve
 
 // ---- "SkinForm": title, borders, client colours, size grip and bottom bars
 
-QColor TitleRow(int y)
+Colour TitleRow(int y)
 {
     if (y == 0)
         return kOutline;
     if (y == 1)
-        return QColor(170, 210, 240);
+        return {170, 210, 240};
     if (y <= 14)
-        return Mix(QColor(134, 190, 232), QColor(104, 164, 214), (y - 2) / 12.0);
+        return Mix({134, 190, 232}, {104, 164, 214}, y - 2, 12);
     if (y <= 29)
-        return Mix(QColor(80, 144, 200), QColor(62, 126, 184), (y - 15) / 14.0);
-    return QColor(50, 106, 160);
+        return Mix({80, 144, 200}, {62, 126, 184}, y - 15, 14);
+    return {50, 106, 160};
 }
 
 QImage SkinForm()
 {
     QImage img = Rgb(19, 65);
-    const QColor body0(236, 244, 251), body1(218, 233, 246);
+    const Colour body0{236, 244, 251}, body1{218, 233, 246};
     // Title rows 0..30: the same gradient in every column, framed at the sides.
     for (int y = 0; y < 31; ++y)
         Fill(img, 0, 19, y, y + 1, TitleRow(y));
     for (int y = 1; y < 31; ++y) {
-        Px(img, 0, y, kOutline);
-        Px(img, 18, y, kOutline);
+        Put(img, 0, y, kOutline);
+        Put(img, 18, y, kOutline);
         if (y >= 2) {
-            Px(img, 1, y, kSteel);
-            Px(img, 17, y, kSteel);
+            Put(img, 1, y, kSteel);
+            Put(img, 17, y, kSteel);
         }
     }
     CutCorner(img, 0, 0, 1, 1, kOutline);
     CutCorner(img, 18, 0, -1, 1, kOutline);
     // Client preview rows 31..48: sides, then the 18-row gradient from the top colour to the client colour.
     for (int y = 31; y < 49; ++y) {
-        Px(img, 0, y, kOutline);
-        Px(img, 1, y, kSteel);
-        Px(img, 17, y, kSteel);
-        Px(img, 18, y, kOutline);
-        const QColor c = y <= 33 ? kClientTop : Mix(kClientTop, kClient, (y - 33) / 15.0);
+        Put(img, 0, y, kOutline);
+        Put(img, 1, y, kSteel);
+        Put(img, 17, y, kSteel);
+        Put(img, 18, y, kOutline);
+        const Colour c = y <= 33 ? kClientTop : Mix(kClientTop, kClient, y - 33, 15);
         Fill(img, 2, 17, y, y + 1, c);
     }
     // Size grip (9, 41)-(17, 49) on the key colour: six raised dots in a triangle.
     Fill(img, 9, 17, 41, 49, kKey);
-    const QColor dotDark(112, 140, 168), dotLight(255, 255, 255);
+    const Colour dotDark{112, 140, 168}, dotLight = kWhite;
     for (auto [dx, dy] : std::vector<std::pair<int, int>>{{6, 0}, {3, 3}, {6, 3}, {0, 6}, {3, 6}, {6, 6}}) {
-        Px(img, 9 + dx, 41 + dy, dotDark);
-        Px(img, 10 + dx, 41 + dy, dotDark);
-        Px(img, 9 + dx, 42 + dy, dotDark);
-        Px(img, 10 + dx, 42 + dy, dotLight);
+        Put(img, 9 + dx, 41 + dy, dotDark);
+        Put(img, 10 + dx, 41 + dy, dotDark);
+        Put(img, 9 + dx, 42 + dy, dotDark);
+        Put(img, 10 + dx, 42 + dy, dotLight);
     }
     // Normal bottom bar rows 49..56 (the eighth row is never shown).
     for (int y = 49; y < 57; ++y) {
-        const QColor c = y >= 55 ? kOutline : Mix(QColor(104, 162, 208), QColor(68, 128, 182), (y - 49) / 5.0);
+        const Colour c = y >= 55 ? kOutline : Mix({104, 162, 208}, {68, 128, 182}, y - 49, 5);
         Fill(img, 0, 19, y, y + 1, c);
         if (y < 55) {
-            Px(img, 0, y, kOutline);
-            Px(img, 18, y, kOutline);
+            Put(img, 0, y, kOutline);
+            Put(img, 18, y, kOutline);
         }
     }
     CutCorner(img, 0, 55, 1, -1, kOutline);
@@ -189,28 +164,28 @@ QImage SkinForm()
     Fill(img, 0, 19, 56, 57, kKey);
     // Tall bottom bar: the top strip (line, light, body top) at column 3, the side strips, the body.
     Fill(img, 2, 17, 56, 57, kEtchLine);
-    Fill(img, 2, 17, 57, 58, QColor(255, 255, 255));
+    Fill(img, 2, 17, 57, 58, kWhite);
     Fill(img, 2, 17, 58, 59, body0);
     for (int y = 56; y < 59; ++y) {
-        Px(img, 0, y, kOutline);
-        Px(img, 1, y, kSteel);
-        Px(img, 17, y, kSteel);
-        Px(img, 18, y, kOutline);
+        Put(img, 0, y, kOutline);
+        Put(img, 1, y, kSteel);
+        Put(img, 17, y, kSteel);
+        Put(img, 18, y, kOutline);
     }
     // Bottom six rows 59..64 of the tall bar: the body's last colour, then the frame.
     for (int y = 59; y < 65; ++y) {
-        QColor c = y <= 61 ? body1 : (y <= 63 ? kSteel : kOutline);
+        const Colour c = y <= 61 ? body1 : (y <= 63 ? kSteel : kOutline);
         Fill(img, 0, 19, y, y + 1, c);
         if (y <= 63) {
-            Px(img, 0, y, kOutline);
-            Px(img, 18, y, kOutline);
+            Put(img, 0, y, kOutline);
+            Put(img, 18, y, kOutline);
         }
         if (y <= 61) {
-            Px(img, 1, y, kSteel);
-            Px(img, 17, y, kSteel);
+            Put(img, 1, y, kSteel);
+            Put(img, 17, y, kSteel);
         }
     }
-    Px(img, 3, 60, body1);
+    Put(img, 3, 60, body1);
     CutCorner(img, 0, 64, 1, -1, kOutline);
     CutCorner(img, 18, 64, -1, -1, kOutline);
     return img;
@@ -220,8 +195,8 @@ QImage SkinForm()
 
 void DrawCaptionGlyph(QImage& img, int kind, int cx, int top)
 {
-    const QColor white(255, 255, 255), shade(20, 50, 80, 150);
-    auto glyph = [&](int ox, int oy, const QColor& c) {
+    const Colour shade{20, 50, 80, 150};
+    auto glyph = [&](int ox, int oy, const Colour& c) {
         switch (kind) {
         case 0: // minimise: a bar
             Pattern(img, cx - 4 + ox, top + 10 + oy, {"########", "########"}, c);
@@ -247,37 +222,38 @@ void DrawCaptionGlyph(QImage& img, int kind, int cx, int top)
     };
     glyph(0, 1, shade);
     glyph(1, 0, shade);
-    glyph(0, 0, white);
+    glyph(0, 0, kWhite);
 }
 
 QImage SystemButton()
 {
-    QImage img = Argb(119, 54);
+    Art art(119, 54);
     struct Cell {
         int x, w, kind;
     };
     const Cell cells[] = {{0, 25, 0}, {25, 26, 1}, {51, 26, 2}, {77, 42, 3}};
-    for (int row = 0; row < 3; ++row) {
-        const int top = row * 18;
+    for (int row = 0; row < 3; ++row)
         for (const Cell& cell : cells) {
-            QPainter p(&img);
-            p.setRenderHint(QPainter::Antialiasing);
-            const QRectF box(cell.x + 1.5, top + 0.5, cell.w - 3, 16);
+            const int left = Units(cell.x) + 1.5_px, top = Units(row * 18) + 0.5_px;
+            auto box = [&](const Colour& border, const Colour& c0, const Colour& c1) {
+                GlassBox(art, left, top, left + Units(cell.w - 3), top + 16_px, 3_px, border, c0, c1);
+            };
             const bool close = cell.kind == 3;
             if (row == 0 && close)
-                GlassBox(p, box, 3, QColor(120, 40, 40, 150), QColor(232, 120, 110, 150), QColor(190, 60, 50, 170));
+                box({120, 40, 40, 150}, {232, 120, 110, 150}, {190, 60, 50, 170});
             else if (row == 1 && close)
-                GlassBox(p, box, 3, QColor(120, 30, 25), QColor(246, 130, 115), QColor(212, 55, 40));
+                box({120, 30, 25}, {246, 130, 115}, {212, 55, 40});
             else if (row == 2 && close)
-                GlassBox(p, box, 3, QColor(100, 20, 15), QColor(190, 60, 45), QColor(150, 30, 20));
+                box({100, 20, 15}, {190, 60, 45}, {150, 30, 20});
             else if (row == 1)
-                GlassBox(p, box, 3, QColor(255, 255, 255, 170), QColor(255, 255, 255, 120), QColor(200, 230, 255, 60));
+                box({255, 255, 255, 170}, {255, 255, 255, 120}, {200, 230, 255, 60});
             else if (row == 2)
-                GlassBox(p, box, 3, QColor(20, 60, 100, 170), QColor(20, 60, 110, 110), QColor(40, 90, 140, 80));
-            p.end();
-            DrawCaptionGlyph(img, cell.kind, cell.x + cell.w / 2, top);
+                box({20, 60, 100, 170}, {20, 60, 110, 110}, {40, 90, 140, 80});
         }
-    }
+    QImage img = art.Image();
+    for (int row = 0; row < 3; ++row)
+        for (const Cell& cell : cells)
+            DrawCaptionGlyph(img, cell.kind, cell.x + cell.w / 2, row * 18);
     return img;
 }
 
@@ -285,27 +261,23 @@ QImage SystemButton()
 
 QImage Button()
 {
-    QImage art = Argb(52, 21);
-    QPainter p(&art);
-    p.setRenderHint(QPainter::Antialiasing);
+    Art art(52, 21);
     struct Look {
-        QColor border, top, bottom;
+        Colour border, top, bottom;
     };
-    const Look looks[] = {{QColor(112, 150, 190), QColor(255, 255, 255), QColor(216, 232, 247)},
-                          {QColor(64, 134, 206), QColor(246, 251, 255), QColor(190, 222, 250)},
-                          {QColor(56, 112, 170), QColor(184, 212, 238), QColor(222, 238, 251)},
-                          {QColor(170, 180, 190), QColor(246, 246, 246), QColor(226, 228, 230)}};
+    const Look looks[] = {{{112, 150, 190}, {255, 255, 255}, {216, 232, 247}},
+                          {{64, 134, 206}, {246, 251, 255}, {190, 222, 250}},
+                          {{56, 112, 170}, {184, 212, 238}, {222, 238, 251}},
+                          {{170, 180, 190}, {246, 246, 246}, {226, 228, 230}}};
     for (int i = 0; i < 4; ++i) {
-        const QRectF r(i * 13 + 0.5, 0.5, 12, 20);
-        GlassBox(p, r, 3.5, looks[i].border, looks[i].top, looks[i].bottom);
-        p.setPen(QPen(QColor(255, 255, 255, i == 2 ? 60 : 200), 1));
-        p.drawLine(QPointF(i * 13 + 3, 1.5), QPointF(i * 13 + 10, 1.5));
+        const int x = Units(i * 13);
+        GlassBox(art, x + 0.5_px, 0.5_px, x + 12.5_px, 20.5_px, 3.5_px, looks[i].border, looks[i].top, looks[i].bottom);
+        art.Fill(ThinLine({x + 3_px, 1.5_px}, {x + 10_px, 1.5_px}), Colour{255, 255, 255, i == 2 ? 60 : 200});
     }
-    p.end();
-    QImage img = Keyed(art);
+    QImage img = Keyed(art.Image());
     for (int i = 0; i < 4; ++i) // the one-pixel middle matches the caps' inner columns
         for (int y = 0; y < 21; ++y)
-            Px(img, i * 13 + 6, y, img.pixelColor(i * 13 + 5, y));
+            img.setPixel(i * 13 + 6, y, img.pixel(i * 13 + 5, y));
     return img;
 }
 
@@ -314,23 +286,23 @@ QImage Button()
 QImage Menu()
 {
     QImage img = Rgb(50, 40);
-    const QColor inner(248, 252, 255);
-    const QColor iconTop(214, 233, 250), iconBottom(188, 216, 241);
-    const QColor textTop = kGroupBack, textBottom(252, 253, 255);
+    const Colour inner{248, 252, 255};
+    const Colour iconTop{214, 233, 250}, iconBottom{188, 216, 241};
+    const Colour textTop = kGroupBack, textBottom{252, 253, 255};
     // Top part rows 0..7 and bottom part rows 8..17.
     for (int y = 0; y < 18; ++y) {
         const bool top = y < 8;
-        const QColor icon = top ? iconTop : iconBottom, text = top ? textTop : textBottom;
+        const Colour icon = top ? iconTop : iconBottom, text = top ? textTop : textBottom;
         Fill(img, 3, 29, y, y + 1, icon);
         Fill(img, 29, 47, y, y + 1, text);
-        Px(img, 0, y, kMenuDark);
-        Px(img, 1, y, kMenuLight);
-        Px(img, 2, y, inner);
-        Px(img, 49, y, kMenuDark);
-        Px(img, 48, y, kMenuLight);
-        Px(img, 47, y, inner);
+        Put(img, 0, y, kMenuDark);
+        Put(img, 1, y, kMenuLight);
+        Put(img, 2, y, inner);
+        Put(img, 49, y, kMenuDark);
+        Put(img, 48, y, kMenuLight);
+        Put(img, 47, y, inner);
     }
-    auto frameRow = [&](int y, const QColor& c) { Fill(img, 0, 50, y, y + 1, c); };
+    auto frameRow = [&](int y, const Colour& c) { Fill(img, 0, 50, y, y + 1, c); };
     frameRow(0, kMenuDark);
     frameRow(1, kMenuLight);
     frameRow(2, inner);
@@ -338,50 +310,39 @@ QImage Menu()
     frameRow(16, kMenuLight);
     frameRow(15, inner);
     for (int y : {2, 15}) {
-        Px(img, 0, y, kMenuDark);
-        Px(img, 1, y, kMenuLight);
-        Px(img, 49, y, kMenuDark);
-        Px(img, 48, y, kMenuLight);
+        Put(img, 0, y, kMenuDark);
+        Put(img, 1, y, kMenuLight);
+        Put(img, 49, y, kMenuDark);
+        Put(img, 48, y, kMenuLight);
     }
     for (int y : {1, 16}) {
-        Px(img, 0, y, kMenuDark);
-        Px(img, 49, y, kMenuDark);
+        Put(img, 0, y, kMenuDark);
+        Put(img, 49, y, kMenuDark);
     }
     CutCorner(img, 0, 0, 1, 1, kMenuDark);
     CutCorner(img, 49, 0, -1, 1, kMenuDark);
     CutCorner(img, 0, 17, 1, -1, kMenuDark);
     CutCorner(img, 49, 17, -1, -1, kMenuDark);
-    Px(img, 2, 2, kMenuLight);
-    Px(img, 47, 2, kMenuLight);
-    Px(img, 2, 15, kMenuLight);
-    Px(img, 47, 15, kMenuLight);
+    Put(img, 2, 2, kMenuLight);
+    Put(img, 47, 2, kMenuLight);
+    Put(img, 2, 15, kMenuLight);
+    Put(img, 47, 15, kMenuLight);
 
     // Highlight rows 18..37: a rounded blue bar, uniform from column 3 to 46.
-    QImage bar = Argb(50, 20);
-    {
-        QPainter p(&bar);
-        p.setRenderHint(QPainter::Antialiasing);
-        GlassBox(p, QRectF(0.5, 0.5, 49, 19), 3, QColor(38, 104, 168), QColor(104, 170, 228), QColor(52, 124, 194));
-        p.setPen(QPen(QColor(255, 255, 255, 90), 1));
-        p.drawLine(QPointF(3, 1.5), QPointF(47, 1.5));
-    }
-    const QColor behind = Mix(textTop, textBottom, 0.5);
-    const QImage flatBar = bar.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 50; ++x) {
-            const QRgb s = flatBar.pixel(x, y);
-            Px(img, x, 18 + y, Mix(behind, QColor(qRed(s), qGreen(s), qBlue(s)), qAlpha(s) / 255.0));
-        }
+    Art bar(50, 20);
+    GlassBox(bar, 0.5_px, 0.5_px, 49.5_px, 19.5_px, 3_px, {38, 104, 168}, {104, 170, 228}, {52, 124, 194});
+    bar.Fill(ThinLine({3_px, 1.5_px}, {47_px, 1.5_px}), Colour{255, 255, 255, 90});
+    Flatten(img, 0, 18, bar.Image(), Mix(textTop, textBottom, 1, 2));
     for (int y = 18; y < 38; ++y) {
-        const QColor c = img.pixelColor(10, y);
+        const QRgb c = img.pixel(10, y);
         for (int x = 3; x < 47; ++x)
-            Px(img, x, y, c);
+            img.setPixel(x, y, c);
     }
     Fill(img, 14, 44, 18, 38, kKey);
     Pattern(img, 30, 18, {"#", "##", "###", "####", "###", "##", "#"}, kGlyph);
     // Separator lines rows 38 and 39: an etched line.
     Fill(img, 0, 50, 38, 39, kEtchLine);
-    Fill(img, 0, 50, 39, 40, QColor(255, 255, 255));
+    Fill(img, 0, 50, 39, 40, kWhite);
     return img;
 }
 
@@ -389,37 +350,25 @@ QImage Menu()
 
 QImage ToolBtn()
 {
-    QImage img = Argb(78, 78);
+    QImage img(78, 78, QImage::Format_ARGB32);
+    img.fill(0);
     struct Look {
         int x, y;
-        QColor border, gloss, middle, bottom, light;
+        Colour border, gloss, middle, bottom, light;
     };
     const Look looks[] = {
-        {0, 0, QColor(118, 172, 220), QColor(250, 253, 255), QColor(226, 240, 252), QColor(206, 228, 248),
-         QColor(255, 255, 255, 220)},
-        {39, 0, QColor(84, 140, 198), QColor(196, 222, 244), QColor(208, 230, 249), QColor(222, 238, 252),
-         QColor(160, 196, 228, 200)},
-        {0, 39, QColor(76, 142, 208), QColor(244, 250, 255), QColor(212, 234, 252), QColor(186, 218, 248),
-         QColor(255, 255, 255, 230)},
-        {39, 39, QColor(56, 116, 182), QColor(170, 204, 236), QColor(186, 216, 244), QColor(204, 228, 250),
-         QColor(140, 180, 220, 200)},
+        {0, 0, {118, 172, 220}, {250, 253, 255}, {226, 240, 252}, {206, 228, 248}, {255, 255, 255, 220}},
+        {39, 0, {84, 140, 198}, {196, 222, 244}, {208, 230, 249}, {222, 238, 252}, {160, 196, 228, 200}},
+        {0, 39, {76, 142, 208}, {244, 250, 255}, {212, 234, 252}, {186, 218, 248}, {255, 255, 255, 230}},
+        {39, 39, {56, 116, 182}, {170, 204, 236}, {186, 216, 244}, {204, 228, 250}, {140, 180, 220, 200}},
     };
     for (const Look& look : looks) {
-        QImage cell = Argb(39, 39);
-        QPainter p(&cell);
-        p.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient g(0, 0, 0, 39);
-        g.setColorAt(0, look.gloss);
-        g.setColorAt(6.0 / 39, look.middle);
-        g.setColorAt(29.0 / 39, look.middle);
-        g.setColorAt(1, look.bottom);
-        p.setPen(QPen(look.border, 1));
-        p.setBrush(g);
-        p.drawPath(RoundRect(QRectF(0.5, 0.5, 38, 38), 3.5));
-        p.setPen(QPen(look.light, 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(RoundRect(QRectF(1.5, 1.5, 36, 36), 2.5));
-        p.end();
+        Art art(39, 39);
+        art.Fill(RoundRect(0.5_px, 0.5_px, 38.5_px, 38.5_px, 3.5_px),
+                 Vertical({{0, look.gloss}, {6_px, look.middle}, {29_px, look.middle}, {39_px, look.bottom}}));
+        art.Fill(RoundRectOutline(0.5_px, 0.5_px, 38.5_px, 38.5_px, 3.5_px), look.border);
+        art.Fill(RoundRectOutline(1.5_px, 1.5_px, 37.5_px, 37.5_px, 2.5_px), look.light);
+        QImage cell = art.Image();
         // Flat middles: rows 6..28 repeat row 6 and columns 7..31 repeat column 7, as the cuts stretch them.
         for (int y = 7; y < 29; ++y)
             for (int x = 0; x < 39; ++x)
@@ -427,9 +376,9 @@ QImage ToolBtn()
         for (int y = 0; y < 39; ++y)
             for (int x = 8; x < 32; ++x)
                 cell.setPixel(x, y, cell.pixel(7, y));
-        QPainter out(&img);
-        out.setCompositionMode(QPainter::CompositionMode_Source);
-        out.drawImage(look.x, look.y, cell);
+        for (int y = 0; y < 39; ++y)
+            for (int x = 0; x < 39; ++x)
+                img.setPixel(look.x + x, look.y + y, cell.pixel(x, y));
     }
     return img;
 }
@@ -441,32 +390,19 @@ QImage ScrollBar()
     QImage img = Rgb(96, 48);
     Fill(img, 0, 96, 0, 48, kTrack);
     struct State {
-        QColor border, top, bottom, glyph;
+        Colour border, top, bottom, glyph;
     };
-    const State states[] = {{QColor(184, 204, 224), QColor(250, 252, 255), QColor(224, 235, 246), QColor(84, 104, 128)},
-                            {QColor(104, 164, 220), QColor(244, 250, 255), QColor(200, 226, 250), QColor(36, 80, 132)},
-                            {QColor(76, 134, 196), QColor(182, 212, 240), QColor(206, 228, 248), QColor(20, 56, 104)}};
-    auto cellArt = [&](int x0, int y0, const QRectF& r, const State& s, bool horizontalShade) {
-        QImage cell = Argb(16, 16);
-        QPainter p(&cell);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(s.border, 1));
-        if (horizontalShade) {
-            QLinearGradient g(r.left(), 0, r.right(), 0);
-            g.setColorAt(0, s.top);
-            g.setColorAt(1, s.bottom);
-            p.setBrush(g);
-        } else {
-            p.setBrush(Vertical(r.top(), r.bottom(), s.top, s.bottom));
-        }
-        p.drawPath(RoundRect(r, 3));
-        p.end();
-        const QImage a = cell.convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x) {
-                const QRgb c = a.pixel(x, y);
-                Px(img, x0 + x, y0 + y, Mix(kTrack, QColor(qRed(c), qGreen(c), qBlue(c)), qAlpha(c) / 255.0));
-            }
+    const State states[] = {{{184, 204, 224}, {250, 252, 255}, {224, 235, 246}, {84, 104, 128}},
+                            {{104, 164, 220}, {244, 250, 255}, {200, 226, 250}, {36, 80, 132}},
+                            {{76, 134, 196}, {182, 212, 240}, {206, 228, 248}, {20, 56, 104}}};
+    // A rounded cell from (left, top) to (right, bottom) in units, on the track.
+    auto cellArt = [&](int x0, int y0, int left, int top, int right, int bottom, const State& s, bool horizontalShade) {
+        Art art(16, 16);
+        art.Fill(RoundRect(left, top, right, bottom, 3_px),
+                 horizontalShade ? Horizontal({{left, s.top}, {right, s.bottom}})
+                                 : Vertical({{top, s.top}, {bottom, s.bottom}}));
+        art.Fill(RoundRectOutline(left, top, right, bottom, 3_px), s.border);
+        Flatten(img, x0, y0, art.Image(), kTrack);
     };
     const std::vector<const char*> left = {"   #", "  ##", " ###", "####", " ###", "  ##", "   #"};
     const std::vector<const char*> right = {"#", "##", "###", "####", "###", "##", "#"};
@@ -475,24 +411,24 @@ QImage ScrollBar()
     for (int s = 0; s < 3; ++s) {
         const State& st = states[s];
         // Horizontal arrows (Min left, Max right) and vertical arrows (Min up, Max down).
-        cellArt(16 * s, 0, QRectF(0.5, 0.5, 15, 15), st, false);
+        cellArt(16 * s, 0, 0.5_px, 0.5_px, 15.5_px, 15.5_px, st, false);
         Pattern(img, 16 * s + 6, 4, left, st.glyph);
-        cellArt(16 * s, 32, QRectF(0.5, 0.5, 15, 15), st, false);
+        cellArt(16 * s, 32, 0.5_px, 0.5_px, 15.5_px, 15.5_px, st, false);
         Pattern(img, 16 * s + 6, 36, right, st.glyph);
-        cellArt(48 + 16 * s, 0, QRectF(0.5, 0.5, 15, 15), st, true);
+        cellArt(48 + 16 * s, 0, 0.5_px, 0.5_px, 15.5_px, 15.5_px, st, true);
         Pattern(img, 48 + 16 * s + 4, 6, up, st.glyph);
-        cellArt(48 + 16 * s, 32, QRectF(0.5, 0.5, 15, 15), st, true);
+        cellArt(48 + 16 * s, 32, 0.5_px, 0.5_px, 15.5_px, 15.5_px, st, true);
         Pattern(img, 48 + 16 * s + 4, 38, down, st.glyph);
         // Thumbs: horizontal ones shaded top to bottom, vertical ones left to right.
-        cellArt(16 * s, 16, QRectF(0.5, 1.5, 15, 13), st, false);
-        cellArt(48 + 16 * s, 16, QRectF(1.5, 0.5, 13, 15), st, true);
+        cellArt(16 * s, 16, 0.5_px, 1.5_px, 15.5_px, 14.5_px, st, false);
+        cellArt(48 + 16 * s, 16, 1.5_px, 0.5_px, 14.5_px, 15.5_px, st, true);
         // The stretched middles repeat their neighbours: columns s+3.. and rows 19.. are uniform.
         for (int y = 16; y < 32; ++y)
             for (int x = 16 * s + 4; x < 16 * s + 13; ++x)
-                Px(img, x, y, img.pixelColor(16 * s + 3, y));
+                img.setPixel(x, y, img.pixel(16 * s + 3, y));
         for (int y = 20; y < 29; ++y)
             for (int x = 48 + 16 * s; x < 64 + 16 * s; ++x)
-                Px(img, x, y, img.pixelColor(x, 19));
+                img.setPixel(x, y, img.pixel(x, 19));
     }
     return img;
 }
@@ -501,8 +437,8 @@ QImage TrackV() // 16 x 1, stretched down a vertical bar
 {
     QImage img = Rgb(16, 1);
     Fill(img, 0, 16, 0, 1, kTrack);
-    Px(img, 0, 0, QColor(220, 230, 240));
-    Px(img, 15, 0, QColor(220, 230, 240));
+    Put(img, 0, 0, {220, 230, 240});
+    Put(img, 15, 0, {220, 230, 240});
     return img;
 }
 
@@ -510,8 +446,8 @@ QImage TrackH() // 1 x 16, stretched along a horizontal bar
 {
     QImage img = Rgb(1, 16);
     Fill(img, 0, 1, 0, 16, kTrack);
-    Px(img, 0, 0, QColor(220, 230, 240));
-    Px(img, 0, 15, QColor(220, 230, 240));
+    Put(img, 0, 0, {220, 230, 240});
+    Put(img, 0, 15, {220, 230, 240});
     return img;
 }
 
@@ -519,42 +455,26 @@ QImage TrackH() // 1 x 16, stretched along a horizontal bar
 
 QImage CheckRadio()
 {
-    QImage img = Argb(60, 30);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
+    Art art(60, 30);
     for (int col = 0; col < 4; ++col) {
         const bool checked = col < 2, hot = col % 2 == 1;
-        const QColor border = hot ? QColor(60, 132, 212) : QColor(112, 150, 190);
-        const QColor top = hot ? QColor(222, 240, 255) : QColor(232, 240, 248);
-        const QColor bottom(255, 255, 255);
-        const double x = col * 15;
+        const Colour border = hot ? Colour{60, 132, 212} : Colour{112, 150, 190};
+        const Colour top = hot ? Colour{222, 240, 255} : Colour{232, 240, 248};
+        const int x = Units(col * 15);
         // Radio.
-        p.setPen(QPen(border, 1));
-        p.setBrush(Vertical(1, 14, top, bottom));
-        p.drawEllipse(QRectF(x + 1.5, 1.5, 12, 12));
+        art.Fill(Disc(x + 7.5_px, 7.5_px, 6_px), Vertical({{1_px, top}, {14_px, kWhite}}));
+        art.Fill(Circle(x + 7.5_px, 7.5_px, 6_px), border);
+        if (checked)
+            art.Fill(Disc(x + 7.5_px, 7.5_px, 3_px), Vertical({{5_px, {92, 166, 236}}, {10_px, {24, 84, 160}}}));
+        // Check box, its tick a 1.9-pixel pen with round ends.
+        art.Fill(RoundRect(x + 1.5_px, 16.5_px, x + 13.5_px, 28.5_px, 2_px), Vertical({{16_px, top}, {29_px, kWhite}}));
+        art.Fill(RoundRectOutline(x + 1.5_px, 16.5_px, x + 13.5_px, 28.5_px, 2_px), border);
         if (checked) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(Vertical(5, 10, QColor(92, 166, 236), QColor(24, 84, 160)));
-            p.drawEllipse(QRectF(x + 4.5, 4.5, 6, 6));
-        }
-        // Check box.
-        p.setPen(QPen(border, 1));
-        p.setBrush(Vertical(16, 29, top, bottom));
-        p.drawPath(RoundRect(QRectF(x + 1.5, 16.5, 12, 12), 2));
-        if (checked) {
-            QPen pen(QColor(28, 76, 140), 1.9);
-            pen.setCapStyle(Qt::RoundCap);
-            pen.setJoinStyle(Qt::RoundJoin);
-            p.setPen(pen);
-            p.setBrush(Qt::NoBrush);
-            QPainterPath tick;
-            tick.moveTo(x + 4.5, 22.5);
-            tick.lineTo(x + 6.8, 25);
-            tick.lineTo(x + 11, 19.5);
-            p.drawPath(tick);
+            const QPoint a(x + 4.5_px, 22.5_px), b(x + 6.8_px, 25_px), c(x + 11_px, 19.5_px);
+            art.Fill(Union(Line(a, b, 0.95_px), Line(b, c, 0.95_px)), Colour{28, 76, 140});
         }
     }
-    return img;
+    return art.Image();
 }
 
 // ---- "Statusbar": left edge, stretched background, panel separator
@@ -562,14 +482,14 @@ QImage CheckRadio()
 QImage Statusbar()
 {
     QImage img = Rgb(9, 20);
-    VGrad(img, 0, 9, 2, 20, QColor(238, 245, 251), QColor(212, 228, 243));
+    VGrad(img, 0, 9, 2, 20, {238, 245, 251}, {212, 228, 243});
     Fill(img, 0, 9, 0, 1, kEtchLine);
-    Fill(img, 0, 9, 1, 2, QColor(255, 255, 255));
+    Fill(img, 0, 9, 1, 2, kWhite);
     for (int y = 0; y < 20; ++y)
-        Px(img, 0, y, kEtchLine);
+        Put(img, 0, y, kEtchLine);
     for (int y = 4; y < 17; ++y) {
-        Px(img, 4, y, QColor(160, 186, 212));
-        Px(img, 5, y, QColor(255, 255, 255));
+        Put(img, 4, y, {160, 186, 212});
+        Put(img, 5, y, kWhite);
     }
     return img;
 }
@@ -579,30 +499,30 @@ QImage Statusbar()
 QImage TabControl()
 {
     QImage img = Rgb(14, 24);
-    const QColor strip0(242, 247, 252), strip1(210, 227, 244);
-    VGrad(img, 0, 14, 0, 23, strip0, strip1);
+    VGrad(img, 0, 14, 0, 23, {242, 247, 252}, {210, 227, 244});
     Fill(img, 0, 14, 23, 24, kPageFrame);
     // Hot tab, columns 4..7.
-    VGrad(img, 5, 7, 1, 23, QColor(252, 254, 255), QColor(214, 234, 252));
-    Fill(img, 5, 7, 0, 1, QColor(112, 164, 214));
+    const Colour hotFrame{112, 164, 214}, green{58, 142, 62};
+    VGrad(img, 5, 7, 1, 23, {252, 254, 255}, {214, 234, 252});
+    Fill(img, 5, 7, 0, 1, hotFrame);
     for (int y = 1; y < 24; ++y) {
-        Px(img, 4, y, QColor(112, 164, 214));
-        Px(img, 7, y, QColor(112, 164, 214));
+        Put(img, 4, y, hotFrame);
+        Put(img, 7, y, hotFrame);
     }
     // Selected tab, columns 8..11: open at the bottom, a green band on top.
-    VGrad(img, 9, 11, 3, 24, QColor(255, 255, 255), kClient);
-    Fill(img, 9, 11, 0, 1, QColor(58, 142, 62));
-    Fill(img, 9, 11, 1, 2, QColor(104, 190, 92));
-    Fill(img, 9, 11, 2, 3, QColor(160, 220, 140));
+    VGrad(img, 9, 11, 3, 24, kWhite, kClient);
+    Fill(img, 9, 11, 0, 1, green);
+    Fill(img, 9, 11, 1, 2, {104, 190, 92});
+    Fill(img, 9, 11, 2, 3, {160, 220, 140});
     for (int y = 1; y < 24; ++y) {
-        Px(img, 8, y, kPageFrame);
-        Px(img, 11, y, kPageFrame);
+        Put(img, 8, y, kPageFrame);
+        Put(img, 11, y, kPageFrame);
     }
-    Px(img, 8, 1, QColor(58, 142, 62));
-    Px(img, 11, 1, QColor(58, 142, 62));
+    Put(img, 8, 1, green);
+    Put(img, 11, 1, green);
     // Separator, column 12.
     for (int y = 5; y < 20; ++y)
-        Px(img, 12, y, QColor(168, 194, 220));
+        Put(img, 12, y, {168, 194, 220});
     return img;
 }
 
@@ -610,34 +530,24 @@ QImage TabControl()
 
 QImage Edit()
 {
-    QImage img = Argb(64, 22);
-    const QColor frame(140, 172, 204), glow(196, 224, 250), ring(82, 148, 214);
-    for (int y = 0; y < 22; ++y)
-        for (int x = 0; x < 64; ++x)
-            img.setPixel(x, y, qRgba(255, 255, 255, 0)); // the key pixels are white
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(frame, 1));
-    p.setBrush(Qt::white);
-    p.drawPath(RoundRect(QRectF(1.5, 1.5, 29, 19), 2));
-    p.setPen(QPen(glow, 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(RoundRect(QRectF(32.5, 0.5, 31, 21), 3));
-    p.setPen(QPen(ring, 1));
-    p.setBrush(Qt::white);
-    p.drawPath(RoundRect(QRectF(33.5, 1.5, 29, 19), 2));
-    p.end();
-    QImage out = img.convertToFormat(QImage::Format_ARGB32);
+    const Colour frame{140, 172, 204}, glow{196, 224, 250}, ring{82, 148, 214};
+    Art art(64, 22);
+    art.Fill(RoundRect(1.5_px, 1.5_px, 30.5_px, 20.5_px, 2_px), kWhite);
+    art.Fill(RoundRectOutline(1.5_px, 1.5_px, 30.5_px, 20.5_px, 2_px), frame);
+    art.Fill(RoundRectOutline(32.5_px, 0.5_px, 63.5_px, 21.5_px, 3_px), glow);
+    art.Fill(RoundRect(33.5_px, 1.5_px, 62.5_px, 20.5_px, 2_px), kWhite);
+    art.Fill(RoundRectOutline(33.5_px, 1.5_px, 62.5_px, 20.5_px, 2_px), ring);
+    QImage out = art.Image();
     // The pixels the edits read as colours are exact.
     for (int y = 3; y < 19; ++y) {
-        out.setPixel(1, y, frame.rgb());
-        out.setPixel(30, y, frame.rgb());
-        out.setPixel(32, y, qRgba(glow.red(), glow.green(), glow.blue(), 255));
-        out.setPixel(63, y, qRgba(glow.red(), glow.green(), glow.blue(), 255));
-        out.setPixel(33, y, ring.rgb());
-        out.setPixel(62, y, ring.rgb());
+        Put(out, 1, y, frame);
+        Put(out, 30, y, frame);
+        Put(out, 32, y, glow);
+        Put(out, 63, y, glow);
+        Put(out, 33, y, ring);
+        Put(out, 62, y, ring);
     }
-    out.setPixel(0, 0, qRgba(255, 255, 255, 0));
+    Put(out, 0, 0, {255, 255, 255, 0}); // the key pixel is white
     return out;
 }
 
@@ -646,10 +556,10 @@ QImage Edit()
 QImage Combobox()
 {
     QImage img = Rgb(40, 18);
-    VGrad(img, 0, 20, 0, 18, QColor(244, 250, 255), QColor(200, 226, 250));
-    VGrad(img, 20, 40, 0, 18, QColor(182, 212, 240), QColor(212, 232, 250));
+    VGrad(img, 0, 20, 0, 18, {244, 250, 255}, {200, 226, 250});
+    VGrad(img, 20, 40, 0, 18, {182, 212, 240}, {212, 232, 250});
     for (int half = 0; half < 2; ++half) {
-        const QColor border = half ? QColor(76, 134, 196) : QColor(104, 164, 220);
+        const Colour border = half ? Colour{76, 134, 196} : Colour{104, 164, 220};
         const int x0 = half * 20;
         Fill(img, x0, x0 + 20, 0, 1, border);
         Fill(img, x0, x0 + 20, 17, 18, border);
@@ -663,36 +573,34 @@ QImage Combobox()
 
 QImage OutLookbar()
 {
-    QImage img = Argb(57, 44);
     struct Look {
-        QColor border, top, bottom;
+        Colour border, top, bottom;
     };
     // [cell][open]
     const Look looks[3][2] = {
-        {{QColor(150, 184, 214), QColor(248, 251, 255), QColor(214, 231, 247)},
-         {QColor(96, 148, 200), QColor(222, 238, 253), QColor(172, 208, 242)}},
-        {{QColor(84, 138, 196), QColor(188, 214, 240), QColor(212, 232, 250)},
-         {QColor(70, 122, 184), QColor(160, 198, 236), QColor(190, 218, 246)}},
-        {{QColor(104, 164, 220), QColor(252, 254, 255), QColor(198, 226, 252)},
-         {QColor(84, 146, 210), QColor(236, 246, 255), QColor(160, 204, 246)}},
+        {{{150, 184, 214}, {248, 251, 255}, {214, 231, 247}}, {{96, 148, 200}, {222, 238, 253}, {172, 208, 242}}},
+        {{{84, 138, 196}, {188, 214, 240}, {212, 232, 250}}, {{70, 122, 184}, {160, 198, 236}, {190, 218, 246}}},
+        {{{104, 164, 220}, {252, 254, 255}, {198, 226, 252}}, {{84, 146, 210}, {236, 246, 255}, {160, 204, 246}}},
     };
+    Art art(57, 44);
     for (int cell = 0; cell < 3; ++cell)
         for (int open = 0; open < 2; ++open) {
             const Look& look = looks[cell][open];
+            const int left = Units(cell * 19) + 0.5_px, top = Units(open * 22) + 0.5_px;
+            GlassBox(art, left, top, left + 18_px, top + 21_px, 3_px, look.border, look.top, look.bottom);
+        }
+    QImage img = art.Image();
+    const std::vector<const char*> downMark = {"#     #", "##   ##", " ## ##", "  ###", "   #"};
+    const std::vector<const char*> upMark = {"   #", "  ###", " ## ##", "##   ##", "#     #"};
+    for (int cell = 0; cell < 3; ++cell)
+        for (int open = 0; open < 2; ++open) {
             const int x0 = cell * 19, y0 = open * 22;
-            {
-                QPainter p(&img);
-                p.setRenderHint(QPainter::Antialiasing);
-                GlassBox(p, QRectF(x0 + 0.5, y0 + 0.5, 18, 21), 3, look.border, look.top, look.bottom);
-            }
             // The middle (column 3) and the right end's body (from column 4) are one look.
             for (int y = y0; y < y0 + 22; ++y)
                 for (int x = x0 + 4; x < x0 + 15; ++x)
                     img.setPixel(x, y, img.pixel(x0 + 3, y));
             // A chevron: down for a closed page, up for the open one.
-            const std::vector<const char*> downMark = {"#     #", "##   ##", " ## ##", "  ###", "   #"};
-            const std::vector<const char*> upMark = {"   #", "  ###", " ## ##", "##   ##", "#     #"};
-            Pattern(img, x0 + 7, y0 + 8, open ? upMark : downMark, QColor(60, 100, 150));
+            Pattern(img, x0 + 7, y0 + 8, open ? upMark : downMark, {60, 100, 150});
         }
     return img;
 }
@@ -701,25 +609,17 @@ QImage OutLookbar()
 
 QImage TrackbarDrag()
 {
-    QImage img = Argb(10, 19);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.moveTo(1, 2.5);
-    path.quadTo(1, 0.5, 3, 0.5);
-    path.lineTo(7, 0.5);
-    path.quadTo(9, 0.5, 9, 2.5);
-    path.lineTo(9, 13);
-    path.lineTo(5, 18);
-    path.lineTo(1, 13);
-    path.closeSubpath();
-    p.setPen(QPen(QColor(76, 134, 196), 1));
-    QLinearGradient g(1, 0, 9, 0);
-    g.setColorAt(0, QColor(250, 253, 255));
-    g.setColorAt(1, QColor(190, 218, 244));
-    p.setBrush(g);
-    p.drawPath(path);
-    return img;
+    std::vector<QPoint> outline{{1_px, 2.5_px}};
+    AddQuad(outline, {1_px, 2.5_px}, {1_px, 0.5_px}, {3_px, 0.5_px});
+    outline.emplace_back(7_px, 0.5_px);
+    AddQuad(outline, {7_px, 0.5_px}, {9_px, 0.5_px}, {9_px, 2.5_px});
+    outline.emplace_back(9_px, 13_px);
+    outline.emplace_back(5_px, 18_px);
+    outline.emplace_back(1_px, 13_px);
+    Art art(10, 19);
+    art.Fill(Polygon(outline), Horizontal({{1_px, {250, 253, 255}}, {9_px, {190, 218, 244}}}));
+    art.Fill(PolygonOutline(outline), Colour{76, 134, 196});
+    return art.Image();
 }
 
 // ---- "Arrow": a filled diamond, so that its halves are the left, right and down arrows
@@ -735,314 +635,135 @@ QImage Arrow()
 
 QImage SmallIcon()
 {
-    QImage img = Argb(16, 16);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    GlassBox(p, QRectF(0.5, 0.5, 15, 15), 3, QColor(30, 80, 130), QColor(110, 176, 232), QColor(40, 108, 176));
-    QPainterPath feather;
-    feather.moveTo(4, 12);
-    feather.cubicTo(5, 6, 8, 3, 13, 2.5);
-    feather.cubicTo(12.5, 7, 9.5, 10.5, 4.5, 11.5);
-    feather.closeSubpath();
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 235));
-    p.drawPath(feather);
-    p.setPen(QPen(QColor(40, 100, 160), 1));
-    p.drawLine(QPointF(3, 13.5), QPointF(11, 5));
-    return img;
+    Art art(16, 16);
+    GlassBox(art, 0.5_px, 0.5_px, 15.5_px, 15.5_px, 3_px, {30, 80, 130}, {110, 176, 232}, {40, 108, 176});
+    std::vector<QPoint> feather{{4_px, 12_px}};
+    AddCubic(feather, {4_px, 12_px}, {5_px, 6_px}, {8_px, 3_px}, {13_px, 2.5_px});
+    AddCubic(feather, {13_px, 2.5_px}, {12.5_px, 7_px}, {9.5_px, 10.5_px}, {4.5_px, 11.5_px});
+    art.Fill(Polygon(feather), Colour{255, 255, 255, 235});
+    art.Fill(ThinLine({3_px, 13.5_px}, {11_px, 5_px}), Colour{40, 100, 160});
+    return art.Image();
+}
+
+// ---- little-endian writers for the files laid out by hand
+
+void U16(QByteArray& out, quint16 v)
+{
+    out.append(char(v & 0xFF));
+    out.append(char(v >> 8));
+}
+
+void U32(QByteArray& out, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.append(char((v >> (8 * i)) & 0xFF));
+}
+
+// A one-image icon file: 32-bit colour with alpha, bottom row first, then the mask of the clear pixels.
+QByteArray IconFile(const QImage& image)
+{
+    const int w = image.width(), h = image.height(), maskRow = (w + 31) / 32 * 4;
+    const quint32 pixels = quint32(w * h * 4 + maskRow * h);
+    QByteArray out;
+    U16(out, 0);
+    U16(out, 1); // an icon
+    U16(out, 1); // one image
+    out.append(char(w));
+    out.append(char(h));
+    out.append('\0'); // no palette
+    out.append('\0');
+    U16(out, 1);  // planes
+    U16(out, 32); // bits per pixel
+    U32(out, 40 + pixels);
+    U32(out, 22); // where the image starts
+    U32(out, 40);
+    U32(out, quint32(w));
+    U32(out, quint32(2 * h)); // colour and mask
+    U16(out, 1);
+    U16(out, 32);
+    U32(out, 0); // no compression
+    U32(out, pixels);
+    for (int i = 0; i < 4; ++i)
+        U32(out, 0);
+    for (int y = h - 1; y >= 0; --y)
+        for (int x = 0; x < w; ++x) {
+            const Colour c = At(image, x, y);
+            out.append(char(c.b));
+            out.append(char(c.g));
+            out.append(char(c.r));
+            out.append(char(c.a));
+        }
+    for (int y = h - 1; y >= 0; --y) {
+        QByteArray row(maskRow, '\0');
+        for (int x = 0; x < w; ++x)
+            if (At(image, x, y).a == 0)
+                row[x / 8] = char(row[x / 8] | (0x80 >> (x % 8)));
+        out.append(row);
+    }
+    return out;
 }
 
 // ---- "floader": 4,556 16-bit mono samples at 22,050 Hz, a soft two-note chime
+
+constexpr long long kOne = 1LL << 30; // fixed point: values scaled by 2^30
+
+// A note: a sine with its octave at a quarter, a 4 ms attack and a decay of e^(-22 t). It runs in quarter
+// samples, so that it can strike between two samples.
+class Note {
+public:
+    // start: the quarter sample it strikes at; cosStep and sinStep: cosine and sine of the angle it turns per
+    // quarter sample, scaled by 2^30.
+    Note(int start, long long cosStep, long long sinStep) : start_(start), cosStep_(cosStep), sinStep_(sinStep) {}
+
+    // The note's value at sample i (scaled by 2^30); samples are asked in order.
+    long long Sample(int i)
+    {
+        const int age = 4 * i - start_;
+        if (age < 0)
+            return 0;
+        for (; age_ < age; ++age_) {
+            const long long c = RoundDiv(c_ * cosStep_ - s_ * sinStep_, kOne);
+            s_ = RoundDiv(c_ * sinStep_ + s_ * cosStep_, kOne);
+            c_ = c;
+            envelope_ = RoundDiv(envelope_ * kDecay, kOne);
+        }
+        const long long tone = s_ + RoundDiv(s_ * c_, 2 * kOne); // sin + sin(2 angle) / 4
+        return RoundDiv(RoundDiv(envelope_ * tone, kOne) * std::min(10 * age, 3528), 3528);
+    }
+
+private:
+    static constexpr long long kDecay = 1073474031; // e^(-22 / 88200), a quarter sample's decay, scaled by 2^30
+    int start_;
+    long long cosStep_, sinStep_;
+    int age_ = 0;
+    long long c_ = kOne, s_ = 0, envelope_ = kOne;
+};
 
 QByteArray Chime()
 {
     const int rate = 22050, samples = 4556;
     QByteArray wav;
-    auto u32 = [&wav](quint32 v) {
-        for (int i = 0; i < 4; ++i)
-            wav.append(char((v >> (8 * i)) & 0xFF));
-    };
-    auto u16 = [&wav](quint16 v) {
-        wav.append(char(v & 0xFF));
-        wav.append(char(v >> 8));
-    };
     wav.append("RIFF");
-    u32(36 + samples * 2);
+    U32(wav, 36 + samples * 2);
     wav.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
+    U32(wav, 16);
+    U16(wav, 1);
+    U16(wav, 1);
+    U32(wav, rate);
+    U32(wav, rate * 2);
+    U16(wav, 2);
+    U16(wav, 16);
     wav.append("data");
-    u32(samples * 2);
-    const double pi = 3.14159265358979323846;
+    U32(wav, samples * 2);
+    Note low(0, 1070759397, 79973854);     // 1,046.5 Hz at once
+    Note high(4851, 1067050178, 119688855); // 1,568 Hz after 55 ms
     for (int i = 0; i < samples; ++i) {
-        const double t = double(i) / rate;
-        auto note = [&](double start, double freq) {
-            if (t < start)
-                return 0.0;
-            const double u = t - start;
-            const double attack = std::min(1.0, u / 0.004);
-            return attack * std::exp(-u * 22.0) * (std::sin(2 * pi * freq * u) + 0.25 * std::sin(4 * pi * freq * u));
-        };
-        double v = 0.42 * note(0.0, 1046.5) + 0.36 * note(0.055, 1568.0);
-        v *= std::min(1.0, double(samples - 1 - i) / 200.0); // fade to silence at the end
-        u16(quint16(qint16(std::lround(std::clamp(v, -1.0, 1.0) * 32767.0 * 0.8))));
+        long long v = RoundDiv(42 * low.Sample(i) + 36 * high.Sample(i), 100);
+        v = RoundDiv(v * std::min(samples - 1 - i, 200), 200); // fade to silence at the end
+        v = std::clamp(v, -kOne, kOne);
+        U16(wav, quint16(qint16(RoundDiv(v * 262136, 10 * kOne)))); // full scale 32,767 * 0.8
     }
     return wav;
-}
-
-// Draws a source rectangle of an image into a destination rectangle, scaled by nearest neighbour; Key, when
-// valid, is left out.
-void Part(QPainter& p, const QImage& image, const QRect& src, const QRect& dest, const QColor& key = QColor())
-{
-    QImage piece = image.copy(src).convertToFormat(QImage::Format_ARGB32);
-    if (key.isValid())
-        for (int y = 0; y < piece.height(); ++y)
-            for (int x = 0; x < piece.width(); ++x)
-                if ((piece.pixel(x, y) & 0xFFFFFF) == (key.rgb() & 0xFFFFFF))
-                    piece.setPixel(x, y, 0);
-    p.drawImage(dest, piece);
-}
-
-// A window put together from the cuts the controls make, to see the skin as a whole.
-QImage Mock(const QDir& folder)
-{
-    auto load = [&](const char* name) { return QImage(folder.filePath(name)).convertToFormat(QImage::Format_ARGB32); };
-    const QImage form = load("SkinForm.bmp"), sys = load("SystemButton.png"), button = load("Button.bmp"),
-                 menu = load("Menu.png"), tool = load("ToolBtn.png"), scroll = load("ScrollBar.png"),
-                 check = load("CheckRadiobtn.png"), status = load("Statusbar.bmp"), tab = load("TabControl.png"),
-                 edit = load("Edit.png"), combo = load("Combobox.png"), outlook = load("OutLookbar.png"),
-                 arrow = load("Arrow.bmp"), trackV = load("ScrollBarBgV.bmp"), icon = load("MAINICON.ico");
-    const int W = 420, H = 300;
-    QImage win(W + 20, H + 20, QImage::Format_ARGB32);
-    win.fill(QColor(60, 60, 60));
-    QPainter p(&win);
-    p.translate(10, 10);
-    QFont font("Tahoma");
-    font.setPixelSize(12);
-    p.setFont(font);
-    // Client background: 18 rows of gradient, then the client fill.
-    const QColor top = form.pixelColor(3, 33), client = form.pixelColor(2, 48);
-    for (int y = 0; y < 18; ++y)
-        p.fillRect(2, 31 + y, W - 4, 1, QColor::fromRgbF(top.redF() + (client.redF() - top.redF()) * y / 17,
-                                                          top.greenF() + (client.greenF() - top.greenF()) * y / 17,
-                                                          top.blueF() + (client.blueF() - top.blueF()) * y / 17));
-    Part(p, form, QRect(2, 48, 3, 1), QRect(2, 49, W - 4, H - 33 - 49));
-    // Title, system buttons, side bars, tall bottom bar with the grip.
-    Part(p, form, QRect(0, 0, 8, 31), QRect(0, 0, 8, 31));
-    Part(p, form, QRect(8, 0, 2, 31), QRect(8, 0, W - 16, 31));
-    Part(p, form, QRect(11, 0, 8, 31), QRect(W - 8, 0, 8, 31));
-    p.drawImage(QRect(7, 7, 16, 16), icon);
-    p.setPen(Qt::black);
-    QFont bold = font;
-    bold.setBold(true);
-    p.setFont(bold);
-    p.drawText(QRect(28, 1, 200, 29), Qt::AlignVCenter, "Quillmate 销售助手");
-    p.setPen(Qt::white);
-    p.drawText(QRect(28, 0, 200, 29), Qt::AlignVCenter, "Quillmate 销售助手");
-    p.setFont(font);
-    const int closeX = W - 42 - 6;
-    Part(p, sys, QRect(77, 0, 42, 18), QRect(closeX, 0, 42, 18));
-    Part(p, sys, QRect(51, 18, 26, 18), QRect(closeX - 26, 0, 26, 18));
-    Part(p, sys, QRect(0, 0, 25, 18), QRect(closeX - 51, 0, 25, 18));
-    Part(p, form, QRect(0, 10, 2, 1), QRect(0, 31, 2, H - 31 - 33));
-    Part(p, form, QRect(17, 10, 2, 1), QRect(W - 2, 31, 2, H - 31 - 33));
-    const int by = H - 33;
-    Part(p, form, QRect(0, 57, 2, 1), QRect(0, by, 2, 27));
-    Part(p, form, QRect(17, 10, 2, 1), QRect(W - 2, by, 2, 27));
-    Part(p, form, QRect(3, 56, 1, 3), QRect(2, by, W - 4, 3));
-    const QColor b0 = form.pixelColor(3, 58), b1 = form.pixelColor(3, 60);
-    for (int y = 0; y < 24; ++y)
-        p.fillRect(2, by + 3 + y, W - 4, 1, QColor::fromRgbF(b0.redF() + (b1.redF() - b0.redF()) * y / 23,
-                                                              b0.greenF() + (b1.greenF() - b0.greenF()) * y / 23,
-                                                              b0.blueF() + (b1.blueF() - b0.blueF()) * y / 23));
-    Part(p, form, QRect(0, 59, 8, 6), QRect(0, H - 6, 8, 6));
-    Part(p, form, QRect(8, 59, 2, 6), QRect(8, H - 6, W - 17, 6));
-    Part(p, form, QRect(10, 59, 9, 6), QRect(W - 9, H - 6, 9, 6));
-    Part(p, form, QRect(9, 41, 8, 8), QRect(W - 12, by + 21, 8, 8), form.pixelColor(0, 0));
-    // Dialog buttons on the bottom bar: normal and hot.
-    for (int i = 0; i < 2; ++i) {
-        const int s = i * 13, x0 = W - 170 + i * 80;
-        const QRect r(x0, by + 6, 70, 21);
-        Part(p, button, QRect(s, 0, 6, 21), QRect(r.left(), r.top(), 6, 21), QColor(255, 0, 255));
-        Part(p, button, QRect(s + 6, 0, 1, 21), QRect(r.left() + 6, r.top(), r.width() - 12, 21));
-        Part(p, button, QRect(s + 7, 0, 6, 21), QRect(r.right() - 5, r.top(), 6, 21), QColor(255, 0, 255));
-        p.setPen(Qt::black);
-        p.drawText(r, Qt::AlignCenter, i ? "取消" : "确定");
-    }
-    // Tool bar: a hot and a pressed button, then its bottom line.
-    auto threeSlice = [&](int sx, const QRect& r) {
-        Part(p, tool, QRect(sx, 0, 7, 39), QRect(r.left(), r.top(), 7, r.height()));
-        Part(p, tool, QRect(sx + 7, 0, 10, 39), QRect(r.left() + 7, r.top(), r.width() - 14, r.height()));
-        Part(p, tool, QRect(sx + 32, 0, 7, 39), QRect(r.right() - 6, r.top(), 7, r.height()));
-    };
-    threeSlice(0, QRect(4, 33, 50, 30));
-    threeSlice(39, QRect(54, 33, 50, 30));
-    p.setPen(Qt::black);
-    p.drawText(QRect(4, 33, 50, 30), Qt::AlignCenter, "新建");
-    p.drawText(QRect(54, 33, 50, 30), Qt::AlignCenter, "发送");
-    p.drawText(QRect(104, 33, 50, 30), Qt::AlignCenter, "删除");
-    Part(p, menu, QRect(0, 38, 6, 2), QRect(2, 63, 6, 2));
-    Part(p, menu, QRect(6, 38, 3, 2), QRect(8, 63, W - 10, 2));
-    // Outlook bar titles down the left.
-    for (int i = 0; i < 3; ++i) {
-        const int cell = i == 1 ? 38 : (i == 2 ? 19 : 0), row = i == 0 ? 22 : 0;
-        const QRect r(4, 70 + i * 24, 110, 22);
-        Part(p, outlook, QRect(cell, row, 4, 22), QRect(r.left() + 1, r.top(), 4, 22));
-        Part(p, outlook, QRect(cell + 3, row, 1, 22), QRect(r.left() + 5, r.top(), r.width() - 21, 22));
-        Part(p, outlook, QRect(cell + 4, row, 15, 22), QRect(r.right() - 15, r.top(), 15, 22));
-        p.drawText(r, Qt::AlignCenter, i == 0 ? "客户资料" : (i == 1 ? "邮件管理" : "工作日志"));
-    }
-    // Check boxes and radios.
-    for (int i = 0; i < 4; ++i) {
-        p.drawImage(QRect(124, 72 + i * 18, 15, 15), check.copy(i * 15, 15, 15, 15));
-        p.drawImage(QRect(204, 72 + i * 18, 15, 15), check.copy(i * 15, 0, 15, 15));
-        p.drawText(142, 84 + i * 18, i < 2 ? "已选" : "未选");
-        p.drawText(222, 84 + i * 18, i % 2 ? "悬停" : "普通");
-    }
-    // Tab strip.
-    const QRect strip(124, 150, 200, 24);
-    Part(p, tab, QRect(0, 0, 2, 24), strip);
-    Part(p, tab, QRect(8, 0, 2, 24), QRect(124, 150, 2, 24));
-    Part(p, tab, QRect(10, 0, 1, 24), QRect(126, 150, 56, 24));
-    Part(p, tab, QRect(10, 0, 2, 24), QRect(182, 150, 2, 24));
-    Part(p, tab, QRect(4, 0, 2, 24), QRect(184, 150, 2, 24));
-    Part(p, tab, QRect(5, 0, 1, 24), QRect(186, 150, 54, 24));
-    Part(p, tab, QRect(6, 0, 2, 24), QRect(240, 150, 2, 24));
-    Part(p, tab, QRect(12, 0, 2, 24), QRect(298, 150, 2, 24));
-    p.drawText(QRect(124, 150, 60, 24), Qt::AlignCenter, "基本信息");
-    p.drawText(QRect(184, 150, 58, 24), Qt::AlignCenter, "更多信息");
-    p.drawText(QRect(242, 150, 58, 24), Qt::AlignCenter, "附件");
-    p.setPen(tab.pixelColor(2, 23));
-    p.drawRect(124, 150, 199, 70);
-    // Edits: normal and hot frames read from their pixels, and a combo drop button.
-    for (int i = 0; i < 2; ++i) {
-        const QRect r(134, 180 + i * 24, 120, 20);
-        p.fillRect(r, Qt::white);
-        p.setPen(edit.pixelColor(i ? 32 : 1, 4));
-        p.drawRect(r.adjusted(0, 0, -1, -1));
-        p.setPen(i ? edit.pixelColor(33, 4) : QColor(Qt::white));
-        p.drawRect(r.adjusted(1, 1, -2, -2));
-        p.setPen(Qt::black);
-        p.drawText(r.adjusted(4, 0, 0, 0), Qt::AlignVCenter, i ? "zhang@example.com" : "张三");
-    }
-    Part(p, combo, QRect(0, 0, 20, 18), QRect(236, 205, 17, 18));
-    Part(p, arrow, QRect(0, 4, 7, 4), QRect(241, 212, 7, 4), arrow.pixelColor(0, 7));
-    // A vertical scroll bar.
-    Part(p, trackV, QRect(0, 0, 16, 1), QRect(W - 20, 70, 16, 150));
-    Part(p, scroll, QRect(48, 0, 16, 16), QRect(W - 20, 70, 16, 16));
-    Part(p, scroll, QRect(80, 32, 16, 16), QRect(W - 20, 204, 16, 16));
-    Part(p, scroll, QRect(64, 16, 16, 3), QRect(W - 20, 110, 16, 3));
-    Part(p, scroll, QRect(64, 19, 16, 1), QRect(W - 20, 113, 16, 34));
-    Part(p, scroll, QRect(64, 29, 16, 3), QRect(W - 20, 147, 16, 3));
-    // A pop-up menu with a hot item, a separator and a submenu arrow.
-    const QRect pop(300, 40, 110, 106);
-    QImage popup(pop.size(), QImage::Format_ARGB32);
-    popup.fill(Qt::white);
-    {
-        QPainter m(&popup);
-        m.setFont(font);
-        const int w = pop.width(), h = pop.height();
-        Part(m, menu, QRect(0, 0, 8, 8), QRect(0, 0, 8, 8));
-        Part(m, menu, QRect(8, 0, 21, 8), QRect(8, 0, 21, 8));
-        Part(m, menu, QRect(29, 0, 13, 8), QRect(29, 0, w - 37, 8));
-        Part(m, menu, QRect(42, 0, 8, 8), QRect(w - 8, 0, 8, 8));
-        Part(m, menu, QRect(0, 6, 3, 3), QRect(0, 8, 3, h - 18));
-        Part(m, menu, QRect(47, 6, 3, 3), QRect(w - 3, 8, 3, h - 18));
-        Part(m, menu, QRect(0, 8, 8, 10), QRect(0, h - 10, 8, 10));
-        Part(m, menu, QRect(8, 8, 21, 10), QRect(8, h - 10, 21, 10));
-        Part(m, menu, QRect(29, 8, 13, 10), QRect(29, h - 10, w - 37, 10));
-        Part(m, menu, QRect(42, 8, 8, 10), QRect(w - 8, h - 10, 8, 10));
-        auto column = [&](int x0, int x1, const QColor& a, const QColor& b) {
-            for (int y = 8; y < h - 10; ++y)
-                m.fillRect(x0, y, x1 - x0, 1, QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * (y - 8) / (h - 19),
-                                                               a.greenF() + (b.greenF() - a.greenF()) * (y - 8) / (h - 19),
-                                                               a.blueF() + (b.blueF() - a.blueF()) * (y - 8) / (h - 19)));
-        };
-        column(3, 29, menu.pixelColor(4, 7), menu.pixelColor(5, 9));
-        column(29, w - 3, menu.pixelColor(29, 7), menu.pixelColor(29, 9));
-        const char* items[] = {"回复邮件", "转发", "-", "移动到", "删除"};
-        int y = 3;
-        for (int i = 0; i < 5; ++i) {
-            if (items[i][0] == '-') {
-                Part(m, menu, QRect(0, 38, 6, 2), QRect(32, y + 1, 6, 2));
-                Part(m, menu, QRect(6, 38, 3, 2), QRect(38, y + 1, w - 1 - 4 - 38, 2));
-                y += 4;
-                continue;
-            }
-            const QRect item(1, y, w - 2, 20);
-            if (i == 1) {
-                Part(m, menu, QRect(0, 18, 6, 20), QRect(3, y, 7, 20));
-                Part(m, menu, QRect(3, 18, 11, 20), QRect(10, y, item.right() + 1 - 8 - 10, 20));
-                Part(m, menu, QRect(44, 18, 6, 20), QRect(item.right() + 1 - 8, y, 6, 20));
-            }
-            m.setPen(i == 1 ? Qt::white : Qt::black);
-            m.drawText(QRect(33, y, w - 33, 20), Qt::AlignVCenter, QString::fromUtf8(items[i]));
-            if (i == 3)
-                Part(m, menu, QRect(30, 18, 4, 7), QRect(item.right() + 1 - 10, y + 6, 4, 7), QColor(255, 0, 255));
-            y += 20;
-        }
-    }
-    QRegion region(QPolygon({QPoint(0, 3), QPoint(3, 0), QPoint(pop.width() - 3, 0), QPoint(pop.width(), 3),
-                             QPoint(pop.width(), pop.height() - 4), QPoint(pop.width() - 4, pop.height()),
-                             QPoint(4, pop.height()), QPoint(0, pop.height() - 4)}),
-                   Qt::OddEvenFill);
-    p.setClipRegion(region.translated(pop.topLeft()));
-    p.drawImage(pop.topLeft(), popup);
-    p.setClipping(false);
-    // Status bar along the bottom of the client area, with one panel separator.
-    Part(p, status, QRect(0, 0, 2, 20), QRect(2, by - 20, 2, 20));
-    Part(p, status, QRect(2, 0, 2, 20), QRect(4, by - 20, W - 6, 20));
-    Part(p, status, QRect(4, 0, 2, 20), QRect(200, by - 20, 2, 20));
-    p.setPen(Qt::black);
-    p.drawText(QRect(8, by - 20, 180, 20), Qt::AlignVCenter, "就绪");
-    p.end();
-    // The window region of the form.
-    QImage shaped(win.size(), QImage::Format_ARGB32);
-    shaped.fill(QColor(60, 60, 60));
-    QPainter s(&shaped);
-    s.setClipRegion(QRegion(QPolygon({QPoint(0, 3), QPoint(3, 0), QPoint(W - 3, 0), QPoint(W, 3), QPoint(W, H - 4),
-                                      QPoint(W - 4, H), QPoint(4, H), QPoint(0, H - 4)}),
-                            Qt::OddEvenFill)
-                        .translated(10, 10));
-    s.drawImage(0, 0, win);
-    return shaped;
-}
-
-// A sheet of every image enlarged on a checkerboard, for looking at the art.
-QImage Sheet(const QDir& folder)
-{
-    const int zoom = 6;
-    const QStringList names = {"SkinForm.bmp", "SystemButton.png", "Button.bmp", "Menu.png", "ToolBtn.png",
-                               "ScrollBar.png", "CheckRadiobtn.png", "Statusbar.bmp", "TabControl.png", "Edit.png",
-                               "Combobox.png", "OutLookbar.png", "trackbarDrag.png", "Arrow.bmp", "ScrollBarBgV.bmp",
-                               "ScrollBarBgH.bmp", "MAINICON.ico"};
-    QImage sheet(1500, 1350, QImage::Format_RGB32);
-    sheet.fill(QColor(90, 90, 90));
-    QPainter p(&sheet);
-    int x = 10, y = 10, rowHeight = 0;
-    for (const QString& name : names) {
-        const QImage image(folder.filePath(name));
-        const QSize size = image.size() * zoom;
-        if (x + size.width() > sheet.width() - 10) {
-            x = 10;
-            y += rowHeight + 30;
-            rowHeight = 0;
-        }
-        for (int cy = 0; cy < size.height(); cy += 6)
-            for (int cx = 0; cx < size.width(); cx += 6)
-                p.fillRect(x + cx, y + cy, 6, 6, ((cx + cy) / 6) % 2 ? QColor(200, 200, 200) : QColor(240, 240, 240));
-        p.drawImage(QRect(QPoint(x, y), size), image);
-        p.setPen(Qt::white);
-        p.drawText(x, y + size.height() + 14, name);
-        x += size.width() + 20;
-        rowHeight = std::max(rowHeight, size.height());
-    }
-    return sheet;
 }
 
 bool WriteFile(const QString& path, const QByteArray& bytes)
@@ -1080,7 +801,7 @@ int main(int argc, char** argv)
     ok &= SaveBmp(Arrow(), out.filePath("Arrow.bmp"));
     ok &= SaveBmp(TrackV(), out.filePath("ScrollBarBgV.bmp"));
     ok &= SaveBmp(TrackH(), out.filePath("ScrollBarBgH.bmp"));
-    ok &= SmallIcon().convertToFormat(QImage::Format_ARGB32).save(out.filePath("MAINICON.ico"), "ICO");
+    ok &= WriteFile(out.filePath("MAINICON.ico"), IconFile(SmallIcon()));
     ok &= WriteFile(out.filePath("floader.wav"), Chime());
     if (!ok) {
         std::fprintf(stderr, "KvSkinArt: could not write every file into %s\n", argv[1]);

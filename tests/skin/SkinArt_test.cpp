@@ -306,17 +306,41 @@ TEST(SkinArt, PageSwitchSoundAndSmallIcon)
 }
 
 #ifdef KV_SKINART
+namespace {
+
+// Runs the generator into a new folder under dir, with extra environment variables; the folder, or empty when it
+// failed.
+QString Generate(const kvtest::TempDir& dir, const QString& name, const QStringList& environment = {})
+{
+    const QString out = QString::fromStdString(dir.File(name.toStdString()));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& pair : environment)
+        env.insert(pair.section('=', 0, 0), pair.section('=', 1));
+    QProcess generator;
+    generator.setProcessEnvironment(env);
+    generator.start(KV_SKINART, {out});
+    const bool ok = generator.waitForFinished(120000) && generator.exitStatus() == QProcess::NormalExit &&
+                    generator.exitCode() == 0;
+    return ok ? out : QString();
+}
+
+QByteArray Contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
 TEST(SkinArt, CommittedFilesAreWhatTheGeneratorDraws)
 {
     kvtest::TempDir dir;
-    const QString out = QString::fromStdString(dir.Path());
-    ASSERT_EQ(QProcess::execute(KV_SKINART, {out}), 0);
+    const QString out = Generate(dir, "art");
+    ASSERT_FALSE(out.isEmpty());
     const QDir committed(QString::fromStdString(kvtest::SourceDir()) + "/resources/skin");
     for (const QString& name : QDir(out).entryList(QDir::Files)) {
-        QFile a(out + "/" + name), b(committed.filePath(name));
-        ASSERT_TRUE(a.open(QIODevice::ReadOnly));
-        ASSERT_TRUE(b.open(QIODevice::ReadOnly)) << name.toStdString() << " is not committed";
-        const QByteArray fresh = a.readAll(), kept = b.readAll();
+        ASSERT_TRUE(committed.exists(name)) << name.toStdString() << " is not committed";
+        const QByteArray fresh = Contents(out + "/" + name), kept = Contents(committed.filePath(name));
         if (name.endsWith(".wav")) {
             EXPECT_EQ(fresh, kept) << name.toStdString();
             continue;
@@ -324,6 +348,24 @@ TEST(SkinArt, CommittedFilesAreWhatTheGeneratorDraws)
         EXPECT_EQ(QImage::fromData(fresh).convertToFormat(QImage::Format_ARGB32),
                   QImage::fromData(kept).convertToFormat(QImage::Format_ARGB32))
             << name.toStdString() << " differs: run KvSkinArt resources/skin";
+    }
+}
+
+// The generator computes every pixel itself: Qt's vector code paths for this CPU change no byte.
+TEST(SkinArt, TheGeneratorWritesTheSameBytesWithoutTheCpusVectorPaths)
+{
+    kvtest::TempDir dir;
+    const QString plain = Generate(dir, "plain");
+    const QString scalar = Generate(dir, "scalar", {"QT_NO_CPU_FEATURE=avx2 avx sse4.2 sse4.1 ssse3"});
+    ASSERT_FALSE(plain.isEmpty());
+    ASSERT_FALSE(scalar.isEmpty());
+    const QStringList names = QDir(plain).entryList(QDir::Files);
+    EXPECT_EQ(names.size(), 18);
+    EXPECT_EQ(QDir(scalar).entryList(QDir::Files), names);
+    for (const QString& name : names) {
+        const QByteArray a = Contents(plain + "/" + name);
+        EXPECT_FALSE(a.isEmpty()) << name.toStdString();
+        EXPECT_EQ(a, Contents(scalar + "/" + name)) << name.toStdString();
     }
 }
 #endif
