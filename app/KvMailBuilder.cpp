@@ -102,12 +102,13 @@ std::vector<std::string> RecipientList(const std::vector<std::string>& entries)
     return list;
 }
 
-std::string MailboxList(const std::vector<std::string>& entries)
+// Mailboxes joined with ", "; the first stands after the header's name.
+std::string MailboxList(const std::vector<std::string>& entries, std::size_t prefixLength)
 {
     std::string joined;
     for (const std::string& entry : entries) {
         if (!joined.empty()) joined += ", ";
-        joined += KvMime::Mailbox(entry);
+        joined += KvMime::Mailbox(entry, joined.empty() ? prefixLength : 1);
     }
     return joined;
 }
@@ -259,17 +260,17 @@ std::vector<std::string> TKvMailBuilder::ComposeHeaders(const TKvMessageHeader& 
 {
     using KvMime::HeaderText;
     std::vector<std::string> out;
-    AddFolded(out, "From: " + KvMime::Mailbox(header.From));
-    if (!header.To.empty()) AddFolded(out, "To: " + MailboxList(header.To));
-    if (!header.Subject.empty()) AddFolded(out, "Subject: " + HeaderText(header.Subject));
+    AddFolded(out, "From: " + KvMime::Mailbox(header.From, 6));
+    if (!header.To.empty()) AddFolded(out, "To: " + MailboxList(header.To, 4));
+    if (!header.Subject.empty()) AddFolded(out, "Subject: " + HeaderText(header.Subject, 9));
     AddFolded(out, "Date: " + KvMime::Rfc822Date(header.Date.isValid() ? header.Date : clock_.Now()));
-    if (!header.CC.empty()) AddFolded(out, "CC: " + MailboxList(header.CC));
-    if (!header.Organization.empty()) AddFolded(out, "Organization: " + HeaderText(header.Organization));
+    if (!header.CC.empty()) AddFolded(out, "CC: " + MailboxList(header.CC, 4));
+    if (!header.Organization.empty()) AddFolded(out, "Organization: " + HeaderText(header.Organization, 14));
     out.push_back("MIME-Version: 1.0 (Created by Orvane)");
-    AddFolded(out, "X-mailer: " + HeaderText(header.Mailer.empty() ? std::string(kDefaultMailer) : header.Mailer));
+    AddFolded(out, "X-mailer: " + HeaderText(header.Mailer.empty() ? std::string(kDefaultMailer) : header.Mailer, 10));
     if (!header.MessageId.empty())
         AddFolded(out, "Message-ID: <" + std::string(kv::TrimBlanks(KvMime::CleanHeaderValue(header.MessageId))) + ">");
-    if (!header.ReplyTo.empty()) AddFolded(out, "Reply-To: " + KvMime::Mailbox(header.ReplyTo));
+    if (!header.ReplyTo.empty()) AddFolded(out, "Reply-To: " + KvMime::Mailbox(header.ReplyTo, 10));
     if (header.Priority == TKvMessageHeader::TPriority::High)
         out.insert(out.end(), {"Priority: urgent", "X-Priority: 1", "X-MSMAIL-Priority: High"});
     if (header.Priority == TKvMessageHeader::TPriority::Low)

@@ -5,7 +5,9 @@
 
 #include <QMimeDatabase>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace KvMime {
 
@@ -32,9 +34,15 @@ std::size_t Gb18030CharLength(std::string_view gb, std::size_t pos)
     return 2;
 }
 
-std::string EncodedWord(std::string_view bytes)
+std::string WordOfBytes(std::string_view bytes)
 {
     return std::string("=?") + kCharset + "?B?" + kv::EncodeBase64(bytes) + "?=";
+}
+
+// The room a first word has after the prefix on a line that holds encoded words.
+std::size_t FirstWordRoom(std::size_t prefixLength)
+{
+    return prefixLength + 16 < kMaxEncodedLine ? std::min(kMaxEncodedWord, kMaxEncodedLine - prefixLength) : 16;
 }
 
 bool IsAddressSpecial(char c) { return std::string_view("()<>[]:;@\\,.\"").find(c) != std::string_view::npos; }
@@ -124,33 +132,36 @@ std::string CleanHeaderValue(std::string_view utf8)
     return clean;
 }
 
-std::vector<std::string> EncodedWords(std::string_view utf8, std::size_t maxLength)
+std::vector<std::string> EncodedWords(std::string_view utf8, std::size_t firstMax, std::size_t restMax)
 {
-    // "=?GB18030?B?" and "?=" around the Base64 of at most maxBytes bytes.
+    // "=?GB18030?B?" and "?=" around the Base64 of at most a whole number of three-byte groups.
     const std::size_t overhead = std::string_view(kCharset).size() + 7;
-    const std::size_t maxBytes = maxLength > overhead + 4 ? (maxLength - overhead) / 4 * 3 : 3;
-    std::string gb = kv::ConvertCharset(utf8, "UTF-8", kCharset);
+    auto maxBytes = [&](std::size_t maxLength) { return maxLength > overhead + 4 ? (maxLength - overhead) / 4 * 3 : 3; };
+    const std::string gb = kv::ConvertCharset(utf8, "UTF-8", kCharset);
     std::vector<std::string> words;
-    std::size_t start = 0, pos = 0;
+    std::size_t start = 0, pos = 0, limit = maxBytes(firstMax);
     while (pos < gb.size()) {
         std::size_t length = Gb18030CharLength(gb, pos);
-        if (pos + length - start > maxBytes && pos > start) {
-            words.push_back(EncodedWord(std::string_view(gb).substr(start, pos - start)));
+        if (pos + length - start > limit && pos > start) {
+            words.push_back(WordOfBytes(std::string_view(gb).substr(start, pos - start)));
             start = pos;
+            limit = maxBytes(restMax);
         }
         pos += length;
     }
-    if (pos > start) words.push_back(EncodedWord(std::string_view(gb).substr(start, pos - start)));
+    if (pos > start) words.push_back(WordOfBytes(std::string_view(gb).substr(start, pos - start)));
     return words;
 }
 
-std::string HeaderText(std::string_view utf8)
+std::string EncodedWord(std::string_view utf8) { return WordOfBytes(kv::ConvertCharset(utf8, "UTF-8", kCharset)); }
+
+std::string HeaderText(std::string_view utf8, std::size_t prefixLength)
 {
     std::string clean = CleanHeaderValue(utf8);
-    return NeedsEncoding(clean) ? JoinWords(EncodedWords(clean)) : clean;
+    return NeedsEncoding(clean) ? JoinWords(EncodedWords(clean, FirstWordRoom(prefixLength))) : clean;
 }
 
-std::string Mailbox(std::string_view entry)
+std::string Mailbox(std::string_view entry, std::size_t prefixLength)
 {
     std::string clean(kv::TrimBlanks(CleanHeaderValue(entry)));
     std::size_t open = clean.rfind('<');
@@ -159,7 +170,7 @@ std::string Mailbox(std::string_view entry)
     std::string name(kv::TrimBlanks(std::string_view(clean).substr(0, open)));
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
     if (name.empty()) return "<" + address + ">";
-    if (NeedsEncoding(name)) return JoinWords(EncodedWords(name)) + " <" + address + ">";
+    if (NeedsEncoding(name)) return JoinWords(EncodedWords(name, FirstWordRoom(prefixLength))) + " <" + address + ">";
     for (char c : name)
         if (IsAddressSpecial(c)) return QuoteAscii(name) + " <" + address + ">";
     return name + " <" + address + ">";
@@ -168,13 +179,12 @@ std::string Mailbox(std::string_view entry)
 std::string QuotedParameter(std::string_view utf8)
 {
     std::string clean = CleanHeaderValue(utf8);
-    if (NeedsEncoding(clean)) return "\"" + JoinWords(EncodedWords(clean)) + "\"";
-    return QuoteAscii(clean);
+    return NeedsEncoding(clean) ? "\"" + EncodedWord(clean) + "\"" : QuoteAscii(clean);
 }
 
 std::vector<std::string> FoldHeader(std::string_view line)
 {
-    const std::size_t limit = line.find("=?") != std::string_view::npos ? 76 : 78;
+    const std::size_t limit = line.find("=?") != std::string_view::npos ? kMaxEncodedLine : 78;
     std::vector<std::string> lines;
     std::string rest(line);
     // The first line keeps its name and at least one word of the value.
@@ -258,7 +268,8 @@ std::vector<TKvHeaderField> TKvMimePart::HeaderFields() const
         if (!FileName.empty()) disposition += "; FileName=" + KvMime::QuotedParameter(FileName);
         fields.emplace_back("Content-Disposition", disposition);
     }
-    if (!Description.empty()) fields.emplace_back("Content-Description", KvMime::HeaderText(Description));
+    if (!Description.empty())
+        fields.emplace_back("Content-Description", KvMime::HeaderText(Description, std::strlen("Content-Description: ")));
     return fields;
 }
 

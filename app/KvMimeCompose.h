@@ -15,8 +15,9 @@ namespace KvMime {
 
 // The charset of every text part and encoded word: it holds every character, so no text is lost.
 inline constexpr const char* kCharset = "GB18030";
-// Encoded words stay short enough that a parameter prefix and its quotes still fit a 76-character line.
-inline constexpr std::size_t kMaxEncodedWord = 58;
+// The longest encoded word of a header, and the longest header line that holds one.
+inline constexpr std::size_t kMaxEncodedWord = 75;
+inline constexpr std::size_t kMaxEncodedLine = 76;
 
 // The bytes in Base64, lines of 76 characters.
 std::vector<std::string> Base64Lines(std::string_view bytes);
@@ -30,13 +31,19 @@ std::string TextPartBytes(std::string_view utf8);
 
 // A header value with its control characters dropped; CR, LF and tab become blanks, so it stays one header.
 std::string CleanHeaderValue(std::string_view utf8);
-// UTF-8 text as B-words of the mail charset, each at most maxLength characters, never splitting a character.
-std::vector<std::string> EncodedWords(std::string_view utf8, std::size_t maxLength = kMaxEncodedWord);
-// A cleaned header text, as encoded words joined by blanks where it is not plain ASCII.
-std::string HeaderText(std::string_view utf8);
+// UTF-8 text as B-words of the mail charset, never splitting a character: the first at most firstMax characters,
+// the others at most restMax.
+std::vector<std::string> EncodedWords(std::string_view utf8, std::size_t firstMax = kMaxEncodedWord,
+                                      std::size_t restMax = kMaxEncodedWord);
+// UTF-8 text as one B-word, however long.
+std::string EncodedWord(std::string_view utf8);
+// A cleaned header text, as encoded words joined by blanks where it is not plain ASCII. prefixLength is what
+// stands before it on the header's first line ("Subject: "), so the first word still fits that line.
+std::string HeaderText(std::string_view utf8, std::size_t prefixLength = 0);
 // A mailbox entry ("addr" or "Name <addr>") with its display name encoded or quoted as it needs.
-std::string Mailbox(std::string_view entry);
-// A parameter value in double quotes: encoded words where the text is not plain ASCII.
+std::string Mailbox(std::string_view entry, std::size_t prefixLength = 0);
+// A parameter value in double quotes; a name that is not plain ASCII is one encoded word, since readers decode
+// one word per parameter and would cut a name written in several.
 std::string QuotedParameter(std::string_view utf8);
 
 // One header line folded at blanks into lines of at most 78 characters (76 when it holds encoded words),

@@ -82,6 +82,7 @@ protected:
         for (const char* file : {"pic1.png", "pic2.jpg", "bg.gif", "song.mp3", "quote.pdf"})
             fs::copy_file(kvtest::SourceDir() + "/tests/app/data/mail/" + file, folder_ + "/" + file);
         fs::copy_file(folder_ + "/quote.pdf", folder_ + "/报价单.pdf");
+        fs::copy_file(folder_ + "/quote.pdf", folder_ + "/" + LongName());
         kvtest::WriteFile(folder_ + "/notes.txt", "not a picture\n");
     }
     void TearDown() override
@@ -91,6 +92,13 @@ protected:
     }
 
     std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+    // A name longer than one encoded word can hold.
+    static std::string LongName()
+    {
+        std::string name;
+        for (int i = 0; i < 8; ++i) name += "季度报价单镕😀";
+        return name + ".pdf";
+    }
 
     TKvMailDraft HtmlDraft() const
     {
@@ -125,7 +133,7 @@ protected:
         draft.Subject = "纯文本 镕";
         draft.To = {"a@example.com"};
         draft.BodyText = "您好 王镕 😀\r\n第二行 喆";
-        if (withAttachment) draft.Attachments = {Path("报价单.pdf")};
+        if (withAttachment) draft.Attachments = {Path(LongName())};
         return draft;
     }
 
@@ -489,4 +497,21 @@ TEST_F(MailBuilder, DatesCarryTheirOffset)
               "Sun, 07 Jan 2024 09:05:03 -0500");
     EXPECT_EQ(KvMime::Rfc822Date(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59), QTimeZone(5 * 3600 + 1800))),
               "Tue, 31 Dec 2024 23:59:59 +0530");
+}
+
+TEST_F(MailBuilder, LongFileNamesAreOneWordAndDecodeWhole)
+{
+    TKvBuiltMessage message = builder_.BuildPlainMessage(PlainDraft(true));
+    const std::string word = KvMime::EncodedWord(LongName());
+    EXPECT_GT(word.size(), 75u);
+    int named = 0;
+    for (const std::string& line : message.Lines) {
+        named += line == " name=\"" + word + "\"" || line == " FileName=\"" + word + "\"";
+        if (line.find(word) == std::string::npos) {
+            EXPECT_LE(line.size(), 78u) << line;
+        }
+    }
+    EXPECT_EQ(named, 2);
+    TKvMimeObj mime = ParseBack(message);
+    EXPECT_EQ(mime.MailInfo.AttachName, LongName() + "=" + std::to_string(Fixture("quote.pdf").size()));
 }

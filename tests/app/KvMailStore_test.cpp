@@ -371,7 +371,8 @@ TEST_F(MailStore, MarksGoIntoTheRecord)
     EXPECT_TRUE(store->Dirty());
     EXPECT_FALSE(mails[0]->MailInfo.UnRead);
     store->Flush();
-    pugi::xml_node record = ReadIndex().document_element().child("ReciveBox").child("MailRecord");
+    pugi::xml_document index = ReadIndex();
+    pugi::xml_node record = index.document_element().child("ReciveBox").child("MailRecord");
     EXPECT_STREQ(record.attribute("HasRead").value(), "True");
     EXPECT_STREQ(record.attribute("IsImportant").value(), "True");
 }

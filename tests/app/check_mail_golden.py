@@ -10,6 +10,7 @@ from email import policy
 from email.parser import BytesParser
 
 PDF_NAME = "报价单.pdf"
+LONG_NAME = "季度报价单镕😀" * 8 + ".pdf"  # longer than one encoded word can hold
 
 # (depth, content type, file name, content id, disposition) in the order the parts are written.
 EXPECTED = {
@@ -50,7 +51,7 @@ EXPECTED = {
             (0, "multipart/mixed", None, None, None),
             (1, "multipart/alternative", None, None, None),
             (2, "text/plain", None, None, "inline"),
-            (1, "application/pdf", PDF_NAME, None, "attachment"),
+            (1, "application/pdf", LONG_NAME, None, "attachment"),
         ],
     },
 }
