@@ -1,0 +1,718 @@
+#include "KvMailStore.h"
+
+#include "Exception.h"
+#include "KvConfig.h"
+#include "KvMailIndex.h"
+#include "KvMailNames.h"
+#include "KvTextRoutines.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kTempSuffix = ".kvtmp";
+constexpr std::int64_t kWritePauseMs = 1000;
+
+std::string ErrorText(const std::string& what, const std::string& path, int error)
+{
+    return what + " \"" + path + "\". " + std::strerror(error);
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view tail)
+{
+    return text.size() >= tail.size() && kv::SameTextAscii(text.substr(text.size() - tail.size()), tail);
+}
+
+// The bare file name of a path written on this system or on Windows.
+std::string_view BareName(std::string_view path)
+{
+    std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The bytes to the file: a temporary file beside it, then a rename over it, so a reader finds the old or the new
+// file whole. Durable writes reach the disk before the rename. Answers the error, empty when all went well.
+std::string WriteFileReplacing(const std::string& path, std::string_view bytes, bool durable)
+{
+    const std::string temp = path + kTempSuffix;
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return ErrorText("Cannot create file", path, errno);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    int error = done == bytes.size() ? 0 : (errno ? errno : EIO);
+    if (!error && durable && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && !error) error = errno;
+    if (!error && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+    if (error) {
+        ::unlink(temp.c_str());
+        return ErrorText("Cannot write file", path, error);
+    }
+    if (durable) {
+        int dir = ::open(fs::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
+    return {};
+}
+
+// The whole file; false on any error, a failed read included.
+bool ReadFileBytes(const std::string& path, std::string& bytes)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bytes.clear();
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            return n == 0;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+bool FileHasBytes(const std::string& path, std::string_view bytes)
+{
+    std::error_code ec;
+    if (fs::file_size(path, ec) != bytes.size() || ec) return false;
+    std::string held;
+    return ReadFileBytes(path, held) && held == bytes;
+}
+
+bool IsFile(const std::string& path)
+{
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+// The ".eml" files of a folder, in name order.
+std::vector<std::string> MailFilesIn(const std::string& folder)
+{
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError)) continue;
+        std::string name = it->path().filename().string();
+        if (EndsWithNoCase(name, ".eml")) files.push_back(folder + "/" + name);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// An address as a folder name: no folder separators, no control characters, never "." or "..".
+std::string AccountFolderName(std::string_view address)
+{
+    std::string name(kv::TrimBlanks(address));
+    for (char& c : name)
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+    if (name.empty() || name == "." || name == "..") name = "_";
+    return name;
+}
+
+// An address as the index's root name: characters that would end a tag's name become "_".
+std::string RootName(std::string_view address)
+{
+    std::string name(kv::TrimBlanks(address));
+    for (char& c : name)
+        if (std::string_view(" \t\r\n<>/&\"'=").find(c) != std::string_view::npos || static_cast<unsigned char>(c) < 0x20)
+            c = '_';
+    return name.empty() ? std::string("_") : name;
+}
+
+std::string Lower(std::string_view text) { return kv::LowerAscii(text); }
+
+std::mutex& RegistryMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<std::string, std::weak_ptr<TKvMailStore>>& Registry()
+{
+    static std::map<std::string, std::weak_ptr<TKvMailStore>> stores;
+    return stores;
+}
+
+}  // namespace
+
+// ---- the index writer thread ----
+
+class TKvMailStore::TWriter {
+public:
+    explicit TWriter(std::string path) : path_(std::move(path)) {}
+    ~TWriter()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    // The newest snapshot replaces one still waiting.
+    void Post(std::string bytes)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            pending_ = std::move(bytes);
+            if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+        }
+        changed_.notify_all();
+    }
+
+    void WaitIdle()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !pending_ && !busy_; });
+    }
+
+    // The error of a write since the last call; empty when there was none.
+    std::string TakeError()
+    {
+        std::lock_guard lock(mutex_);
+        return std::exchange(error_, std::string());
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return stop_ || pending_; });
+            if (!pending_) return;
+            std::string bytes = std::move(*pending_);
+            pending_.reset();
+            busy_ = true;
+            lock.unlock();
+            std::string error = WriteFileReplacing(path_, bytes, true);
+            lock.lock();
+            busy_ = false;
+            if (!error.empty()) error_ = error;
+            changed_.notify_all();
+        }
+    }
+
+    std::string path_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<std::string> pending_;
+    bool busy_ = false;
+    bool stop_ = false;
+    std::string error_;
+    std::thread thread_;
+};
+
+// ---- the UIDL file ----
+
+TKvUidlFile::TKvUidlFile(std::string path) : path_(std::move(path))
+{
+    std::ifstream in(path_, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || known_.count(line)) continue;
+        known_.insert(line);
+        order_.push_back(line);
+    }
+}
+
+bool TKvUidlFile::Contains(std::string_view uid) const { return known_.count(std::string(uid)) != 0; }
+
+void TKvUidlFile::Append(std::string_view uid)
+{
+    if (uid.empty() || Contains(uid)) return;
+    for (char c : uid)
+        if (static_cast<unsigned char>(c) < 0x20) return;
+    std::ofstream out(path_, std::ios::binary | std::ios::app);
+    out << uid << "\r\n";
+    out.flush();
+    if (!out) throw Exception(ErrorText("Cannot write file", path_, errno ? errno : EIO));
+    known_.emplace(uid);
+    order_.emplace_back(uid);
+}
+
+// ---- the store ----
+
+std::function<void(const std::string&)> TKvMailStore::OnSaveError;
+
+TKvMailStoreClock TKvMailStoreClock::System()
+{
+    TKvMailStoreClock clock;
+    clock.Now = [] { return kv::DateTimeFromQt(QDateTime::currentDateTime()); };
+    clock.MonotonicMs = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    return clock;
+}
+
+std::shared_ptr<TKvMailStore> TKvMailStore::Open(const std::string& mailPath, const std::string& address,
+                                                 TKvMailStoreClock clock)
+{
+    std::string base = mailPath.empty() || mailPath.back() == '/' ? mailPath : mailPath + "/";
+    std::string folder = base + AccountFolderName(address);
+    std::error_code ec;
+    std::string key = fs::weakly_canonical(fs::absolute(folder, ec), ec).lexically_normal().string();
+    if (key.empty()) key = folder;
+
+    std::lock_guard lock(RegistryMutex());
+    auto& stores = Registry();
+    for (auto it = stores.begin(); it != stores.end();) it = it->second.expired() ? stores.erase(it) : std::next(it);
+    if (auto open = stores[key].lock()) return open;
+    std::shared_ptr<TKvMailStore> store(new TKvMailStore(folder, address, std::move(clock)));
+    store->Load();
+    stores[key] = store;
+    return store;
+}
+
+void TKvMailStore::TickOpenStores()
+{
+    std::vector<std::shared_ptr<TKvMailStore>> open;
+    {
+        std::lock_guard lock(RegistryMutex());
+        for (auto& [key, weak] : Registry())
+            if (auto store = weak.lock()) open.push_back(std::move(store));
+    }
+    for (auto& store : open) store->Tick();
+}
+
+TKvMailStore::TKvMailStore(std::string folder, std::string address, TKvMailStoreClock clock)
+    : folder_(std::move(folder)), address_(std::move(address)), clock_(std::move(clock)),
+      uidl_(folder_ + "/" + KvMailIndex::kInboxFolder + "/UIDL")
+{
+}
+
+TKvMailStore::~TKvMailStore()
+{
+    try {
+        Flush();
+    } catch (const Exception& e) {
+        if (OnSaveError) OnSaveError(e.Message());
+    }
+}
+
+std::string TKvMailStore::IndexPath() const { return folder_ + "/" + KvMailIndex::kFileName; }
+
+std::string TKvMailStore::BoxPath(std::string_view folderName) const { return folder_ + "/" + std::string(folderName); }
+
+pugi::xml_node TKvMailStore::Box(const char* element) const { return Root().child(element); }
+
+void TKvMailStore::Load()
+{
+    std::error_code ec;
+    fs::create_directories(folder_, ec);
+    if (!fs::is_directory(folder_, ec)) throw Exception("无法创建邮件文件夹：" + folder_);
+    RemoveLeftoverTempFiles(folder_);
+
+    const std::string path = IndexPath();
+    if (!fs::exists(path, ec)) {
+        Rebuild();
+    } else {
+        std::string bytes, error;
+        if (!ReadFileBytes(path, bytes)) {
+            // Never written over: the file may hold records this run cannot see.
+            writeBlocked_ = true;
+            problems_.push_back("邮件索引无法读取，本次运行不会保存索引：" + path);
+            Rebuild();
+        } else if (!KvMailIndex::Parse(document_, bytes, error) || !Root()) {
+            SetAside(error.empty() ? std::string("no root element") : error);
+            Rebuild();
+        } else {
+            for (pugi::xml_node record : Box(KvMailIndex::kInbox).children(KvMailIndex::kRecord)) NoteInboxRecord(record);
+            IndexLooseInboxFiles();
+        }
+    }
+    NameRoot();
+}
+
+void TKvMailStore::Rebuild()
+{
+    document_.reset();
+    inboxByFile_.clear();
+    pugi::xml_node declaration = document_.append_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    declaration.append_attribute("encoding") = "UTF-8";
+    pugi::xml_node root = document_.append_child(RootName(address_).c_str());
+    for (const char* box : {KvMailIndex::kInbox, KvMailIndex::kJunk, KvMailIndex::kOutbox}) root.append_child(box);
+
+    const std::pair<const char*, const char*> folders[] = {{KvMailIndex::kInboxFolder, KvMailIndex::kInbox},
+                                                           {KvMailIndex::kOutboxFolder, KvMailIndex::kOutbox},
+                                                           {KvMailIndex::kJunkFolder, KvMailIndex::kJunk}};
+    for (const auto& [folderName, box] : folders) {
+        const std::string folder = BoxPath(folderName);
+        std::error_code ec;
+        if (fs::is_directory(folder, ec)) {
+            RemoveLeftoverTempFiles(folder);
+            IndexMailFolder(folder, Box(box));
+        } else {
+            fs::create_directories(folder, ec);
+        }
+    }
+    Changed();
+}
+
+void TKvMailStore::SetAside(const std::string& reason)
+{
+    const std::string path = IndexPath();
+    std::string aside = path + ".damaged";
+    std::error_code ec;
+    for (int n = 1; fs::exists(aside, ec); ++n) aside = path + ".damaged" + std::to_string(n);
+    fs::rename(path, aside, ec);
+    if (ec) {
+        writeBlocked_ = true;
+        problems_.push_back("邮件索引已损坏（" + reason + "），无法另存，本次运行不会保存索引：" + path);
+    } else {
+        problems_.push_back("邮件索引已损坏（" + reason + "），已另存为 " + aside + "，索引已按邮件文件重建。");
+    }
+}
+
+void TKvMailStore::IndexLooseInboxFiles()
+{
+    pugi::xml_node inbox = Box(KvMailIndex::kInbox);
+    if (!inbox) return;  // a box removed by hand stays removed
+    const std::string folder = BoxPath(KvMailIndex::kInboxFolder);
+    RemoveLeftoverTempFiles(folder);
+    std::unordered_set<std::string> named;
+    for (pugi::xml_node record : inbox.children(KvMailIndex::kRecord))
+        named.insert(Lower(BareName(record.attribute("MailFile").value())));
+    for (const std::string& path : MailFilesIn(folder))
+        if (!named.count(Lower(BareName(path)))) AddParsedFile(path, inbox);
+}
+
+void TKvMailStore::RemoveLeftoverTempFiles(const std::string& folder) const
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code ignored;
+        if (EndsWithNoCase(it->path().filename().string(), kTempSuffix)) fs::remove(it->path(), ignored);
+    }
+}
+
+int TKvMailStore::IndexMailFolder(const std::string& folder, pugi::xml_node box)
+{
+    std::error_code ec;
+    if (!box || !fs::is_directory(folder, ec)) return 0;
+    std::string base = folder;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    int added = 0;
+    for (const std::string& path : MailFilesIn(base)) added += AddParsedFile(path, box);
+    return added;
+}
+
+bool TKvMailStore::AddParsedFile(const std::string& path, pugi::xml_node box)
+{
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes)) {
+        problems_.push_back("无法读取邮件文件：" + path);
+        return false;
+    }
+    TKvMimeObj mail;
+    try {
+        LoadMailFromBytes(mail, bytes, scratchIds_);
+    } catch (const Exception&) {
+        // The view folder could not take the preview; the summary read so far still lists the message.
+    }
+    mail.MailInfo.MailFile = path;
+    mail.MailInfo.UnRead = true;
+    pugi::xml_node record = KvMailIndex::AppendRecord(box, mail.MailInfo);
+    if (box == Box(KvMailIndex::kInbox)) NoteInboxRecord(record);
+    Changed();
+    return true;
+}
+
+void TKvMailStore::NoteInboxRecord(pugi::xml_node record)
+{
+    inboxByFile_.emplace(Lower(record.attribute("MailFile").value()), record);  // the first of a name stays
+}
+
+void TKvMailStore::ForgetInboxRecord(pugi::xml_node record)
+{
+    const std::string key = Lower(record.attribute("MailFile").value());
+    auto it = inboxByFile_.find(key);
+    if (it == inboxByFile_.end() || it->second != record) return;
+    inboxByFile_.erase(it);
+    for (pugi::xml_node next = record.next_sibling(KvMailIndex::kRecord); next; next = next.next_sibling(KvMailIndex::kRecord))
+        if (Lower(next.attribute("MailFile").value()) == key) {
+            inboxByFile_.emplace(key, next);
+            break;
+        }
+}
+
+void TKvMailStore::NameRoot()
+{
+    if (pugi::xml_node root = Root()) root.set_name(RootName(address_).c_str());
+}
+
+std::vector<std::unique_ptr<TKvMimeObj>> TKvMailStore::ReadBox(std::string_view treeName) const
+{
+    std::vector<std::unique_ptr<TKvMimeObj>> mails;
+    const std::string element = KvMailIndex::BoxElement(treeName);
+    pugi::xml_node box = element.empty() ? pugi::xml_node() : Box(element.c_str());
+    if (!box) return mails;
+    const kv::TDateTime now = clock_.Now();
+    const std::string viewFolder = InternetCacheFolder();
+    for (pugi::xml_node record : box.children(KvMailIndex::kRecord))
+        mails.push_back(MailObjectOf(record, now, viewFolder));
+    return mails;
+}
+
+std::unique_ptr<TKvMimeObj> TKvMailStore::MailObject(pugi::xml_node record) const
+{
+    return MailObjectOf(record, clock_.Now(), InternetCacheFolder());
+}
+
+std::unique_ptr<TKvMimeObj> TKvMailStore::MailObjectOf(pugi::xml_node record, kv::TDateTime now,
+                                                       const std::string& viewFolder) const
+{
+    auto mail = std::make_unique<TKvMimeObj>();
+    KvMailIndex::ReadRecord(record, mail->MailInfo, now);
+    mail->MailInfo.MailFile = MailFilePath(record);
+    mail->MailRecord = record;
+    // Each attachment with the path its parse unpacks it to.
+    for (const std::string& entry : KvMailIndex::AttachmentEntries(mail->MailInfo.AttachName))
+        mail->Attachments.push_back(entry + "=" + viewFolder + "/" +
+                                    KvMailNames::AttachmentFileName(kv::GetToken(entry, 1, "="), mail->MailInfo.Date));
+    return mail;
+}
+
+std::string TKvMailStore::MailFilePath(pugi::xml_node record) const
+{
+    const std::string stored = record.attribute("MailFile").value();
+    const std::string folderName = KvMailIndex::BoxFolder(record.parent().name());
+    const std::string_view bare = BareName(stored);
+    if (folderName.empty() || bare.empty()) return stored;
+    const std::string inBox = BoxPath(folderName) + "/" + std::string(bare);
+    if (stored == inBox || IsFile(stored) || !IsFile(inBox)) return stored;
+    return inBox;
+}
+
+pugi::xml_node TKvMailStore::AddRecord(const char* boxElement, const TKvMailInfo& info)
+{
+    pugi::xml_node box = Box(boxElement);
+    if (!box) box = Root().append_child(boxElement);
+    pugi::xml_node record = KvMailIndex::AppendRecord(box, info);
+    if (std::string_view(boxElement) == KvMailIndex::kInbox) NoteInboxRecord(record);
+    Changed();
+    return record;
+}
+
+pugi::xml_node TKvMailStore::FindInboxRecord(std::string_view mailFile) const
+{
+    auto it = inboxByFile_.find(Lower(mailFile));
+    return it == inboxByFile_.end() ? pugi::xml_node() : it->second;
+}
+
+void TKvMailStore::SetRead(TKvMimeObj& mail, bool read)
+{
+    mail.MailInfo.UnRead = !read;
+    if (!mail.MailRecord) return;
+    pugi::xml_attribute attribute = mail.MailRecord.attribute("HasRead");
+    if (!attribute) attribute = mail.MailRecord.prepend_attribute("HasRead");
+    attribute = read ? "True" : "False";
+    Changed();
+}
+
+void TKvMailStore::SetImportant(TKvMimeObj& mail, bool important)
+{
+    mail.MailInfo.IsImportant = important;
+    if (!mail.MailRecord) return;
+    pugi::xml_attribute attribute = mail.MailRecord.attribute("IsImportant");
+    if (!attribute) {
+        pugi::xml_attribute subject = mail.MailRecord.attribute("Subject");
+        attribute = subject ? mail.MailRecord.insert_attribute_after("IsImportant", subject)
+                            : mail.MailRecord.append_attribute("IsImportant");
+    }
+    attribute = important ? "True" : "False";
+    Changed();
+}
+
+void TKvMailStore::DeleteMail(TKvMimeObj& mail, std::string_view treeName)
+{
+    const TKvMailInfo& info = mail.MailInfo;
+    std::vector<std::string> names = {info.MailFile};
+    if (mail.MailRecord) names.push_back(mail.MailRecord.attribute("MailFile").value());
+
+    std::error_code ignored;
+    for (const std::string& path : names)
+        if (!path.empty()) fs::remove(path, ignored);
+    fs::remove(KvMailNames::PreviewPagePath(info.Subject, info.Date), ignored);
+    for (const std::string& entry : KvMailIndex::AttachmentEntries(info.AttachName))
+        fs::remove(KvMailNames::AttachmentPath(kv::GetToken(entry, 1, "="), info.Date), ignored);
+    mail.Attachments.clear();
+
+    if (treeName != KvMailIndex::kInboxFolder && treeName != address_) return;
+    for (const std::string& path : names) {
+        pugi::xml_node record = FindInboxRecord(path);
+        if (!record) continue;
+        ForgetInboxRecord(record);
+        record.parent().remove_child(record);
+        if (mail.MailRecord == record) mail.MailRecord = pugi::xml_node();
+        Changed();
+        return;
+    }
+}
+
+std::string TKvMailStore::FreeMailFileName(const TKvMailInfo& info, int mailNo, std::string_view bytes) const
+{
+    const std::string folder = BoxPath(KvMailIndex::kInboxFolder) + "/";
+    std::string name = KvMailNames::MailFileName(info.From, info.Subject, info.Date, mailNo);
+    const std::string hashed =
+        info.From + info.Subject + KvMailNames::DateStamp(info.Date) + std::to_string(mailNo) + "#";
+    for (int n = 1; IsFile(folder + name) && !FileHasBytes(folder + name, bytes); ++n)
+        name = KvMailNames::TextDigest(hashed + std::to_string(n)) + ".eml";
+    return name;
+}
+
+bool TKvMailStore::StoreReceivedMail(std::string_view bytes, std::string_view uid, int mailNo, TKvMimeObj& mail)
+{
+    const std::string folder = BoxPath(KvMailIndex::kInboxFolder);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const std::string path = folder + "/" + FreeMailFileName(mail.MailInfo, mailNo, bytes);
+    if (!IsFile(path)) {
+        std::string error = WriteFileReplacing(path, bytes, false);
+        if (!error.empty()) throw Exception(error);
+    }
+    mail.MailInfo.MailFile = path;
+    pugi::xml_node record = FindInboxRecord(path);
+    const bool added = !record;
+    if (added) record = AddRecord(KvMailIndex::kInbox, mail.MailInfo);
+    mail.MailRecord = record;
+    uidl_.Append(uid);
+    return added;
+}
+
+void TKvMailStore::Tick()
+{
+    if (writer_) {
+        std::string error = writer_->TakeError();
+        if (!error.empty()) {
+            dirty_ = true;
+            if (OnSaveError) OnSaveError(error);
+        }
+    }
+    if (!dirty_ || writeBlocked_) return;
+    const std::int64_t now = clock_.MonotonicMs();
+    if (written_ && now - lastWriteMs_ < kWritePauseMs) return;
+    NameRoot();
+    std::string bytes = KvMailIndex::Serialize(document_);
+    dirty_ = false;
+    written_ = true;
+    lastWriteMs_ = now;
+    if (!writer_) writer_ = std::make_unique<TWriter>(IndexPath());
+    writer_->Post(std::move(bytes));
+}
+
+void TKvMailStore::WaitForWrites()
+{
+    if (writer_) writer_->WaitIdle();
+}
+
+void TKvMailStore::Flush()
+{
+    if (writer_) {
+        writer_->WaitIdle();
+        if (!writer_->TakeError().empty()) dirty_ = true;
+    }
+    if (dirty_) Save();
+}
+
+void TKvMailStore::Save()
+{
+    if (writer_) writer_->WaitIdle();
+    if (writeBlocked_) return;
+    NameRoot();
+    std::string error = WriteFileReplacing(IndexPath(), KvMailIndex::Serialize(document_), true);
+    if (!error.empty()) {
+        dirty_ = true;
+        throw Exception(error);
+    }
+    dirty_ = false;
+    written_ = true;
+    lastWriteMs_ = clock_.MonotonicMs();
+}
+
+// ---- the mail page's hold ----
+
+TKvMailPageStore::TKvMailPageStore(std::string mailPath, TKvMailStoreClock clock)
+    : mailPath_(std::move(mailPath)), clock_(std::move(clock))
+{
+}
+
+TKvMailPageStore::~TKvMailPageStore()
+{
+    ClearMailObjects();
+    if (!store_) return;
+    try {
+        store_->Flush();
+    } catch (const Exception& e) {
+        if (TKvMailStore::OnSaveError) TKvMailStore::OnSaveError(e.Message());
+    }
+}
+
+void TKvMailPageStore::OpenMailStore(const TKvMailConfig& account) { OpenMailStore(account.EmailAddress()); }
+
+void TKvMailPageStore::OpenMailStore(const std::string& address)
+{
+    if (store_ && store_->Address() == address) return;
+    if (store_) store_->Flush();
+    ClearMailObjects();
+    listedBox_.clear();
+    store_.reset();
+    store_ = TKvMailStore::Open(mailPath_, address, clock_);
+}
+
+const std::vector<std::unique_ptr<TKvMimeObj>>& TKvMailPageStore::FillMailList(std::string_view treeName)
+{
+    ClearMailObjects();
+    if (store_) objects_ = store_->ReadBox(treeName);
+    listedBox_ = std::string(treeName);
+    return objects_;
+}
+
+TKvMimeObj* TKvMailPageStore::AdoptMailObject(std::unique_ptr<TKvMimeObj> mail)
+{
+    objects_.push_back(std::move(mail));
+    return objects_.back().get();
+}
+
+void TKvMailPageStore::ClearMailObjects()
+{
+    while (!objects_.empty()) objects_.pop_back();
+}
+
+void TKvMailPageStore::DeleteMail(TKvMimeObj* mail, std::string_view treeName)
+{
+    auto it = std::find_if(objects_.begin(), objects_.end(), [&](const auto& owned) { return owned.get() == mail; });
+    if (!mail || !store_) return;
+    store_->DeleteMail(*mail, treeName);
+    if (it != objects_.end()) objects_.erase(it);
+}

@@ -1,0 +1,166 @@
+// A mail store of 50,000 records with their ".eml" files: open it and list the inbox, mark a message read on the
+// caller's thread, the owner thread's share of one index write, and 2,000 received messages stored with their
+// coalesced index writes.
+#include "KvMailIndex.h"
+#include "KvMailNames.h"
+#include "KvMailStore.h"
+#include "KvTestSupport.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kRecords = 50000;
+constexpr int kReceived = 2000;
+const char* const kAddress = "sales@example.com";
+
+std::string SmallMessage(int i, const std::string& subject)
+{
+    return "From: c" + std::to_string(i) + "@example.cn\r\nSubject: " + subject +
+           "\r\nDate: Mon, 2 Mar 2009 10:20:30 +0800\r\nMIME-Version: 1.0\r\nContent-Type: text/plain\r\n\r\n"
+           "Order " + std::to_string(i) + " confirmed.\r\n";
+}
+
+TKvMailInfo RecordInfo(int i, const std::string& path)
+{
+    TKvMailInfo info;
+    info.UnRead = i % 3 == 0;
+    info.Subject = "订单确认 第" + std::to_string(i) + "号";
+    info.From = "客户 " + std::to_string(i) + " <c" + std::to_string(i) + "@example.cn>";
+    kv::TryEncodeDateTime({2009 + i % 15, 1 + i % 12, 1 + i % 28, i % 24, i % 60, i % 60, i % 1000}, info.Date);
+    if (i % 2 == 0) info.AttachName = "报价单" + std::to_string(i) + ".pdf=" + std::to_string(1000 + i);
+    info.Size = 2000 + i;
+    info.MailFile = path;
+    return info;
+}
+
+// One mail folder for the whole run: the index and the inbox files, written once.
+struct TBigStore {
+    kvtest::TempDir temp;
+    std::string mailPath = temp.Path() + "/Mails/";
+
+    TBigStore()
+    {
+        setenv("XDG_CACHE_HOME", (temp.Path() + "/view").c_str(), 1);
+        const std::string account = mailPath + kAddress;
+        const std::string inbox = account + "/" + KvMailIndex::kInboxFolder;
+        std::filesystem::create_directories(inbox);
+        for (const char* folder : {KvMailIndex::kOutboxFolder, KvMailIndex::kJunkFolder})
+            std::filesystem::create_directories(account + "/" + folder);
+        pugi::xml_document document;
+        pugi::xml_node root = document.append_child(kAddress);
+        pugi::xml_node box = root.append_child(KvMailIndex::kInbox);
+        root.append_child(KvMailIndex::kJunk);
+        root.append_child(KvMailIndex::kOutbox);
+        for (int i = 0; i < kRecords; ++i) {
+            const std::string path = inbox + "/" + KvMailNames::TextDigest(std::to_string(i)) + ".eml";
+            kvtest::WriteFile(path, SmallMessage(i, "order " + std::to_string(i)));
+            KvMailIndex::AppendRecord(box, RecordInfo(i, path));
+        }
+        kvtest::WriteFile(account + "/" + KvMailIndex::kFileName, KvMailIndex::Serialize(document));
+    }
+};
+
+TBigStore& BigStore()
+{
+    static TBigStore store;
+    return store;
+}
+
+// A monotonic clock the benchmark moves: every reading is a second later, so every tick may write.
+TKvMailStoreClock SteppingClock()
+{
+    auto ms = std::make_shared<std::int64_t>(0);
+    TKvMailStoreClock clock = TKvMailStoreClock::System();
+    clock.MonotonicMs = [ms] { return *ms += 1000; };
+    return clock;
+}
+
+void BM_OpenAndListInbox(benchmark::State& state)
+{
+    const std::string mailPath = BigStore().mailPath;
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        auto store = TKvMailStore::Open(mailPath, kAddress);
+        auto mails = store->ReadBox(KvMailIndex::kInboxFolder);
+        listed = mails.size();
+        state.PauseTiming();
+        mails.clear();
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.counters["records"] = static_cast<double>(listed);
+}
+BENCHMARK(BM_OpenAndListInbox)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ReadMark(benchmark::State& state)
+{
+    auto store = TKvMailStore::Open(BigStore().mailPath, kAddress);
+    auto mails = store->ReadBox(KvMailIndex::kInboxFolder);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        TKvMimeObj& mail = *mails[i++ % mails.size()];
+        store->SetRead(mail, mail.MailInfo.UnRead);
+    }
+    store->Flush();
+}
+BENCHMARK(BM_ReadMark)->Unit(benchmark::kMicrosecond);
+
+// What one index write costs the owner thread: the snapshot; the file is written by the writer thread.
+void BM_TickThatWrites(benchmark::State& state)
+{
+    auto store = TKvMailStore::Open(BigStore().mailPath, kAddress, SteppingClock());
+    auto mails = store->ReadBox(KvMailIndex::kInboxFolder);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        store->SetRead(*mails[i++ % mails.size()], true);
+        store->Tick();
+        state.PauseTiming();
+        store->WaitForWrites();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TickThatWrites)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// 2,000 received messages: file, record and UIDL line each, a tick after each, the final write at the end.
+void BM_Receive2000(benchmark::State& state)
+{
+    const std::string mailPath = BigStore().mailPath;
+    int batch = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++batch;
+        std::vector<std::pair<std::string, TKvMailInfo>> received;
+        for (int i = 0; i < kReceived; ++i) {
+            const std::string subject = "batch " + std::to_string(batch) + " order " + std::to_string(i);
+            std::string bytes = SmallMessage(i, subject);
+            TKvMailInfo info = RecordInfo(i, "");
+            info.Subject = subject;
+            info.UnRead = true;
+            info.Size = static_cast<std::int64_t>(bytes.size());
+            received.emplace_back(std::move(bytes), info);
+        }
+        auto store = TKvMailStore::Open(mailPath, kAddress);
+        state.ResumeTiming();
+        for (int i = 0; i < kReceived; ++i) {
+            TKvMimeObj mail;
+            mail.MailInfo = received[static_cast<std::size_t>(i)].second;
+            store->StoreReceivedMail(received[static_cast<std::size_t>(i)].first,
+                                     "b" + std::to_string(batch) + "-" + std::to_string(i), i + 1, mail);
+            store->Tick();
+        }
+        store->Flush();
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Receive2000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
