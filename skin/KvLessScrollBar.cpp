@@ -1,6 +1,7 @@
 #include "KvLessScrollBar.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <cmath>
 
 #include "Resources.h"
@@ -32,7 +33,14 @@ const TBitmap& TrackBackground(TScrollBarKind kind)
 
 // ---- plain functions
 
-int RoundHalfEven(double x) { return int(std::nearbyint(x)); }
+int RoundHalfEven(double x)
+{
+    const double below = std::floor(x);
+    const double rest = x - below;
+    if (rest != 0.5)
+        return int(rest < 0.5 ? below : below + 1);
+    return int(std::fmod(below, 2.0) == 0 ? below : below + 1);
+}
 
 int ClampScrollPosition(int value, int min, int max, int pageSize)
 {

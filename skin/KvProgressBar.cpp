@@ -1,6 +1,9 @@
 #include "KvProgressBar.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
+#include <utility>
 
 #include "KvCommonFuncs.h"
 #include "KvSkinManager.h"
@@ -262,15 +265,25 @@ void TKvProgressBar::ComposeNormal(TBitmap& bar, int edge)
 {
     const int w = bar.Width(), h = bar.Height();
     BarPixels px(bar, FrameColor());
+    // Columns counted from the right are written W - n as -n; a percentage of 100 sets the frame colour.
+    using Touches = std::initializer_list<std::pair<int, int>>;
+    const auto touch = [&px, w](int y, Touches touches) {
+        for (const auto& [x, percent] : touches) {
+            const int column = x < 0 ? w + x : x;
+            if (percent == 100)
+                px.Frame(column, y);
+            else
+                px.Blend(column, y, percent);
+        }
+    };
     // The capsule's top and bottom lines with their soft ends.
     for (int y : {0, h - 1}) {
         px.Row(y, 6, w - 8);
-        px.Blend(5, y, 80), px.Blend(4, y, 40), px.Blend(3, y, 10);
-        px.Blend(w - 7, y, 80), px.Blend(w - 6, y, 40), px.Blend(w - 5, y, 10);
+        touch(y, {{5, 80}, {4, 40}, {3, 10}, {-7, 80}, {-6, 40}, {-5, 10}});
     }
     for (int y : {1, h - 2}) {
         px.Row(y, 3, w - 5);
-        px.Blend(2, y, 50), px.Blend(w - 4, y, 50);
+        touch(y, {{2, 50}, {-4, 50}});
     }
     if (edge > 2) {
         TCanvas& canvas = bar.Canvas();
@@ -279,18 +292,14 @@ void TKvProgressBar::ComposeNormal(TBitmap& bar, int edge)
         canvas.FillRect(Rect(2, 3, edge, 4));
     }
     // The rounded ends, row by row.
-    for (int y : {2, h - 3}) {
-        px.Frame(2, y), px.Frame(3, y), px.Frame(w - 4, y), px.Frame(w - 3, y);
-        px.Blend(1, y, 50), px.Blend(4, y, 60), px.Blend(5, y, 30), px.Blend(6, y, 10);
-        px.Blend(w - 2, y, 50), px.Blend(w - 5, y, 60), px.Blend(w - 6, y, 30), px.Blend(w - 7, y, 10);
-    }
-    for (int y : {3, h - 4}) {
-        px.Frame(1, y), px.Frame(2, y), px.Frame(w - 3, y), px.Frame(w - 2, y);
-        px.Blend(0, y, 30), px.Blend(3, y, 70), px.Blend(4, y, 40), px.Blend(5, y, 10);
-        px.Blend(w - 1, y, 30), px.Blend(w - 4, y, 70), px.Blend(w - 5, y, 40), px.Blend(w - 6, y, 10);
-    }
+    for (int y : {2, h - 3})
+        touch(y, {{2, 100}, {3, 100}, {-4, 100}, {-3, 100}, {1, 50}, {4, 60}, {5, 30}, {6, 10}, {-2, 50}, {-5, 60},
+                  {-6, 30}, {-7, 10}});
+    for (int y : {3, h - 4})
+        touch(y, {{1, 100}, {2, 100}, {-3, 100}, {-2, 100}, {0, 30}, {3, 70}, {4, 40}, {5, 10}, {-1, 30}, {-4, 70},
+                  {-5, 40}, {-6, 10}});
     for (int y = 4; y <= h - 5; ++y)
-        px.Frame(1, y), px.Frame(w - 2, y);
+        touch(y, {{1, 100}, {-2, 100}});
     // The outer columns fade from their row-3 pixel to the frame colour and back to their row H - 4 pixel.
     const int first = (h - 8) / 2, second = h - 8 - first;
     for (int x : {0, w - 1}) {
@@ -298,8 +307,6 @@ void TKvProgressBar::ComposeNormal(TBitmap& bar, int edge)
         GradientLine(bar.Canvas(), TPoint(x, 4), top, FrameColor(), gdVerticalEnd, first);
         GradientLine(bar.Canvas(), TPoint(x, 4 + first), FrameColor(), bottom, gdVerticalEnd, second);
     }
-    for (int y = 4; y <= h - 5; ++y) {
-        px.Blend(2, y, 60), px.Blend(3, y, 30), px.Blend(4, y, 5);
-        px.Blend(w - 3, y, 60), px.Blend(w - 4, y, 30), px.Blend(w - 5, y, 5);
-    }
+    for (int y = 4; y <= h - 5; ++y)
+        touch(y, {{2, 60}, {3, 30}, {4, 5}, {-3, 60}, {-4, 30}, {-5, 5}});
 }

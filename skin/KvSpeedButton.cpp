@@ -1,6 +1,7 @@
 #include "KvSpeedButton.h"
 
 #include <QPointer>
+#include <algorithm>
 
 #include "KvCommonFuncs.h"
 

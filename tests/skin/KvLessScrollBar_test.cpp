@@ -20,6 +20,8 @@ TEST(ScrollBarArithmetic, NearestRoundsHalvesToTheEvenNeighbour)
     EXPECT_EQ(RoundHalfEven(2.5), 2);
     EXPECT_EQ(RoundHalfEven(16.8), 17);
     EXPECT_EQ(RoundHalfEven(-0.5), 0);
+    EXPECT_EQ(RoundHalfEven(-1.5), -2);
+    EXPECT_EQ(RoundHalfEven(-2.6), -3);
 }
 
 struct LayoutCase {
