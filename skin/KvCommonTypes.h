@@ -9,6 +9,9 @@
 // How a background picture fills a view.
 enum TKvViewBackStyle { VS_Fill, VS_Stretch, VS_None };
 
+// Where a control puts its picture (or glyph) beside its caption.
+enum TKvLayout { Kv_LayLeft, Kv_LayRight, Kv_LayTop, Kv_LayBottom };
+
 // Combo boxes: an edit field, or a fixed list.
 enum TKvSkinComboboxStyle { KvcbEditStyle, KvcbFixedStyle };
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cxxabi.h>
 #include <cstdlib>
@@ -169,3 +170,91 @@ void TComponent::Release()
 }
 
 void TComponent::Loaded() { state_ &= ~csLoading; }
+
+// ---- TCollectionItem, TCollection
+
+int TCollectionItem::Index() const
+{
+    if (!collection_)
+        return -1;
+    for (int i = 0; i < collection_->Count(); ++i)
+        if (collection_->Items(i) == this)
+            return i;
+    return -1;
+}
+
+QString TCollectionItem::DisplayName() const { return QString::fromStdString(ClassName()); }
+
+void TCollectionItem::Changed(bool allItems)
+{
+    if (collection_ && collection_->updateCount_ == 0)
+        collection_->Update(allItems ? nullptr : this);
+}
+
+TCollection::TCollection(TCollectionItemClass itemClass) : itemClass_(std::move(itemClass)) {}
+
+TCollection::~TCollection()
+{
+    // Items go quietly: the owner is going too.
+    updateCount_ = 1;
+    items_.clear();
+}
+
+TCollectionItem* TCollection::Items(int index) const
+{
+    return index >= 0 && index < Count() ? items_[size_t(index)].get() : nullptr;
+}
+
+TCollectionItem* TCollection::Add()
+{
+    items_.push_back(itemClass_(this));
+    TCollectionItem* item = items_.back().get();
+    Changed();
+    return item;
+}
+
+void TCollection::Delete(int index)
+{
+    if (index < 0 || index >= Count())
+        return;
+    items_.erase(items_.begin() + index);
+    Changed();
+}
+
+void TCollection::Clear()
+{
+    if (items_.empty())
+        return;
+    BeginUpdate();
+    items_.clear();
+    EndUpdate();
+}
+
+void TCollection::EndUpdate()
+{
+    if (updateCount_ > 0)
+        --updateCount_;
+    Changed();
+}
+
+void TCollection::Changed()
+{
+    if (updateCount_ == 0)
+        Update(nullptr);
+}
+
+void TCollection::Assign(const TPersistent& source)
+{
+    const auto* other = dynamic_cast<const TCollection*>(&source);
+    if (!other) {
+        TPersistent::Assign(source);
+        return;
+    }
+    if (other == this)
+        return;
+    BeginUpdate();
+    const auto end = qScopeGuard([this] { EndUpdate(); });
+    items_.clear();
+    for (int i = 0; i < other->Count(); ++i)
+        Add()->Assign(*other->Items(i));
+}

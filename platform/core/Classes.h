@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,6 +94,59 @@ private:
     QString name_;
     TComponentState state_ = 0;
     bool begunDestruction_ = false;
+};
+
+class TCollection;
+
+// An item of a collection; the collection owns it.
+class TCollectionItem : public TPersistent {
+public:
+    explicit TCollectionItem(TCollection* collection) : collection_(collection) {}
+    TCollection* Collection() const { return collection_; }
+    int Index() const; // -1 when the item is in no collection
+    // The name the item is shown by: its class name unless a descendant says otherwise.
+    virtual QString DisplayName() const;
+
+protected:
+    // Tells the collection that this item changed, or (AllItems) that every item must be looked at again.
+    void Changed(bool allItems);
+
+private:
+    TCollection* collection_;
+};
+
+// Makes an item of the collection's item class.
+using TCollectionItemClass = std::function<std::unique_ptr<TCollectionItem>(TCollection* collection)>;
+
+// An ordered list of items of one class that tells its owner of changes through Update.
+class TCollection : public TPersistent {
+public:
+    explicit TCollection(TCollectionItemClass itemClass);
+    ~TCollection() override;
+
+    int Count() const { return int(items_.size()); }
+    TCollectionItem* Items(int index) const; // nullptr outside the list
+    TCollectionItem* Add();                   // a new item of the item class at the end
+    void Delete(int index);
+    void Clear();
+    // Changes between the two are told once, as a change of the whole collection, at the last EndUpdate.
+    void BeginUpdate() { ++updateCount_; }
+    void EndUpdate();
+    // Replaces the items by copies of Source's (each item assigned from its counterpart).
+    void Assign(const TPersistent& source) override;
+    virtual TPersistent* GetOwner() const { return nullptr; }
+
+protected:
+    // Item changed; nullptr: the collection as a whole changed (items added, removed or all to be looked at).
+    virtual void Update(TCollectionItem* item) { (void)item; }
+    void Changed();
+
+private:
+    friend class TCollectionItem;
+
+    TCollectionItemClass itemClass_;
+    std::vector<std::unique_ptr<TCollectionItem>> items_;
+    int updateCount_ = 0;
 };
 
 // Makes an object and runs its AfterConstruction (the class library's constructor sequence).

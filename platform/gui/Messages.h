@@ -21,7 +21,8 @@ constexpr unsigned WM_MOUSEWHEEL = 0x020A;
 constexpr unsigned CM_BASE = 0xB000;
 constexpr unsigned CM_VISIBLECHANGED = CM_BASE + 11, CM_ENABLEDCHANGED = CM_BASE + 12;
 constexpr unsigned CM_COLORCHANGED = CM_BASE + 13, CM_FONTCHANGED = CM_BASE + 14, CM_TEXTCHANGED = CM_BASE + 18;
-constexpr unsigned CM_MOUSEENTER = CM_BASE + 19, CM_MOUSELEAVE = CM_BASE + 20, CM_RELEASE = CM_BASE + 33;
+constexpr unsigned CM_MOUSEENTER = CM_BASE + 19, CM_MOUSELEAVE = CM_BASE + 20, CM_WANTSPECIALKEY = CM_BASE + 30;
+constexpr unsigned CM_RELEASE = CM_BASE + 33;
 constexpr unsigned CM_BORDERCHANGED = CM_BASE + 59;
 
 // WM_SYSCOMMAND commands; SC_SIZE is combined with a WMSZ_ edge, SC_MOVE + 2 moves by the mouse.
