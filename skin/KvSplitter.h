@@ -6,8 +6,7 @@
 #include <functional>
 
 #include "KvSkinCtrlBase.h"
-
-class TSizingLine;
+#include "SizingLine.h"
 
 // How a drag shows itself: not at all, a solid line, the control resized as the mouse moves, a halftone line.
 enum TKvResizeStyle { Kv_rsNone, Kv_rsLine, Kv_rsUpdate, Kv_rsPattern };
