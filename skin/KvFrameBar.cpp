@@ -305,7 +305,12 @@ void TKvFrameBar::TrackCells(const TPoint& p)
 
 void TKvFrameBar::MouseMove(TShiftState shift, int x, int y)
 {
-    const TPoint p(x, y);
+    Track(TPoint(x, y));
+    TKvGraphicControl::MouseMove(shift, x, y);
+}
+
+void TKvFrameBar::Track(const TPoint& p)
+{
     const TRect hotCell = CellOf(hotIndex_);
     const TRect current = hotCell.IsEmpty() ? CellOf(activeIndex_) : hotCell;
     if (!current.Contains(p)) {
@@ -314,12 +319,11 @@ void TKvFrameBar::MouseMove(TShiftState shift, int x, int y)
         else
             TrackCells(p);
     }
-    TKvGraphicControl::MouseMove(shift, x, y);
 }
 
 void TKvFrameBar::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
-    MouseMove(shift, x, y); // the press is where the mouse is now
+    Track(TPoint(x, y)); // the press is where the mouse is now
     if (leftHot_ || rightHot_) {
         leftPressed_ = leftHot_;
         rightPressed_ = !leftHot_;

@@ -80,6 +80,7 @@ private:
     void InvalidateArrows();
     int LastVisible() const;
     void Activate(int index);
+    void Track(const TPoint& p); // hot page and hot arrows for the mouse at P
     void TrackArrows(const TPoint& p);
     void TrackCells(const TPoint& p);
     void PaintSlices(TCanvas& canvas, TKvControlSkinManager& image, const TRect& cell, bool pressedLook);

@@ -218,21 +218,26 @@ void TKvFrameTitle::PaintButtons(TCanvas& canvas)
 
 // ---- mouse
 
+void TKvFrameTitle::TrackButtons(int x, int y)
+{
+    if (btnStyle_ == FB_None)
+        return;
+    const TPoint p(x, y);
+    const bool closeHot = buttons_.close.Contains(p);
+    const bool secondHot = !closeHot && buttons_.second.Contains(p);
+    if (closeHot != closeHot_) {
+        closeHot_ = closeHot;
+        InvalidateInParent(buttons_.close);
+    }
+    if (secondHot != secondHot_) {
+        secondHot_ = secondHot;
+        InvalidateInParent(buttons_.second);
+    }
+}
+
 void TKvFrameTitle::MouseMove(TShiftState shift, int x, int y)
 {
-    if (btnStyle_ != FB_None) {
-        const TPoint p(x, y);
-        const bool closeHot = buttons_.close.Contains(p);
-        const bool secondHot = !closeHot && buttons_.second.Contains(p);
-        if (closeHot != closeHot_) {
-            closeHot_ = closeHot;
-            InvalidateInParent(buttons_.close);
-        }
-        if (secondHot != secondHot_) {
-            secondHot_ = secondHot;
-            InvalidateInParent(buttons_.second);
-        }
-    }
+    TrackButtons(x, y);
     TKvGraphicControl::MouseMove(shift, x, y);
 }
 
@@ -247,8 +252,7 @@ void TKvFrameTitle::MouseLeave()
 
 void TKvFrameTitle::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
-    if (btnStyle_ != FB_None)
-        MouseMove(shift, x, y); // the press is where the mouse is now
+    TrackButtons(x, y); // the press is where the mouse is now
     if (btnStyle_ != FB_None && secondHot_) {
         secondPressed_ = true;
         InvalidateInParent(buttons_.second);

@@ -71,6 +71,7 @@ protected:
 private:
     void ReadMetrics();
     void LayoutButtons();
+    void TrackButtons(int x, int y); // the button under the point is hot
     void InvalidateInParent(const TRect& rect);
     void RepaintWhenShown();
     void PaintBackground(TKvControlSkinManager& image);

@@ -88,11 +88,11 @@ void TKvPanel::SetClipRgn(bool value)
     if (value == clipRgn_)
         return;
     clipRgn_ = value;
+    // The shape is the window's own here, with or without a parent: it follows at once.
     Realign();
-    if (Parent() && Width() > 0 && Height() > 0) {
+    if (Width() > 0 && Height() > 0)
         UpdateRegion();
-        InvalidateEdges();
-    }
+    InvalidateEdges();
 }
 
 void TKvPanel::SetShowFrame(bool value)

@@ -157,6 +157,8 @@ TEST_F(Containers, APanelIsBuiltAsDesigned)
     EXPECT_EQ(panel.FrameColor(), TColor(9785600));
     EXPECT_TRUE(panel.ControlStyle() & csAcceptsControls);
     EXPECT_EQ(panel.WindowRgn(), CreatePolygonRgn(PanelRegionPolygon(100, 100)));
+    panel.SetClipRgn(false);
+    EXPECT_TRUE(panel.WindowRgn().isEmpty()) << "the shape follows without a parent too";
 }
 
 TEST_F(Containers, APanelPaintsTheSkinsClientColourWithFrameAndCornersInItsFrameColour)
