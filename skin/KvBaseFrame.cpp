@@ -31,7 +31,7 @@ void TKvFrame::SetCaption(const QString& caption)
 
 void TKvFrame::SetFrameBar(TKvFrameBar* bar)
 {
-    if (bar == frameBar_)
+    if (bar == frameBar_ && (!bar || bar->IndexOfFrame(this) >= 0))
         return;
     if (frameBar_)
         frameBar_->RemoveFrame(this);
@@ -57,6 +57,6 @@ void TKvFrame::FrameClientBtnClick(TObject*, bool closeClick)
 void TKvFrame::Notification(TComponent* component, TOperation operation)
 {
     TFrame::Notification(component, operation);
-    if (operation == opRemove && component == static_cast<TComponent*>(frameBar_))
+    if (operation == opRemove && component == static_cast<TComponent*>(frameBar_.data()))
         frameBar_ = nullptr;
 }

@@ -2,6 +2,8 @@
 // button frees the page and whose other button hides it, listed in the page bar.
 #pragma once
 
+#include <QPointer>
+
 #include "Frames.h"
 #include "KvFrameBar.h"
 #include "KvStdSkinControl.h"
@@ -25,5 +27,5 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
-    TKvFrameBar* frameBar_ = nullptr;
+    QPointer<TKvFrameBar> frameBar_;
 };

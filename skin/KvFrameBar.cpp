@@ -148,8 +148,8 @@ void TKvFrameBar::RemoveFrame(TKvFrame* frame)
     const int index = IndexOfFrame(frame);
     if (index < 0)
         return;
+    // The free notification stays: a page unlisted by the bar alone still hears of the bar going.
     frames_.erase(frames_.begin() + index);
-    RemoveFreeNotification(frame);
     hotIndex_ = -1;
     activeIndex_ = LastVisible();
     if (activeIndex_ >= 0)

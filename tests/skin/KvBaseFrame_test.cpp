@@ -117,6 +117,11 @@ TEST_F(Pages, SetFrameBarListsAndUnlists)
     page->SetFrameBar(nullptr);
     EXPECT_EQ(bar->GetFrameCount(), 0);
     EXPECT_EQ(page->FrameBar(), nullptr);
+    // Unlisted by the bar itself, the page can be listed again.
+    page->SetFrameBar(bar);
+    bar->RemoveFrame(page);
+    page->SetFrameBar(bar);
+    EXPECT_EQ(bar->GetFrameCount(), 1);
 }
 
 TEST_F(Pages, TheCloseButtonFreesThePageAfterTheLoopTurns)
