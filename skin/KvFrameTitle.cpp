@@ -117,19 +117,9 @@ void TKvFrameTitle::SetBtnStyle(TFrameBtnStyle style)
 {
     if (style == btnStyle_)
         return;
-    const TFrameBtnStyle old = btnStyle_;
     btnStyle_ = style;
-    if (style == FB_None) {
-        InvalidateInParent(previousButtonArea_);
-        return;
-    }
     LayoutButtons();
-    if (old == FB_None) {
-        InvalidateInParent(buttons_.close);
-        InvalidateInParent(buttons_.second);
-        return;
-    }
-    // Between one button and two the caption's room changes too.
+    // Buttons come or go and the caption's room changes with them.
     Invalidate();
 }
 

@@ -240,6 +240,20 @@ TEST_F(TitleRender, TheCloseCellInEachLook)
     kvtest::MouseRelease(title, SecondAt());
 }
 
+TEST_F(TitleRender, ButtonsComeAndGoWithTheStyleAtOnce)
+{
+    title->SetBtnStyle(FB_None);
+    const QImage none = Shot("frametitle-no-buttons");
+    title->SetBtnStyle(FB_Close);
+    EXPECT_EQ(title->CloseRect(), Rect(252, 0, 294, 18));
+    EXPECT_TRUE(title->SecondRect().IsEmpty());
+    ExpectCell(Shot("frametitle-close-only"), title->CloseRect(), Bounds(77, 0, 42, 18));
+    title->SetBtnStyle(FB_All);
+    EXPECT_EQ(title->SecondRect(), Rect(227, 0, 252, 18));
+    title->SetBtnStyle(FB_None);
+    EXPECT_EQ(Shot("frametitle-no-buttons-again"), none);
+}
+
 TEST_F(TitleRender, TheBackgroundIsTheTitleColumnOfSkinForm)
 {
     const TKvControlSkinManager* skin = SkinManagers->FindSkinManager("SkinForm");
