@@ -1,0 +1,88 @@
+// A page's title on a real X server without a window manager (the test's own Xvfb): dragging it moves the main
+// window, and a maximised window stays put. The test starts its Xvfb and runs the cases of this program again
+// under it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "KvControlsTest.h"
+
+#include "FrmBase2.h"
+#include "KvBaseFrame.h"
+
+namespace {
+
+bool InChild() { return std::getenv("KV_XVFB_CHILD") != nullptr; }
+
+std::string SelfPath()
+{
+    char path[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, size_t(n)) : std::string();
+}
+
+TEST(Xvfb, ThePageTitleUnderARealXServer)
+{
+    if (InChild())
+        GTEST_SKIP() << "the child runs the cases";
+    kvtest::XvfbServer server({"1024x768x24"});
+    ASSERT_TRUE(server.Running());
+    ASSERT_TRUE(server.SetWorkArea(0, 0, 0, 1024, 740));
+    const std::string log = kvtest::BinaryDir() + "/test-output/frametitle-xvfb.log";
+    kvtest::ChildProcess child({SelfPath(), "--gtest_filter=XvfbChild.*"},
+                               {{"KV_XVFB_CHILD", "1"}, {"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", server.Display()}},
+                               log);
+    EXPECT_EQ(child.Wait(), 0) << "see " << log;
+}
+
+// A main window with one page in its client area.
+class XvfbChild : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!InChild())
+            GTEST_SKIP() << "runs under the test's own Xvfb";
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        form = Create<TFormBase2>(nullptr);
+        form->SetBounds(100, 80, 500, 360);
+        page = new TKvFrame(form->KvFormClient1);
+        page->SetParent(form->KvFormClient1);
+        page->SetCaption("人脉管理");
+        form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form->windowHandle()));
+    }
+    void TearDown() override { delete form; }
+
+    // Drags the page's title by (dx, dy) with the window system's own mouse events.
+    void DragTitle(int dx, int dy)
+    {
+        QWindow* window = form->windowHandle();
+        const QPoint from = kvtest::InWindow(page->FrameClient->Title(), TPoint(100, 10));
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        QTest::mouseMove(window, from + QPoint(dx, dy));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, from);
+    }
+    QRect OnScreen() const { return form->windowHandle()->geometry(); }
+
+    TFormBase2* form = nullptr;
+    TKvFrame* page = nullptr;
+};
+
+TEST_F(XvfbChild, DraggingThePageTitleMovesTheWindow)
+{
+    DragTitle(40, 30);
+    EXPECT_EQ(form->BoundsRect(), Bounds(140, 110, 500, 360));
+    ASSERT_TRUE(kvtest::WaitFor([this] { return OnScreen() == QRect(140, 110, 500, 360); }));
+}
+
+TEST_F(XvfbChild, AMaximisedWindowStaysPut)
+{
+    kvtest::MouseClick(form->KvFrmSkin1->MaxButton(), TPoint(5, 5));
+    ASSERT_EQ(form->WindowState(), wsMaximized);
+    ASSERT_TRUE(kvtest::WaitFor([this] { return OnScreen() == QRect(0, 0, 1024, 740); }));
+    DragTitle(40, 30);
+    kvtest::Pump(50);
+    EXPECT_EQ(form->BoundsRect(), Bounds(0, 0, 1024, 740));
+    EXPECT_EQ(OnScreen(), QRect(0, 0, 1024, 740));
+}
+
+} // namespace
