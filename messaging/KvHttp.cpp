@@ -5,9 +5,12 @@
 #include "Exception.h"
 #include "Thread.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 namespace KvHttp {
@@ -165,7 +168,7 @@ private:
             std::string upper = Upper(header);
             std::string_view value = std::string_view(upper).substr(upper.find(':') + 1);
             if (upper.starts_with("CONTENT-LENGTH:")) {
-                length = ParseDecimal(Trim(value), kMaxBodySize);
+                length = ParseDecimal(Trim(value), std::numeric_limits<int64_t>::max());
                 badLength = length < 0;
                 if (mode == 0) mode = 1;
             } else if (upper.starts_with("CONTENT-TYPE:")) {
@@ -177,7 +180,7 @@ private:
             }
             r_.Headers.push_back(std::move(header));
         }
-        // A length that is not a number, or is too large, leaves the body's end unknown.
+        // A length that is not a number leaves the body's end unknown.
         return !(mode == 1 && badLength);
     }
 
@@ -188,6 +191,7 @@ private:
 
     bool ReadBody(int mode, int64_t length)
     {
+        if (mode == 1 && length > opt_.MaxBodySize) return TooLarge();
         if (mode == 1) return ReadBytes(length);
         if (mode == 2) return ReadChunks();
         r_.CloseConnection = true;  // the peer's close ends the body
@@ -202,7 +206,8 @@ private:
                 if (!BodyLine(line)) return false;
             } while (line.empty());
             int64_t size = ParseChunkSize(line);
-            if (size < 0 || size > kMaxBodySize - Used()) return false;
+            if (size < 0) return false;
+            if (size > opt_.MaxBodySize - Used()) return TooLarge();
             if (size == 0) break;
             if (!ReadBytes(size)) return false;
         }
@@ -219,12 +224,23 @@ private:
     {
         line = src_.RecvString(opt_.Timeout);
         framing_ += static_cast<int64_t>(line.size()) + 2;
-        return src_.LastError() == 0 && Used() <= kMaxBodySize;
+        if (src_.LastError() != 0) return false;
+        if (Used() > opt_.MaxBodySize) return TooLarge();
+        return true;
+    }
+
+    bool TooLarge()
+    {
+        r_.TooLarge = true;
+        return false;
     }
 
     int64_t Used() const { return static_cast<int64_t>(r_.Body.size()) + framing_; }
 
-    bool ReadBytes(int64_t want) { return KvHttp::ReadBytes(src_, want, opt_, kMaxBodySize - framing_, r_.Body); }
+    bool ReadBytes(int64_t want)
+    {
+        return KvHttp::ReadBytes(src_, want, opt_, opt_.MaxBodySize - framing_, r_.Body, &r_.TooLarge);
+    }
 
     THttpSource& src_;
     const TReadOptions& opt_;
@@ -320,14 +336,18 @@ TResponse ReadResponse(THttpSource& source, const TReadOptions& options)
 }
 
 // Pieces are taken as they come and the read gives up when no data came for options.Timeout.
-bool ReadBytes(THttpSource& source, int64_t want, const TReadOptions& options, int64_t limit, std::string& out)
+bool ReadBytes(THttpSource& source, int64_t want, const TReadOptions& options, int64_t limit, std::string& out,
+               bool* overLimit)
 {
     Clock::time_point lastData = Clock::now();
     while (want != 0) {
         std::size_t most = want < 0 ? 65536 : static_cast<std::size_t>(std::min<int64_t>(want, 65536));
         std::string piece = source.RecvPacket(std::max(options.PieceWait, 0), most);
         if (!piece.empty()) {
-            if (static_cast<int64_t>(piece.size()) > limit - static_cast<int64_t>(out.size())) return false;
+            if (static_cast<int64_t>(piece.size()) > limit - static_cast<int64_t>(out.size())) {
+                if (overLimit) *overLimit = true;
+                return false;
+            }
             out += piece;
             if (want > 0) want -= static_cast<int64_t>(piece.size());
             lastData = Clock::now();
@@ -354,6 +374,8 @@ using KvHttp::Upper;
 
 const char kOpenFirst[] = "在Open之后才可执行操作";
 const char kStillReading[] = "上一个请求的应答还在读取中，不能开始新的请求";
+const char kTooLarge[] = "应答内容超过了上限，已放弃读取";
+const char kTooSlow[] = "读取应答超时，已放弃读取";
 
 std::string HostText(const std::string& host)
 {
@@ -448,6 +470,9 @@ void TKvHttpRequest::Send()
     if (proxy && tls) key.origin = HostText(url.Host) + ":" + url.Port;
 
     std::string head = BuildHead(url, user, password);
+    // Connecting (with a tunnel and TLS) and writing the request are one exchange with its deadline.
+    socket_->SetDeadline(timeout_);
+    const auto endExchange = qScopeGuard([this] { socket_->ClearDeadline(); });
     if (!EnsureConnection(key, url)) return;
     readyState_ = 3;
     std::string body = std::move(document_);
@@ -587,12 +612,21 @@ void TKvHttpRequest::ReadAnswer()
     options.Timeout = timeout_;
     options.PieceWait = std::max(readWait_, 1);
     options.Pump = kv::ProcessMessages;  // waits for body data keep the user interface running
+    options.MaxBodySize = maxBodySize_;
     TSocketSource source(*socket_);
+    socket_->SetDeadline(timeout_);
     KvHttp::TResponse answer = KvHttp::ReadResponse(source, options);
+    const bool tooSlow = !answer.Complete && socket_->LastError() == kv::TTCPBlockSocket::ErrDeadline;
+    socket_->ClearDeadline();
 
     responseHeaders_.insert(responseHeaders_.end(), answer.Headers.begin(), answer.Headers.end());
     resultCode_ = answer.ResultCode;
     resultString_ = answer.ResultString;
+    // A response cut off at the size limit or the deadline is no answer, whatever its status line said.
+    if (answer.TooLarge || tooSlow) {
+        resultCode_ = 0;
+        resultString_ = answer.TooLarge ? kTooLarge : kTooSlow;
+    }
     contentType_ = answer.ContentType;
     document_ = std::move(answer.Body);
     if (answer.CloseConnection) CloseConnection();

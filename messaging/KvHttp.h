@@ -70,6 +70,7 @@ struct TResponse {
     std::string ContentType;
     bool CloseConnection = false;  // asked for by the version or the peer, or the read went wrong
     bool Complete = false;         // status, headers and the whole body arrived
+    bool TooLarge = false;         // the body, announced or read, passed TReadOptions::MaxBodySize
 };
 
 struct TReadOptions {
@@ -79,6 +80,7 @@ struct TReadOptions {
     int Timeout = 50000;         // ms for each line, and without any body data
     int PieceWait = 1;           // ms of each body read between pumps
     std::function<void()> Pump;  // runs between body pieces
+    int64_t MaxBodySize = kMaxBodySize;  // a longer body ends the read (TResponse::TooLarge)
 };
 
 // Reads one response: the status line (HTTP/0.9 answers have none), the header lines and the body.
@@ -86,8 +88,9 @@ TResponse ReadResponse(THttpSource& source, const TReadOptions& options);
 
 // Appends `want` bytes to out (want < 0: everything up to the peer's close), taking pieces as they come and running
 // options.Pump between them. False at a socket error, after options.Timeout ms without data, or when out would
-// pass `limit` bytes.
-bool ReadBytes(THttpSource& source, int64_t want, const TReadOptions& options, int64_t limit, std::string& out);
+// pass `limit` bytes (then *overLimit is set, when given).
+bool ReadBytes(THttpSource& source, int64_t want, const TReadOptions& options, int64_t limit, std::string& out,
+               bool* overLimit = nullptr);
 
 }  // namespace KvHttp
 
@@ -118,6 +121,11 @@ public:
     void SetPassword(const std::string& v) { password_ = v; }
     int Timeout() const { return timeout_; }
     void SetTimeout(int ms) { timeout_ = ms; }
+    // The longest response body taken; a longer one is an error (ResultCode 0). KvHttp::kMaxBodySize by default.
+    int64_t MaxBodySize() const { return maxBodySize_; }
+    void SetMaxBodySize(int64_t bytes) { maxBodySize_ = bytes; }
+    // The status of the last response: 0 without a status line, and 0 with the reason in ResultString when the
+    // response passed MaxBodySize or its deadline (Timeout, plus one second per KiB received).
     int ResultCode() const { return resultCode_; }
     const std::string& ResultString() const { return resultString_; }
 
@@ -165,6 +173,7 @@ private:
     int resultCode_ = 0;
     std::string resultString_;
     int timeout_ = 50000;
+    int64_t maxBodySize_ = KvHttp::kMaxBodySize;
 
     std::vector<std::string> requestHeaders_;
     std::vector<std::string> responseHeaders_;

@@ -3,11 +3,13 @@
 #include "KvTextRoutines.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <exception>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -271,10 +273,24 @@ void TKvEmailComponent::RaiseEvent(const std::function<void()>& call)
 
 // ---- TKvPop3Send
 
-bool TKvPop3Send::RetrStream(int value, std::stringstream& stream)
+std::int64_t TKvPop3Send::RetrLimit(std::int64_t listedSize)
+{
+    constexpr std::int64_t MiB = std::int64_t{1} << 20;
+    if (listedSize <= 0) return 64 * MiB;
+    return listedSize > (std::numeric_limits<std::int64_t>::max() - MiB) / 2 ? std::numeric_limits<std::int64_t>::max()
+                                                                              : 2 * listedSize + MiB;
+}
+
+bool TKvPop3Send::RetrStream(int value, std::stringstream& stream, std::int64_t listedSize)
 {
     fullResult_.clear();
     EmptyStream(stream);
+    bool received = false;
+    // Nothing of a message that did not come whole is handed on.
+    const auto keepOnlyWhole = qScopeGuard([&] {
+        Sock().ClearDeadline();
+        if (!received) EmptyStream(stream);
+    });
     if (AbortFlag()) {
         resultString_ = "Download aborted";
         return false;
@@ -289,16 +305,22 @@ bool TKvPop3Send::RetrStream(int value, std::stringstream& stream)
     resultString_ = line;
     if (line.rfind("+OK", 0) != 0) return false;
 
+    const std::int64_t limit = RetrLimit(listedSize);
     QElapsedTimer clock;
     clock.start();
     std::int64_t bytes = 0;
     for (;;) {
         if (!ReadReplyLine(line)) return false;  // the socket is closed: nothing half-read stays behind
-        if (line == ".") return true;
+        if (line == ".") return received = true;
         const std::string_view data = line[0] == '.' ? std::string_view(line).substr(1) : std::string_view(line);
+        bytes += static_cast<std::int64_t>(data.size()) + 2;
+        if (bytes > limit) {
+            DropReply("Message " + std::to_string(value) + " is longer than the " + std::to_string(limit) +
+                      " bytes allowed for it (listed size: " + std::to_string(listedSize) + " bytes)");
+            return false;
+        }
         stream.write(data.data(), static_cast<std::streamsize>(data.size()));
         stream.write("\r\n", 2);
-        bytes += static_cast<std::int64_t>(data.size()) + 2;
         ReportProgress(bytes, clock.elapsed());
         if (AbortFlag()) {
             // The rest of the message is still on its way; the abort's close at the next command drops it.
@@ -449,7 +471,7 @@ void TKvPop3Component::RunDownload(const TEmailCommand& command)
     std::stringstream* stream = own ? &ownStream_ : command.stream;
     downloadNo_ = mailNo;
     worker_->SetProgress(0, 0);
-    const bool ok = Pop3()->RetrStream(mailNo, *stream);
+    const bool ok = Pop3()->RetrStream(mailNo, *stream, GetMailSize(mailNo));
     if (ok) {
         streamLent_ = own;
         RaiseEvent([&] {

@@ -185,8 +185,15 @@ public:
     void SetAborted() { aborted_.store(true); }
     bool AbortFlag() const { return aborted_.load(); }
 
-    // RETR into the stream, which is emptied first. True only when "+OK" came and the "." line ended the message.
-    bool RetrStream(int value, std::stringstream& stream);
+    // The most a download of a message listed with listedSize bytes may bring: twice that plus 1 MiB (servers
+    // that count line ends as LF, or estimate, list less than the text that comes); 64 MiB when the size is
+    // not known (0).
+    static std::int64_t RetrLimit(std::int64_t listedSize);
+
+    // RETR into the stream, which is emptied first. True only when "+OK" came and the "." line ended the message
+    // within RetrLimit(listedSize); otherwise the stream is left empty, and a message that comes longer closes
+    // the connection.
+    bool RetrStream(int value, std::stringstream& stream, std::int64_t listedSize = 0);
     // Any command; with multiLine, the reply after "+OK" is read up to ".".
     bool CustomCommand(const std::string& command, bool multiLine) { return Command(command, multiLine); }
 

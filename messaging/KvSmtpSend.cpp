@@ -2,6 +2,8 @@
 
 #include "Codecs.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cctype>
 #include <unistd.h>
@@ -12,6 +14,9 @@ namespace {
 
 const char* const CRLF = "\r\n";
 constexpr std::size_t MaxBlock = 1500;  // every write of the message data stays below this
+const char* const kReplyTooLong = "服务器的应答过长，连接已断开";
+const char* const kReplyTooSlow = "服务器的应答超时，连接已断开";
+const char* const kTextTooSlow = "邮件内容发送超时，连接已断开";
 
 std::string Upper(std::string s)
 {
@@ -75,24 +80,27 @@ TKvSmtpSend::TKvSmtpSend()
     targetPort_ = "25";
     timeout_ = 60000;
     systemName_ = LocalHostName();
+    sock_.SetMaxLineLength(MaxReplyBytes);
 }
 
 TKvSmtpSend::~TKvSmtpSend() { sock_.CloseSocket(); }
 
 void TKvSmtpSend::Abort() { aborted_.store(true); }
 
-void TKvSmtpSend::SendCommand(const std::string& line) { sock_.SendString(line + CRLF); }
+void TKvSmtpSend::SendCommand(const std::string& line)
+{
+    sock_.SetDeadline(timeout_);
+    sock_.SendString(line + CRLF);
+}
 
 int TKvSmtpSend::ReadResult()
 {
+    const auto endExchange = qScopeGuard([this] { sock_.ClearDeadline(); });
     fullResult_.clear();
     resultString_.clear();
-    for (;;) {
-        std::string line = sock_.RecvString(timeout_);
-        if (sock_.LastError() != 0) break;
-        resultString_ = line;
-        fullResult_.push_back(line);
-        if (line.find('-') != 3) break;
+    if (const char* refused = ReadReplyLines()) {
+        CutReply(refused);
+        return resultCode_;
     }
     const std::string first = fullResult_.empty() ? std::string() : fullResult_.front();
     resultCode_ = first.size() >= 3 && AllDigits(first.substr(0, 3)) ? std::stoi(first.substr(0, 3)) : 0;
@@ -101,6 +109,33 @@ int TKvSmtpSend::ReadResult()
     // answer to the next command. Nothing more can be said on this connection.
     if (sock_.LastError() != 0 && sock_.IsOpen()) sock_.CloseSocket();
     return resultCode_;
+}
+
+const char* TKvSmtpSend::ReadReplyLines()
+{
+    std::size_t bytes = 0;
+    for (;;) {
+        std::string line = sock_.RecvString(timeout_);
+        if (sock_.LastError() == TTCPBlockSocket::ErrLineTooLong) return kReplyTooLong;
+        // Lines that came too slowly may announce success: they are no answer. With no line at all the
+        // deadline is like any time-out.
+        if (sock_.LastError() == TTCPBlockSocket::ErrDeadline) return fullResult_.empty() ? nullptr : kReplyTooSlow;
+        if (sock_.LastError() != 0) return nullptr;
+        bytes += line.size() + 2;
+        if (bytes > MaxReplyBytes) return kReplyTooLong;
+        resultString_ = line;
+        fullResult_.push_back(line);
+        if (line.find('-') != 3) return nullptr;
+    }
+}
+
+// A reply that was refused as too long or too slow: whatever its first lines said, it is no answer.
+void TKvSmtpSend::CutReply(const std::string& reason)
+{
+    resultCode_ = 0;
+    enhCode1_ = enhCode2_ = enhCode3_ = 0;
+    resultString_ = reason;
+    sock_.CloseSocket();
 }
 
 void TKvSmtpSend::EnhancedCode(const std::string& line)
@@ -135,6 +170,7 @@ std::string TKvSmtpSend::FindCap(const std::string& name) const
 bool TKvSmtpSend::Connect()
 {
     sock_.CloseSocket();
+    sock_.SetDeadline(timeout_);  // the connection, its TLS start and the greeting
     sock_.Bind(ipInterface_, "0");
     sock_.SetConnectionTimeout(timeout_);
     sock_.Connect(targetHost_, targetPort_);
@@ -160,6 +196,8 @@ bool TKvSmtpSend::StartTLS()
 {
     SendCommand("STARTTLS");
     if (ReadResult() != 220 || sock_.LastError() != 0) return false;
+    sock_.SetDeadline(timeout_);
+    const auto endExchange = qScopeGuard([this] { sock_.ClearDeadline(); });
     sock_.SSLDoConnect(targetHost_, timeout_);
     return sock_.LastError() == 0;
 }
@@ -242,7 +280,8 @@ bool TKvSmtpSend::Login()
     if (ReadResult() != 220) return false;
     if (!Ehlo()) {
         esmtp_ = false;
-        if (!Helo()) return false;
+        // An EHLO reply cut off closed the connection: HELO would only hide the reason.
+        if (!sock_.IsOpen() || !Helo()) return false;
     }
     if (aborted_.load()) return false;
     if (!esmtp_) return true;
@@ -317,6 +356,9 @@ bool TKvSmtpSend::MailData(const std::vector<std::string>& lines)
 {
     SendCommand("DATA");
     if (ReadResult() != 354) return Refused();
+    // The text and the reply to its final "." are one exchange, however long the text: a slow but steady
+    // transfer goes on, a server that stops taking it is cut off.
+    sock_.SetDeadline(timeout_);
 
     std::string block;
     block.reserve(MaxBlock);
@@ -337,7 +379,11 @@ bool TKvSmtpSend::MailData(const std::vector<std::string>& lines)
     if (ok && aborted_.load()) ok = false;
     if (ok && !block.empty()) ok = SendBlock(block);
     if (!ok) {
-        DropInsideData();
+        sock_.ClearDeadline();
+        if (sock_.LastError() == TTCPBlockSocket::ErrDeadline)
+            CutReply(kTextTooSlow);
+        else
+            DropInsideData();
         return false;
     }
     sock_.SendString(std::string(".") + CRLF);

@@ -3,12 +3,18 @@
 // Calling order: Login once, then per message MailFrom, MailTo per recipient, MailData. No QUIT is sent; the
 // connection stays open for the next message and closes with the client or Sock().CloseSocket(). Every call but
 // Abort runs on the one thread that owns the client for the send; Abort may come from any thread.
+//
+// A server that never stops is cut off: every command with its reply (and the connection with the greeting) has a
+// deadline of Timeout, extended by one second for every KiB it moves (TTCPBlockSocket::SetDeadline); the message
+// text of DATA with the reply to its final "." is one such exchange. A reply is at most MaxReplyBytes. A reply cut
+// off either way gives ResultCode 0 with the reason in ResultString, and the connection is closed.
 #pragma once
 
 #include "BlockSocket.h"
 #include "SynaClient.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +25,9 @@ class TKvSmtpSend : public TSynaClient {
 public:
     TKvSmtpSend();
     ~TKvSmtpSend() override;
+
+    // The longest reply, its lines counted with their CR LF.
+    static constexpr std::size_t MaxReplyBytes = 64 * 1024;
 
     // Connects, reads the greeting, says EHLO (HELO when refused), starts TLS when asked, authenticates when a
     // user name or password is set. True when greeted and EHLO or HELO was accepted and no abort came; a refused
@@ -69,6 +78,9 @@ protected:
 
 private:
     void SendCommand(const std::string& line);
+    // Reads the lines of one reply; the reason when it is refused as too long or too slow, else null.
+    const char* ReadReplyLines();
+    void CutReply(const std::string& reason);
     void ReadCapabilities();
     void Authenticate();
     void ReadSize();

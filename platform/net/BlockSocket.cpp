@@ -5,6 +5,7 @@
 #include <openssl/x509v3.h>
 
 #include <arpa/inet.h>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -106,6 +107,21 @@ void TTCPBlockSocket::ResetLastError()
     lastErrorDesc_.clear();
 }
 
+void TTCPBlockSocket::SetDeadline(int timeoutMs)
+{
+    deadlineSet_ = true;
+    deadlineStart_ = std::chrono::steady_clock::now();
+    deadlineMs_ = timeoutMs;
+    deadlineBytes_ = 0;
+}
+
+std::int64_t TTCPBlockSocket::DeadlineLeft() const
+{
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                              deadlineStart_);
+    return deadlineMs_ + deadlineBytes_ * 1000 / DeadlineBytesPerSecond - elapsed.count();
+}
+
 void TTCPBlockSocket::SetOnStatus(StatusEvent handler)
 {
     std::lock_guard<std::mutex> lock(lock_);
@@ -148,6 +164,11 @@ void TTCPBlockSocket::SetError(int code, const std::string& desc)
 void TTCPBlockSocket::SetSystemError(int code)
 {
     SetError(code, ErrnoText(code));
+}
+
+void TTCPBlockSocket::SetDeadlineError()
+{
+    SetError(ErrDeadline, "Connection timed out: the whole exchange took too long");
 }
 
 void TTCPBlockSocket::SetTlsError(const std::string& what)
@@ -218,13 +239,23 @@ TTCPBlockSocket::Wait TTCPBlockSocket::WaitFd(short events, int timeoutMs)
     if (wakeRequested_.load()) return Wait::Woken;
     pollfd fds[2] = {{fd_.load(), events, 0}, {wakeFd_, POLLIN, 0}};
     for (;;) {
-        int r = ::poll(fds, 2, timeoutMs < 0 ? -1 : timeoutMs);
+        int wait = timeoutMs < 0 ? -1 : timeoutMs;
+        bool deadlineFirst = false;
+        if (deadlineSet_) {
+            const std::int64_t left = DeadlineLeft();
+            if (left <= 0) return Wait::Deadline;
+            if (wait < 0 || left < wait) {
+                wait = static_cast<int>(std::min<std::int64_t>(left, INT_MAX));
+                deadlineFirst = true;
+            }
+        }
+        int r = ::poll(fds, 2, wait);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) {
             SetSystemError(errno);
             return Wait::Failed;
         }
-        if (r == 0) return Wait::Timeout;
+        if (r == 0) return deadlineFirst ? Wait::Deadline : Wait::Timeout;
         if (fds[1].revents) return Wait::Woken;
         return Wait::Ready;
     }
@@ -260,6 +291,7 @@ bool TTCPBlockSocket::ConnectTo(const addrinfo& ai, const addrinfo* local, const
         case Wait::Ready: break;
         case Wait::Timeout: SetError(ErrTimeout, ErrnoText(ErrTimeout)); return false;
         case Wait::Woken: SetError(ErrAborted, ErrnoText(ErrAborted)); return false;
+        case Wait::Deadline: SetDeadlineError(); return false;
         case Wait::Failed: return false;
         }
         int err = 0;
@@ -359,6 +391,7 @@ bool TTCPBlockSocket::DoTlsHandshake(int timeoutMs)
         if (w == Wait::Ready) continue;
         if (w == Wait::Timeout) SetError(ErrTimeout, "TLS handshake timed out");
         if (w == Wait::Woken) SetError(ErrAborted, ErrnoText(ErrAborted));
+        if (w == Wait::Deadline) SetDeadlineError();
         tlsBroken_ = true;
         return false;
     }
@@ -427,6 +460,11 @@ long TTCPBlockSocket::ReadSome(char* to, std::size_t capacity, int timeoutMs, bo
         return -1;
     }
     for (;;) {
+        // A peer that sends without pause never makes the read wait: the deadline is looked at here too.
+        if (DeadlinePassed()) {
+            SetDeadlineError();
+            return -1;
+        }
         short waitFor = POLLIN;
         if (ssl_) {
             ERR_clear_error();
@@ -471,6 +509,7 @@ long TTCPBlockSocket::ReadSome(char* to, std::size_t capacity, int timeoutMs, bo
             if (timeoutIsError) SetError(ErrTimeout, ErrnoText(ErrTimeout));
             return 0;
         case Wait::Woken: SetError(ErrAborted, ErrnoText(ErrAborted)); return -1;
+        case Wait::Deadline: SetDeadlineError(); return -1;
         case Wait::Failed: return -1;
         }
     }
@@ -480,6 +519,7 @@ long TTCPBlockSocket::FillBuffer(int timeoutMs, bool timeoutIsError)
 {
     long n = ReadSome(readChunk_.data(), readChunk_.size(), timeoutMs, timeoutIsError);
     if (n <= 0) return n;
+    CountTransferred(n);
     std::string_view piece(readChunk_.data(), static_cast<std::size_t>(n));
     if (readPos_ > 0 && readPos_ >= buffer_.size() / 2) {
         buffer_.erase(0, readPos_);
@@ -571,12 +611,17 @@ bool TTCPBlockSocket::WriteAll(std::string_view data)
 {
     std::size_t done = 0;
     while (done < data.size()) {
+        if (DeadlinePassed()) {
+            SetDeadlineError();
+            return false;
+        }
         short waitFor = POLLOUT;
         if (ssl_) {
             ERR_clear_error();
             int n = SSL_write(ssl_, data.data() + done, static_cast<int>(std::min<std::size_t>(data.size() - done, 1 << 30)));
             if (n > 0) {
                 done += static_cast<std::size_t>(n);
+                CountTransferred(n);
                 continue;
             }
             int err = SSL_get_error(ssl_, n);
@@ -595,6 +640,7 @@ bool TTCPBlockSocket::WriteAll(std::string_view data)
             ssize_t n = ::send(fd_.load(), data.data() + done, data.size() - done, MSG_NOSIGNAL);
             if (n > 0) {
                 done += static_cast<std::size_t>(n);
+                CountTransferred(static_cast<long>(n));
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
@@ -608,6 +654,7 @@ bool TTCPBlockSocket::WriteAll(std::string_view data)
         case Wait::Ready: continue;
         case Wait::Timeout: SetError(ErrTimeout, ErrnoText(ErrTimeout)); return false;
         case Wait::Woken: SetError(ErrAborted, ErrnoText(ErrAborted)); return false;
+        case Wait::Deadline: SetDeadlineError(); return false;
         case Wait::Failed: return false;
         }
     }

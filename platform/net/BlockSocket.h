@@ -15,14 +15,17 @@
 //   std::string body = s.RecvBufferStr(n, 60000);  // exactly n bytes (fewer with an error)
 //   if (s.CanRead(1)) ...              // buffered data, data within 1 ms, or a peer that closed
 //
-// Timeouts are the longest time without progress: a read that keeps receiving keeps going. A peer that closes
+// Timeouts are the longest time without progress: a read that keeps receiving keeps going. A deadline
+// (SetDeadline) bounds a whole exchange on top of that, so a peer that trickles is cut off too. A peer that closes
 // or resets the connection gives LastError ErrConnReset and closes the socket (HR_SocketClose), but bytes
 // already received stay readable.
 #pragma once
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -56,6 +59,7 @@ public:
     static constexpr int ErrNotConnected = ENOTCONN;
     static constexpr int ErrAborted = ECONNABORTED;    // closed by CloseSocket from another thread
     static constexpr int ErrLineTooLong = ENOBUFS;
+    static constexpr int ErrDeadline = ETIME;          // the exchange passed the deadline set by SetDeadline
     static constexpr int ErrHostNotFound = 11001;
     static constexpr int ErrTls = 12001;               // TLS handshake or record failure
     static constexpr int ErrTlsVerify = 12002;         // the certificate or host name did not verify
@@ -77,6 +81,17 @@ public:
     void SetMaxLineLength(std::size_t bytes) { maxLineLength_ = bytes; }  // default 16 MiB
     void SetSizeRecvBuffer(int bytes) { recvBufferSize_ = bytes; }
     void SetSizeSendBuffer(int bytes) { sendBufferSize_ = bytes; }
+
+    // Bytes per second a transfer must keep up to stay within its deadline.
+    static constexpr std::int64_t DeadlineBytesPerSecond = 1024;
+    // Bounds what follows as one exchange: from now on, once timeoutMs have passed plus one second for every
+    // DeadlineBytesPerSecond bytes received or sent since, connects, TLS starts, reads and writes fail with
+    // ErrDeadline (bytes already buffered still read). A transfer of any length that keeps that rate goes on; a
+    // peer that trickles is cut off. Sent bytes count when the system takes them, so a peer that stops reading
+    // meets the send timeout first. The I/O thread's own setting, like the timeouts; it holds until
+    // ClearDeadline or the next SetDeadline.
+    void SetDeadline(int timeoutMs);
+    void ClearDeadline() { deadlineSet_ = false; }
 
     // TLS settings. Certificates are verified by default against the system's trusted roots, or against the
     // certificates of a PEM file when one is given.
@@ -112,11 +127,16 @@ public:
 
 private:
     class IoScope;
-    enum class Wait { Ready, Timeout, Woken, Failed };
+    enum class Wait { Ready, Timeout, Woken, Failed, Deadline };
 
     void SetError(int code, const std::string& desc);
     void SetSystemError(int code);
     void SetTlsError(const std::string& what);
+    void SetDeadlineError();
+    // Milliseconds left before the deadline, <= 0 once it passed; only with a deadline set.
+    std::int64_t DeadlineLeft() const;
+    bool DeadlinePassed() const { return deadlineSet_ && DeadlineLeft() <= 0; }
+    void CountTransferred(long bytes) { deadlineBytes_ += bytes; }
     void Status(THookSocketReason reason, const std::string& value);
     void Monitor(bool writing, std::string_view data);
     bool CloseLocked(bool dropBuffer);  // lock_ held; true when the socket was open
@@ -144,6 +164,10 @@ private:
     int sendTimeout_ = 60000;
     std::size_t maxLineLength_ = 16u << 20;
     int recvBufferSize_ = 0;
+    bool deadlineSet_ = false;
+    std::chrono::steady_clock::time_point deadlineStart_;
+    std::int64_t deadlineMs_ = 0;
+    std::int64_t deadlineBytes_ = 0;  // received and sent since SetDeadline
     int sendBufferSize_ = 0;
     std::string caFile_;
     bool verifyPeer_ = true;

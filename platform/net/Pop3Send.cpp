@@ -2,6 +2,8 @@
 
 #include "Codecs.h"
 
+#include <QScopeGuard>
+
 namespace kv {
 
 TPOP3Send::TPOP3Send()
@@ -15,6 +17,7 @@ TPOP3Send::~TPOP3Send() = default;
 bool TPOP3Send::Connect()
 {
     sock_.CloseSocket();
+    sock_.SetDeadline(timeout_);  // the connection, its TLS start and the greeting
     sock_.Bind(ipInterface_, "0");
     sock_.SetConnectionTimeout(timeout_);
     sock_.Connect(targetHost_, targetPort_);
@@ -27,12 +30,18 @@ bool TPOP3Send::Connect()
 
 void TPOP3Send::SendCommand(const std::string& line)
 {
+    sock_.SetDeadline(timeout_);
     sock_.SendString(line + "\r\n");
 }
 
 void TPOP3Send::DropAfterSocketError()
 {
-    resultString_ = sock_.LastErrorDesc();
+    DropReply(sock_.LastErrorDesc());
+}
+
+void TPOP3Send::DropReply(const std::string& reason)
+{
+    resultString_ = reason;
     sock_.CloseSocket();
 }
 
@@ -46,6 +55,7 @@ bool TPOP3Send::ReadReplyLine(std::string& line)
 
 bool TPOP3Send::ReadResult(bool multiLine)
 {
+    const auto endExchange = qScopeGuard([this] { sock_.ClearDeadline(); });
     fullResult_.clear();
     std::string line;
     if (!ReadReplyLine(line)) return false;
@@ -55,9 +65,17 @@ bool TPOP3Send::ReadResult(bool multiLine)
         fullResult_.push_back(line);
         return true;
     }
+    std::size_t bytes = 0;
     for (;;) {
         if (!ReadReplyLine(line)) return false;
         if (line == ".") return true;
+        bytes += line.size() + 2;
+        if (bytes > MaxReplyBytes || fullResult_.size() >= MaxReplyLines) {
+            fullResult_.clear();
+            DropReply("The server's reply is longer than " + std::to_string(MaxReplyBytes >> 20) + " MiB or " +
+                      std::to_string(MaxReplyLines) + " lines");
+            return false;
+        }
         if (!line.empty() && line[0] == '.') line.erase(0, 1);
         fullResult_.push_back(std::move(line));
     }
@@ -144,6 +162,8 @@ bool TPOP3Send::Capability()
 bool TPOP3Send::StartTLS()
 {
     if (!Command("STLS", false)) return false;
+    sock_.SetDeadline(timeout_);
+    const auto endExchange = qScopeGuard([this] { sock_.ClearDeadline(); });
     sock_.SSLDoConnect("", timeout_);
     if (sock_.LastError() == 0) return true;
     resultString_ = sock_.LastErrorDesc();

@@ -3,6 +3,9 @@
 // Every call runs on the thread that owns the session and reports success as a Boolean; ResultString is the last
 // status line (the socket's error text when no whole reply came) and FullResult the lines of the reply.
 // A reply that does not arrive whole leaves the session out of step with the server, so the socket is closed.
+// Each exchange (connecting with its greeting, or a command with its reply) has a deadline of Timeout, extended
+// by one second for every KiB it moves (TTCPBlockSocket::SetDeadline), and a multi-line reply is bounded by
+// MaxReplyBytes and MaxReplyLines: a server that never stops is cut off.
 #pragma once
 
 #include "BlockSocket.h"
@@ -17,6 +20,10 @@ class TPOP3Send : public TSynaClient {
 public:
     TPOP3Send();  // TargetPort "110", Timeout 60000 ms per reply line
     ~TPOP3Send() override;
+
+    // Bounds of a multi-line reply: its text (each line counted with its CR LF) and its number of lines.
+    static constexpr std::size_t MaxReplyBytes = std::size_t{16} << 20;
+    static constexpr std::size_t MaxReplyLines = 1000000;
 
     // Connects, requires a "+OK" greeting, keeps its time stamp, asks CAPA, then APOP when the greeting had a time
     // stamp (after an APOP refusal it connects again) or else USER and PASS.
@@ -48,6 +55,7 @@ public:
 protected:
     // Closes any previous connection, connects and starts TLS when FullSSL is set. True without a socket error.
     bool Connect();
+    // Sends one command line; its deadline starts here.
     void SendCommand(const std::string& line);
     // Reads the status line; with multiLine and a "+OK", the following lines up to ".". True on a whole "+OK" reply.
     bool ReadResult(bool multiLine);
@@ -55,6 +63,8 @@ protected:
     bool ReadReplyLine(std::string& line);
     // ResultString becomes the socket's error text, and the connection is given up.
     void DropAfterSocketError();
+    // ResultString becomes reason, and the connection is given up: the rest of the reply is never read.
+    void DropReply(const std::string& reason);
     bool Command(const std::string& line, bool multiLine);
 
     std::string resultString_;

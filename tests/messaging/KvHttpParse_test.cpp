@@ -144,6 +144,42 @@ TEST_P(ReadResponseTest, ReadsOneResponse)
 INSTANTIATE_TEST_SUITE_P(Responses, ReadResponseTest, ::testing::ValuesIn(ReadCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct LimitCase {
+    const char* name;
+    std::string bytes;
+    bool tooLarge;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+class BodyLimitTest : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(BodyLimitTest, ABodyPastTheLimitEndsTheReadAsTooLarge)
+{
+    const LimitCase& c = GetParam();
+    for (std::size_t pieceSize : {std::size_t{65536}, std::size_t{1}}) {
+        THttpMemorySource source(c.bytes, pieceSize);
+        KvHttp::TReadOptions options;
+        options.MaxBodySize = 8;
+        KvHttp::TResponse r = KvHttp::ReadResponse(source, options);
+        EXPECT_EQ(r.TooLarge, c.tooLarge) << pieceSize;
+        EXPECT_EQ(r.Complete, !c.tooLarge) << pieceSize;
+        EXPECT_LE(r.Body.size(), 8u) << pieceSize;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, BodyLimitTest,
+    ::testing::Values(
+        LimitCase{"LengthAtTheLimit", "HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\n12345678", false},
+        LimitCase{"LengthPastTheLimit", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n123456789", true},
+        LimitCase{"NoContentAnnouncingMoreReadsNoBody", "HTTP/1.1 204 No Content\r\nContent-Length: 99\r\n\r\n", false},
+        LimitCase{"ChunksPastTheLimit", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n7\r\n", true},
+        LimitCase{"ChunkFramingPastTheLimit",
+                  "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n\r\n\r\n\r\n\r\n\r\n1\r\na\r\n0\r\n\r\n", true},
+        LimitCase{"ReadToClosePastTheLimit", "HTTP/1.1 200 OK\r\n\r\n123456789", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ReadResponseHeadersTest, KeepsStatusReasonTypeAndUnfoldedHeaders)
 {
     THttpMemorySource source(

@@ -437,6 +437,61 @@ INSTANTIATE_TEST_SUITE_P(Broken, BrokenAnswerTest,
                                            BrokenCase{"ClosesMidBody", [](PeerConnection& c) { c.Close(); }}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct OversizeCase {
+    const char* name;
+    std::string answer;  // a body of 2000 bytes, against a limit of 1000
+};
+
+void PrintTo(const OversizeCase& c, std::ostream* os) { *os << c.name; }
+
+class OversizeAnswerTest : public HttpRequestTest, public ::testing::WithParamInterface<OversizeCase> {};
+
+TEST_P(OversizeAnswerTest, IsAnErrorNotA200)
+{
+    ScriptedPeer peer([answer = GetParam().answer](PeerConnection& c) {
+        if (c.Index() == 0) {
+            ReadRequest(c);
+            c.Send(answer);
+            c.WaitClosed();
+            return;
+        }
+        while (!ReadRequest(c).empty()) c.Send(Ok("fresh"));
+    });
+    http.SetMaxBodySize(1000);
+    Get(Url(peer.Port(), "/"));
+    EXPECT_EQ(http.ReadyState(), 4);
+    EXPECT_EQ(http.ResultCode(), 0);
+    EXPECT_EQ(http.ResultString(), "应答内容超过了上限，已放弃读取");
+    Get(Url(peer.Port(), "/"));
+    EXPECT_EQ(http.ResultCode(), 200) << "the rest of the long body is never read as the next answer";
+    EXPECT_EQ(http.Document(), "fresh");
+    EXPECT_EQ(peer.Connections(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, OversizeAnswerTest,
+    ::testing::Values(OversizeCase{"Announced", Ok(std::string(2000, 'a'))},
+                      OversizeCase{"Chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7D0\r\n" +
+                                                  std::string(2000, 'c') + "\r\n0\r\n\r\n"},
+                      OversizeCase{"ReadToTheClose", "HTTP/1.1 200 OK\r\n\r\n" + std::string(2000, 'z')}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpRequestTest, ABodyTrickledWithinEveryReadTimeoutIsCutOffByTheDeadline)
+{
+    ScriptedPeer peer([](PeerConnection& c) {
+        ReadRequest(c);
+        c.Send("HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\n");
+        for (char ch : std::string(20, 't'))
+            if (!c.Send(std::string(1, ch)) || c.WaitClosed(1500)) return;
+    });
+    http.SetTimeout(2000);
+    Get(Url(peer.Port(), "/"));
+    EXPECT_EQ(http.ReadyState(), 4);
+    EXPECT_EQ(http.ResultCode(), 0);
+    EXPECT_EQ(http.ResultString(), "读取应答超时，已放弃读取");
+    EXPECT_FALSE(http.Sock().IsOpen());
+}
+
 TEST_F(HttpRequestTest, ServerClosingBeforeAnyAnswerEndsTheRead)
 {
     ScriptedPeer peer([](PeerConnection& c) {

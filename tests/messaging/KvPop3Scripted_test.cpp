@@ -17,8 +17,8 @@ using kvtest::ScriptedPeer;
 
 namespace {
 
-// Greets, refuses CAPA like an old server, takes USER and PASS and answers LIST with the given lines.
-bool ServeLogin(PeerConnection& c, const std::string& listLines)
+// Greets, refuses CAPA like an old server, takes USER and PASS and reads LIST.
+bool ServeUpToList(PeerConnection& c)
 {
     c.Send("+OK scripted POP3 server\r\n");
     auto capa = c.ReadLine();
@@ -28,9 +28,31 @@ bool ServeLogin(PeerConnection& c, const std::string& listLines)
     c.Send("+OK\r\n");
     if (c.ReadLine() != std::optional<std::string>("PASS pw")) return false;
     c.Send("+OK Logged in.\r\n");
-    if (c.ReadLine() != std::optional<std::string>("LIST")) return false;
+    return c.ReadLine() == std::optional<std::string>("LIST");
+}
+
+// The login above, answering LIST with the given lines.
+bool ServeLogin(PeerConnection& c, const std::string& listLines)
+{
+    if (!ServeUpToList(c)) return false;
     c.Send("+OK\r\n" + listLines + ".\r\n");
     return true;
+}
+
+// Sends line after line until the client gives up.
+void SendForever(PeerConnection& c, const std::string& line)
+{
+    std::string lines;
+    while (lines.size() < 65536) lines += line;
+    while (c.Send(lines)) {
+    }
+}
+
+// Sends one byte, then waits 1.5 s, within every read time-out of 2 s; ends when the client closes.
+void Trickle(PeerConnection& c, const std::string& bytes)
+{
+    for (char ch : bytes)
+        if (!c.Send(std::string(1, ch)) || c.WaitClosed(1500)) return;
 }
 
 // Answers "RETR n" with the message as it goes on the wire.
@@ -215,6 +237,112 @@ TEST_F(Pop3Scripted, AStalledDownloadTimesOutAndClosesTheConnection)
     EXPECT_EQ(rec.begins, std::vector<int>{1});
     EXPECT_NE(rec.errors.back().find("timed out"), std::string::npos) << rec.errors.back();
     EXPECT_FALSE(pop->Pop3()->Sock().IsOpen());
+}
+
+TEST_F(Pop3Scripted, AListThatNeverEndsFailsTheLoginAndCloses)
+{
+    ScriptedPeer peer([](PeerConnection& c) {
+        if (!ServeUpToList(c)) return;
+        c.Send("+OK\r\n");
+        SendForever(c, "1 100\r\n");
+    });
+    auto pop = Component(peer);
+    pop->Login();
+    ASSERT_TRUE(PumpUntil([&] { return rec.logedCount == 1; }));
+    EXPECT_FALSE(rec.logedIn);
+    EXPECT_NE(rec.logedMsg.find("reply is longer than"), std::string::npos) << rec.logedMsg;
+    EXPECT_EQ(pop->GetMailCount(), 0);
+    EXPECT_FALSE(pop->Pop3()->Sock().IsOpen());
+}
+
+struct OverlongCase {
+    const char* name;
+    bool givenStream;  // the download goes into the caller's stream, not the component's own
+};
+
+class Pop3ScriptedOverlong : public Pop3Scripted, public ::testing::WithParamInterface<OverlongCase> {};
+
+TEST_P(Pop3ScriptedOverlong, AMessageFarLongerThanListedIsNeitherReceivedNorDeletedAndCloses)
+{
+    ScriptedPeer peer([](PeerConnection& c) {
+        ServeLogin(c, "1 100\r\n2 100\r\n");
+        if (c.ReadLine() != "RETR 1") return;
+        c.Send("+OK\r\n");
+        SendForever(c, std::string(98, 'm') + "\r\n");
+    });
+    auto pop = Component(peer);
+    std::stringstream mine;
+    rec.onReceived = [&](int no, std::stringstream&) { pop->Delete(no); };  // as the receive dialog does
+    rec.onLoged = [&] {
+        if (GetParam().givenStream)
+            pop->RetrStream(1, &mine);
+        else
+            pop->RetrStream(1);
+        pop->RetrStream(2);
+    };
+    pop->Login();
+    ASSERT_TRUE(PumpUntil([&] { return !pop->LogedIn() && !rec.errors.empty(); }));
+    PumpFor(50);
+    EXPECT_TRUE(rec.received.empty());
+    ASSERT_EQ(rec.errors.size(), 1u);
+    EXPECT_NE(rec.errors[0].find("Message 1 is longer than the 1048776 bytes allowed"), std::string::npos)
+        << rec.errors[0];
+    EXPECT_EQ(rec.begins, std::vector<int>{1});  // message 2 went with the connection
+    EXPECT_EQ(mine.str(), "");
+    EXPECT_FALSE(pop->Pop3()->Sock().IsOpen());
+    pop.reset();
+    peer.WaitScripts();
+    EXPECT_EQ(peer.Received(0).find("DELE"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, Pop3ScriptedOverlong,
+                         ::testing::Values(OverlongCase{"OwnStream", false}, OverlongCase{"GivenStream", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Pop3Scripted, ADownloadTrickledWithinEveryReadTimeoutIsCutOffByItsDeadline)
+{
+    ScriptedPeer peer([](PeerConnection& c) {
+        ServeLogin(c, "1 100\r\n");
+        if (c.ReadLine() != "RETR 1") return;
+        c.Send("+OK\r\n");
+        Trickle(c, "Subject: slow\r\n\r\nbody\r\n.\r\n");
+    });
+    auto pop = Component(peer, 2000);
+    rec.onReceived = [&](int no, std::stringstream&) { pop->Delete(no); };
+    rec.onLoged = [&] { pop->RetrStream(1); };
+    pop->Login();
+    ASSERT_TRUE(PumpUntil([&] { return !pop->LogedIn() && !rec.errors.empty(); }));
+    PumpFor(50);
+    EXPECT_TRUE(rec.received.empty());
+    EXPECT_NE(rec.errors.back().find("whole exchange took too long"), std::string::npos) << rec.errors.back();
+    EXPECT_FALSE(pop->Pop3()->Sock().IsOpen());
+    pop.reset();
+    peer.WaitScripts();
+    EXPECT_EQ(peer.Received(0).find("DELE"), std::string::npos);
+}
+
+TEST_F(Pop3Scripted, ASlowButSteadyDownloadLongerThanTheTimeoutArrivesWhole)
+{
+    std::string piece;
+    for (int i = 0; i < 40; ++i) piece += std::string(98, 'a' + i % 26) + "\r\n";
+    const int pieces = 25;  // one every 100 ms: 2.5 s in all, against a time-out of 1 s
+    std::string message;
+    for (int i = 0; i < pieces; ++i) message += piece;
+    ScriptedPeer peer([&](PeerConnection& c) {
+        ServeLogin(c, "1 " + std::to_string(message.size()) + "\r\n");
+        if (c.ReadLine() != "RETR 1") return;
+        c.Send("+OK\r\n");
+        for (int i = 0; i < pieces; ++i)
+            if (!c.Send(piece) || c.WaitClosed(100)) return;
+        c.Send(".\r\n");
+        c.WaitClosed();
+    });
+    auto pop = Component(peer, 1000);
+    rec.onLoged = [&] { pop->RetrStream(1); };
+    pop->Login();
+    ASSERT_TRUE(PumpUntil([&] { return rec.received.size() == 1 || !rec.errors.empty(); }));
+    ASSERT_TRUE(rec.errors.empty()) << rec.errors[0];
+    EXPECT_EQ(rec.received[1], message);
 }
 
 TEST_F(Pop3Scripted, AServerSilentAfterConnectingFailsTheLoginWithTheTimeout)

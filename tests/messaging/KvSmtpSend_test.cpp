@@ -26,6 +26,7 @@ struct FakeSmtp {
     std::string dataReply = "354 End data with <CR><LF>.<CR><LF>";
     std::string endReply = "250 2.0.0 Ok: queued";
     bool answerEnd = true;          // false: the final "." is never answered
+    bool trickleEnd = false;        // the answer to the final "." comes one byte every 1.5 s
     bool cutInsideData = false;     // close the connection after the first bytes of the message
 
     // Filled by the script; read after ScriptedPeer::WaitScripts.
@@ -90,6 +91,11 @@ struct FakeSmtp {
             data += *line + "\r\n";
         }
         messages.push_back(data);
+        if (trickleEnd) {
+            c.Send("250-2.0.0 queued\r\n");
+            for (char ch : endReply + "\r\n")
+                if (!c.Send(std::string(1, ch)) || c.WaitClosed(1500)) return;
+        }
         if (answerEnd) c.Send(endReply + "\r\n");
     }
 
@@ -245,6 +251,55 @@ INSTANTIATE_TEST_SUITE_P(
                                    "501 5.5.4 Syntax: HELO hostname"},
                       LoginFailure{"ServerNeverAnswers", "", {}, "", ""}),
     CaseName);
+
+struct EndlessEhlo {
+    const char* name;
+    std::string piece;  // sent for ever after EHLO
+};
+
+class KvSmtpSendEndlessEhlo : public ::testing::TestWithParam<EndlessEhlo> {};
+
+TEST_P(KvSmtpSendEndlessEhlo, AReplyThatNeverEndsFailsTheLoginAndCloses)
+{
+    const std::string piece = GetParam().piece;
+    ScriptedPeer peer([&](PeerConnection& conn) {
+        conn.Send("220 hi\r\n");
+        if (!conn.ReadLine()) return;
+        std::string burst;
+        while (burst.size() < 65536) burst += piece;
+        while (conn.Send(burst)) {
+        }
+    });
+    TKvSmtpSend smtp;
+    PointAt(smtp, peer);
+    EXPECT_FALSE(smtp.Login());
+    EXPECT_EQ(smtp.ResultCode(), 0);
+    EXPECT_EQ(smtp.ResultString(), "服务器的应答过长，连接已断开");
+    EXPECT_FALSE(smtp.Sock().IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KvSmtpSendEndlessEhlo,
+                         ::testing::Values(EndlessEhlo{"ContinuationLines", "250-PIPELINING\r\n"},
+                                           EndlessEhlo{"OneLineWithoutEnd", "250-" + std::string(1000, 'x')}),
+                         CaseName);
+
+TEST(KvSmtpSend, AnEhloReplyTrickledWithinEveryReadTimeoutIsCutOffByTheDeadline)
+{
+    ScriptedPeer peer([](PeerConnection& conn) {
+        conn.Send("220 hi\r\n");
+        if (!conn.ReadLine()) return;
+        conn.Send("250-fake.example\r\n");
+        for (char ch : std::string("250 SIZE 1000\r\n"))
+            if (!conn.Send(std::string(1, ch)) || conn.WaitClosed(1500)) return;
+    });
+    TKvSmtpSend smtp;
+    PointAt(smtp, peer);
+    smtp.SetTimeout(2000);
+    EXPECT_FALSE(smtp.Login());
+    EXPECT_EQ(smtp.ResultCode(), 0) << "the first line's 250 is no answer";
+    EXPECT_EQ(smtp.ResultString(), "服务器的应答超时，连接已断开");
+    EXPECT_FALSE(smtp.Sock().IsOpen());
+}
 
 TEST(KvSmtpSend, ConnectionRefusedGivesFalseAndNoReply)
 {
@@ -621,6 +676,17 @@ TEST_F(FakeServerTest, UnansweredEndOfDataFailsAndDropsTheConnection)
     // A late "250" must not be read as the answer to the next command.
     EXPECT_FALSE(smtp.Sock().IsOpen());
     EXPECT_FALSE(smtp.MailFrom("a@example.com", 0));
+}
+
+TEST_F(FakeServerTest, AnEndOfDataReplyTrickledWithinEveryReadTimeoutIsCutOffByTheDeadline)
+{
+    fake.trickleEnd = true;
+    LoggedIn(true);
+    smtp.SetTimeout(2000);
+    EXPECT_FALSE(smtp.MailData({"body"}));
+    EXPECT_EQ(smtp.ResultCode(), 0);
+    EXPECT_EQ(smtp.ResultString(), "服务器的应答超时，连接已断开");
+    EXPECT_FALSE(smtp.Sock().IsOpen());
 }
 
 TEST_F(FakeServerTest, LineCutInsideDataFails)

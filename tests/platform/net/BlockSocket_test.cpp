@@ -218,6 +218,71 @@ TEST(BlockSocket, WriteToAPeerThatTakesNothingTimesOut)
     done.SetEvent();
 }
 
+TEST(BlockSocket, ADeadlineCutsOffAPeerThatSendsWithinEveryReadTimeout)
+{
+    ScriptedPeer peer([](PeerConnection& c) {
+        c.Send("250-");
+        while (c.Send("x") && !c.WaitClosed(100)) {
+        }
+    });
+    TTCPBlockSocket s;
+    ConnectTo(s, peer);
+    s.SetDeadline(300);
+    EXPECT_EQ(s.RecvString(1000), "");
+    EXPECT_EQ(s.LastError(), TTCPBlockSocket::ErrDeadline);
+    EXPECT_NE(s.LastErrorDesc().find("timed out"), std::string::npos) << s.LastErrorDesc();
+}
+
+TEST(BlockSocket, ATransferThatKeepsTheRateGoesOnPastTheDeadlinesBase)
+{
+    const std::string piece(16 * 1024, 'r');
+    ScriptedPeer peer([&](PeerConnection& c) {
+        for (int i = 0; i < 20; ++i) {
+            c.Send(piece);
+            Pause(50);
+        }
+        c.WaitClosed();
+    });
+    TTCPBlockSocket s;
+    ConnectTo(s, peer);
+    s.SetDeadline(200);  // plus one second for every KiB that comes
+    EXPECT_EQ(s.RecvBufferStr(20 * piece.size(), 5000).size(), 20 * piece.size());
+    EXPECT_EQ(s.LastError(), 0) << s.LastErrorDesc();
+}
+
+TEST(BlockSocket, APassedDeadlineFailsTheNextWriteAndRead)
+{
+    ScriptedPeer peer([](PeerConnection& c) {
+        c.Send("ready\r\n");
+        c.WaitClosed();
+    });
+    TTCPBlockSocket s;
+    ConnectTo(s, peer);
+    ASSERT_TRUE(s.CanRead(5000));
+    s.SetDeadline(20);
+    Pause(60);
+    s.SendString("QUIT\r\n");
+    EXPECT_EQ(s.LastError(), TTCPBlockSocket::ErrDeadline);
+    EXPECT_EQ(s.RecvString(5000), "ready") << "what is buffered is still read";
+    EXPECT_EQ(s.RecvString(5000), "");
+    EXPECT_EQ(s.LastError(), TTCPBlockSocket::ErrDeadline);
+}
+
+TEST(BlockSocket, ClearDeadlineLiftsIt)
+{
+    ScriptedPeer peer([](PeerConnection& c) {
+        Pause(150);
+        c.Send("late\r\n");
+        c.WaitClosed();
+    });
+    TTCPBlockSocket s;
+    ConnectTo(s, peer);
+    s.SetDeadline(20);
+    s.ClearDeadline();
+    EXPECT_EQ(s.RecvString(5000), "late");
+    EXPECT_EQ(s.LastError(), 0) << s.LastErrorDesc();
+}
+
 TEST(BlockSocket, ConnectFailuresAreReported)
 {
     TTCPBlockSocket s;

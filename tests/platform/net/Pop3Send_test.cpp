@@ -70,6 +70,56 @@ TEST(Pop3Send, AMultiLineReplyCutShortClosesTheSession)
     EXPECT_FALSE(s.Sock().IsOpen());  // a late rest of the reply can never pass for the next answer
 }
 
+struct EndlessCase {
+    const char* name;
+    std::string line;  // repeated for ever after "+OK"
+};
+
+void PrintTo(const EndlessCase& c, std::ostream* os) { *os << c.name; }
+
+class Pop3SendEndless : public ::testing::TestWithParam<EndlessCase> {};
+
+TEST_P(Pop3SendEndless, AReplyThatNeverEndsIsCutAtItsBoundAndCloses)
+{
+    const std::string line = GetParam().line;
+    ScriptedPeer peer([&](PeerConnection& c) {
+        c.Send("+OK hi\r\n");
+        c.ReadLine();
+        std::string lines;
+        while (lines.size() < 65536) lines += line;
+        c.Send("+OK\r\n");
+        while (c.Send(lines)) {
+        }
+    });
+    Pop3Session s(std::to_string(peer.Port()));
+    ASSERT_TRUE(s.Open());
+    EXPECT_FALSE(s.List(0));
+    EXPECT_NE(s.ResultString().find("reply is longer than"), std::string::npos) << s.ResultString();
+    EXPECT_TRUE(s.FullResult().empty());
+    EXPECT_FALSE(s.Sock().IsOpen());  // the rest of the reply can never pass for the next answer
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, Pop3SendEndless,
+                         ::testing::Values(EndlessCase{"LongLinesPassTheBytes", "1 " + std::string(1000, '9') + "\r\n"},
+                                           EndlessCase{"ShortLinesPassTheLineCount", "\r\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Pop3Send, AReplyTrickledWithinEveryReadTimeoutIsCutOffByTheDeadline)
+{
+    ScriptedPeer peer([](PeerConnection& c) {
+        c.Send("+OK hi\r\n");
+        c.ReadLine();
+        c.Send("+OK\r\n");
+        for (char ch : std::string("1 10\r\n2 20\r\n.\r\n"))
+            if (!c.Send(std::string(1, ch)) || c.WaitClosed(1500)) return;
+    });
+    Pop3Session s(std::to_string(peer.Port()), 2000);
+    ASSERT_TRUE(s.Open());
+    EXPECT_FALSE(s.List(0));
+    EXPECT_NE(s.ResultString().find("whole exchange took too long"), std::string::npos) << s.ResultString();
+    EXPECT_FALSE(s.Sock().IsOpen());
+}
+
 TEST(Pop3Send, SingleLineRepliesAreTheirOwnFullResult)
 {
     ScriptedPeer peer([](PeerConnection& c) {
