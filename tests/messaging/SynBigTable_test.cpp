@@ -411,28 +411,6 @@ TEST_F(SynBigTableTest, DeviceIsNeverReplaced)
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
-// The file-size limit makes writes past it fail as a full disk would.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*oldHandler_)(int) = nullptr;
-};
-
 TEST_F(SynBigTableTest, FailedWriteLeavesThePreviousFileAsItWas)
 {
     std::string before = MakeKeyedFile();
@@ -441,7 +419,7 @@ TEST_F(SynBigTableTest, FailedWriteLeavesThePreviousFileAsItWas)
         TSynBigTableString t(path, 0);
         t.Add(source, "Source");
         {
-            FileSizeLimit limit(4096);
+            kvtest::FileSizeLimit limit(4096);
             try {
                 t.UpdateToFile(true);
                 ADD_FAILURE() << "the write past the limit was reported as saved";

@@ -118,6 +118,25 @@ int RunCommand(const std::vector<std::string>& argv, const std::string& logFile)
     return child.Wait();
 }
 
+FileSizeLimit::FileSizeLimit(std::size_t fileBytes)
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    savedLimit_ = limit.rlim_cur;
+    savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = fileBytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = savedLimit_;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, savedHandler_);
+}
+
 int RunInChild(const std::function<int()>& work)
 {
     return RunWithWritesCutAt(RLIM_INFINITY, work);

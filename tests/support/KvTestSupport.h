@@ -45,6 +45,19 @@ bool WaitForPort(int port, std::chrono::milliseconds timeout);
 // not run or was killed.
 int RunCommand(const std::vector<std::string>& argv, const std::string& logFile = "");
 
+// While it lives, writes past `fileBytes` bytes into a file fail as on a full disk (EFBIG, the signal ignored).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(std::size_t fileBytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long savedLimit_ = 0;
+    void (*savedHandler_)(int) = nullptr;
+};
+
 // Runs `work` in a forked child and answers its wait status (see waitpid): its exit code is what `work` returns,
 // 1 when it throws; a signal that ends it shows as one.
 int RunInChild(const std::function<int()>& work);

@@ -7,7 +7,6 @@
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -107,21 +106,14 @@ TEST_F(KvFiles, OnlyRegularFilesAreReplaced)
 TEST_F(KvFiles, FailedWriteKeepsTheFileAndSaysWhy)
 {
     kv::WriteFileSafely(path, "old");
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved;
-    limit.rlim_cur = 10;
-    setrlimit(RLIMIT_FSIZE, &limit);
     try {
+        kvtest::FileSizeLimit limit(10);
         kv::WriteFileSafely(path, std::string(100, 'x'));
         ADD_FAILURE() << "a write past the limit was reported as done";
     } catch (const kv::EFileError& e) {
         EXPECT_EQ(e.Reason(), "File too large");
         EXPECT_EQ(e.Message(), "无法写入文件“" + path + "”：File too large");
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(kvtest::ReadFile(path), "old");
     EXPECT_EQ(Entries(), std::vector<std::string>{"Config.Data"});
 }
