@@ -2,6 +2,7 @@
 
 #include "Codecs.h"
 #include "Exception.h"
+#include "KvFiles.h"
 #include "KvSecrets.h"
 
 #include <algorithm>
@@ -94,8 +95,15 @@ std::int64_t ReadLittleEndian64(const std::string& data)
     return static_cast<std::int64_t>(u);
 }
 
+// A settings file is a few kilobytes; one past this is not a settings file, and reading it would take the memory
+// and the minutes its size asks for.
+constexpr std::uintmax_t kConfigFileLimit = 4 * 1024 * 1024;
+
 std::string ReadWholeFile(const std::string& path)
 {
+    std::error_code ec;
+    std::uintmax_t size = fs::file_size(path, ec);
+    if (!ec && size > kConfigFileLimit) throw Exception("文件超过 4 MB");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw Exception("无法读取设置文件：" + path);
     std::ostringstream ss;
@@ -334,24 +342,12 @@ void TKvProgConfig::SaveToFile()
     doc_.save(xml, "", pugi::format_raw, pugi::encoding_utf8);
     std::string data = KvConfigFile::Encipher(xml.str(), KvSecrets::ConfigKey());
 
-    // Write beside the file, then replace it, so a failed write never loses the accounts.
-    const std::string tmp = fileName_ + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(data.data(), static_cast<std::streamsize>(data.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            throw Exception("无法写入设置文件：" + fileName_);
-        }
-    }
-    std::error_code ec;
-    fs::rename(tmp, fileName_, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
-        throw Exception("无法写入设置文件：" + fileName_);
+    // Written beside the file and put in its place whole, so a failed or cut write never loses the accounts. The
+    // file holds the accounts' passwords: it is the user's alone.
+    try {
+        kv::WriteFileSafely(fileName_, data, kv::kPrivateFileMode);
+    } catch (const kv::EFileError& e) {
+        throw Exception("无法写入设置文件：" + fileName_ + "（" + e.Reason() + "）");
     }
 }
 

@@ -114,13 +114,14 @@ public:
     // Told when the file cannot be written while the object is freed (the destructor raises nothing).
     static std::function<void(const std::string&)> OnSaveError;
 
-    // Reads the file when it exists. A file that cannot be read as settings is moved aside (see LoadError) and
-    // the settings start empty, so it is never replaced by an empty document.
+    // Reads the file when it exists. A file that cannot be read as settings (one over 4 MB among them) is moved
+    // aside (see LoadError) and the settings start empty, so it is never replaced by an empty document.
     explicit TKvProgConfig(const std::string& fileName);
     ~TKvProgConfig();  // writes the file
     TKvProgConfig(const TKvProgConfig&) = delete;
     TKvProgConfig& operator=(const TKvProgConfig&) = delete;
 
+    // Replaces the file whole (written beside it, then renamed), readable by the user alone.
     void SaveToFile();
 
     int GetMailConfigCount() const { return static_cast<int>(accounts_.size()); }

@@ -1,8 +1,7 @@
 #include "KvDataModule.h"
 
+#include "KvFiles.h"
 #include "KvSecrets.h"
-
-#include <filesystem>
 
 TKvDModule* KvDModule = nullptr;
 
@@ -28,9 +27,7 @@ void TKvDModule::DataModuleCreate()
 
         const std::string mailPath = folders_.Data + "Mails/";
         progConfig_->SetMailPath(mailPath);
-        std::error_code ec;
-        std::filesystem::create_directories(mailPath, ec);
-        if (ec) throw Exception("无法创建邮件文件夹：" + mailPath);
+        if (!kv::CreateFolders(mailPath)) throw Exception("无法创建邮件文件夹：" + mailPath);
 
         DbConnection.ProviderName = "SQLite";
         DbConnection.SpecificOptions = {std::string("ClientLibrary=") + folders_.Program + EngineLibrary,

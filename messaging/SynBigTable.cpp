@@ -1,6 +1,7 @@
 #include "SynBigTable.h"
 
 #include "Exception.h"
+#include "KvFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -68,26 +69,6 @@ bool PRead(int fd, char* buf, std::size_t size, int64_t offset)
     return true;
 }
 
-// errno describes the failure when false.
-bool PWrite(int fd, std::string_view bytes, int64_t offset)
-{
-    const char* p = bytes.data();
-    std::size_t size = bytes.size();
-    while (size > 0) {
-        ssize_t n = pwrite(fd, p, size, offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        p += n;
-        size -= static_cast<std::size_t>(n);
-        offset += n;
-    }
-    return true;
-}
-
 std::string RefusedText(const std::string& fileName)
 {
     return "文件“" + fileName + "”不是有效的草稿文件，或者已经损坏。";
@@ -147,14 +128,16 @@ void TSynBigTable::LoadFromFile()
     Close();
     Forget();
     error_.clear();
-    fd_ = ::open(fileName_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = ::open(fileName_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kv::kPrivateFileMode);
     if (fd_ < 0) {
         error_ = "无法打开文件“" + fileName_ + "”：" + std::strerror(errno);
         return;
     }
     struct stat st {};
     if (fstat(fd_, &st) != 0) return Refuse(RefusedText(fileName_));
-    if (st.st_size < kTrailerSize) return;  // empty table; written only once records are added
+    if (st.st_size == 0) return;  // empty table; written only once records are added
+    // Shorter than a trailer: what is left of a cut write, not an empty draft.
+    if (st.st_size < kTrailerSize) return Refuse(RefusedText(fileName_));
     try {
         ReadIndex(st.st_size);
     } catch (const TFormatError&) {
@@ -299,7 +282,27 @@ void TSynBigTable::Clear()
     LoadFromFile();
 }
 
-void TSynBigTable::UpdateToFile(bool flush)
+mode_t TSynBigTable::FileMode() const
+{
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) return kv::kPrivateFileMode;
+    return st.st_mode & 07777;
+}
+
+void TSynBigTable::CopyFileData(kv::TSafeFileWriter& out, int64_t size) const
+{
+    std::string chunk;
+    for (int64_t at = 0; at < size;) {
+        chunk.resize(static_cast<std::size_t>(std::min<int64_t>(size - at, 1 << 20)));
+        errno = 0;
+        if (!PRead(fd_, chunk.data(), chunk.size(), at))
+            throw kv::EFileError(fileName_, errno ? std::strerror(errno) : "文件被截短");
+        out.Write(chunk);
+        at += static_cast<int64_t>(chunk.size());
+    }
+}
+
+void TSynBigTable::UpdateToFile(bool /*flush*/)
 {
     if (fd_ < 0 || !modified_) return;
 
@@ -335,24 +338,18 @@ void TSynBigTable::UpdateToFile(bool flush)
     PutLE32(index, sectionSize);
     PutLE32(index, CustomHeader(hmMagic, {}, index));
 
-    // What lies behind the data now (the old index) is kept to put the file back when a write fails.
-    struct stat st {};
-    int64_t oldSize = fstat(fd_, &st) == 0 ? st.st_size : dataStart;
-    std::string oldTail(static_cast<std::size_t>(std::max<int64_t>(oldSize - dataStart, 0)), '\0');
-    if (!oldTail.empty() && !PRead(fd_, oldTail.data(), oldTail.size(), dataStart)) oldTail.clear();
-
-    bool ok = true;
-    int64_t pos = dataStart;
-    for (std::size_t i : toWrite) {
-        if (!(ok = PWrite(fd_, memRecords_[i], pos))) break;
-        pos += static_cast<int64_t>(memRecords_[i].size());
-    }
-    ok = ok && PWrite(fd_, index, pos) && ftruncate(fd_, pos + static_cast<int64_t>(index.size())) == 0;
-    ok = ok && (!flush || fsync(fd_) == 0);
-    if (!ok) {
-        std::string reason = std::strerror(errno);
-        if (PWrite(fd_, oldTail, dataStart)) (void)!ftruncate(fd_, dataStart + static_cast<int64_t>(oldTail.size()));
-        throw Exception("保存文件“" + fileName_ + "”失败：" + reason);
+    // The new version goes to a file beside this one and takes its place whole, so a write cut short at any byte
+    // leaves the previous version as it was.
+    try {
+        kv::TSafeFileWriter out(fileName_, FileMode());
+        CopyFileData(out, dataStart);
+        for (std::size_t i : toWrite) out.Write(memRecords_[i]);
+        out.Write(index);
+        out.Commit();
+        Close();
+        fd_ = out.TakeHandle();
+    } catch (const kv::EFileError& e) {
+        throw Exception("保存文件“" + fileName_ + "”失败：" + e.Reason());
     }
 
     fileIDs_ = std::move(ids);

@@ -4,7 +4,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
+
+namespace kv {
+class TSafeFileWriter;
+}
 
 // Records (byte strings) with positive IDs in one file; the index is rewritten behind the data on each write.
 class TSynBigTable {
@@ -24,7 +29,8 @@ public:
     virtual bool Delete(int id);
     // Closes and deletes the file, then opens it anew and empty.
     virtual void Clear();
-    // Writes pending records and the index; throws Exception when the file cannot be written, leaving it as it was.
+    // Writes pending records and the index. The new version is written beside the file, flushed to the disk and put
+    // in its place whole, whatever `flush` says; throws Exception when it cannot be, leaving the file as it was.
     void UpdateToFile(bool flush);
 
     // False when the file could not be opened or was refused as damaged or foreign; Error() tells why.
@@ -57,6 +63,8 @@ private:
     void Refuse(const std::string& reason);
     void ReadIndex(int64_t fileSize);
     bool ReadRecord(int id, std::string& data);
+    mode_t FileMode() const;
+    void CopyFileData(kv::TSafeFileWriter& out, int64_t size) const;
     int64_t DataEnd() const { return endOffsets_.empty() ? 0 : endOffsets_.back(); }
     void CacheRecord(int id, const std::string& data);
 

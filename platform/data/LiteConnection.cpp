@@ -1,8 +1,10 @@
 #include "LiteConnection.h"
 
+#include <cerrno>
 #include <dlfcn.h>
 #include <mutex>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,7 +32,7 @@ bool BindEntry(void* handle, const char* name, Fn& target)
 
 bool BindEntryPoints(void* h, TSQLiteApi& a)
 {
-    return BindEntry(h, "sqlite3_open", a.open) && BindEntry(h, "sqlite3_close", a.close) &&
+    return BindEntry(h, "sqlite3_open_v2", a.open_v2) && BindEntry(h, "sqlite3_close", a.close) &&
            BindEntry(h, "sqlite3_errmsg", a.errmsg) && BindEntry(h, "sqlite3_errcode", a.errcode) &&
            BindEntry(h, "sqlite3_extended_errcode", a.extended_errcode) &&
            BindEntry(h, "sqlite3_prepare_v2", a.prepare_v2) && BindEntry(h, "sqlite3_step", a.step) &&
@@ -238,14 +240,19 @@ void TLiteConnection::Connect()
 
     sqlite3* db = nullptr;
     try {
-        int rc = e.api.open(Database.c_str(), &db);
+        // Without the create flag: a missing file must stay missing, not become an empty database.
+        int rc = e.api.open_v2(Database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
         db_ = db;
+        if (rc == SQLITE_CANTOPEN && access(Database.c_str(), F_OK) != 0 && errno == ENOENT)
+            throw Exception("数据库文件不存在：" + Database);
         if (rc != SQLITE_OK) RaiseSQLiteError(rc);
         e.api.busy_timeout(db_, 5);
-        if (!Password.empty() && e.api.key(db_, Password.data(), static_cast<int>(Password.size())) != SQLITE_OK)
-            throw Exception("密码错误");
-        TLiteStatement pragma(*this, "PRAGMA SYNCHRONOUS=NORMAL;");
-        pragma.Step();
+        if (!Password.empty()) {
+            if (e.api.key(db_, Password.data(), static_cast<int>(Password.size())) != SQLITE_OK)
+                throw Exception("密码错误");
+            RunPragma("PRAGMA cipher_compatibility = 3;");
+        }
+        RunPragma("PRAGMA SYNCHRONOUS=NORMAL;");
         utf8_ = UseUnicode;
     } catch (...) {
         if (db) e.api.close(db);
@@ -253,6 +260,13 @@ void TLiteConnection::Connect()
         std::lock_guard guard(e.lock);
         --e.users;
         throw;
+    }
+}
+
+void TLiteConnection::RunPragma(const std::string& sql)
+{
+    TLiteStatement pragma(*this, sql);
+    while (pragma.Step()) {
     }
 }
 

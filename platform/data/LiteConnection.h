@@ -31,7 +31,7 @@ using SqlValue = std::variant<std::monostate, std::int64_t, double, std::string,
 
 // The engine's entry points, bound by name when the library is loaded.
 struct TSQLiteApi {
-    int (*open)(const char*, sqlite3**);
+    int (*open_v2)(const char*, sqlite3**, int, const char*);
     int (*close)(sqlite3*);
     const char* (*errmsg)(sqlite3*);
     int (*errcode)(sqlite3*);
@@ -111,10 +111,12 @@ public:
     TLiteConnection& operator=(const TLiteConnection&) = delete;
 
     std::string ClientLibrary;  // full file name of the engine library
-    std::string Database;       // full file name of the database
+    std::string Database;       // full file name of an existing database; it is never created
     std::string Password;       // the key; never shown
     bool UseUnicode = true;
 
+    // Opens the database read-write, keyed when Password is set, in the cipher settings of SQLCipher 3 that the
+    // database files have always been written in. A missing file raises "数据库文件不存在：" and its name.
     void Connect();
     void Disconnect();
     bool Connected() const { return db_ != nullptr; }
@@ -139,6 +141,7 @@ public:
 
 private:
     void RequireOpen() const;
+    void RunPragma(const std::string& sql);
 
     sqlite3* db_ = nullptr;
     bool utf8_ = false;

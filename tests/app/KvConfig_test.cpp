@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using kvtest::ReadFile;
@@ -78,6 +79,22 @@ TMailAccountForm SampleForm()
     f.OtherPop3 = {{"家里", "pop.home.cn", "me@home.cn", "pw1", 995, true, false},
                    {"工作", "pop.work.cn", "me@work.cn", "pw2", 110, false, true}};
     return f;
+}
+
+// A sound settings document of `blocks` whole cipher blocks: 8 + 16 x blocks bytes once enciphered.
+std::string SettingsOfBlocks(std::size_t blocks)
+{
+    const std::string head = "<ProgramConfig><MailConfig/></ProgramConfig><!--";
+    return head + std::string(16 * blocks - head.size() - 3, 'x') + "-->";
+}
+
+// The largest settings file within 4 MB, and the smallest past it.
+constexpr std::size_t kBlocksWithin4MB = (4 * 1024 * 1024 - 8) / 16;
+
+mode_t Mode(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
 class ConfigFile : public ::testing::Test {
@@ -316,6 +333,7 @@ TEST_F(ConfigFile, DamagedFilesAreSetAsideAndNeverOverwritten)
         {"another key", KvConfigFile::Encipher("<ProgramConfig><MailConfig/></ProgramConfig>", "AnotherKey12345")},
         {"not XML", KvConfigFile::Encipher("this is not xml <", key)},
         {"a foreign document", KvConfigFile::Encipher("<Other><MailConfig/></Other>", key)},
+        {"over 4 MB", KvConfigFile::Encipher(SettingsOfBlocks(kBlocksWithin4MB + 1), key)},
     };
     for (const Case& c : cases) {
         TempDir here;
@@ -331,6 +349,31 @@ TEST_F(ConfigFile, DamagedFilesAreSetAsideAndNeverOverwritten)
         TKvProgConfig reread(path);
         EXPECT_TRUE(reread.LoadError().empty()) << c.name << ": the new file is sound";
     }
+}
+
+TEST_F(ConfigFile, FileUpToFourMegabytesReads)
+{
+    WriteFile(file, KvConfigFile::Encipher(SettingsOfBlocks(kBlocksWithin4MB), "TurnBLedger4826"));
+    ASSERT_EQ(ReadFile(file).size(), 4u * 1024 * 1024 - 8);
+    TKvProgConfig config(file);
+    EXPECT_TRUE(config.LoadError().empty()) << config.LoadError();
+    EXPECT_FALSE(fs::exists(file + ".damaged"));
+}
+
+TEST_F(ConfigFile, OversizedFileIsReportedAsDamaged)
+{
+    WriteFile(file, KvConfigFile::Encipher(SettingsOfBlocks(kBlocksWithin4MB + 1), "TurnBLedger4826"));
+    TKvProgConfig config(file);
+    EXPECT_EQ(config.LoadError(), "设置文件已损坏（文件超过 4 MB），已另存为 " + file + ".damaged，程序将使用默认设置。");
+}
+
+TEST_F(ConfigFile, FileIsTheUsersAlone)
+{
+    { TKvProgConfig config(file); }
+    EXPECT_EQ(Mode(file), 0600u);
+    chmod(file.c_str(), 0644);
+    { TKvProgConfig config(file); }
+    EXPECT_EQ(Mode(file), 0600u) << "the accounts' passwords are not left readable to others";
 }
 
 TEST_F(ConfigFile, DocumentWithoutMailConfigKeepsItsContent)
@@ -355,17 +398,19 @@ TEST_F(ConfigFile, FailedSaveKeepsTheOldFile)
         config.AddMailAccountFrom(SampleForm());
     }
     const std::string before = ReadFile(file);
-    fs::create_directories(file + ".tmp/busy");  // the temporary file cannot be written
     std::string reported;
     TKvProgConfig::OnSaveError = [&](const std::string& m) { reported = m; };
     {
+        kvtest::FileSizeLimit full(16);  // the new version cannot be written whole
         TKvProgConfig config(file);
-        config.ClearMailConfigs();
+        config.SetShowDayTip(false);
         EXPECT_THROW(config.SaveToFile(), Exception);
     }
     TKvProgConfig::OnSaveError = nullptr;
     EXPECT_NE(reported.find("Config.Data"), std::string::npos) << "the save at the end reports its failure";
     EXPECT_EQ(ReadFile(file), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1)
+        << "no temporary file is left behind";
 }
 
 TEST_F(ConfigFile, KeyComesFromTheEnvironment)

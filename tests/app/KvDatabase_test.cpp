@@ -9,7 +9,12 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
+#include <pwd.h>
 #include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using kvtest::TempDir;
@@ -198,7 +203,7 @@ TEST_F(ProgramFolder, StartUpErrorsAreShownAndLeaveThePasswordUnread)
     } cases[] = {
         {"missing engine", [&] { fs::remove(dir.File("libKvDbEngine.so")); },
          "Cannot load client DLL: " + dir.File("libKvDbEngine.so")},
-        {"wrong key", [&] { setenv("QUILLMATE_DB_KEY", "WrongKey99", 1); }, "file is encrypted or is not a database"},
+        {"wrong key", [&] { setenv("QUILLMATE_DB_KEY", "WrongKey99", 1); }, "file is not a database"},
         {"missing table", [&] {
              TLiteConnection c;
              Open(c);
@@ -224,6 +229,40 @@ TEST_F(ProgramFolder, StartUpErrorsAreShownAndLeaveThePasswordUnread)
     }
 }
 
+TEST_F(ProgramFolder, MissingDatabaseIsReportedAndNotCreated)
+{
+    fs::remove(dir.File("KvUseData.DB"));
+    for (int start = 0; start < 2; ++start) {
+        errors.clear();
+        TKvDModule dm(folders, recordErrors);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0], "数据库文件不存在：" + dir.File("KvUseData.DB")) << "start " << start;
+        EXPECT_FALSE(dm.LockPassword.has_value());
+        EXPECT_FALSE(fs::exists(dir.File("KvUseData.DB")));
+    }
+}
+
+// A database file planted with the public default key whose statistics make the query planner divide by zero
+// (CVE-2019-16168): the start-up reads the lock password through it and must not die of it.
+TEST_F(ProgramFolder, PlantedStatisticsDoNotCrashTheStartUp)
+{
+    {
+        TLiteConnection c;
+        Open(c);
+        c.ExecuteDirect("drop table Quillmate");
+        c.ExecuteDirect("create table Quillmate (PassWord varchar(20) primary key) without rowid");
+        c.ExecuteDirect("insert into Quillmate values ('4629')");
+        c.ExecuteDirect("analyze");
+        c.ExecuteDirect("insert into sqlite_stat1 values ('Quillmate', null, '1 sz=1')");
+    }
+    int status = kvtest::RunInChild([&] {
+        TKvDModule dm(folders, [](const std::string&) {});
+        return dm.LockPassword == "4629" ? 0 : 2;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << "the start-up died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the password was not read";
+}
+
 TEST_F(ProgramFolder, ExistingMailsFolderIsKept)
 {
     fs::create_directories(dir.File("Mails/a@b.cn"));
@@ -241,20 +280,103 @@ TEST_F(ProgramFolder, DamagedSettingsAreReportedAndStartUpGoesOn)
     EXPECT_TRUE(dm.LockPassword.has_value()) << "the database still opens";
 }
 
-TEST(ProgramFolderResolve, ReadOnlyProgramFolderUsesTheUserDataFolder)
-{
-    TempDir program, xdg;
-    kvtest::WriteFile(program.File("KvUseData.DB"), "db");
-    setenv("XDG_DATA_HOME", xdg.Path().c_str(), 1);
-    TKvFolders writable = KvProgramFolder::Resolve(program.Path());
-    EXPECT_EQ(writable.Data, program.Path() + "/");
+// A read-only program folder with its ready-made files, and the user's data folder under a home of the test's own.
+class ProgramFolderResolve : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kvtest::WriteFile(program.File("KvUseData.DB"), "db");
+        kvtest::WriteFile(program.File("Config.Data"), "accounts");
+        setenv("XDG_DATA_HOME", xdg.Path().c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("XDG_DATA_HOME");
+        if (savedHome) setenv("HOME", savedHome->c_str(), 1);
+    }
+    mode_t Mode(const std::string& p) const
+    {
+        struct stat st {};
+        return stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    }
+    static void SetOrUnset(const char* name, const char* value)
+    {
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
 
+    TempDir program, xdg;
+    std::string data = xdg.Path() + "/Quillmate/";
+    std::optional<std::string> savedHome = std::getenv("HOME") ? std::optional<std::string>(std::getenv("HOME"))
+                                                               : std::nullopt;
+};
+
+TEST_F(ProgramFolderResolve, WritableProgramFolderHoldsTheData)
+{
+    TKvFolders f = KvProgramFolder::Resolve(program.Path());
+    EXPECT_EQ(f.Program, program.Path() + "/");
+    EXPECT_EQ(f.Data, program.Path() + "/");
+    EXPECT_FALSE(fs::exists(data));
+}
+
+TEST_F(ProgramFolderResolve, ReadOnlyProgramFolderSeedsTheUserDataFolderOnce)
+{
     TKvFolders f = KvProgramFolder::Resolve(program.Path(), false);
     EXPECT_EQ(f.Program, program.Path() + "/");
-    EXPECT_EQ(f.Data, xdg.Path() + "/Quillmate/");
-    EXPECT_EQ(kvtest::ReadFile(f.Data + "KvUseData.DB"), "db") << "seeded with the ready-made database";
-    kvtest::WriteFile(f.Data + "KvUseData.DB", "the user's data");
+    EXPECT_EQ(f.Data, data);
+    EXPECT_EQ(Mode(data), 0700u) << "the data folder is the user's alone";
+    EXPECT_EQ(kvtest::ReadFile(data + "KvUseData.DB"), "db") << "seeded with the ready-made database";
+    EXPECT_EQ(kvtest::ReadFile(data + "Config.Data"), "accounts") << "and with the program folder's accounts";
+    EXPECT_EQ(Mode(data + "KvUseData.DB"), 0600u);
+    EXPECT_EQ(Mode(data + "Config.Data"), 0600u);
+
+    kvtest::WriteFile(data + "KvUseData.DB", "the user's data");
+    kvtest::WriteFile(data + "Config.Data", "the user's accounts");
     KvProgramFolder::Resolve(program.Path(), false);
-    EXPECT_EQ(kvtest::ReadFile(f.Data + "KvUseData.DB"), "the user's data") << "seeded only once";
-    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(kvtest::ReadFile(data + "KvUseData.DB"), "the user's data") << "seeded only once";
+    EXPECT_EQ(kvtest::ReadFile(data + "Config.Data"), "the user's accounts");
+}
+
+TEST_F(ProgramFolderResolve, MissingOrEmptyDatabaseIsSeededAgain)
+{
+    KvProgramFolder::Resolve(program.Path(), false);
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+    } cases[] = {
+        {"missing", [&] { fs::remove(data + "KvUseData.DB"); }},
+        {"left empty by an open that created it", [&] { kvtest::WriteFile(data + "KvUseData.DB", ""); }},
+    };
+    for (const Case& c : cases) {
+        c.damage();
+        KvProgramFolder::Resolve(program.Path(), false);
+        EXPECT_EQ(kvtest::ReadFile(data + "KvUseData.DB"), "db") << c.name;
+    }
+}
+
+TEST_F(ProgramFolderResolve, UserDataFolderComesFromXdgHomeOrThePasswordDatabase)
+{
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    std::string home = user->pw_dir;
+    if (!home.ends_with('/')) home += '/';
+    struct Case {
+        const char* name;
+        const char* xdgDataHome;
+        const char* home;
+        std::string expected;
+    } cases[] = {
+        {"XDG_DATA_HOME", "/srv/xdg/", "/home/li", "/srv/xdg/Quillmate/"},
+        {"a relative XDG_DATA_HOME is ignored", "rel/xdg", "/home/li", "/home/li/.local/share/Quillmate/"},
+        {"HOME", nullptr, "/home/li", "/home/li/.local/share/Quillmate/"},
+        {"neither: the password database", nullptr, nullptr, home + ".local/share/Quillmate/"},
+        {"an empty HOME: the password database", nullptr, "", home + ".local/share/Quillmate/"},
+    };
+    for (const Case& c : cases) {
+        SetOrUnset("XDG_DATA_HOME", c.xdgDataHome);
+        SetOrUnset("HOME", c.home);
+        EXPECT_EQ(KvProgramFolder::UserDataFolder(), c.expected) << c.name;
+    }
 }

@@ -4,9 +4,13 @@
 #include "KvTestSupport.h"
 
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -34,6 +38,16 @@ protected:
     std::string path = dir.File("draft.mbk");
 
     std::string Bytes() { return kvtest::ReadFile(path); }
+    std::size_t FolderEntries() const
+    {
+        auto entries = std::filesystem::directory_iterator(dir.Path());
+        return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
+    }
+    mode_t Mode() const
+    {
+        struct stat st {};
+        return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    }
 
     // A keyed file with keys "k0".."k4" holding "v0".."v4".
     std::string MakeKeyedFile()
@@ -272,15 +286,28 @@ TEST_F(SynBigTableTest, ReadsComeFromTheRingCacheOfTheGivenSize)
     EXPECT_EQ(data, "AAA");
 }
 
-TEST_F(SynBigTableTest, ShortFileIsAnEmptyTableAndStaysUntouched)
+TEST_F(SynBigTableTest, EmptyFileIsAnEmptyTable)
 {
-    kvtest::WriteFile(path, "short");
-    {
-        TSynBigTable t(path, 0);
-        EXPECT_TRUE(t.IsOpen());
-        EXPECT_EQ(t.Count(), 0);
+    kvtest::WriteFile(path, "");
+    TSynBigTableString t(path, 0);
+    EXPECT_TRUE(t.IsOpen());
+    EXPECT_EQ(t.Count(), 0);
+}
+
+TEST_F(SynBigTableTest, FileShorterThanATrailerIsRefusedAndLeftUntouched)
+{
+    for (std::size_t size = 1; size < 16; ++size) {
+        const std::string bytes = MakeKeyedFile().substr(0, size);
+        kvtest::WriteFile(path, bytes);
+        {
+            TSynBigTableString t(path, 0);
+            EXPECT_FALSE(t.IsOpen()) << size << " bytes";
+            EXPECT_NE(t.Error().find("不是有效的草稿文件"), std::string::npos) << t.Error();
+            EXPECT_EQ(t.Add("x", "Subject"), 0);
+        }
+        EXPECT_EQ(Bytes(), bytes) << size << " bytes";
+        std::filesystem::remove(path);
     }
-    EXPECT_EQ(Bytes(), "short");
 }
 
 TEST_F(SynBigTableTest, MissingFileIsCreatedEmpty)
@@ -372,36 +399,17 @@ TEST_F(SynBigTableTest, PlainAndKeyedVariantsRefuseEachOther)
     EXPECT_FALSE(TSynBigTableString(other, 0).IsOpen());
 }
 
-TEST_F(SynBigTableTest, WriteToAFullDeviceIsReported)
+TEST_F(SynBigTableTest, DeviceIsNeverReplaced)
 {
     TSynBigTable t("/dev/full", 0);
     ASSERT_TRUE(t.IsOpen());
     t.Add("draft");
     EXPECT_THROW(t.UpdateToFile(true), Exception);
     EXPECT_TRUE(t.Modified());
+    struct stat st {};
+    ASSERT_EQ(stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
-
-// The file-size limit makes writes past it fail as a full disk would.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*oldHandler_)(int) = nullptr;
-};
 
 TEST_F(SynBigTableTest, FailedWriteLeavesThePreviousFileAsItWas)
 {
@@ -411,7 +419,7 @@ TEST_F(SynBigTableTest, FailedWriteLeavesThePreviousFileAsItWas)
         TSynBigTableString t(path, 0);
         t.Add(source, "Source");
         {
-            FileSizeLimit limit(4096);
+            kvtest::FileSizeLimit limit(4096);
             try {
                 t.UpdateToFile(true);
                 ADD_FAILURE() << "the write past the limit was reported as saved";
@@ -420,6 +428,7 @@ TEST_F(SynBigTableTest, FailedWriteLeavesThePreviousFileAsItWas)
             }
         }
         EXPECT_EQ(Bytes(), before);
+        EXPECT_EQ(FolderEntries(), 1u) << "no temporary file is left behind";
         TSynBigTableString reader(path, 0);
         ASSERT_TRUE(reader.IsOpen());
         EXPECT_EQ(reader.Keys().size(), 5u);
@@ -430,6 +439,71 @@ TEST_F(SynBigTableTest, FailedWriteLeavesThePreviousFileAsItWas)
     std::string data;
     ASSERT_TRUE(t.Get("Source", data));
     EXPECT_EQ(data, source);
+}
+
+using TDraft = std::map<std::string, std::string>;
+
+TDraft ReadDraft(const std::string& path)
+{
+    TSynBigTableString t(path, 0);
+    TDraft draft;
+    std::string data;
+    for (const std::string& key : t.Keys())
+        if (t.Get(key, data)) draft[key] = data;
+    return draft;
+}
+
+// Saving an edited draft: the subject and the second attachment replaced, a third attachment added.
+int SaveEditedDraft(const std::string& path)
+{
+    TSynBigTableString t(path, 0);
+    for (const char* key : {"Subject", "Attache1", "AttacheCount"}) t.Delete(t.IDOf(key));
+    t.Add("报价单（第二版）", "Subject");
+    t.Add("/home/li/报价/new-price-list.xls", "Attache1");
+    t.Add("/home/li/报价/terms.pdf", "Attache2");
+    t.Add("3", "AttacheCount");
+    t.UpdateToFile(true);
+    return 0;
+}
+
+TEST_F(SynBigTableTest, SaveCutShortAtAnyByteLeavesThePreviousDraft)
+{
+    const TDraft before = {{"SendTo", "wang@example.com"}, {"Subject", "报价单"}, {"EmailFormat", "HtmlFormat"},
+                           {"Source", "<p>王经理您好：</p><p>附件是本月的报价单。</p>"}, {"AttacheCount", "2"},
+                           {"Attache0", "/home/li/报价/price-list.xls"}, {"Attache1", "/home/li/报价/old.doc"}};
+    {
+        TSynBigTableString t(path, 0);
+        for (const auto& [key, value] : before) t.Add(value, key);
+    }
+    const std::string beforeBytes = Bytes();
+    const std::string probe = dir.File("probe.mbk");
+    std::filesystem::copy_file(path, probe);
+    SaveEditedDraft(probe);
+    const std::size_t savedSize = kvtest::ReadFile(probe).size();
+    const TDraft after = ReadDraft(probe);
+    ASSERT_NE(after, before);
+    std::filesystem::remove(probe);
+
+    for (std::size_t cut = 0; cut < savedSize; ++cut) {
+        int status = kvtest::RunWithWritesCutAt(cut, [&] { return SaveEditedDraft(path); });
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the save was not cut at byte " << cut;
+        ASSERT_EQ(Bytes(), beforeBytes) << "cut at byte " << cut;
+    }
+    EXPECT_EQ(ReadDraft(path), before);
+
+    int status = kvtest::RunWithWritesCutAt(savedSize, [&] { return SaveEditedDraft(path); });
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save that fits is not cut";
+    EXPECT_EQ(ReadDraft(path), after);
+}
+
+TEST_F(SynBigTableTest, NewDraftsAreTheUsersAloneAndSavesKeepTheMode)
+{
+    { TSynBigTableString(path, 0).Add("x", "Subject"); }
+    EXPECT_EQ(Mode(), 0600u);
+    chmod(path.c_str(), 0640);
+    { TSynBigTableString(path, 0).Add("y", "SendTo"); }
+    EXPECT_EQ(Mode(), 0640u);
+    EXPECT_EQ(ReadDraft(path), (TDraft{{"Subject", "x"}, {"SendTo", "y"}}));
 }
 
 TEST_F(SynBigTableTest, DraftFieldsRoundTrip)

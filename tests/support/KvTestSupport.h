@@ -2,6 +2,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,6 +44,26 @@ bool WaitForPort(int port, std::chrono::milliseconds timeout);
 // Runs a program to its end; its output goes to logFile (or is dropped). Returns its exit code, -1 when it could
 // not run or was killed.
 int RunCommand(const std::vector<std::string>& argv, const std::string& logFile = "");
+
+// While it lives, writes past `fileBytes` bytes into a file fail as on a full disk (EFBIG, the signal ignored).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(std::size_t fileBytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long savedLimit_ = 0;
+    void (*savedHandler_)(int) = nullptr;
+};
+
+// Runs `work` in a forked child and answers its wait status (see waitpid): its exit code is what `work` returns,
+// 1 when it throws; a signal that ends it shows as one.
+int RunInChild(const std::function<int()>& work);
+// The same with every write stopping dead `fileBytes` bytes into a file, as a crash there would: the write that goes
+// past it ends the child with SIGXFSZ (and no core file).
+int RunWithWritesCutAt(std::size_t fileBytes, const std::function<int()>& work);
 
 // A child process (a test server); killed and reaped when the object goes.
 class ChildProcess {

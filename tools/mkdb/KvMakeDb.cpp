@@ -1,4 +1,4 @@
-// Builds the ready-made keyed database from the committed schema and seed SQL.
+// Builds the ready-made keyed database from the committed schema and seed SQL, in SQLCipher 3's cipher settings.
 // Usage: kv_mkdb <out.db> <key-file> <initial-password-file> <sql-file>...
 #include <sqlite3.h>
 
@@ -38,6 +38,8 @@ void Build(const std::string& out, const std::string& key, const std::string& pa
     Check(db, sqlite3_open(out.c_str(), &db), "open");
     try {
         Check(db, sqlite3_key(db, key.data(), static_cast<int>(key.size())), "key");
+        // The program opens every database in SQLCipher 3's settings, the ones its files have always had.
+        Check(db, sqlite3_exec(db, "PRAGMA cipher_compatibility = 3", nullptr, nullptr, nullptr), "cipher settings");
         Check(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), "begin");
         for (int i = 0; i < count; ++i) {
             char* error = nullptr;

@@ -2,6 +2,8 @@
 #include "KvTestDatabase.h"
 #include "LiteConnection.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -118,7 +120,7 @@ TEST_F(LiteConnection, ExecuteDirectAndCheckSQL)
     }
     EXPECT_THROW(c.ExecuteDirect("select 1"), ESQLiteError) << "a statement that answers a row is not done";
     EXPECT_TRUE(c.CheckSQL("select * from KVT0_Contact", error));
-    EXPECT_FALSE(c.CheckSQL("select * from", error));
+    EXPECT_FALSE(c.CheckSQL("select * form KVT0_Contact", error));
     EXPECT_NE(error.find("syntax error"), std::string::npos) << error;
 
     // Only the first statement of a text runs.
@@ -136,4 +138,52 @@ TEST_F(LiteConnection, ChangeKeyRekeysTheFile)
     TLiteConnection c;
     Open(c, "NewKey1234");
     EXPECT_EQ(Rows(c, "select PassWord from Quillmate")[0][0], "4629");
+}
+
+TEST_F(LiteConnection, EngineIsSQLCipherFourSixOrLater)
+{
+    TLiteConnection c;
+    Open(c);
+    std::string version = Rows(c, "PRAGMA cipher_version")[0][0];
+    int major = 0, minor = 0;
+    ASSERT_EQ(std::sscanf(version.c_str(), "%d.%d", &major, &minor), 2) << version;
+    EXPECT_GE(major * 100 + minor, 406) << version;
+}
+
+TEST_F(LiteConnection, DatabaseWrittenBySQLCipherThreeOpens)
+{
+    // Written by Debian 12's SQLCipher 3.4.1 under the key below.
+    const std::string file = folder.File("old.db");
+    std::filesystem::copy_file(kvtest::SourceDir() + "/tests/platform/data/fixtures/sqlcipher3.db", file);
+    TLiteConnection c;
+    c.ClientLibrary = folder.Engine();
+    c.Database = file;
+    c.Password = "KvOld3Key1";
+    c.Connect();
+    EXPECT_EQ(Rows(c, "select PassWord from Quillmate")[0][0], "旧密码3");
+    EXPECT_EQ(Rows(c, "select ContactName, Remark from KVT0_Contact"),
+              (std::vector<std::vector<std::string>>{{"王经理", "SQLCipher 3.4.1 写入"}}));
+    c.ExecuteDirect("insert into KVT0_Contact (ContactName) values (?)", {std::string("李")});
+    c.Disconnect();
+    c.Connect();
+    EXPECT_EQ(Rows(c, "select count(*) from KVT0_Contact")[0][0], "2") << "written back in the same settings";
+}
+
+TEST_F(LiteConnection, MissingDatabaseIsReportedAndNotCreated)
+{
+    const std::string missing = folder.File("gone.DB");
+    TLiteConnection c;
+    c.ClientLibrary = folder.Engine();
+    c.Database = missing;
+    c.Password = kvtest::DatabaseKey();
+    int before = TLiteConnection::UsersCount();
+    try {
+        c.Connect();
+        FAIL() << "a missing database was opened";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "数据库文件不存在：" + missing);
+    }
+    EXPECT_FALSE(c.Connected());
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_EQ(TLiteConnection::UsersCount(), before);
 }

@@ -1,0 +1,171 @@
+#include "KvFiles.h"
+
+#include "KvTestSupport.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class KvFiles : public ::testing::Test {
+protected:
+    mode_t Mode(const std::string& p) const
+    {
+        struct stat st {};
+        return stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    }
+    std::vector<std::string> Entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.Path())) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    kvtest::TempDir dir;
+    std::string path = dir.File("Config.Data");
+};
+
+}  // namespace
+
+TEST_F(KvFiles, NewFilesAreTheUsersAloneAndReplacedFilesTakeTheGivenMode)
+{
+    kv::WriteFileSafely(path, "one");
+    EXPECT_EQ(kvtest::ReadFile(path), "one");
+    EXPECT_EQ(Mode(path), 0600u);
+
+    chmod(path.c_str(), 0644);
+    kv::WriteFileSafely(path, "two");
+    EXPECT_EQ(kvtest::ReadFile(path), "two");
+    EXPECT_EQ(Mode(path), 0600u) << "a file holding secrets is tightened when it is written again";
+
+    kv::WriteFileSafely(path, "three", 0640);
+    EXPECT_EQ(Mode(path), 0640u);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"Config.Data"}) << "no temporary file is left behind";
+}
+
+TEST_F(KvFiles, WriterDroppedWithoutCommitLeavesTheFile)
+{
+    kv::WriteFileSafely(path, "old");
+    {
+        kv::TSafeFileWriter out(path);
+        out.Write("new and unfinished");
+    }
+    EXPECT_EQ(kvtest::ReadFile(path), "old");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"Config.Data"});
+}
+
+TEST_F(KvFiles, CommittedHandleReadsAndWritesTheNewFile)
+{
+    kv::WriteFileSafely(path, "old");
+    kv::TSafeFileWriter out(path);
+    out.Write("new");
+    EXPECT_EQ(out.TakeHandle(), -1) << "no handle before the commit";
+    out.Commit();
+    int fd = out.TakeHandle();
+    ASSERT_GE(fd, 0);
+    char buf[8] = {};
+    EXPECT_EQ(pread(fd, buf, sizeof buf, 0), 3);
+    EXPECT_EQ(std::string(buf, 3), "new");
+    EXPECT_EQ(pwrite(fd, "!", 1, 3), 1);
+    close(fd);
+    EXPECT_EQ(kvtest::ReadFile(path), "new!");
+}
+
+TEST_F(KvFiles, LinkStaysAndItsTargetIsReplaced)
+{
+    const std::string target = dir.File("real.mbk");
+    kv::WriteFileSafely(target, "old");
+    const std::string link = dir.File("link.mbk");
+    fs::create_symlink(target, link);
+    kv::WriteFileSafely(link, "new");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(kvtest::ReadFile(target), "new");
+}
+
+TEST_F(KvFiles, OnlyRegularFilesAreReplaced)
+{
+    fs::create_directories(path);
+    EXPECT_THROW(kv::WriteFileSafely(path, "x"), kv::EFileError);
+    EXPECT_TRUE(fs::is_directory(path));
+    EXPECT_THROW(kv::WriteFileSafely("/dev/null", "x"), kv::EFileError);
+    struct stat st {};
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_THROW(kv::WriteFileSafely(dir.File("no/such/folder/x"), "x"), kv::EFileError);
+}
+
+TEST_F(KvFiles, FailedWriteKeepsTheFileAndSaysWhy)
+{
+    kv::WriteFileSafely(path, "old");
+    try {
+        kvtest::FileSizeLimit limit(10);
+        kv::WriteFileSafely(path, std::string(100, 'x'));
+        ADD_FAILURE() << "a write past the limit was reported as done";
+    } catch (const kv::EFileError& e) {
+        EXPECT_EQ(e.Reason(), "File too large");
+        EXPECT_EQ(e.Message(), "无法写入文件“" + path + "”：File too large");
+    }
+    EXPECT_EQ(kvtest::ReadFile(path), "old");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"Config.Data"});
+}
+
+TEST_F(KvFiles, WriteCutShortAtAnyByteLeavesTheOldFile)
+{
+    const std::string oldBytes(300, 'o');
+    const std::string newBytes(500, 'n');
+    kv::WriteFileSafely(path, oldBytes);
+    for (std::size_t cut = 0; cut < newBytes.size(); cut += 7) {
+        int status = kvtest::RunWithWritesCutAt(cut, [&] {
+            kv::WriteFileSafely(path, newBytes);
+            return 0;
+        });
+        ASSERT_TRUE(WIFSIGNALED(status)) << cut;
+        ASSERT_EQ(kvtest::ReadFile(path), oldBytes) << cut;
+    }
+    int status = kvtest::RunWithWritesCutAt(newBytes.size(), [&] {
+        kv::WriteFileSafely(path, newBytes);
+        return 0;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(kvtest::ReadFile(path), newBytes);
+}
+
+TEST_F(KvFiles, CopyTakesTheBytesAndTheGivenMode)
+{
+    const std::string from = dir.File("ready.db");
+    std::string bytes;
+    for (int i = 0; i < 200000; ++i) bytes += static_cast<char>(i * 7);
+    kvtest::WriteFile(from, bytes);
+    chmod(from.c_str(), 0644);
+    kv::CopyFileSafely(from, path);
+    EXPECT_EQ(kvtest::ReadFile(path), bytes);
+    EXPECT_EQ(Mode(path), 0600u);
+    EXPECT_THROW(kv::CopyFileSafely(dir.File("missing"), dir.File("copy")), Exception);
+    EXPECT_FALSE(fs::exists(dir.File("copy")));
+}
+
+TEST_F(KvFiles, FoldersAreMadeForTheUserAloneAndExistingOnesLeftAsTheyAre)
+{
+    const std::string existing = dir.File("share");
+    fs::create_directories(existing);
+    chmod(existing.c_str(), 0755);
+    ASSERT_TRUE(kv::CreateFolders(existing + "/Quillmate/Mails/"));
+    EXPECT_EQ(Mode(existing), 0755u);
+    EXPECT_EQ(Mode(existing + "/Quillmate"), 0700u);
+    EXPECT_EQ(Mode(existing + "/Quillmate/Mails"), 0700u);
+    EXPECT_TRUE(kv::CreateFolders(existing + "/Quillmate")) << "already there";
+
+    kvtest::WriteFile(dir.File("file"), "x");
+    errno = 0;
+    EXPECT_FALSE(kv::CreateFolders(dir.File("file/below")));
+    EXPECT_EQ(errno, ENOTDIR);
+}
