@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     std::string folder = (std::filesystem::temp_directory_path() / "kvfuzz-mail-XXXXXX").string();
     if (!mkdtemp(folder.data())) std::abort();
     gCacheHome = folder;
-    setenv("XDG_CACHE_HOME", folder, 1);
+    setenv("XDG_CACHE_HOME", folder.c_str(), 1);
     std::atexit([] { std::filesystem::remove_all(gCacheHome); });
     return 0;
 }
