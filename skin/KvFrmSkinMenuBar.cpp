@@ -214,9 +214,10 @@ void TKvMenuBar::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
         return;
     }
     if (menuOpen_) {
+        // Closed here, not by the press on its way: the bar leaves the open state first.
+        menuOpen_ = false;
         if (hotIndex_ >= 0)
             entries_[size_t(hotIndex_)]->Menu->CloseMenu();
-        menuOpen_ = false;
         return;
     }
     if (index < 0)

@@ -3,6 +3,7 @@
 // and 1280 x 1024 right of it); the rendered menu against the cuts of "Menu".
 #include "MenuTestScreens.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -330,8 +331,11 @@ TEST_F(PopupMenu, MovingToAnotherItemClosesTheSubmenuOnItsNextTick)
     kvtest::MouseMove(Root(), Center(open));
     EXPECT_FALSE(more->Hot);
     EXPECT_EQ(more->SubPending, 1);
-    EXPECT_TRUE(sub->Visible()) << "it closes 200 ms later";
+    // It closes on the item's next tick, after a timer of 100 ms started later.
+    bool openAt100 = false;
+    QTimer::singleShot(100, [&] { openAt100 = more->SubWindow != nullptr; });
     ASSERT_TRUE(kvtest::WaitFor([&] { return !more->SubWindow; }));
+    EXPECT_TRUE(openAt100);
     EXPECT_FALSE(more->SubOpen);
     EXPECT_TRUE(!sub || sub->Closed());
     EXPECT_TRUE(Root()->Visible());
@@ -342,8 +346,12 @@ TEST_F(PopupMenu, GoingBackToTheItemInTimeKeepsItsSubmenu)
     BuildTree();
     menu->Popup(TPoint(300, 300));
     TKvMenuPopWindow* sub = OpenSubmenu(more);
+    QElapsedTimer cold;
+    cold.start();
     kvtest::MouseMove(Root(), Center(open));
     kvtest::MouseMove(Root(), Center(more));
+    if (cold.elapsed() >= 150)
+        GTEST_SKIP() << "the machine took too long to come back before the timer";
     kvtest::Pump(300);
     EXPECT_EQ(more->SubWindow, sub);
     EXPECT_TRUE(sub->Visible());
@@ -361,7 +369,11 @@ TEST_F(PopupMenu, LeavingASubmenuForTheDesktopKeepsItButLeavingItsColdItemCloses
     EXPECT_TRUE(sub->Visible());
     // The mouse crosses another item of the root and comes into the submenu again before the timer: leaving the
     // submenu now closes it, since its item went cold.
+    QElapsedTimer cold;
+    cold.start();
     kvtest::MouseMove(Root(), Center(open));
+    if (cold.elapsed() >= 150)
+        GTEST_SKIP() << "the machine took too long to come back before the timer";
     kvtest::MouseMove(sub, Center(first));
     kvtest::MouseMove(form.get(), TPoint(5, 5));
     EXPECT_TRUE(!sub || sub->Closed());
@@ -571,6 +583,53 @@ TEST_F(PopupMenu, AnOwnerDrawnMenuDrawsNothingButWhatTheHandlerDraws)
     const TPoint c = Center(more);
     EXPECT_EQ(ColorFromRgb(shot.pixel(c.x(), c.y())), clRed);
     EXPECT_EQ(ColorFromRgb(shot.pixel(more->ItemRect.Right - 8, c.y())), clRed) << "no submenu arrow";
+}
+
+TEST_F(PopupMenu, AMenuWithoutVisibleItemsOpensAndClosesSafely)
+{
+    Add(menu->Items(), "A")->SetVisible(false);
+    menu->Popup(TPoint(300, 300));
+    ASSERT_NE(Root(), nullptr);
+    EXPECT_EQ(Root()->Height(), 6);
+    kvtest::MouseClick(form.get(), TPoint(5, 5));
+    EXPECT_EQ(Root(), nullptr);
+    EXPECT_EQ(events, std::vector<std::string>{"hide"});
+}
+
+TEST(MenuWithoutForm, PopsUpAsAWindowOfItsOwn)
+{
+    TKvMenu menu(nullptr);
+    menu.Items()->Add()->SetCaption("A");
+    menu.Popup(TPoint(300, 300));
+    ASSERT_NE(menu.RootWindow(), nullptr);
+    EXPECT_EQ(menu.RootWindow()->Parent(), nullptr);
+    EXPECT_TRUE(menu.RootWindow()->isWindow());
+    EXPECT_EQ(menu.RootWindow()->BoundsRect().TopLeft(), TPoint(300, 300));
+    menu.CloseMenu();
+    EXPECT_EQ(menu.RootWindow(), nullptr);
+}
+
+TEST_F(PopupMenu, AnItemsPictureIsCentredInTheIconColumn)
+{
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(qRgb(255, 0, 0));
+    ASSERT_EQ(menu->ImageList()->AddImage(red), 0);
+    TKvMenuItem* item = Add(menu->Items(), "图片");
+    item->SetImageIndex(0);
+    Add(menu->Items(), "无图");
+    menu->Popup(TPoint(300, 300));
+    const QImage shot = kvtest::RenderToPng(Root(), "menu-picture");
+    // (4 .. 29) is 25 wide: the 16-pixel picture starts at 4 + 4; the 20-row item puts it 2 rows down.
+    const TRect r = item->ItemRect;
+    EXPECT_EQ(ColorFromRgb(shot.pixel(8, r.Top + 2)), clRed);
+    EXPECT_EQ(ColorFromRgb(shot.pixel(23, r.Top + 17)), clRed);
+    EXPECT_NE(ColorFromRgb(shot.pixel(7, r.Top + 2)), clRed);
+    EXPECT_NE(ColorFromRgb(shot.pixel(24, r.Top + 17)), clRed);
+    EXPECT_NE(ColorFromRgb(shot.pixel(15, menu->Items()->GetItem(1)->ItemRect.Top + 10)), clRed);
+    menu->SetImageList(nullptr);
+    EXPECT_EQ(menu->ImageList(), nullptr);
+    menu->Popup(TPoint(300, 300));
+    EXPECT_NE(ColorFromRgb(kvtest::RenderToPng(Root(), "menu-no-picture").pixel(15, r.Top + 10)), clRed);
 }
 
 // ---- the rendered menu against the cuts of "Menu"

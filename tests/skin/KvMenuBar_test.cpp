@@ -260,8 +260,9 @@ QImage Composite(TFormBase2* form, const std::vector<TKvMenuPopWindow*>& windows
 {
     QImage shot = kvtest::RenderToPng(form, name + "-form");
     QPainter painter(&shot);
-    for (TKvMenuPopWindow* window : windows) {
-        const QImage part = kvtest::RenderToPng(window, name + "-" + window->Item()->Caption());
+    for (size_t level = 0; level < windows.size(); ++level) {
+        TKvMenuPopWindow* window = windows[level];
+        const QImage part = kvtest::RenderToPng(window, name + "-level" + QString::number(level));
         const TPoint at = window->BoundsRect().TopLeft() - form->BoundsRect().TopLeft();
         for (int y = 0; y < part.height(); ++y)
             for (int x = 0; x < part.width(); ++x)
