@@ -310,7 +310,8 @@ TEST_F(MenuBar, RendersAHotEntryAndAMenuWithItsSubmenuFromTheSkin)
     EXPECT_EQ(Px(shot, TPoint(barAt.x() + 2, barAt.y() + 18)), menuSkin->GetPixel(2, 38));
     // A plain entry lets the client area show through: the same colour as the bar's empty end on that row.
     const TRect plain = bar->Entry(0).ItemRect.Offset(barAt.x(), barAt.y());
-    EXPECT_EQ(Px(shot, TPoint(plain.Left + 1, plain.Top + 1)), Px(shot, TPoint(barAt.x() + bar->Width() - 10, plain.Top + 1)));
+    const TPoint barEnd(barAt.x() + bar->Width() - 10, plain.Top + 1);
+    EXPECT_EQ(Px(shot, TPoint(plain.Left + 1, plain.Top + 1)), Px(shot, barEnd));
     // The menus: the highlight of the hot items, the separator, the frame.
     const TPoint rootAt = root->BoundsRect().TopLeft() - form->BoundsRect().TopLeft();
     const TPoint subAt = sub->BoundsRect().TopLeft() - form->BoundsRect().TopLeft();
