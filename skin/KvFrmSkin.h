@@ -1,13 +1,17 @@
 // The skinned window frame: TKvFrmSkin takes the frame of the window manager off its form and builds its own out of
 // windowless controls drawn from "SkinForm" and "SystemButton" (title bar, border bars, system buttons), gives the
 // window its eight-point shape, moves, sizes, maximises and restores it, and paints the form's client background.
-// KvFormClient is a windowed client area painted in the same colours.
+// KvFormClient is a windowed client area painted in the same colours. TKvMenuBar shows a main menu as a row of
+// entries that drop skinned menus.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "Forms.h"
+#include "KvComponent.h"
 #include "KvSkinCtrlBase.h"
+#include "Menus.h"
 
 class TKvFrmSkin;
 
@@ -197,3 +201,63 @@ void PaintSkinClientArea(TCanvas& canvas, TKvControlSkinManager* skinForm, const
 
 // The program's small icon, shown in the title of forms that have none of their own.
 const TIcon& SmallIcon();
+
+// ---- the menu bar
+
+class TKvMenuBar;
+
+// An entry of the menu bar: where it lies and the menu it drops (its root item carries the entry's caption).
+class TKvMenuBarItem : public TObject {
+public:
+    TKvMenuBarItem(TKvMenuBar* bar, TKvMenu* menu) : Bar(bar), Menu(menu) {}
+    TKvMenuBar* Bar;
+    TRect ItemRect;
+    TKvMenu* Menu;
+};
+
+// A row of entries made from the visible top-level items of a main menu, each dropping a skinned copy of its
+// sub-items. While a menu is open, moving over another entry switches to its menu.
+class TKvMenuBar : public TKvGraphicControl {
+public:
+    explicit TKvMenuBar(TComponent* owner);
+    ~TKvMenuBar() override;
+
+    TMainMenu* MainMenu() const { return mainMenu_; }
+    void SetMainMenu(TMainMenu* value);
+
+    int EntryCount() const { return int(entries_.size()); }
+    const TKvMenuBarItem& Entry(int index) const { return *entries_[size_t(index)]; }
+    int HotIndex() const { return hotIndex_; }
+    bool MenuOpen() const { return menuOpen_; }
+    void LayoutItems();
+    void MenuHide(TObject* sender); // an entry's menu closed by itself
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+    void Paint() override;
+    void FontChanged() override;
+    void MouseMove(TShiftState shift, int x, int y) override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseLeave() override;
+
+private:
+    TKvMenu* BuildMenu(TMenuItem* item);
+    static void CopyItems(const TMenuItem* from, TKvMenuItem* to);
+    void FreeEntries();
+    int EntryAt(int x, int y);
+    void OpenEntry(int index);
+    void CloseEntry(int index); // without the bar hearing of it
+    void InvalidateEntry(int index);
+    bool PressedOnBar() const;
+
+    TKvControlSkinManager* menuSkin_ = nullptr;
+    TMainMenu* mainMenu_ = nullptr;
+    std::vector<std::unique_ptr<TKvMenuBarItem>> entries_;
+    int hotIndex_ = -1;
+    int previousHotIndex_ = -1;
+    bool menuOpen_ = false;
+    bool suppressHide_ = false;
+    bool laidOut_ = false;
+    bool pressClosedMenu_ = false; // a press on the bar closed the open menu: that press opens nothing
+};
+

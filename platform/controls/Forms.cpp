@@ -480,3 +480,11 @@ TRect TScreen::WorkAreaRect() const
     QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? TRect::FromQRect(screen->availableGeometry()) : TRect{};
 }
+
+TRect TScreen::MonitorRectAt(const TPoint& point) const
+{
+    QScreen* screen = QGuiApplication::screenAt(point);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? TRect::FromQRect(screen->geometry()) : TRect{};
+}

@@ -176,6 +176,7 @@ public:
     TCustomForm* ActiveForm() const;
     TRect DesktopRect() const;  // every monitor together
     TRect WorkAreaRect() const; // the primary monitor without the task bar
+    TRect MonitorRectAt(const TPoint& point) const; // the whole monitor holding the point, else the primary one
 };
 
 extern TScreen* Screen;
