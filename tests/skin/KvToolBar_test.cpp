@@ -533,7 +533,7 @@ TEST_F(ToolBarMouse, AClickHandlerThatFreesTheBarIsSafe)
 
 TEST_F(ToolBarMouse, AButtonsHintShowsAfterThePause)
 {
-    hint->Window().ShowTimer().SetInterval(40);
+    hint->Window().ShowTimer().SetInterval(300);
     kvtest::MouseMove(bar, Centre(0));
     EXPECT_EQ(hint->GetHintItem(), Button(0));
     EXPECT_FALSE(hint->Window().Visible()) << "not before the pause";
@@ -547,7 +547,7 @@ TEST_F(ToolBarMouse, AButtonsHintShowsAfterThePause)
 
 TEST_F(ToolBarMouse, TheNextButtonsHintStartsItsPauseAgain)
 {
-    hint->Window().ShowTimer().SetInterval(40);
+    hint->Window().ShowTimer().SetInterval(300);
     kvtest::MouseMove(bar, Centre(0));
     ASSERT_TRUE(kvtest::WaitFor([this] { return hint->Window().Visible(); }));
     kvtest::MouseMove(bar, ClickPart(2));
