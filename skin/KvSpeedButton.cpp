@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "KvCommonFuncs.h"
+#include "KvComponent.h"
 
 namespace {
 
@@ -192,8 +193,30 @@ void TKvSpeedButton::MouseUp(TMouseButton button, TShiftState shift, int x, int 
 
 void TKvSpeedButton::Click()
 {
-    if (Visible() && Enabled())
-        TKvGraphicControl::Click();
+    if (!Visible() || !Enabled())
+        return;
+    QPointer<TKvSpeedButton> guard(this);
+    TKvGraphicControl::Click();
+    if (guard && popupMenu_)
+        popupMenu_->Popup(ClientToScreen(TPoint(0, Height())));
+}
+
+void TKvSpeedButton::SetPopupMenu(TKvMenu* menu)
+{
+    if (menu == popupMenu_)
+        return;
+    if (popupMenu_)
+        popupMenu_->RemoveFreeNotification(this);
+    popupMenu_ = menu;
+    if (menu)
+        menu->FreeNotification(this);
+}
+
+void TKvSpeedButton::Notification(TComponent* component, TOperation operation)
+{
+    TKvGraphicControl::Notification(component, operation);
+    if (operation == opRemove && component == popupMenu_)
+        popupMenu_ = nullptr;
 }
 
 void TKvSpeedButton::TextChanged() { Invalidate(); }

@@ -23,6 +23,8 @@ struct TKvNinePiece {
 };
 TKvNinePiece ToolBtnPieces(int c, int r, int width, int height);
 
+class TKvMenu;
+
 class TKvSpeedButton : public TKvGraphicControl {
 public:
     explicit TKvSpeedButton(TComponent* owner);
@@ -39,6 +41,9 @@ public:
     void SetDown(bool down);
     bool Hot() const { return hot_; }
     bool Pressed() const { return pressed_; }
+    // Pops up at the button's lower-left corner after OnClick; cleared when the menu goes.
+    TKvMenu* PopupMenu() const { return popupMenu_; }
+    void SetPopupMenu(TKvMenu* menu);
 
 protected:
     void Paint() override;
@@ -49,6 +54,7 @@ protected:
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
     void Click() override;
+    void Notification(TComponent* component, TOperation operation) override;
 
 private:
     void UseSkin(const QString& element);
@@ -68,4 +74,5 @@ private:
     bool pressed_ = false;
     int leftRSplit_ = 0; // the edge width of "Button", read once
     QString skinElement_;
+    TKvMenu* popupMenu_ = nullptr;
 };

@@ -1,9 +1,10 @@
-// The speed button: where picture and caption go, the nine pieces of a tool-bar look, its skin images, and clicks
-// under real mouse events.
+// The speed button: where picture and caption go, the nine pieces of a tool-bar look, its skin images, clicks under
+// real mouse events and the pop-up menu it shows after a click.
 #include <gtest/gtest.h>
 
 #include "KvControlsTest.h"
 
+#include "KvComponent.h"
 #include "KvSpeedButton.h"
 
 namespace {
@@ -156,6 +157,51 @@ TEST_F(SpeedButtonMouse, DownStaysWhateverTheMouseDoes)
     kvtest::MouseMove(button, TPoint(30, 10));
     kvtest::MouseClick(button, TPoint(30, 10));
     EXPECT_TRUE(button->Down());
+    EXPECT_EQ(clicks, 1);
+}
+
+// ---- the pop-up menu
+
+TEST_F(SpeedButtonMouse, APopupMenuPopsAtTheLowerLeftCornerAfterOnClick)
+{
+    auto* menu = new TKvMenu(form.get());
+    menu->Items()->Add()->SetCaption("甲");
+    button->SetPopupMenu(menu);
+    bool openInOnClick = true;
+    button->OnClick = [&](TObject*) {
+        ++clicks;
+        openInOnClick = menu->RootWindow() != nullptr;
+    };
+    kvtest::MouseMove(button, TPoint(30, 10));
+    kvtest::MouseClick(button, TPoint(30, 10));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(openInOnClick);
+    ASSERT_NE(menu->RootWindow(), nullptr);
+    EXPECT_EQ(menu->RootWindow()->BoundsRect().TopLeft(), button->ClientToScreen(TPoint(0, 21)));
+    menu->CloseMenu();
+    kvtest::Pump(5);
+}
+
+TEST_F(SpeedButtonMouse, ADisabledButtonPopsNothing)
+{
+    auto* menu = new TKvMenu(form.get());
+    menu->Items()->Add()->SetCaption("甲");
+    button->SetPopupMenu(menu);
+    button->SetEnabled(false);
+    kvtest::MouseMove(button, TPoint(30, 10));
+    kvtest::MouseClick(button, TPoint(30, 10));
+    EXPECT_EQ(menu->RootWindow(), nullptr);
+}
+
+TEST_F(SpeedButtonMouse, AFreedPopupMenuIsLetGo)
+{
+    auto* menu = new TKvMenu(form.get());
+    button->SetPopupMenu(menu);
+    EXPECT_EQ(button->PopupMenu(), menu);
+    delete menu;
+    EXPECT_EQ(button->PopupMenu(), nullptr);
+    kvtest::MouseMove(button, TPoint(30, 10));
+    kvtest::MouseClick(button, TPoint(30, 10));
     EXPECT_EQ(clicks, 1);
 }
 
