@@ -1,0 +1,3 @@
+# Message dialogs, the edits and the memo: alone, with the window system's own events, and on a rendered window.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+kv_add_gtest(controls_msgdlgs_test SOURCES KvMsgDlgs_test.cpp LIBS kvcontrols Qt6::Test)
