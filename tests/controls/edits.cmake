@@ -2,3 +2,4 @@
 find_package(Qt6 REQUIRED COMPONENTS Test)
 kv_add_gtest(controls_msgdlgs_test SOURCES KvMsgDlgs_test.cpp LIBS kvcontrols Qt6::Test)
 kv_add_gtest(controls_edits_test SOURCES KvEdits_test.cpp LIBS kvcontrols Qt6::Test)
+kv_add_gtest(controls_memo_test SOURCES KvEditsMemo_test.cpp LIBS kvcontrols Qt6::Test)
