@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -856,9 +857,17 @@ void TCustomEdit::PlaceEditor()
 {
     const TRect client = ClientRect();
     const QRect place(ClientOrigin(), QSize(client.Width(), client.Height()));
-    if (editor_->Widget()->geometry() == place)
+    QWidget* widget = editor_->Widget();
+    const QSize old = widget->size();
+    if (widget->geometry() == place)
         return;
-    editor_->Widget()->setGeometry(place);
+    widget->setGeometry(place);
+    // A widget not yet shown hears of its size only when it shows; the editor lays out its text now, as the
+    // platform's window does, so that its line counts and ranges hold at once.
+    if (!widget->isVisible()) {
+        QResizeEvent resize(place.size(), old);
+        QCoreApplication::sendEvent(widget, &resize);
+    }
     if (!multiLine_)
         static_cast<TLineAdapter&>(*editor_).Resized();
 }
