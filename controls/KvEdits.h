@@ -4,6 +4,8 @@
 // memo's pieces and the numbers is given as plain functions.
 #pragma once
 
+#include <array>
+
 #include "KvComponent.h"
 #include "KvLessScrollBar.h"
 #include "KvSkinCtrlBase.h"

@@ -19,6 +19,7 @@ constexpr unsigned EC_LEFTMARGIN = 0x1, EC_RIGHTMARGIN = 0x2;
 
 // Key data (LParam of WM_KEYDOWN, WM_CHAR, WM_KEYUP): a key the control sent itself (PostSelfKey). The mark
 // travels with the key's own messages, so a key typed meanwhile is never taken for it.
+static_assert(sizeof(std::intptr_t) >= 8, "key data carries its mark above the platform's 32 bits");
 constexpr std::intptr_t KF_SELFSENT = std::intptr_t(1) << 32;
 
 // The virtual key of a Qt key event, the punctuation keys included (their US-layout keys); 0 when it has none.

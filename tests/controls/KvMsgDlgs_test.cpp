@@ -226,6 +226,13 @@ TEST_F(MessageDialogs, ADialogHoldsItsIconTextAndButtonsInTheTablesOrder)
     EXPECT_TRUE(label->WordWrap());
     EXPECT_TRUE(label->Transparent());
     EXPECT_EQ(label->Font().Color, clBlack);
+    // Measured as the text alone (no closing zero) at half the screen's width.
+    TBitmap scratch(1, 1);
+    scratch.Canvas().Font = form->Font();
+    TRect measured = Rect(0, 0, QGuiApplication::primaryScreen()->geometry().width() / 2, 0);
+    scratch.Canvas().DrawText("A question", measured, DT_EXPANDTABS | DT_CALCRECT | DT_WORDBREAK);
+    EXPECT_EQ(label->Width(), measured.Width());
+    EXPECT_EQ(label->Height(), measured.Height());
     bool image = false;
     for (int i = 0; i < form->ComponentCount(); ++i)
         if (auto* icon = dynamic_cast<TImage*>(form->Components(i))) {
