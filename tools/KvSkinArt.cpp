@@ -547,7 +547,12 @@ QImage Edit()
         Put(out, 33, y, ring);
         Put(out, 62, y, ring);
     }
-    Put(out, 0, 0, {255, 255, 255, 0}); // the key pixel is white
+    // Every pixel outside the drawn rings carries the key colour, white (pixel (0, 0)): the memo draws the
+    // pieces leaving it out.
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x)
+            if (qAlpha(out.pixel(x, y)) == 0)
+                Put(out, x, y, {255, 255, 255, 0});
     return out;
 }
 

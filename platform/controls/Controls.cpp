@@ -1002,6 +1002,14 @@ void TWinControl::WndProc(TMessage& message)
     case WM_SETFOCUS: DoEnter(); return;
     case WM_KILLFOCUS: DoExit(); return;
     case CM_BORDERCHANGED: BorderChanged(); return;
+    case CM_DIALOGKEY:
+        // Enter, Esc and the like go round the children until one takes the key (a non-zero Result).
+        for (TControl* child : ControlList()) {
+            child->WindowProc(message);
+            if (message.Result != 0)
+                return;
+        }
+        return;
     default: TControl::WndProc(message);
     }
 }

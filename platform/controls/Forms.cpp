@@ -447,6 +447,8 @@ void TApplication::ShowException(const std::exception& error)
     box.exec();
 }
 
+bool TApplication::HelpContext(int context) { return OnHelp && OnHelp(context); }
+
 // ---- TGuiApplication
 
 TGuiApplication::TGuiApplication(int& argc, char** argv) : QApplication(argc, argv) {}

@@ -118,6 +118,8 @@ public:
 };
 
 using TExceptionEvent = std::function<void(TObject* sender, const std::exception& error)>;
+// Shows the help topic of a context; true when it was shown.
+using THelpEvent = std::function<bool(int context)>;
 
 // The application object: owns the forms made with CreateForm, knows the main form and the hint timing, and
 // handles exceptions that leave an event handler.
@@ -150,6 +152,9 @@ public:
     void HandleException(TObject* sender, const std::exception& error);
     // Shows the message in the platform's message box with the application's title; the loop goes on.
     void ShowException(const std::exception& error);
+    // Asks the program's help (OnHelp) for the topic of a context; false when there is no help.
+    bool HelpContext(int context);
+    THelpEvent OnHelp;
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;

@@ -16,9 +16,20 @@ constexpr unsigned WM_LBUTTONDOWN = 0x0201, WM_LBUTTONUP = 0x0202, WM_LBUTTONDBL
 constexpr unsigned WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205, WM_RBUTTONDBLCLK = 0x0206;
 constexpr unsigned WM_MBUTTONDOWN = 0x0207, WM_MBUTTONUP = 0x0208, WM_MBUTTONDBLCLK = 0x0209;
 constexpr unsigned WM_MOUSEWHEEL = 0x020A;
+constexpr unsigned WM_SETTEXT = 0x000C, WM_GETTEXT = 0x000D, WM_GETTEXTLENGTH = 0x000E, WM_PAINT = 0x000F;
+constexpr unsigned WM_SETFONT = 0x0030, WM_CONTEXTMENU = 0x007B, WM_HSCROLL = 0x0114, WM_VSCROLL = 0x0115;
+constexpr unsigned WM_CUT = 0x0300, WM_COPY = 0x0301, WM_PASTE = 0x0302, WM_CLEAR = 0x0303, WM_UNDO = 0x0304;
+
+// WM_HSCROLL and WM_VSCROLL: the request in the low 16 bits of WParam, a position above them.
+constexpr unsigned SB_LINEUP = 0, SB_LINEDOWN = 1, SB_PAGEUP = 2, SB_PAGEDOWN = 3, SB_THUMBPOSITION = 4;
+constexpr unsigned SB_THUMBTRACK = 5, SB_TOP = 6, SB_BOTTOM = 7, SB_ENDSCROLL = 8;
+constexpr unsigned SB_LINELEFT = SB_LINEUP, SB_LINERIGHT = SB_LINEDOWN;
+// The scroll bars of a window.
+constexpr int SB_HORZ = 0, SB_VERT = 1;
 
 // The class library's own control messages.
 constexpr unsigned CM_BASE = 0xB000;
+constexpr unsigned CM_ACTIVATE = CM_BASE + 0, CM_DIALOGKEY = CM_BASE + 5;
 constexpr unsigned CM_VISIBLECHANGED = CM_BASE + 11, CM_ENABLEDCHANGED = CM_BASE + 12;
 constexpr unsigned CM_COLORCHANGED = CM_BASE + 13, CM_FONTCHANGED = CM_BASE + 14, CM_TEXTCHANGED = CM_BASE + 18;
 constexpr unsigned CM_MOUSEENTER = CM_BASE + 19, CM_MOUSELEAVE = CM_BASE + 20, CM_WANTSPECIALKEY = CM_BASE + 30;

@@ -267,6 +267,16 @@ TEST(SkinArt, StatusbarTabControlEditComboAndOutlookbar)
     EXPECT_NE(At(edit, 32, 4), At(edit, 33, 4));
     EXPECT_NE(At(edit, 33, 4), clWhite);
     EXPECT_EQ(At(edit, 16, 10), clWhite);
+    // The key colour around the rings: the normal half's one-pixel margin and the hot half's outside corner.
+    for (int x = 0; x < 32; ++x) {
+        EXPECT_EQ(At(edit, x, 0), clWhite) << x;
+        EXPECT_EQ(At(edit, x, 21), clWhite) << x;
+    }
+    for (int y = 0; y < 22; ++y) {
+        EXPECT_EQ(At(edit, 0, y), clWhite) << y;
+        EXPECT_EQ(At(edit, 31, y), clWhite) << y;
+    }
+    EXPECT_EQ(At(edit, 32, 0), clWhite);
     const QImage combo = Image("Combobox");
     EXPECT_NE(At(combo, 10, 9), At(combo, 30, 9));
     const QImage o = Image("OutLookbar");

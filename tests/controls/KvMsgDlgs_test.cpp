@@ -1,0 +1,452 @@
+// The message box: its layout arithmetic, texts and width cache as tables; built dialogs; and the window system's
+// own keys and clicks on shown dialogs (Enter, Esc, Space, the frame's close button, Ctrl+C, Help), the beeps and
+// the owner.
+#include <QApplication>
+#include <QClipboard>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "KvControlsTest.h"
+
+#include "KvMsgDlgs.h"
+#include "MessageBeep.h"
+
+namespace {
+
+const QString kDivider = QString(27, QLatin1Char('-')) + "\r\n";
+
+// ---- layout
+
+TEST(MessageDialogLayout, InformationWithYesAndNoAtEightBySixteen)
+{
+    const TMsgDlgLayout l = LayoutMessageDialog(8, 16, true, QSize(300, 32), {60, 60}, 21, false);
+    EXPECT_EQ(l.clientWidth, 394);
+    EXPECT_EQ(l.clientHeight, 142);
+    EXPECT_EQ(l.buttonWidth, 100);
+    ASSERT_EQ(l.buttons.size(), 2u);
+    EXPECT_EQ(l.buttons[0], Bounds(93, 106, 100, 21));
+    EXPECT_EQ(l.buttons[1], Bounds(201, 106, 100, 21));
+    EXPECT_EQ(l.icon, Bounds(21, 49, 32, 32));
+    EXPECT_EQ(l.label, Bounds(73, 55, 300, 32));
+}
+
+struct LayoutRow {
+    const char* name;
+    bool hasIcon;
+    QSize text;
+    std::vector<int> widths;
+    bool rightToLeft;
+    int clientWidth, clientHeight, buttonWidth;
+    TRect label;
+};
+
+class MessageDialogLayouts : public ::testing::TestWithParam<LayoutRow> {};
+
+TEST_P(MessageDialogLayouts, FollowTheMeasures)
+{
+    const LayoutRow& r = GetParam();
+    const TMsgDlgLayout l = LayoutMessageDialog(8, 16, r.hasIcon, r.text, r.widths, 21, r.rightToLeft);
+    EXPECT_EQ(l.clientWidth, r.clientWidth);
+    EXPECT_EQ(l.clientHeight, r.clientHeight);
+    EXPECT_EQ(l.buttonWidth, r.buttonWidth);
+    EXPECT_EQ(l.label, r.label);
+    EXPECT_EQ(l.icon.IsEmpty(), !r.hasIcon);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MessageBox, MessageDialogLayouts,
+    ::testing::Values(
+        // No icon: the text block is the text alone; a short text is centred over no more than the buttons.
+        LayoutRow{"CustomWithOk", false, QSize(50, 16), {60}, false, 100 + 32 + 10, 16 + 28 + 20 + 32 + 30, 100,
+                  Bounds(21, (126 - 16) / 2, 50, 16)},
+        // A caption measured wider than the least width sets every button's width.
+        LayoutRow{"WideCaptions", true, QSize(100, 16), {60, 130}, false, 2 * 130 + 8 + 32 + 10, 32 + 28 + 20 + 62,
+                  130, Bounds(16 + 5 + 52, (142 - 16) / 2, 100, 16)},
+        // A small text beside the icon is centred on the icon's 32 rows.
+        LayoutRow{"NoButtons", true, QSize(300, 16), {}, false, 352 + 42, 142, 100, Bounds(73, 63, 300, 16)},
+        LayoutRow{"RightToLeft", true, QSize(300, 32), {60, 60}, true, 394, 142, 100, Bounds(394 - 73 - 300, 55, 300, 32)}),
+    [](const ::testing::TestParamInfo<LayoutRow>& info) { return std::string(info.param.name); });
+
+TEST(MessageDialogLayout, MetricsRoundToTheNearest)
+{
+    const TMsgDlgMetrics m = MessageDialogMetrics(8, 16);
+    EXPECT_EQ(m.horzMargin, 16);
+    EXPECT_EQ(m.vertMargin, 16);
+    EXPECT_EQ(m.horzSpacing, 20);
+    EXPECT_EQ(m.vertSpacing, 20);
+    EXPECT_EQ(m.buttonWidth, 100);
+    EXPECT_EQ(m.buttonHeight, 28);
+    EXPECT_EQ(m.buttonSpacing, 8);
+    const TMsgDlgMetrics odd = MessageDialogMetrics(7, 13);
+    EXPECT_EQ(odd.horzSpacing, 18);  // 17.5 goes up
+    EXPECT_EQ(odd.vertMargin, 13);
+    EXPECT_EQ(odd.vertSpacing, 16);  // 16.25
+    EXPECT_EQ(odd.buttonWidth, 88);  // 87.5 goes up
+    EXPECT_EQ(odd.buttonHeight, 23); // 22.75
+}
+
+// ---- texts
+
+TEST(MessageDialogTexts, CaptionsBeepsAndButtons)
+{
+    Application->Title = "Quillmate";
+    const std::vector<std::tuple<TMsgDlgType, QString, unsigned>> types = {
+        {mtWarning, "警告", MB_ICONHAND},
+        {mtError, "错误", MB_ICONHAND},
+        {mtInformation, "信息", MB_ICONASTERISK},
+        {mtConfirmation, "确认", MB_ICONEXCLAMATION},
+        {mtCustom, "Quillmate", MB_OK},
+    };
+    for (const auto& [type, caption, beep] : types) {
+        EXPECT_EQ(MsgDlgCaption(type), caption) << int(type);
+        EXPECT_EQ(MsgDlgBeep(type), beep) << int(type);
+    }
+    const std::vector<std::tuple<TMsgDlgBtn, QString, QString, TModalResult>> buttons = {
+        {mbYes, "Yes", "是(&Y)", mrYes},           {mbNo, "No", "否(&N)", mrNo},
+        {mbOK, "OK", "确定", mrOk},                {mbCancel, "Cancel", "取消", mrCancel},
+        {mbAbort, "Abort", "终止(&A)", mrAbort},   {mbRetry, "Retry", "重试(&R)", mrRetry},
+        {mbIgnore, "Ignore", "忽略(&I)", mrIgnore}, {mbAll, "All", "全部(&A)", mrAll},
+        {mbNoToAll, "NoToAll", "全否(&O)", mrNoToAll}, {mbYesToAll, "YesToAll", "全是(&A)", mrYesToAll},
+        {mbHelp, "Help", "帮助(&H)", mrNone},
+    };
+    for (const auto& [button, name, caption, result] : buttons) {
+        EXPECT_EQ(MsgDlgButtonName(button), name);
+        EXPECT_EQ(MsgDlgButtonCaption(button), caption);
+        EXPECT_EQ(MsgDlgModalResult(button), result) << name.toStdString();
+    }
+}
+
+TEST(MessageDialogTexts, TheCopiedTextHasDividersAndButtonCaptionsWithoutAccelerators)
+{
+    EXPECT_EQ(MessageDialogCopyText("信息", "The text", {"确定"}),
+              kDivider + "信息\r\n" + kDivider + "The text\r\n" + kDivider + "确定   \r\n" + kDivider);
+    EXPECT_EQ(MessageDialogCopyText("询问", "Q", {"是(&Y)", "否(&N)"}),
+              kDivider + "询问\r\n" + kDivider + "Q\r\n" + kDivider + "是(Y)   否(N)   \r\n" + kDivider);
+}
+
+TEST(MessageDialogTexts, ButtonSetsAreBitsInTheTablesOrder)
+{
+    EXPECT_EQ(TMsgDlgButtons({mbYes, mbNo}).Bits(), 0x3);
+    EXPECT_EQ(TMsgDlgButtons({mbHelp, mbOK}).Bits(), 0x404);
+    EXPECT_TRUE(TMsgDlgButtons().Empty());
+    EXPECT_TRUE(TMsgDlgButtons({mbIgnore}).Contains(mbIgnore));
+    EXPECT_FALSE(TMsgDlgButtons({mbIgnore}).Contains(mbYes));
+}
+
+// ---- built dialogs
+
+// The average character width on a dialog's canvas.
+int AverageWidth(TMsgForm* form)
+{
+    TBitmap scratch(1, 1);
+    scratch.Canvas().Font = form->Font();
+    return scratch.Canvas().TextWidth("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52;
+}
+
+class MessageDialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Application->Title = "Quillmate";
+        SetMessageBeepHook([this](unsigned type) { beeps.push_back(type); });
+        QApplication::clipboard()->clear();
+    }
+    void TearDown() override
+    {
+        SetMessageBeepHook({});
+        Application->SetMainForm(nullptr);
+    }
+
+    // Calls Show (which shows a dialog modally) while Act drives the dialog once it is on the screen.
+    TModalResult Drive(const std::function<void(TMsgForm*)>& act, const std::function<TModalResult()>& show)
+    {
+        QTimer timer;
+        timer.setInterval(5);
+        bool acted = false;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* form = dynamic_cast<TMsgForm*>(QApplication::activeModalWidget());
+            if (acted || !form || !form->isVisible())
+                return;
+            acted = true;
+            form->activateWindow();
+            (void)QTest::qWaitForWindowActive(form);
+            shown = form->BoundsRect();
+            shownCaption = form->Caption();
+            transientParent = form->windowHandle()->transientParent();
+            act(form);
+        });
+        timer.start();
+        const TModalResult result = show();
+        EXPECT_TRUE(acted);
+        return result;
+    }
+    static void Key(TMsgForm* form, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(form->windowHandle(), key, modifiers);
+    }
+    static void ClickButton(TMsgForm* form, TMsgDlgBtn button)
+    {
+        TKvSpeedButton* b = form->Button(button);
+        ASSERT_NE(b, nullptr);
+        kvtest::MouseClick(b, TPoint(b->Width() / 2, b->Height() / 2));
+    }
+
+    std::vector<unsigned> beeps;
+    TRect shown;
+    QString shownCaption;
+    QWindow* transientParent = nullptr;
+};
+
+TEST_F(MessageDialogs, ADialogHoldsItsIconTextAndButtonsInTheTablesOrder)
+{
+    const std::unique_ptr<TMsgForm> form = CreateMessageDialog("A question", mtConfirmation, {mbNo, mbIgnore, mbYes});
+    EXPECT_EQ(form->Caption(), "确认");
+    EXPECT_EQ(form->BorderStyle(), bsNone);
+    EXPECT_EQ(form->FrameSkin()->BorderStyle(), bsDialog);
+    EXPECT_TRUE(form->KeyPreview);
+    EXPECT_EQ(form->Font().Color, clWhite);
+    std::vector<QString> names;
+    for (int i = 0; i < form->ComponentCount(); ++i)
+        if (auto* b = dynamic_cast<TKvSpeedButton*>(form->Components(i))) {
+            names.push_back(b->Name());
+            EXPECT_EQ(b->Font().Color, clBlack);
+            EXPECT_EQ(b->Height(), 21);
+        }
+    EXPECT_EQ(names, (std::vector<QString>{"Yes", "No", "Ignore"}));
+    EXPECT_EQ(form->Button(mbYes)->Tag, int(mbYes));
+    EXPECT_EQ(form->Button(mbIgnore)->Tag, int(mbIgnore));
+    EXPECT_EQ(form->Button(mbOK), nullptr);
+    EXPECT_LT(form->Button(mbYes)->Left(), form->Button(mbNo)->Left());
+    EXPECT_LT(form->Button(mbNo)->Left(), form->Button(mbIgnore)->Left());
+    TLabel* label = form->Message();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->Name(), "Message");
+    EXPECT_EQ(label->Caption(), "A question");
+    EXPECT_TRUE(label->WordWrap());
+    EXPECT_TRUE(label->Transparent());
+    EXPECT_EQ(label->Font().Color, clBlack);
+    // Measured as the text alone (no closing zero) at half the screen's width.
+    TBitmap scratch(1, 1);
+    scratch.Canvas().Font = form->Font();
+    TRect measured = Rect(0, 0, QGuiApplication::primaryScreen()->geometry().width() / 2, 0);
+    scratch.Canvas().DrawText("A question", measured, DT_EXPANDTABS | DT_CALCRECT | DT_WORDBREAK);
+    EXPECT_EQ(label->Width(), measured.Width());
+    EXPECT_EQ(label->Height(), measured.Height());
+    bool image = false;
+    for (int i = 0; i < form->ComponentCount(); ++i)
+        if (auto* icon = dynamic_cast<TImage*>(form->Components(i))) {
+            image = true;
+            EXPECT_EQ(icon->Name(), "Image");
+            EXPECT_EQ(icon->Width(), 32);
+            EXPECT_EQ(icon->Height(), 32);
+            EXPECT_EQ(icon->Left(), MessageDialogMetrics(AverageWidth(form.get()), 1).horzMargin + 5);
+            EXPECT_EQ(icon->Top(), (form->ClientHeight() - 44) / 2);
+            EXPECT_EQ(icon->Picture().Width(), 32);
+        }
+    EXPECT_TRUE(image);
+    EXPECT_EQ(form->Buttons(), TMsgDlgButtons({mbYes, mbNo, mbIgnore}));
+    // The buttons stand 15 pixels above the bottom, the label in the middle.
+    EXPECT_EQ(form->Button(mbYes)->Top(), form->ClientHeight() - 21 - 15);
+    EXPECT_EQ(label->Top(), (form->ClientHeight() - label->Height()) / 2);
+}
+
+TEST_F(MessageDialogs, ACustomDialogHasNoIconAndTheApplicationsTitle)
+{
+    const std::unique_ptr<TMsgForm> form = CreateMessageDialog("Note", mtCustom, {mbOK});
+    EXPECT_EQ(form->Caption(), "Quillmate");
+    for (int i = 0; i < form->ComponentCount(); ++i)
+        EXPECT_EQ(dynamic_cast<TImage*>(form->Components(i)), nullptr);
+}
+
+TEST_F(MessageDialogs, ALongTextWrapsAtHalfTheScreen)
+{
+    const int half = QGuiApplication::primaryScreen()->geometry().width() / 2;
+    QStringList words;
+    for (int i = 0; i < 300; ++i)
+        words << "word";
+    const std::unique_ptr<TMsgForm> form = CreateMessageDialog(words.join(' '), mtInformation, {mbOK});
+    EXPECT_LE(form->Message()->Width(), half);
+    EXPECT_GT(form->Message()->Height(), 3 * QFontMetrics(form->Font().ToQFont()).height());
+}
+
+TEST_F(MessageDialogs, ButtonWidthsAreMeasuredOncePerProcess)
+{
+    const std::unique_ptr<TMsgForm> first = CreateMessageDialog("x", mtInformation, {mbRetry});
+    const int measured = MsgDlgButtonWidths()[mbRetry];
+    TBitmap scratch(1, 1);
+    scratch.Canvas().Font = first->Font();
+    TRect r = Rect(0, 0, 0, 0);
+    scratch.Canvas().DrawText("重试(&R)", r, DT_CALCRECT | DT_LEFT | DT_SINGLELINE);
+    EXPECT_EQ(measured, r.Width() + 35);
+    const QFont saved = QApplication::font();
+    QFont big = saved;
+    big.setPixelSize(40);
+    QApplication::setFont(big);
+    const std::unique_ptr<TMsgForm> second = CreateMessageDialog("x", mtInformation, {mbRetry});
+    QApplication::setFont(saved);
+    EXPECT_EQ(MsgDlgButtonWidths()[mbRetry], measured) << "kept though the font changed";
+    const int least = MessageDialogMetrics(AverageWidth(second.get()), 1).buttonWidth;
+    EXPECT_EQ(second->Button(mbRetry)->Width(), std::max(measured, least));
+}
+
+// ---- the window system's keys and clicks
+
+TEST_F(MessageDialogs, EnterOnOkGivesOk)
+{
+    const TModalResult r = Drive([](TMsgForm* f) { Key(f, Qt::Key_Return); },
+                                 [] { return MsgBox("Done", "", mtInformation, {mbOK}); });
+    EXPECT_EQ(r, mrOk);
+    EXPECT_EQ(shownCaption, "信息");
+}
+
+TEST_F(MessageDialogs, EscOnYesAndNoCancels)
+{
+    const TModalResult r = Drive([](TMsgForm* f) { Key(f, Qt::Key_Escape); },
+                                 [] { return MsgBox("确实要删除本条记录吗？", "询问", mtConfirmation, {mbYes, mbNo}); });
+    EXPECT_EQ(r, mrCancel);
+    EXPECT_EQ(shownCaption, "询问");
+}
+
+TEST_F(MessageDialogs, EnterAndSpaceOnYesAndNoClickYes)
+{
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        const TModalResult r = Drive([key](TMsgForm* f) { Key(f, key); },
+                                     [] { return MsgBox("Q", "", mtConfirmation, {mbYes, mbNo}); });
+        EXPECT_EQ(r, mrYes) << key;
+    }
+}
+
+TEST_F(MessageDialogs, EnterWithoutButtonsCloses)
+{
+    const TModalResult r = Drive([](TMsgForm* f) { Key(f, Qt::Key_Return); },
+                                 [] { return MsgBox("Nothing to choose", "", mtWarning, {}); });
+    EXPECT_EQ(r, mrCancel);
+}
+
+TEST_F(MessageDialogs, EnterWithAShiftKeyDoesNothing)
+{
+    const TModalResult r = Drive(
+        [](TMsgForm* f) {
+            Key(f, Qt::Key_Return, Qt::ShiftModifier);
+            EXPECT_EQ(f->ModalResult(), mrNone);
+            Key(f, Qt::Key_Return);
+        },
+        [] { return MsgBox("Q", "", mtInformation, {mbOK}); });
+    EXPECT_EQ(r, mrOk);
+}
+
+TEST_F(MessageDialogs, TheFramesCloseButtonCancels)
+{
+    const TModalResult r = Drive(
+        [](TMsgForm* f) {
+            TKvSkinSysButton* close = f->FrameSkin()->CloseButton();
+            kvtest::MouseClick(close, TPoint(close->Width() / 2, close->Height() / 2));
+        },
+        [] { return MsgBox("Q", "", mtConfirmation, {mbYes, mbNo}); });
+    EXPECT_EQ(r, mrCancel);
+}
+
+TEST_F(MessageDialogs, AClickedButtonGivesItsResult)
+{
+    const std::vector<std::pair<TMsgDlgBtn, TModalResult>> rows = {
+        {mbNo, mrNo}, {mbIgnore, mrIgnore}, {mbYes, mrYes}};
+    for (const auto& [button, result] : rows) {
+        const TModalResult r = Drive([button](TMsgForm* f) { ClickButton(f, button); },
+                                     [] { return MsgBox("Friend request", "消息", mtConfirmation, {mbYes, mbNo, mbIgnore}); });
+        EXPECT_EQ(r, result) << MsgDlgButtonName(button).toStdString();
+    }
+}
+
+TEST_F(MessageDialogs, CtrlCCopiesTheDialogWithAPlainBeep)
+{
+    QString copied;
+    std::vector<unsigned> beepsAtCopy;
+    const TModalResult r = Drive(
+        [&](TMsgForm* f) {
+            beeps.clear();
+            Key(f, Qt::Key_C, Qt::ControlModifier);
+            copied = QApplication::clipboard()->text();
+            beepsAtCopy = beeps;
+            Key(f, Qt::Key_Return);
+        },
+        [] { return MsgBox("The text", "", mtInformation, {mbOK}); });
+    EXPECT_EQ(r, mrOk);
+    EXPECT_EQ(copied, kDivider + "信息\r\n" + kDivider + "The text\r\n" + kDivider + "确定   \r\n" + kDivider);
+    EXPECT_EQ(beepsAtCopy, std::vector<unsigned>{MB_OK});
+}
+
+TEST_F(MessageDialogs, HelpAsksTheApplicationAndTheDialogStays)
+{
+    std::vector<int> asked;
+    Application->OnHelp = [&](int context) {
+        asked.push_back(context);
+        return true;
+    };
+    const TModalResult r = Drive(
+        [](TMsgForm* f) {
+            ClickButton(f, mbHelp);
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_EQ(f->ModalResult(), mrNone);
+            Key(f, Qt::Key_Return);
+        },
+        [] { return MessageDlgPos("Help me", mtInformation, {mbOK, mbHelp}, 42, -1, -1); });
+    Application->OnHelp = nullptr;
+    EXPECT_EQ(r, mrOk);
+    EXPECT_EQ(asked, std::vector<int>{42});
+}
+
+TEST_F(MessageDialogs, MsgBoxBeepsByTypeAndShowMessageDoesNot)
+{
+    const std::vector<std::pair<TMsgDlgType, unsigned>> rows = {{mtWarning, MB_ICONHAND},
+                                                                {mtError, MB_ICONHAND},
+                                                                {mtInformation, MB_ICONASTERISK},
+                                                                {mtConfirmation, MB_ICONEXCLAMATION},
+                                                                {mtCustom, MB_OK}};
+    for (const auto& [type, beep] : rows) {
+        beeps.clear();
+        Drive([](TMsgForm* f) { Key(f, Qt::Key_Return); }, [type = type] { return MsgBox("x", "", type, {mbOK}); });
+        EXPECT_EQ(beeps, std::vector<unsigned>{beep}) << int(type);
+    }
+    beeps.clear();
+    Drive([](TMsgForm* f) { Key(f, Qt::Key_Return); }, [] {
+        ShowMessage("Plain");
+        return mrOk;
+    });
+    EXPECT_TRUE(beeps.empty());
+    EXPECT_EQ(shownCaption, "Quillmate");
+}
+
+TEST_F(MessageDialogs, APositionPlacesTheDialogAndNoneCentresIt)
+{
+    Drive([](TMsgForm* f) { Key(f, Qt::Key_Return); }, [] {
+        ShowMessagePos("Here", 30, 40);
+        return mrOk;
+    });
+    EXPECT_EQ(shown.TopLeft(), TPoint(30, 40));
+    Drive([](TMsgForm* f) { Key(f, Qt::Key_Return); }, [] { return MsgBox("Centred", "", mtInformation, {mbOK}); });
+    const TRect area = Screen->WorkAreaRect();
+    EXPECT_EQ(shown.Left, area.Left + (area.Width() - shown.Width()) / 2);
+    EXPECT_EQ(shown.Top, area.Top + (area.Height() - shown.Height()) / 2);
+}
+
+TEST_F(MessageDialogs, TheActiveFormOwnsTheDialogAndIsActiveAgainAfterIt)
+{
+    auto main = kvtest::MakeForm(Bounds(100, 100, 300, 200));
+    Application->SetMainForm(main.get());
+    main->Show();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    Drive([](TMsgForm* f) { Key(f, Qt::Key_Return); }, [] { return MsgBox("Owned", "", mtInformation, {mbOK}); });
+    EXPECT_EQ(transientParent, main->windowHandle());
+    EXPECT_TRUE(kvtest::WaitFor([&] { return main->isActiveWindow(); }));
+    Application->SetMainForm(nullptr);
+}
+
+TEST_F(MessageDialogs, BeforeTheMainFormNoWindowOwnsIt)
+{
+    Drive([](TMsgForm* f) { Key(f, Qt::Key_Return); }, [] { return MsgBox("Password", "", mtError, {mbOK}); });
+    EXPECT_EQ(transientParent, nullptr);
+}
+
+} // namespace
