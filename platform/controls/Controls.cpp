@@ -280,8 +280,8 @@ void TControl::SetParent(TWinControl* parent)
     if (parentColor_)
         ParentColorChanged();
     parent->InsertControl(this);
-    if (visible_)
-        QWidget::setVisible(true);
+    // A control hidden before it had a parent stays hidden when the parent shows.
+    QWidget::setVisible(visible_);
 }
 
 void TControl::ConstrainSize(int& width, int& height) const

@@ -222,6 +222,17 @@ TEST(Controls, HiddenControlsTakeNoRoomAndShowingThemRealigns)
     EXPECT_EQ(client->BoundsRect(), Bounds(0, 40, 400, 260));
 }
 
+TEST(Controls, AControlHiddenBeforeItHadAParentStaysHiddenWhenTheParentShows)
+{
+    auto form = MakeForm();
+    auto* hidden = new LogControl(form.get(), nullptr);
+    hidden->SetVisible(false);
+    hidden->SetParent(form.get());
+    form->Show();
+    EXPECT_FALSE(hidden->Visible());
+    EXPECT_FALSE(hidden->isVisible());
+}
+
 TEST(Controls, ResizingTheParentRealignsAndMovesAnchoredControls)
 {
     auto form = MakeForm();
