@@ -137,6 +137,14 @@ std::vector<int> FitColumnWidths(const std::vector<int>& widths, const std::vect
     return result;
 }
 
+int ColumnsOffset(const std::vector<int>& widths, int lineWidth, int firstVisible, int partialOffset)
+{
+    int offset = partialOffset;
+    for (int i = 0; i < firstVisible && i < int(widths.size()); ++i)
+        offset += widths[size_t(i)] + lineWidth;
+    return offset;
+}
+
 int FirstVisibleColumn(const std::vector<int>& widths, int lineWidth, int offset)
 {
     int right = 0;
@@ -542,13 +550,14 @@ int TDBGridEh::LeftCol() const
 
 void TDBGridEh::SetLeftCol(int column)
 {
-    int offset = 0;
+    std::vector<int> widths;
+    int first = 0;
     for (int shown : ShownColumnIndexes()) {
-        if (shown >= column)
-            break;
-        offset += ColumnDrawWidth(shown) + LineWidth();
+        if (shown < column)
+            ++first;
+        widths.push_back(ColumnDrawWidth(shown));
     }
-    ScrollHorzTo(offset);
+    ScrollHorzTo(ColumnsOffset(widths, LineWidth(), first, 0));
 }
 
 void TDBGridEh::ScrollHorzTo(int pixels)

@@ -58,6 +58,9 @@ std::string GridCellText(const SqlValue& value, TFieldType type);
 // takes its width plus LineWidth), in proportion to their own widths; the others keep theirs.
 std::vector<int> FitColumnWidths(const std::vector<int>& widths, const std::vector<bool>& fitted, int available,
                                  int lineWidth);
+// Where the scrollable columns (drawn widths, each plus LineWidth) are scrolled to when FirstVisible is the first
+// column shown, PartialOffset pixels of it hidden.
+int ColumnsOffset(const std::vector<int>& widths, int lineWidth, int firstVisible, int partialOffset);
 // The first column shown when the scrollable columns (drawn widths, each plus LineWidth) are scrolled by Offset
 // pixels: the first whose right edge lies beyond it; the count of columns when none does.
 int FirstVisibleColumn(const std::vector<int>& widths, int lineWidth, int offset);

@@ -21,8 +21,10 @@ inline std::vector<int> NearestSources(int d, int sourceStart, int sourceLength,
 }
 
 // Compares Dest of a rendered image with Source of a skin image scaled into it as the canvas scales (nearest
-// neighbour, pixel centres), on the pixels where the image is opaque. Gives the number of pixels compared.
-inline int ExpectCut(const QImage& shot, const TKvControlSkinManager& image, const TRect& source, const TRect& dest)
+// neighbour, pixel centres), on the pixels where the image is opaque and outside Skip (drawn over). Gives the
+// number of pixels compared.
+inline int ExpectCut(const QImage& shot, const TKvControlSkinManager& image, const TRect& source, const TRect& dest,
+                     const TRect& skip = {})
 {
     int compared = 0;
     for (int dy = 0; dy < dest.Height(); ++dy) {
@@ -33,6 +35,8 @@ inline int ExpectCut(const QImage& shot, const TKvControlSkinManager& image, con
             if (image.IsPng() && image.Png().Alpha(sx, sy) != 255)
                 continue;
             const QPoint at(dest.Left + dx, dest.Top + dy);
+            if (skip.Contains(at))
+                continue;
             bool same = false;
             for (int x : sxs)
                 for (int y : sys)

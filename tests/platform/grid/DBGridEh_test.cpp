@@ -59,6 +59,13 @@ TEST(GridColumns, FittedColumnsShareWhatTheOthersLeaveInProportion)
     EXPECT_EQ(FitColumnWidths({0, 0}, {true, true}, 101, 0), (std::vector<int>{50, 51}));
 }
 
+TEST(GridColumns, TheOffsetOfTheFirstVisibleColumnIsTheWidthsBeforeIt)
+{
+    EXPECT_EQ(ColumnsOffset({120, 120, 120}, 1, 1, 0), 121);
+    EXPECT_EQ(ColumnsOffset({120, 120, 120}, 1, 2, 5), 247);
+    EXPECT_EQ(ColumnsOffset({120, 120, 120}, 0, 0, 7), 7);
+}
+
 TEST(GridColumns, TheFirstVisibleColumnIsTheFirstWhoseRightEdgePassesTheOffset)
 {
     const std::vector<int> widths{120, 120, 120};
