@@ -147,6 +147,7 @@ private:
 class TKvDbGrid : public TDBGridEh {
 public:
     explicit TKvDbGrid(TComponent* owner);
+    ~TKvDbGrid() override;
 
     void SetParent(TWinControl* parent) override; // the bars go onto the same parent
 

@@ -1,6 +1,7 @@
 // The skinned data grid and the panel that holds it.
 #include <QPointer>
 #include <QScopeGuard>
+#include <memory>
 
 #include "KvStdSkinControl.h"
 
@@ -16,10 +17,17 @@ TKvDbGrid::TKvDbGrid(TComponent* owner)
     }
 }
 
+// The bars stand on the parent, which lays out again when they go: they go while the grid is whole.
+TKvDbGrid::~TKvDbGrid()
+{
+    std::unique_ptr<TKvLessScrollBar> vert(vertBar_), horz(horzBar_);
+    vertBar_ = horzBar_ = nullptr;
+}
+
 void TKvDbGrid::SetParent(TWinControl* parent)
 {
     TDBGridEh::SetParent(parent);
-    if (!parent)
+    if (!parent || !vertBar_)
         return;
     vertBar_->SetParent(parent);
     vertBar_->SetKind(sbVertical);
@@ -30,12 +38,14 @@ void TKvDbGrid::SetParent(TWinControl* parent)
     horzBar_->SetAlign(alBottom);
 }
 
-bool TKvDbGrid::HasDataSet() const { return DataSource() && DataSource()->DataSet(); }
+bool TKvDbGrid::HasDataSet() const { return vertBar_ && DataSource() && DataSource()->DataSet(); }
 
 // A change that leaves things as they are sets no flag: it would swallow the next real update.
 void TKvDbGrid::ScrollBarChange(TObject* sender)
 {
     QPointer<TKvDbGrid> guard(this);
+    if (!sender)
+        return;
     if (sender == vertBar_) {
         TDataSet* dataSet = DataSet();
         if (!dataSet || vertBar_->Position() == dataSet->RecNo())
@@ -86,6 +96,8 @@ void TKvDbGrid::UpdateHorzScrollBar()
 
 void TKvDbGrid::UpdateHorzRange()
 {
+    if (!horzBar_)
+        return;
     const int total = ScrollableWidth();
     const int maxOffset = total - PageWidth();
     if (maxOffset < HorzOffset())

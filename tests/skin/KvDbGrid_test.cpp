@@ -214,6 +214,15 @@ TEST_F(KvDbGridTest, WideningAColumnShowsTheHorizontalBar)
     EXPECT_EQ(Horz()->PageSize(), grid->PageWidth());
 }
 
+TEST_F(KvDbGridTest, AGridFreedAloneTakesItsBarsAlong)
+{
+    Open(30);
+    const int before = form->ControlCount();
+    delete grid;
+    EXPECT_EQ(form->ControlCount(), before - 3);
+    form->SetBounds(40, 40, 500, 400); // the parent lays out what is left
+}
+
 // ---- the panel
 
 TEST(KvDbGridEhPanel, HoldsTheGridOverItsClientAreaWithTheBarsAlongItsEdges)
