@@ -230,6 +230,23 @@ TEST_F(TreeView, ExpandingInsertsChildrenAndCollapsingHidesTheBarAgain)
     EXPECT_FALSE(tree->VertBar()->Visible());
 }
 
+TEST_F(TreeView, TheViewFollowsABarThatARangeShrinkingUnderItMoved)
+{
+    TKvTreeNode* a = tree->Items().AddChild(nullptr, "A");
+    for (int i = 0; i < 6; ++i)
+        tree->Items().AddChild(a, "a");
+    TKvTreeNode* b = tree->Items().AddChild(nullptr, "B");
+    for (int i = 0; i < 3; ++i)
+        tree->Items().AddChild(b, "b");
+    a->SetExpanded(true);
+    b->SetExpanded(true); // 11 nodes in 5 rows
+    tree->VertBar()->SetPosition(6);
+    ASSERT_EQ(tree->TopIndex(), 6);
+    b->SetExpanded(false); // 8 nodes: the bar ends at 3
+    EXPECT_EQ(tree->VertBar()->Position(), 3);
+    EXPECT_EQ(tree->TopIndex(), 3);
+}
+
 TEST_F(TreeView, ItemHeightBelowOneBecomesOne)
 {
     tree->SetItemHeight(0);

@@ -458,6 +458,64 @@ TEST_F(DBGrid, TheCurrentRowIsHighlightedWhileTheGridHasTheFocus)
     EXPECT_GT(black, 6);
 }
 
+TEST_F(DBGrid, TheIndicatorMarksBrowsingEditingAndInserting)
+{
+    Open(4);
+    query.SetRecNo(2);
+    const TRect row = grid->CellRect(0, 2).Offset(1, 1);
+    auto indicator = [&](const QString& name) {
+        const QImage shot = Shot(name);
+        return shot.copy(QRect(1, row.Top, TDBGridEh::kIndicatorWidth, row.Height()));
+    };
+    const QImage browsing = indicator("dbgrid-indicator-browse");
+    query.Edit();
+    const QImage editing = indicator("dbgrid-indicator-edit");
+    query.Cancel();
+    query.Append();
+    const TRect appended = grid->CellRect(0, 5).Offset(1, 1);
+    const QImage shot = Shot("dbgrid-indicator-insert");
+    const QImage inserting = shot.copy(QRect(1, appended.Top, TDBGridEh::kIndicatorWidth, appended.Height()));
+    query.Cancel();
+    EXPECT_NE(browsing, editing);
+    EXPECT_NE(browsing, inserting);
+    EXPECT_NE(editing, inserting);
+    for (const QImage* image : {&browsing, &editing, &inserting}) {
+        int black = 0;
+        for (int y = 0; y < image->height(); ++y)
+            for (int x = 0; x < image->width(); ++x)
+                black += ColorFromRgb(image->pixel(x, y)) == clBlack;
+        EXPECT_GT(black, 6);
+    }
+}
+
+TEST_F(DBGrid, TitlesTakeTheirHeightLookAndPictures)
+{
+    Open(2);
+    grid->SetTitleHeight(30);
+    EXPECT_EQ(grid->TitleRowHeight(), 31);
+    EXPECT_EQ(grid->CellRect(0, 1).Top, 31);
+    const TRect title = Rect(grid->CellRect(1, 1).Left, 0, grid->CellRect(1, 1).Right, 30).Offset(1, 1);
+    const QImage raised = Shot("dbgrid-titles-raised");
+    EXPECT_EQ(ColorFromRgb(raised.pixel(title.Left + 5, title.Top)), ColorToRGB(clBtnHighlight));
+    EXPECT_EQ(ColorFromRgb(raised.pixel(title.Left + 5, title.Bottom - 1)), ColorToRGB(clBtnShadow));
+    grid->SetFlat(true);
+    const QImage flat = Shot("dbgrid-titles-flat");
+    EXPECT_EQ(ColorFromRgb(flat.pixel(title.Left + 5, title.Top)), ColorToRGB(clBtnFace));
+
+    TImageList pictures(16, 16);
+    QImage square(16, 16, QImage::Format_ARGB32);
+    square.fill(qRgb(0, 160, 0));
+    pictures.AddImage(square);
+    grid->SetTitleImages(&pictures);
+    TColumnTitleEh withPicture = grid->Columns().Items(1)->Title();
+    withPicture.ImageIndex = 0;
+    grid->Columns().Items(1)->SetTitle(withPicture);
+    const QImage pictured = Shot("dbgrid-title-picture");
+    const QPoint centre((title.Left + title.Right) / 2, (title.Top + title.Bottom) / 2);
+    EXPECT_EQ(pictured.pixel(centre), qRgb(0, 160, 0));
+    grid->SetTitleImages(nullptr);
+}
+
 TEST_F(DBGrid, AClosedOrMissingDataSetShowsNoRows)
 {
     Open(4);
