@@ -240,13 +240,7 @@ void TKvTreeView::SetItemHeight(int value)
     itemHeight_ = value;
     if (images_)
         imageWidth_ = std::min(images_->Width(), itemHeight_);
-    if (TallLayout()) {
-        LayoutRows();
-        return;
-    }
-    rowCount_ = TreeUniformRowCount(ClientHeight(), itemHeight_, horzBar_->Visible() ? horzBar_->Height() : 0);
-    CalcRowRects();
-    InvalidateRows();
+    Relayout();
 }
 
 void TKvTreeView::SetSelectHeight(int value)
@@ -254,8 +248,7 @@ void TKvTreeView::SetSelectHeight(int value)
     if (value == selectHeight_)
         return;
     selectHeight_ = value;
-    LayoutRows();
-    InvalidateRows();
+    Relayout();
 }
 
 void TKvTreeView::SetShowSelected(bool value)
@@ -499,6 +492,22 @@ void TKvTreeView::LayoutRows()
     const std::vector<TRect> rects = TreeTallRowRects(rows, selectedRow, itemHeight_, selectHeight_, right);
     for (int row = 0; row < rows; ++row)
         visibleNodes_[size_t(topIndex_ + row)]->ItemRect = rects[size_t(row)];
+    InvalidateRows();
+}
+
+// The rows of whichever layout the heights now give.
+void TKvTreeView::Relayout()
+{
+    if (Updating())
+        return;
+    if (TallLayout()) {
+        LayoutRows();
+        return;
+    }
+    EnsureVisibleList();
+    rowCount_ = TreeUniformRowCount(ClientHeight(), itemHeight_, horzBar_->Visible() ? horzBar_->Height() : 0);
+    UpdateUniformBar();
+    CalcRowRects();
     InvalidateRows();
 }
 
@@ -763,7 +772,7 @@ void TKvTreeView::Paint()
         return;
     buffer_.SetSize(client.Width(), client.Height());
     PaintBackground(buffer_.Canvas());
-    const int rows = ShownRows();
+    const int rows = TallLayout() ? ShownRows() : std::min(ShownRows(), int(rowRects_.size()));
     for (int row = 0; row < rows; ++row) {
         TKvTreeNode* node = visibleNodes_[size_t(topIndex_ + row)];
         if (!TallLayout())

@@ -210,6 +210,7 @@ private:
     friend class TKvTreeNodes;
 
     void NodesChanged();
+    void Relayout();
     void RebuildVisibleList();
     void EnsureVisibleList();
     void ForgetNode(TKvTreeNode* node);

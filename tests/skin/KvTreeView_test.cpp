@@ -247,6 +247,22 @@ TEST_F(TreeView, TheViewFollowsABarThatARangeShrinkingUnderItMoved)
     EXPECT_EQ(tree->TopIndex(), 3);
 }
 
+TEST_F(TreeView, LeavingTheTallLayoutGivesUniformRowsAgain)
+{
+    AddNodes(8);
+    tree->SetItemHeight(20);
+    tree->SetSelectHeight(40);
+    ASSERT_TRUE(tree->TallLayout());
+    EXPECT_EQ(tree->RowCount(), 6);
+    tree->SetSelectHeight(0);
+    EXPECT_FALSE(tree->TallLayout());
+    EXPECT_EQ(tree->RowCount(), 5);
+    EXPECT_EQ(tree->RowRects().size(), 5u);
+    EXPECT_EQ(tree->VertBar()->Max(), 7);
+    kvtest::Pump(10);
+    kvtest::RenderToPng(tree, "treeview-back-to-uniform");
+}
+
 TEST_F(TreeView, ItemHeightBelowOneBecomesOne)
 {
     tree->SetItemHeight(0);
