@@ -179,15 +179,29 @@ void TDataSet::RebuildView()
 void TDataSet::SortView()
 {
     if (sortKeys_.empty()) return;
-    std::stable_sort(view_.begin(), view_.end(), [this](std::size_t a, std::size_t b) {
-        const std::vector<SqlValue>& x = records_[a].values;
-        const std::vector<SqlValue>& y = records_[b].values;
-        for (const TSortKey& key : sortKeys_) {
-            const int c = CompareForOrder(x[key.field], y[key.field]);
-            if (c != 0) return key.descending ? c > 0 : c < 0;
+    // The first key's values are gathered once; equal rows keep their order through their place in the view.
+    struct Entry {
+        const SqlValue* first;
+        std::size_t record;
+        std::size_t place;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(view_.size());
+    const std::size_t firstField = sortKeys_.front().field;
+    for (std::size_t i = 0; i < view_.size(); ++i)
+        entries.push_back({&records_[view_[i]].values[firstField], view_[i], i});
+    const bool firstDescending = sortKeys_.front().descending;
+    std::sort(entries.begin(), entries.end(), [this, firstDescending](const Entry& a, const Entry& b) {
+        int c = CompareForOrder(*a.first, *b.first);
+        if (c != 0) return firstDescending ? c > 0 : c < 0;
+        for (std::size_t k = 1; k < sortKeys_.size(); ++k) {
+            const std::size_t field = sortKeys_[k].field;
+            c = CompareForOrder(records_[a.record].values[field], records_[b.record].values[field]);
+            if (c != 0) return sortKeys_[k].descending ? c > 0 : c < 0;
         }
-        return false;
+        return a.place < b.place;
     });
+    for (std::size_t i = 0; i < entries.size(); ++i) view_[i] = entries[i].record;
 }
 
 // Strict: a name the fields do not have is an error; otherwise it is left out.

@@ -610,9 +610,10 @@ TRect TDBGridEh::CellRect(int column, int recNo) const
     const int top = TitleRowHeight() + row * RowHeight();
     if (top >= ClientHeight())
         return {};
+    const int bottom = top + RowHeight() - ((options_ & dgRowLines) ? 1 : 0);
     for (const TColumnPlace& place : ShownColumns())
         if (place.column == column)
-            return Rect(place.left, top, place.left + place.width, top + RowHeight() - ((options_ & dgRowLines) ? 1 : 0));
+            return Rect(place.left, top, place.left + place.width, bottom);
     return {};
 }
 

@@ -65,7 +65,8 @@ protected:
             db.ExecuteDirect(
                 "insert into KVT1_ZW (Source, ZwDate, Je, GiveToComp) values (?, ?, ?, ?)",
                 {QString::fromUtf8("客户%1 货款").arg(k).toStdString(),
-                 std::string(k % 3 ? "2010-06-12 00:00:00" : "2010-06-12 14:05:30"), 1200.5 + k, std::int64_t(k % 3 != 1)});
+                 std::string(k % 3 ? "2010-06-12 00:00:00" : "2010-06-12 14:05:30"), 1200.5 + k,
+                 std::int64_t(k % 3 != 1)});
         db.ExecuteDirect("commit");
         query.SQL.Add("select * from KVT1_ZW");
         query.SQL.Add("order by ID");
@@ -176,7 +177,8 @@ TEST_F(TreeGridWindow, ExpandersIconsAndTheFrameAreDrawnInTheirColours)
     TKvTreeNode* ways = category->Items().GetItem(0)->GetItem(0);
     const TRect box = ways->GetExpandRect();
     EXPECT_EQ(box, Rect(9, 21, 18, 30));
-    for (QPoint p : {QPoint(box.Left, box.Top), QPoint(box.Right - 1, box.Bottom - 1), QPoint(box.Left + 4, box.Top + 4)})
+    for (QPoint p :
+         {QPoint(box.Left, box.Top), QPoint(box.Right - 1, box.Bottom - 1), QPoint(box.Left + 4, box.Top + 4)})
         EXPECT_EQ(ColorFromRgb(tree.pixel(p)), TColor(13408665)) << p.x() << "," << p.y();
     EXPECT_EQ(ColorFromRgb(tree.pixel(box.Left + 4, box.Top + 2)), clWhite) << "expanded: no plus";
     // The expanded picture (index 1) right of the expander of a level-1 node, 16 square, centred.
