@@ -1,11 +1,14 @@
 // The skinned containers forms and pages are laid out with: a plain panel with a one-pixel frame and cut corners
 // (TKvPanel), a panel in the window client colours with a skinned frame (TKvSkinPanel), the same with a page title
-// on top (TKvSkinFramePanel), and a group box with a skinned title strip or an etched frame (TKvSkinGroupBox).
+// on top (TKvSkinFramePanel), and a group box with a skinned title strip or an etched frame (TKvSkinGroupBox); the
+// data grid with skinned bars (TKvDbGrid) and a panel holding one (TKvDbGridEh).
 #pragma once
 
 #include <vector>
 
+#include "DBGridEh.h"
 #include "KvFrameTitle.h"
+#include "KvLessScrollBar.h"
 #include "KvSkinCtrlBase.h"
 
 // The shape of a panel with cut corners, Width x Height: two pixels cut at the top corners, three at the bottom.
@@ -137,4 +140,71 @@ private:
     TKvControlSkinManager* menu_ = nullptr; // colours only; not a client of it
     bool showTitle_ = true;
     TColor frameColor_ = clBtnShadow;
+};
+
+// The data grid with skinned bars: the grid's own bars stay hidden, and two windowless bars on the grid's parent
+// (along its right edge and its bottom) show the current record and the horizontal offset and move them.
+class TKvDbGrid : public TDBGridEh {
+public:
+    explicit TKvDbGrid(TComponent* owner);
+    ~TKvDbGrid() override;
+
+    void SetParent(TWinControl* parent) override; // the bars go onto the same parent
+
+    TKvLessScrollBar* VertBar() const { return vertBar_; }
+    TKvLessScrollBar* HorzBar() const { return horzBar_; }
+    // A bar moved: the record of its position becomes current, or the columns scroll to it.
+    void ScrollBarChange(TObject* sender);
+    // The horizontal bar from the pixel geometry of the scrollable columns.
+    void UpdateHorzRange();
+    // The one-shot flags: a change that came from a bar, not to be written back to it.
+    bool VertChangeFromBar() const { return vertFromBar_; }
+    bool HorzChangeFromBar() const { return horzFromBar_; }
+
+protected:
+    void UpdateVertScrollBar() override;
+    void UpdateHorzScrollBar() override;
+
+private:
+    bool HasDataSet() const;
+
+    TKvLessScrollBar* vertBar_;
+    TKvLessScrollBar* horzBar_;
+    bool vertFromBar_ = false;
+    bool horzFromBar_ = false;
+};
+
+// A plain panel holding one skinned grid over its client area with the grid's bars, and the grid's main properties.
+class TKvDbGridEh : public TKvPanel {
+public:
+    explicit TKvDbGridEh(TComponent* owner);
+
+    void SetParent(TWinControl* parent) override; // the grid goes onto the panel, filling it
+    TKvDbGrid* GetGrid() const { return grid_; }
+
+    TDBGridEhAllowedOperations AllowedOperations() const { return grid_->AllowedOperations(); }
+    void SetAllowedOperations(TDBGridEhAllowedOperations value) { grid_->SetAllowedOperations(value); }
+    TDBGridEhAllowedSelections AllowedSelections() const { return grid_->AllowedSelections(); }
+    void SetAllowedSelections(TDBGridEhAllowedSelections value) { grid_->SetAllowedSelections(value); }
+    bool AutoFitColWidths() const { return grid_->AutoFitColWidths(); }
+    void SetAutoFitColWidths(bool value) { grid_->SetAutoFitColWidths(value); }
+    TColumnDefValuesEh& ColumnDefValues() { return grid_->ColumnDefValues(); }
+    TDBGridColumnsEh& Columns() { return grid_->Columns(); }
+    int ContraColCount() const { return grid_->ContraColCount(); }
+    void SetContraColCount(int value) { grid_->SetContraColCount(value); }
+    TDataSource* DataSource() const { return grid_->DataSource(); }
+    void SetDataSource(TDataSource* source) { grid_->SetDataSource(source); }
+    bool Flat() const { return grid_->Flat(); }
+    void SetFlat(bool value) { grid_->SetFlat(value); }
+    const TFont& TitleFont() const { return grid_->TitleFont(); }
+    void SetTitleFont(const TFont& font) { grid_->SetTitleFont(font); }
+    int TitleHeight() const { return grid_->TitleHeight(); }
+    void SetTitleHeight(int value) { grid_->SetTitleHeight(value); }
+    TImageList* TitleImages() const { return grid_->TitleImages(); }
+    void SetTitleImages(TImageList* images) { grid_->SetTitleImages(images); }
+    bool SortLocal() const { return grid_->SortLocal(); }
+    void SetSortLocal(bool value) { grid_->SetSortLocal(value); }
+
+private:
+    TKvDbGrid* grid_;
 };

@@ -280,8 +280,8 @@ void TControl::SetParent(TWinControl* parent)
     if (parentColor_)
         ParentColorChanged();
     parent->InsertControl(this);
-    if (visible_)
-        QWidget::setVisible(true);
+    // A control hidden before it had a parent stays hidden when the parent shows.
+    QWidget::setVisible(visible_);
 }
 
 void TControl::ConstrainSize(int& width, int& height) const
@@ -841,8 +841,15 @@ void TWinControl::AlignControl(TControl* control)
         return;
     }
     DisableAlign();
-    TRect rect = ClientRect();
-    AlignControls(control, rect);
+    // A child that shows or hides a sibling while it is laid out (a grid and its bars) asks again: the children are
+    // laid out again, a few times at most.
+    for (int pass = 0; pass < 4; ++pass) {
+        alignmentNeeded_ = false;
+        TRect rect = ClientRect();
+        AlignControls(control, rect);
+        if (!alignmentNeeded_)
+            break;
+    }
     alignmentNeeded_ = false;
     EnableAlign();
 }

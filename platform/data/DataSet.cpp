@@ -24,6 +24,55 @@ std::vector<std::string> SplitFieldNames(const std::string& names)
     return result;
 }
 
+// Where a value stands among the kinds in the order of rows: NULL, number, text, blob.
+int KindRank(const SqlValue& v)
+{
+    if (std::holds_alternative<std::monostate>(v)) return 0;
+    if (std::holds_alternative<std::int64_t>(v) || std::holds_alternative<double>(v)) return 1;
+    if (std::holds_alternative<std::string>(v)) return 2;
+    return 3;
+}
+
+// A total order of values for sorting rows: by kind, then numbers by value and texts and blobs byte by byte.
+int CompareForOrder(const SqlValue& a, const SqlValue& b)
+{
+    const int ka = KindRank(a), kb = KindRank(b);
+    if (ka != kb) return ka < kb ? -1 : 1;
+    switch (ka) {
+    case 1: {
+        if (std::holds_alternative<std::int64_t>(a) && std::holds_alternative<std::int64_t>(b)) {
+            const std::int64_t x = std::get<std::int64_t>(a), y = std::get<std::int64_t>(b);
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        auto number = [](const SqlValue& v) {
+            if (auto i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
+            return std::get<double>(v);
+        };
+        const double x = number(a), y = number(b);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case 2:
+        return std::get<std::string>(a).compare(std::get<std::string>(b));
+    case 3:
+        return std::get<SqlBlob>(a).bytes.compare(std::get<SqlBlob>(b).bytes);
+    default:
+        return 0;
+    }
+}
+
+// "Name", "Name DESC" or "Name ASC".
+std::pair<std::string, bool> SplitOrderDirection(const std::string& item)
+{
+    const std::size_t blank = item.find_last_of(" \t");
+    if (blank != std::string::npos) {
+        const std::string word = item.substr(blank + 1);
+        const std::string name(kv::TrimBlanks(std::string_view(item).substr(0, blank)));
+        if (!name.empty() && kv::SameTextAscii(word, "DESC")) return {name, true};
+        if (!name.empty() && kv::SameTextAscii(word, "ASC")) return {name, false};
+    }
+    return {item, false};
+}
+
 std::unique_ptr<TDataSetFilter> MakeFilter(const std::string& text, const std::vector<TFieldDef>& defs)
 {
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) return nullptr;
@@ -67,6 +116,8 @@ void TDataSet::Close()
     std::vector<TRecordData>().swap(records_);
     std::vector<std::size_t>().swap(view_);
     filter_.reset();
+    sortKeys_.clear();
+    drawRec_ = 0;
     cur_ = -1;
     bof_ = eof_ = true;
     DataEvent(TDataEvent::ActiveChanged);
@@ -103,7 +154,9 @@ void TDataSet::Load(std::vector<TFieldDef>& defs, std::vector<TRecordData>& rows
     for (TRecordData& row : rows) row.serial = nextSerial_++;
     records_ = std::move(rows);
     filter_ = std::move(filter);
+    drawRec_ = 0;
     EndEditing();
+    BindSortKeys(false);
     RebuildView();
 }
 
@@ -120,6 +173,70 @@ void TDataSet::RebuildView()
     view_.reserve(records_.size());
     for (std::size_t i = 0; i < records_.size(); ++i)
         if (Accepts(records_[i])) view_.push_back(i);
+    SortView();
+}
+
+void TDataSet::SortView()
+{
+    if (sortKeys_.empty()) return;
+    // The first key's values are gathered once; equal rows keep their order through their place in the view.
+    struct Entry {
+        const SqlValue* first;
+        std::size_t record;
+        std::size_t place;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(view_.size());
+    const std::size_t firstField = sortKeys_.front().field;
+    for (std::size_t i = 0; i < view_.size(); ++i)
+        entries.push_back({&records_[view_[i]].values[firstField], view_[i], i});
+    const bool firstDescending = sortKeys_.front().descending;
+    std::sort(entries.begin(), entries.end(), [this, firstDescending](const Entry& a, const Entry& b) {
+        int c = CompareForOrder(*a.first, *b.first);
+        if (c != 0) return firstDescending ? c > 0 : c < 0;
+        for (std::size_t k = 1; k < sortKeys_.size(); ++k) {
+            const std::size_t field = sortKeys_[k].field;
+            c = CompareForOrder(records_[a.record].values[field], records_[b.record].values[field]);
+            if (c != 0) return sortKeys_[k].descending ? c > 0 : c < 0;
+        }
+        return a.place < b.place;
+    });
+    for (std::size_t i = 0; i < entries.size(); ++i) view_[i] = entries[i].record;
+}
+
+// Strict: a name the fields do not have is an error; otherwise it is left out.
+void TDataSet::BindSortKeys(bool strict)
+{
+    std::vector<TSortKey> keys;
+    for (const std::string& item : SplitFieldNames(indexFieldNames_)) {
+        const auto [name, descending] = SplitOrderDirection(item);
+        const auto found = std::find_if(fields_.begin(), fields_.end(), [&name](const std::unique_ptr<TField>& f) {
+            return kv::SameTextAscii(f->FieldName(), name);
+        });
+        if (found != fields_.end()) keys.push_back({static_cast<std::size_t>((*found)->Index()), descending});
+        else if (strict) throw EDatabaseError("Field '" + name + "' not found");
+    }
+    sortKeys_ = std::move(keys);
+}
+
+void TDataSet::SetIndexFieldNames(const std::string& names)
+{
+    const std::string previous = indexFieldNames_;
+    indexFieldNames_ = names;
+    if (!Active()) return;
+    try {
+        BindSortKeys(true);
+    } catch (...) {
+        indexFieldNames_ = previous;
+        BindSortKeys(false);
+        throw;
+    }
+    CheckBrowseMode();
+    const std::optional<std::size_t> current =
+        cur_ >= 0 ? std::optional<std::size_t>(view_[static_cast<std::size_t>(cur_)]) : std::nullopt;
+    RebuildView();
+    if (current) cur_ = static_cast<int>(std::find(view_.begin(), view_.end(), *current) - view_.begin());
+    DataEvent(TDataEvent::DataSetChanged);
 }
 
 void TDataSet::RemoveRecord(std::size_t recordIndex)
@@ -166,6 +283,7 @@ const SqlValue& TDataSet::FieldValue(int index) const
 {
     CheckActive();
     const auto i = static_cast<std::size_t>(index);
+    if (drawRec_ > 0) return drawRec_ <= RecordCount() ? RecordValue(drawRec_, index) : NullValue;
     if (Editing()) return editValues_[i];
     if (cur_ < 0) return NullValue;
     return records_[view_[static_cast<std::size_t>(cur_)]].values[i];
@@ -190,6 +308,16 @@ const SqlValue& TDataSet::RecordValue(int recNo, int fieldIndex) const
                              " out of range");
     if (Editing() && recNo - 1 == cur_) return editValues_[static_cast<std::size_t>(fieldIndex)];
     return records_[view_[static_cast<std::size_t>(recNo - 1)]].values[static_cast<std::size_t>(fieldIndex)];
+}
+
+void TDataSet::SetDrawingRecord(int recNo)
+{
+    if (recNo != 0) {
+        CheckActive();
+        if (recNo < 1 || recNo > RecordCount())
+            throw EDatabaseError("Record " + std::to_string(recNo) + " out of range");
+    }
+    drawRec_ = recNo;
 }
 
 // ---- navigation ----

@@ -1,6 +1,6 @@
 // Stands in for the data-set framework's data set: every row read into memory, a current row, the browse, edit
-// and insert states, navigation, Locate, a row filter, bookmarks and the events the pages hook. A subclass reads
-// the rows and writes them back.
+// and insert states, navigation, Locate, a row filter, an in-memory order, bookmarks and the events the pages hook.
+// A subclass reads the rows and writes them back.
 #pragma once
 
 #include "Field.h"
@@ -102,6 +102,18 @@ public:
     // A value of any row (1-based), as the grid draws rows other than the current one.
     const SqlValue& RecordValue(int recNo, int fieldIndex) const;
 
+    // The row a grid is drawing (1-based; 0 for none). While it is set, field reads give that row: nothing moves
+    // and no event fires, so a draw handler reads the row it draws.
+    void SetDrawingRecord(int recNo);
+    int DrawingRecord() const { return drawRec_; }
+
+    // The order of the rows in memory: field names separated by ';', each optionally followed by " DESC" (or
+    // " ASC"); empty for the statement's order. NULLs come first, then numbers, texts (byte by byte) and blobs;
+    // rows that compare equal keep their order. A pending change is settled first and the current row stays
+    // current. Names the rows do not have are left out when the data set is opened again.
+    void SetIndexFieldNames(const std::string& names);
+    const std::string& IndexFieldNames() const { return indexFieldNames_; }
+
     TDataSetNotifyEvent BeforeScroll;
     TDataSetNotifyEvent AfterScroll;
     TDataSetNotifyEvent AfterClose;
@@ -133,6 +145,8 @@ private:
     std::unique_ptr<TDataSetFilter> BoundFilter(const std::vector<TFieldDef>& defs) const;
     bool Accepts(const TRecordData& row) const;
     void RebuildView();
+    void SortView();
+    void BindSortKeys(bool strict);
     void ShowFiltered(std::unique_ptr<TDataSetFilter> filter);
     void RemoveRecord(std::size_t recordIndex);
     int FindInView(const TBookmark& bookmark) const;
@@ -160,6 +174,14 @@ private:
     std::string filterText_;
     bool filtered_ = false;
     std::unique_ptr<TDataSetFilter> filter_;  // bound to the fields while active
+
+    struct TSortKey {
+        std::size_t field;
+        bool descending;
+    };
+    std::string indexFieldNames_;
+    std::vector<TSortKey> sortKeys_;      // bound to the fields while active
+    int drawRec_ = 0;
 
     int disableCount_ = 0;
     std::vector<TDataSource*> sources_;

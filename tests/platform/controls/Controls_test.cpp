@@ -222,6 +222,47 @@ TEST(Controls, HiddenControlsTakeNoRoomAndShowingThemRealigns)
     EXPECT_EQ(client->BoundsRect(), Bounds(0, 40, 400, 260));
 }
 
+TEST(Controls, AControlHiddenBeforeItHadAParentStaysHiddenWhenTheParentShows)
+{
+    auto form = MakeForm();
+    auto* hidden = new LogControl(form.get(), nullptr);
+    hidden->SetVisible(false);
+    hidden->SetParent(form.get());
+    form->Show();
+    EXPECT_FALSE(hidden->Visible());
+    EXPECT_FALSE(hidden->isVisible());
+}
+
+// Shows its sibling when it is made narrower than 300, as a grid shows its bar.
+class SiblingShower : public TCustomControl {
+public:
+    SiblingShower(TComponent* owner, TControl* sibling) : TCustomControl(owner), sibling_(sibling) {}
+
+protected:
+    void Resize() override
+    {
+        sibling_->SetVisible(Width() < 300);
+        TCustomControl::Resize();
+    }
+
+private:
+    TControl* sibling_;
+};
+
+TEST(Controls, AControlShownWhileItsParentAlignsIsLaidOutToo)
+{
+    auto form = MakeForm();
+    auto* bottom = AddControl(form.get(), "bottom", Bounds(0, 0, 50, 16), alBottom);
+    bottom->Hide();
+    auto* shower = new SiblingShower(form.get(), bottom);
+    shower->SetAlign(alClient);
+    shower->SetParent(form.get());
+    form->SetBounds(100, 100, 250, 300);
+    EXPECT_TRUE(bottom->Visible());
+    EXPECT_EQ(bottom->BoundsRect(), Bounds(0, 284, 250, 16));
+    EXPECT_EQ(shower->BoundsRect(), Bounds(0, 0, 250, 284));
+}
+
 TEST(Controls, ResizingTheParentRealignsAndMovesAnchoredControls)
 {
     auto form = MakeForm();

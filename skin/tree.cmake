@@ -1,0 +1,2 @@
+# The tree view.
+target_sources(kvskin PRIVATE KvTreeView.cpp)
