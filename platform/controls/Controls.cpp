@@ -290,8 +290,8 @@ void TControl::SetParent(TWinControl* parent)
     if (parentColor_)
         ParentColorChanged();
     parent->InsertControl(this);
-    if (visible_)
-        QWidget::setVisible(true);
+    // Said either way, so that Qt does not show a hidden control along with its parent.
+    QWidget::setVisible(visible_);
 }
 
 void TControl::ConstrainSize(int& width, int& height) const

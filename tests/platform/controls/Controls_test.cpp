@@ -226,6 +226,24 @@ TEST(Controls, ABottomControlParkedAtTheLargestTopGoesLowest)
     EXPECT_EQ(parked->geometry(), QRect(0, 278, 400, 22));
 }
 
+// A control hidden before it has a parent stays hidden when that parent is shown.
+TEST(Controls, AControlHiddenBeforeItsParentStaysHiddenWhenTheParentShows)
+{
+    auto form = MakeForm();
+    auto* hidden = new LogControl(form.get());
+    hidden->SetBounds(0, 0, 20, 20);
+    hidden->SetVisible(false);
+    hidden->SetParent(form.get());
+    auto* shown = AddControl(form.get(), "shown", Bounds(30, 0, 20, 20));
+    form->Show();
+    (void)QTest::qWaitForWindowExposed(form->windowHandle());
+    EXPECT_FALSE(hidden->Visible());
+    EXPECT_FALSE(hidden->Showing());
+    EXPECT_TRUE(shown->Showing());
+    hidden->Show();
+    EXPECT_TRUE(hidden->Showing());
+}
+
 TEST(Controls, HiddenControlsTakeNoRoomAndShowingThemRealigns)
 {
     auto form = MakeForm();
