@@ -315,20 +315,20 @@ TEST_F(ExpandBox, AColumnClickNeedsPressAndReleaseInOneColumnWithoutSizing)
     std::vector<int> clicks;
     box->OnColumnClick = [&clicks](TObject*, TKvExpandListColumn* column) { clicks.push_back(column->GetIndex()); };
     Show();
-    kvtest::MouseMove(box, TPoint(90, 8));
+    kvtest::Hover(box, TPoint(90, 8));
     EXPECT_EQ(box->HotColumn(), box->Columns().GetItem(1));
     kvtest::MousePress(box, TPoint(90, 8));
     EXPECT_EQ(box->PressedColumn(), box->Columns().GetItem(1));
     kvtest::MouseRelease(box, TPoint(90, 8));
     EXPECT_EQ(clicks, std::vector<int>{1});
 
-    kvtest::MouseMove(box, TPoint(90, 8));
+    kvtest::Hover(box, TPoint(90, 8));
     kvtest::MousePress(box, TPoint(90, 8));
     kvtest::MouseMove(box, TPoint(150, 8));
     kvtest::MouseRelease(box, TPoint(150, 8));
     EXPECT_EQ(clicks, std::vector<int>{1}) << "released in another column";
 
-    kvtest::MouseMove(box, TPoint(119, 8));
+    kvtest::Hover(box, TPoint(119, 8));
     EXPECT_EQ(box->Cursor(), crHSplit);
     kvtest::MousePress(box, TPoint(119, 8));
     kvtest::MouseMove(box, TPoint(110, 8));
@@ -343,7 +343,7 @@ TEST_F(ExpandBox, ASizedColumnStopsAt30)
 {
     AddColumns();
     Show();
-    kvtest::MouseMove(box, TPoint(59, 8));
+    kvtest::Hover(box, TPoint(59, 8));
     kvtest::MousePress(box, TPoint(59, 8));
     kvtest::MouseMove(box, TPoint(5, 8));
     kvtest::MouseRelease(box, TPoint(5, 8));
@@ -357,7 +357,7 @@ TEST_F(ExpandBox, ARightPressArmsNeitherSizingNorDragging)
     FillAB(box->ListItems());
     box->CanMouseDownMove = true;
     Show();
-    kvtest::MouseMove(box, TPoint(59, 8));
+    kvtest::Hover(box, TPoint(59, 8));
     kvtest::MousePress(box, TPoint(59, 8), Qt::RightButton);
     kvtest::MouseMove(box, TPoint(20, 8));
     kvtest::MouseRelease(box, TPoint(20, 8), Qt::RightButton);

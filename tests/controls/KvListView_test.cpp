@@ -206,7 +206,7 @@ TEST_F(ListView, AColumnEdgeDragsTheWidthAndStopsAt30)
     AddColumns();
     Fill(3);
     ShowActive();
-    kvtest::MouseMove(view, TPoint(99, 8));
+    kvtest::Hover(view, TPoint(99, 8));
     EXPECT_EQ(view->Cursor(), crHSplit);
     kvtest::MousePress(view, TPoint(99, 8));
     kvtest::MouseMove(view, TPoint(119, 8));
@@ -225,7 +225,7 @@ TEST_F(ListView, AnEmptyListCannotSizeItsColumns)
     view->SetColumnVisible(true);
     AddColumns();
     ShowActive();
-    kvtest::MouseMove(view, TPoint(99, 8));
+    kvtest::Hover(view, TPoint(99, 8));
     kvtest::MousePress(view, TPoint(99, 8));
     kvtest::MouseMove(view, TPoint(140, 8));
     kvtest::MouseRelease(view, TPoint(140, 8));

@@ -26,6 +26,14 @@ inline void Wheel(TControl* control, const TPoint& client, int delta)
     QCoreApplication::sendEvent(window, &wheel);
 }
 
+// Moves the mouse onto a point of the control. Qt drops a move to where the mouse already is (a test before may
+// have left it there), so the mouse comes from one pixel beside it.
+inline void Hover(TControl* control, const TPoint& client)
+{
+    MouseMove(control, client + TPoint(1, 1));
+    MouseMove(control, client);
+}
+
 // Counts the paint events that reach a widget.
 class PaintCounter : public QObject {
 public:
