@@ -543,6 +543,89 @@ TEST_F(ExpandBox, ARefillAfterScrollingToTheEndShowsFromTheTop)
     EXPECT_EQ(box->VertScrollBar()->Position(), box->TopIndex());
 }
 
+TEST_F(ExpandBox, EndUpdateDoesWhatItsFlagsAsk)
+{
+    box->BeginUpdate();
+    FillAB(box->ListItems());
+    box->EndUpdate(false, true, false, false);
+    EXPECT_EQ(box->ListItems().GetRowCount(), 2) << "rows rebuilt";
+    box->BeginUpdate();
+    for (int i = 0; i < 10; ++i)
+        box->ListItems().Add();
+    box->EndUpdate(false, true, false, false);
+    EXPECT_EQ(box->ListItems().GetRowCount(), 12);
+    EXPECT_FALSE(box->VertScrollBar()->Visible()) << "no relayout asked: the bar waits";
+    box->BeginUpdate();
+    box->EndUpdate(false, false, false, true);
+    EXPECT_TRUE(box->VertScrollBar()->Visible());
+    EXPECT_EQ(box->VertScrollBar()->Max(), 11);
+}
+
+TEST_F(ExpandBox, DrawEventsTakeOverTheirPart)
+{
+    AddColumns();
+    FillAB(box->ListItems());
+    box->ListItems().GetItem(1)->SubItems().Add("b1");
+    box->SetSplitMainItem(true);
+    std::vector<TRect> mains;
+    std::vector<std::pair<int, TRect>> subs;
+    int columns = 0;
+    box->OnDrawMainItemEvent = [&mains](TObject*, TBitmap* buffer, TKvExpandListItem* item, TRect rect, bool,
+                                        bool& defaultDraw) {
+        EXPECT_NE(buffer, nullptr);
+        mains.push_back(rect);
+        defaultDraw = item->Caption() != "A";
+    };
+    box->OnDrawSubItemEvent = [&subs](TObject*, TBitmap*, TKvListBoxItem*, int sub, TRect rect, bool, bool&) {
+        subs.push_back({sub, rect});
+    };
+    box->OnDrawColumn = [&columns](TObject*, TCanvas*, TKvExpandListColumn*, TRect, bool&) { ++columns; };
+    Show();
+    box->Repaint();
+    ASSERT_GE(mains.size(), 2u);
+    EXPECT_EQ(mains[0], Rect(0, 17, 60, 34)) << "split: the first column's part of the row";
+    ASSERT_FALSE(subs.empty());
+    EXPECT_EQ(subs[0], std::make_pair(0, Rect(60, 34, 120, 51)));
+    EXPECT_EQ(columns % 4, 0);
+    EXPECT_GE(columns, 4);
+    // The whole header left to its owner: no column is drawn.
+    columns = 0;
+    box->OnAdvDrawColumn = [](TObject*, TCanvas*, TRect rect, bool& defaultDraw) {
+        EXPECT_EQ(rect, Rect(0, 0, 300, 17));
+        defaultDraw = false;
+    };
+    box->Repaint();
+    EXPECT_EQ(columns, 0);
+}
+
+TEST_F(ExpandBox, ABackgroundPictureTilesStretchesOrGivesWayToWhite)
+{
+    box->SetColumnVisible(false);
+    box->SetFrameVisible(false);
+    TBitmap picture(10, 10, pf32bit);
+    picture.Canvas().Brush = {RGB(10, 200, 30), bsSolid};
+    picture.Canvas().FillRect(Rect(0, 0, 10, 10));
+    picture.Canvas().Brush = {RGB(250, 250, 0), bsSolid};
+    picture.Canvas().FillRect(Rect(0, 0, 5, 5));
+    box->SetBackGround(picture);
+    Show();
+    struct StyleCase {
+        TKvViewBackStyle style;
+        TPoint at;
+        TColor expected;
+    };
+    for (const StyleCase& c : {StyleCase{VS_Fill, TPoint(12, 12), RGB(250, 250, 0)},
+                               StyleCase{VS_Fill, TPoint(17, 17), RGB(10, 200, 30)},
+                               StyleCase{VS_Stretch, TPoint(100, 30), RGB(250, 250, 0)},
+                               StyleCase{VS_Stretch, TPoint(200, 80), RGB(10, 200, 30)},
+                               StyleCase{VS_None, TPoint(50, 50), clWhite}}) {
+        box->SetBkgrndStyle(c.style);
+        kvtest::Pump(10);
+        const QImage shot = kvtest::RenderToPng(box, "expandlist-background");
+        EXPECT_EQ(ColorFromRgb(shot.pixel(c.at)), c.expected) << "style " << c.style;
+    }
+}
+
 // The main rows take the box's font (not whatever the canvas held last), white on the selection band.
 TEST_F(ExpandBox, MainRowsAreWrittenInTheBoxFont)
 {

@@ -290,6 +290,104 @@ TEST_F(ListView, ClearTouchesNothingAndTheNextFillStartsFromTheTop)
         EXPECT_EQ(ColorFromRgb(shot.pixel(290, row * 17 + 8)), RGB(207, 230, 239)) << "row " << row;
 }
 
+TEST_F(ListView, ASmallerItemHeightKeepsTheTopWithinTheRows)
+{
+    Fill(30);
+    ShowActive();
+    Key(Qt::Key_End);
+    ASSERT_EQ(view->TopIndex(), 22);
+    view->SetItemHeight(8); // 17 rows fit: the last page starts at 13
+    EXPECT_EQ(view->RowsPerPage(), 17);
+    EXPECT_EQ(view->TopIndex(), 13);
+    EXPECT_EQ(view->VertScrollBar()->Position(), 13);
+}
+
+TEST_F(ListView, WithoutScrollBarsTheArrowKeysStillScroll)
+{
+    view->SetScrollBars(ssNone);
+    Fill(30);
+    ShowActive();
+    EXPECT_FALSE(view->VertScrollBar()->Visible());
+    for (int i = 0; i < 9; ++i)
+        Key(Qt::Key_Down);
+    EXPECT_EQ(view->ItemIndex(), 8);
+    EXPECT_EQ(view->TopIndex(), 1);
+    Key(Qt::Key_End);
+    EXPECT_EQ(view->ItemIndex(), 29) << "End moves the selection";
+    EXPECT_EQ(view->TopIndex(), 22) << "and the selection brings its row into view";
+}
+
+TEST_F(ListView, AnImageListRaisesTheItemHeightAndItsPicturesAreDrawn)
+{
+    TImageList images(20, 20);
+    QImage square(20, 20, QImage::Format_ARGB32);
+    square.fill(qRgb(200, 30, 40));
+    images.AddImage(square);
+    view->SetImageList(&images);
+    EXPECT_EQ(view->ItemHeight(), 20);
+    EXPECT_EQ(view->RowsPerPage(), 6);
+    TKvListItem* item = view->ListItems().Add();
+    item->SetCaption("图");
+    item->ImageIndex = 0;
+    ShowActive();
+    kvtest::Pump(10);
+    const QImage shot = kvtest::RenderToPng(view, "listview-image");
+    // Left alignment without columns: the picture goes at row left + 2 + 4 + 6 = 12.
+    EXPECT_EQ(ColorFromRgb(shot.pixel(12, 0)), RGB(200, 30, 40));
+    EXPECT_EQ(ColorFromRgb(shot.pixel(31, 19)), RGB(200, 30, 40));
+    EXPECT_NE(ColorFromRgb(shot.pixel(11, 10)), RGB(200, 30, 40));
+}
+
+TEST_F(ListView, DrawEventsGetTheCellsAndMayTakeThemOver)
+{
+    AddColumns();
+    view->SetColumnVisible(true);
+    TKvListItem* item = view->ListItems().Add();
+    item->SetCaption("公司");
+    item->SubItems().Add("地址");
+    item->SubItems().Add("邮编");
+    item->SubItems().Add("多余"); // no column for it
+    std::vector<TRect> captions;
+    std::vector<std::pair<int, TRect>> subs;
+    view->OnDrawItem = [&captions](TObject*, TKvListItem*, TRect rect, bool& defaultDraw) {
+        captions.push_back(rect);
+        defaultDraw = false;
+    };
+    view->OnDrawSubItem = [&subs](TObject*, TKvListItem*, TRect rect, int index, bool&) { subs.push_back({index, rect}); };
+    ShowActive();
+    view->Repaint();
+    ASSERT_FALSE(captions.empty());
+    EXPECT_EQ(captions.back(), Rect(0, 21, 99, 38));
+    ASSERT_EQ(subs.size() % 2, 0u);
+    EXPECT_EQ(subs[0], std::make_pair(0, Rect(100, 21, 219, 38)));
+    EXPECT_EQ(subs[1], std::make_pair(1, Rect(220, 21, 279, 38)));
+}
+
+TEST_F(ListView, TheCheckViewShowsCaptionsWithALinkColumnThatNeverLightsUp)
+{
+    auto* check = new TKvGameCheckView(form.get());
+    check->SetBounds(320, 10, 150, 200);
+    check->SetParent(form.get());
+    EXPECT_EQ(check->Columns().Count(), 2);
+    EXPECT_EQ(check->ItemHeight(), 21);
+    EXPECT_EQ(check->ScrollBars(), ssVertical);
+    EXPECT_FALSE(check->ShowSelection());
+    std::vector<int> checkChanges;
+    check->OnChange = [&checkChanges](TObject*, int index) { checkChanges.push_back(index); };
+    for (const char* name : {"扫雷", "纸牌"})
+        check->ListItems().Add()->SetCaption(QString::fromUtf8(name));
+    EXPECT_EQ(check->ListItems().Items(0)->SubItems()[0], "启动");
+    EXPECT_EQ(check->Columns().Items(0)->Width(), 120) << "client width less 30";
+    ShowActive();
+    const int linkLeft = check->Columns().Items(1)->ColumnRect().Left;
+    const TRect& secondRow = check->RowRects()[1];
+    EXPECT_EQ(check->LinkHitTest(TPoint(linkLeft + 5, secondRow.Top + 3)), check->ListItems().Items(1));
+    EXPECT_EQ(check->ItemIndex(), 1);
+    EXPECT_EQ(check->LinkHitTest(TPoint(linkLeft + 25, secondRow.Top + 3)), nullptr);
+    EXPECT_TRUE(checkChanges.empty()) << "the check view shows no selection and tells of none";
+    EXPECT_FALSE(check->ListItems().Items(1)->LinkHot);
+}
+
 TEST_F(ListView, NothingPaintsInsideTheUpdateBracketAndEndUpdatePaintsOnce)
 {
     Fill(5);

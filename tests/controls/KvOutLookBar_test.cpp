@@ -324,6 +324,60 @@ TEST_F(OutLookBar, TitlesAreCutFromTheClosedAndOpenBandsAndTheHotCell)
     EXPECT_EQ(ColorFromRgb(shot.pixel(120, TitleTop(0) + 10)), back) << "column W - 1 is the bar's";
 }
 
+// A control that takes the focus with the tab key.
+class Focusable : public TCustomControl {
+public:
+    explicit Focusable(TComponent* owner) : TCustomControl(owner)
+    {
+        SetTabStop(true);
+        SetBounds(10, 10, 60, 20);
+    }
+};
+
+TEST_F(OutLookBar, TheFocusFollowsTheOpenPage)
+{
+    AddPages(2);
+    auto* first = new Focusable(form.get());
+    first->SetParent(bar->Pages(0));
+    auto* second = new Focusable(form.get());
+    second->SetParent(bar->Pages(1));
+    bar->SetActivePageIndex(0);
+    form->Show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    first->SetFocus();
+    ASSERT_TRUE(first->Focused());
+    bar->SetActivePageIndex(1);
+    EXPECT_TRUE(second->Focused()) << "the first control of the new page";
+}
+
+TEST_F(OutLookBar, WithItsFrameTheBarPaintsTheSkinFrameAroundTheClientColour)
+{
+    bar->SetFrameVisible(true);
+    AddPages(1);
+    Show();
+    kvtest::Pump(10);
+    const QImage shot = kvtest::RenderToPng(bar, "outlookbar-frame");
+    EXPECT_EQ(ColorFromRgb(shot.pixel(0, 200)), SkinManagers->GetFrameColor());
+    EXPECT_EQ(ColorFromRgb(shot.pixel(60, 399)), SkinManagers->GetFrameColor());
+    EXPECT_EQ(ColorFromRgb(shot.pixel(60, 398)), SkinManagers->GetClientColor()) << "below the page, the bar's fill";
+    EXPECT_EQ(ColorFromRgb(shot.pixel(60, 200)), SkinManagers->GetClientColor()) << "the page";
+    EXPECT_EQ(bar->Pages(0)->Title()->BoundsRect(), Rect(1, 1, 120, 23));
+}
+
+TEST_F(OutLookBar, ACaptionChangeRepaintsTheTitle)
+{
+    AddPages(1);
+    int drawn = 0;
+    bar->OndrawPageTitle = [&drawn](TKvOutLookPage*, TCanvas*, TRect, bool, bool) { ++drawn; };
+    Show();
+    kvtest::Pump(10);
+    drawn = 0;
+    bar->Pages(0)->SetCaption("新标题");
+    kvtest::Pump(10);
+    EXPECT_EQ(drawn, 1);
+}
+
 TEST_F(OutLookBar, FreeingTheBarFreesItsPagesWithoutSwitching)
 {
     AddPages(3);
