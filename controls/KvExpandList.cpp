@@ -724,7 +724,8 @@ void TKvExpandListBox::SetItemHeight(int value)
         return;
     itemHeight_ = value;
     CalcRowsPerPage();
-    BuildRowRects();
+    // The page changed: the bar and TopIndex follow it (RowsChanged builds the row rectangles).
+    RowsChanged();
 }
 
 void TKvExpandListBox::SetColumnColor(TColor value)

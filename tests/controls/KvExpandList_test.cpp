@@ -626,6 +626,19 @@ TEST_F(ExpandBox, ABackgroundPictureTilesStretchesOrGivesWayToWhite)
     }
 }
 
+TEST_F(ExpandBox, ASmallerItemHeightKeepsTheTopWithinTheRows)
+{
+    for (int i = 0; i < 30; ++i)
+        box->ListItems().Add()->SetCaption(QString::number(i));
+    box->VertScrollBar()->SetPosition(100);
+    ASSERT_EQ(box->TopIndex(), 26);
+    box->SetItemHeight(8); // (100 - 17) div 8 = 10 rows
+    EXPECT_EQ(box->RowsPerPage(), 10);
+    EXPECT_EQ(box->TopIndex(), 20);
+    EXPECT_EQ(box->VertScrollBar()->Position(), 20);
+    EXPECT_EQ(box->VertScrollBar()->PageSize(), 10);
+}
+
 // The main rows take the box's font (not whatever the canvas held last), white on the selection band.
 TEST_F(ExpandBox, MainRowsAreWrittenInTheBoxFont)
 {
