@@ -158,14 +158,14 @@ int TKvExpandListItem::IndexOfChild(const TKvExpandChildItem* child) const
 
 void TKvExpandListItem::ClearChildren()
 {
-    std::vector<TKvListBoxItem*> gone;
-    while (!children_.empty()) {
-        if (children_.back()->rowIndex_ != -1)
-            gone.push_back(children_.back().get());
+    std::vector<TKvListBoxItem*> shown;
+    for (const auto& child : children_)
+        if (child->rowIndex_ != -1)
+            shown.push_back(child.get());
+    if (owner_ && !shown.empty())
+        owner_->DropRows(shown);
+    while (!children_.empty())
         children_.pop_back();
-    }
-    if (owner_ && !gone.empty())
-        owner_->DropRows(gone);
 }
 
 void TKvExpandListItem::DeleteChild(TKvExpandChildItem* child)

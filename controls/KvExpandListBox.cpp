@@ -443,7 +443,7 @@ void TKvExpandListBox::Paint()
     PaintBackground(canvas);
     if (columnVisible_)
         PaintHeader();
-    const int last = std::min(items_->GetRowCount(), topIndex_ + rowsPerPage_);
+    const int last = std::min({items_->GetRowCount(), topIndex_ + rowsPerPage_, topIndex_ + int(rowRects_.size())});
     for (int i = topIndex_; i < last; ++i) {
         const TRect& row = rowRects_[size_t(i - topIndex_)];
         TKvListBoxItem* item = items_->GetRow(i);

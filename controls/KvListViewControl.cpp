@@ -615,8 +615,8 @@ void TKvListView::MouseSelect(int x, int y)
     if (count == 0 || rowRects_.empty())
         return;
     const int old = itemIndex_;
-    const int lastRow = std::min(rowsPerPage_, count) - 1;
-    const TRect& last = rowRects_[size_t(std::max(0, lastRow))];
+    const int lastRow = std::clamp(std::min(rowsPerPage_, count) - 1, 0, int(rowRects_.size()) - 1);
+    const TRect& last = rowRects_[size_t(lastRow)];
     if (y >= last.Bottom) {
         if (vertBar_->Visible()) {
             vertBar_->SetPosition(vertBar_->Position() + 1);
