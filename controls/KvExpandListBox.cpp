@@ -108,9 +108,12 @@ void TKvExpandListBox::RowsChanged()
             InvalidateItems();
         }
     } else {
-        vertBar_->SetVisible(true);
-        vertBar_->SetLeft(Width());
-        vertBar_->SetAlign(alRight);
+        if (!vertBar_->Visible()) {
+            // Shown at the right edge: the alignment puts it last among the right-aligned controls.
+            vertBar_->SetVisible(true);
+            vertBar_->SetLeft(Width());
+            vertBar_->SetAlign(alRight);
+        }
         KeepTopIndexInRange();
         vertBar_->Invalidate();
     }

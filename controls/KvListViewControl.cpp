@@ -137,9 +137,12 @@ void TKvListView::UpdateVertScrollBar()
         vertBar_->SetVisible(false);
         BuildRowRects();
     } else {
-        vertBar_->SetVisible(true);
-        vertBar_->SetLeft(Width());
-        vertBar_->SetAlign(alRight);
+        if (!vertBar_->Visible()) {
+            // Shown at the right edge: the alignment puts it last among the right-aligned controls.
+            vertBar_->SetVisible(true);
+            vertBar_->SetLeft(Width());
+            vertBar_->SetAlign(alRight);
+        }
         BuildRowRects();
         vertBar_->SetParams(0, count - 1, vertBar_->Position(), rowsPerPage_);
         vertBar_->Invalidate();
