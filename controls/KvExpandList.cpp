@@ -257,7 +257,7 @@ void TKvExpandListItems::Delete(int index)
     if (!box_)
         return;
     const int rows = GetRowCount();
-    // As designed: past the last row the selection goes to the last row, else to the first.
+    // An index past the last row selects the last row; otherwise the first row, or none without rows.
     box_->selectedIndex_ = index > rows - 1 ? rows - 1 : (rows == 0 ? -1 : 0);
     box_->InvalidateItems();
     FireEvent(box_->OnChange, box_, GetRow(box_->selectedIndex_));
