@@ -386,6 +386,10 @@ TEST_F(ListView, TheCheckViewShowsCaptionsWithALinkColumnThatNeverLightsUp)
     EXPECT_EQ(check->LinkHitTest(TPoint(linkLeft + 25, secondRow.Top + 3)), nullptr);
     EXPECT_TRUE(checkChanges.empty()) << "the check view shows no selection and tells of none";
     EXPECT_FALSE(check->ListItems().Items(1)->LinkHot);
+    kvtest::Pump(10);
+    const QImage shot = kvtest::RenderToPng(check, "checkview");
+    EXPECT_EQ(ColorFromRgb(shot.pixel(linkLeft + 10, secondRow.Top + 10)), check->OddColor())
+        << "the link cell stays empty and the selected (odd) row has no band";
 }
 
 TEST_F(ListView, NothingPaintsInsideTheUpdateBracketAndEndUpdatePaintsOnce)
