@@ -621,7 +621,7 @@ TEST_F(ExpandBox, ABackgroundPictureTilesStretchesOrGivesWayToWhite)
                                StyleCase{VS_None, TPoint(50, 50), clWhite}}) {
         box->SetBkgrndStyle(c.style);
         kvtest::Pump(10);
-        const QImage shot = kvtest::RenderToPng(box, "expandlist-background");
+        const QImage shot = kvtest::RenderToPng(box, QStringLiteral("expandlist-background-%1").arg(int(c.style)));
         EXPECT_EQ(ColorFromRgb(shot.pixel(c.at)), c.expected) << "style " << c.style;
     }
 }
