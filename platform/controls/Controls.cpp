@@ -212,15 +212,25 @@ bool Contains(const std::vector<TControl*>& list, const TControl* control)
     return std::find(list.begin(), list.end(), control) != list.end();
 }
 
+// Edges are added in 64 bits: a control parked at Top 2147483647 (below everything) must sort lowest.
 bool InsertBefore(const TControl* c1, const TControl* c2, TAlign align)
 {
+    const auto bottom = [](const TControl* c) { return std::int64_t(c->Top()) + c->Height(); };
+    const auto right = [](const TControl* c) { return std::int64_t(c->Left()) + c->Width(); };
     switch (align) {
     case alTop: return c1->Top() < c2->Top();
-    case alBottom: return c1->Top() + c1->Height() >= c2->Top() + c2->Height();
+    case alBottom: return bottom(c1) >= bottom(c2);
     case alLeft: return c1->Left() < c2->Left();
-    case alRight: return c1->Left() + c1->Width() >= c2->Left() + c2->Width();
+    case alRight: return right(c1) >= right(c2);
     default: return false;
     }
+}
+
+// Qt's geometry holds a little less than the platform's coordinates: a widget placed far outside shows nowhere.
+int WidgetCoordinate(std::int64_t value)
+{
+    constexpr std::int64_t kLimit = QWIDGETSIZE_MAX;
+    return int(std::clamp(value, -kLimit, kLimit));
 }
 
 TAnchors AnchorsOfAlign(TAlign align)
@@ -332,11 +342,12 @@ void TControl::MakeChild()
 void TControl::ApplyGeometry()
 {
     if (topLevel_ || !parent_) {
-        setGeometry(left_, top_, width_, height_);
+        setGeometry(WidgetCoordinate(left_), WidgetCoordinate(top_), width_, height_);
         return;
     }
     const TPoint origin = parent_->ClientOrigin();
-    setGeometry(left_ + origin.x(), top_ + origin.y(), width_, height_);
+    setGeometry(WidgetCoordinate(std::int64_t(left_) + origin.x()), WidgetCoordinate(std::int64_t(top_) + origin.y()),
+                width_, height_);
 }
 
 void TControl::SetClientSize(int width, int height)
@@ -1055,6 +1066,13 @@ void TWinControl::keyPressEvent(QKeyEvent* e)
     unsigned short key = VirtualKeyOf(e->key());
     const TShiftState shift = ModifierShift(e->modifiers());
     QPointer<TWinControl> guard(this);
+    // The control's own key handling comes first; a key it takes goes no further.
+    if (key != 0 && Perform(CN_KEYDOWN, key, std::intptr_t(shift)) != 0) {
+        e->accept();
+        return;
+    }
+    if (!guard)
+        return;
     // A form with KeyPreview sees the keys of its controls first.
     TWinControl* form = GetParentForm(this);
     if (key != 0 && form && form != this && static_cast<TCustomForm*>(form)->KeyPreview) {

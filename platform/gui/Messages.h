@@ -36,6 +36,11 @@ constexpr unsigned CM_MOUSEENTER = CM_BASE + 19, CM_MOUSELEAVE = CM_BASE + 20, C
 constexpr unsigned CM_RELEASE = CM_BASE + 33;
 constexpr unsigned CM_BORDERCHANGED = CM_BASE + 59;
 
+// Notifications the class library reflects back to a windowed control before its own handling: CN_KEYDOWN comes
+// ahead of the key's OnKeyDown (WParam the virtual key, LParam the shift state); a Result other than 0 takes the key.
+constexpr unsigned CN_BASE = 0xBC00;
+constexpr unsigned CN_KEYDOWN = CN_BASE + WM_KEYDOWN;
+
 // WM_SYSCOMMAND commands; SC_SIZE is combined with a WMSZ_ edge, SC_MOVE + 2 moves by the mouse.
 constexpr unsigned SC_SIZE = 0xF000, SC_MOVE = 0xF010, SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030;
 constexpr unsigned SC_CLOSE = 0xF060, SC_RESTORE = 0xF120, SC_DRAGMOVE = SC_MOVE + 2;

@@ -211,6 +211,39 @@ INSTANTIATE_TEST_SUITE_P(
                   {Bounds(0, 0, 0, 300), Bounds(0, 0, 400, 300)}}),
     [](const ::testing::TestParamInfo<AlignCase>& info) { return std::string(info.param.name); });
 
+// A control parked at the largest Top (as a new page title is) goes below every other bottom-aligned control.
+TEST(Controls, ABottomControlParkedAtTheLargestTopGoesLowest)
+{
+    auto form = MakeForm();
+    auto* first = AddControl(form.get(), "first", Bounds(0, 0, 10, 20), alBottom);
+    auto* parked = new LogControl(form.get());
+    parked->SetBounds(0, 2147483647, 10, 22);
+    EXPECT_EQ(parked->Top(), 2147483647);
+    parked->SetParent(form.get());
+    parked->SetAlign(alBottom);
+    EXPECT_EQ(parked->BoundsRect(), Bounds(0, 278, 400, 22));
+    EXPECT_EQ(first->BoundsRect(), Bounds(0, 258, 400, 20));
+    EXPECT_EQ(parked->geometry(), QRect(0, 278, 400, 22));
+}
+
+// A control hidden before it has a parent stays hidden when that parent is shown.
+TEST(Controls, AControlHiddenBeforeItsParentStaysHiddenWhenTheParentShows)
+{
+    auto form = MakeForm();
+    auto* hidden = new LogControl(form.get());
+    hidden->SetBounds(0, 0, 20, 20);
+    hidden->SetVisible(false);
+    hidden->SetParent(form.get());
+    auto* shown = AddControl(form.get(), "shown", Bounds(30, 0, 20, 20));
+    form->Show();
+    (void)QTest::qWaitForWindowExposed(form->windowHandle());
+    EXPECT_FALSE(hidden->Visible());
+    EXPECT_FALSE(hidden->Showing());
+    EXPECT_TRUE(shown->Showing());
+    hidden->Show();
+    EXPECT_TRUE(hidden->Showing());
+}
+
 TEST(Controls, HiddenControlsTakeNoRoomAndShowingThemRealigns)
 {
     auto form = MakeForm();
@@ -542,6 +575,43 @@ TEST(Keys, FocusAndKeysReachTheFocusedControlAfterTheFormWithKeyPreview)
     EXPECT_EQ(formKeys, expectedForm);
     second->SetEnabled(false);
     EXPECT_THROW(second->SetFocus(), Exception);
+}
+
+// Takes the arrow keys in CN_KEYDOWN: they reach neither the form's preview nor KeyDown.
+class ArrowTaker : public KeyControl {
+public:
+    using KeyControl::KeyControl;
+
+protected:
+    void WndProc(TMessage& message) override
+    {
+        if (message.Msg == CN_KEYDOWN && (message.WParam == VK_UP || message.WParam == VK_DOWN)) {
+            log.push_back("cn " + std::to_string(message.WParam));
+            message.Result = 1;
+            return;
+        }
+        KeyControl::WndProc(message);
+    }
+};
+
+TEST(Keys, AKeyTakenInCnKeyDownGoesNoFurther)
+{
+    auto form = MakeForm();
+    std::vector<unsigned short> formKeys;
+    form->KeyPreview = true;
+    form->OnKeyDown = [&formKeys](TObject*, unsigned short& key, TShiftState) { formKeys.push_back(key); };
+    auto* taker = new ArrowTaker(form.get());
+    taker->SetBounds(0, 0, 50, 20);
+    taker->SetParent(form.get());
+    form->Show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    taker->SetFocus();
+    QTest::keyClick(form->windowHandle(), Qt::Key_Down);
+    QTest::keyClick(form->windowHandle(), Qt::Key_Home);
+    const std::vector<std::string> expected{"enter", "cn 40", "down 36"};
+    EXPECT_EQ(taker->log, expected);
+    EXPECT_EQ(formKeys, std::vector<unsigned short>{VK_HOME});
 }
 
 // ---- messages, hooks, timers
