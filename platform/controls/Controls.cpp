@@ -854,10 +854,11 @@ void TWinControl::AlignControl(TControl* control)
     DisableAlign();
     // A child that shows or hides a sibling while it is laid out (a grid and its bars) asks again: the children are
     // laid out again, a few times at most.
+    // Only the first pass favours the control that asked; later passes take every child where it now lies.
     for (int pass = 0; pass < 4; ++pass) {
         alignmentNeeded_ = false;
         TRect rect = ClientRect();
-        AlignControls(control, rect);
+        AlignControls(pass == 0 ? control : nullptr, rect);
         if (!alignmentNeeded_)
             break;
     }
