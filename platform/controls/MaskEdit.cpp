@@ -141,7 +141,15 @@ TCustomMaskEdit::TCustomMaskEdit(TComponent* owner) : TWinControl(owner), editor
     editor_->setDragEnabled(false);
     editor_->setAcceptDrops(false);
     editor_->installEventFilter(this);
-    QObject::connect(editor_, &QLineEdit::textChanged, editor_, [this] { Change(); });
+    // Handlers run inside the editor's own code, which an exception must not cross: it goes to the
+    // application's default handler here.
+    QObject::connect(editor_, &QLineEdit::textChanged, editor_, [this] {
+        try {
+            Change();
+        } catch (const std::exception& error) {
+            Application->HandleException(this, error);
+        }
+    });
     SetBounds(0, 0, 121, 21);
     ApplyLook();
 }
