@@ -175,12 +175,12 @@ QString TCustomMaskEdit::EditText() const { return editor_->text(); }
 
 void TCustomMaskEdit::SetEditText(const QString& value)
 {
-    PutEditText(IsMasked() ? mask_.EditTextOf(mask_.TextOf(value)) : value, 0);
+    ReplaceText(IsMasked() ? mask_.EditTextOf(mask_.TextOf(value)) : value);
 }
 
 QString TCustomMaskEdit::Text() const { return IsMasked() ? mask_.TextOf(editor_->text()) : editor_->text(); }
 
-void TCustomMaskEdit::SetText(const QString& value) { PutEditText(IsMasked() ? mask_.EditTextOf(value) : value, 0); }
+void TCustomMaskEdit::SetText(const QString& value) { ReplaceText(IsMasked() ? mask_.EditTextOf(value) : value); }
 
 void TCustomMaskEdit::PutEditText(const QString& text, int caret)
 {
@@ -189,6 +189,13 @@ void TCustomMaskEdit::PutEditText(const QString& text, int caret)
         editor_->setText(text); // textChanged: Change
     if (editor)
         editor->setCursorPosition(caret);
+}
+
+void TCustomMaskEdit::ReplaceText(const QString& text)
+{
+    // Setting the same text again leaves the caret where it is.
+    if (text != editor_->text())
+        PutEditText(text, 0);
 }
 
 int TCustomMaskEdit::SelStart() const

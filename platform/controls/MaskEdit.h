@@ -102,6 +102,7 @@ private:
     // Blanks the selected places; returns where the selection began (the caret when none).
     int ClearSelection(QString& text) const;
     void PutEditText(const QString& text, int caret);
+    void ReplaceText(const QString& text);
     void ApplyLook();
 
     QLineEdit* editor_;
