@@ -81,7 +81,8 @@ bool AllDigits(const QString& s)
 
 TDateTemplate DateTemplate()
 {
-    const QString sample = kv::FormatDateTime(kv::FormatSettings.ShortDateFormat, KvCalendarUse::EncodeDate(9999, 12, 31));
+    const QString sample =
+        kv::FormatDateTime(kv::FormatSettings.ShortDateFormat, KvCalendarUse::EncodeDate(9999, 12, 31));
     const QStringList parts = sample.split(kv::FormatSettings.DateSeparator);
     TDateTemplate t;
     for (int i = 0; i < 3; ++i) {

@@ -410,7 +410,8 @@ void TKvCalendarHint::DrawHintText()
         line(QStringLiteral("   无任何个人提醒信息"), false, false);
     for (const TKvReminder* reminder : cell->CustomDefInfoList) {
         const kv::TDateTimeParts time = kv::DecodeDateTime(reminder->Time);
-        const QString at = QStringLiteral("%1点%2分").arg(time.hour, 2, 10, QChar(u'0')).arg(time.minute, 2, 10, QChar(u'0'));
+        const QString at =
+            QStringLiteral("%1点%2分").arg(time.hour, 2, 10, QChar(u'0')).arg(time.minute, 2, 10, QChar(u'0'));
         bool stop = false;
         for (const QString& text : {QStringLiteral("  ") + reminder->Title + QStringLiteral(":"),
                                     QStringLiteral("    信息: ") + reminder->Info,

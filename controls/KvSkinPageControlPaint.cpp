@@ -258,7 +258,8 @@ void TKvSkinPageControl::PaintGradientLeft(TCanvas& canvas)
         TBitmap bitmap;
         if (imageList_ && page.ImageIndex() != -1 && imageList_->GetBitmap(page.ImageIndex(), bitmap)) {
             bitmap.SetTransparent(true);
-            const int bx = bitmap.Width() < entry.TabRect.Width() ? l + (entry.TabRect.Width() - bitmap.Width()) / 2 : l;
+            const int width = entry.TabRect.Width();
+            const int bx = bitmap.Width() < width ? l + (width - bitmap.Width()) / 2 : l;
             const int by = bitmap.Height() < 34 ? t + (34 - bitmap.Height()) / 2 : t;
             canvas.Draw(bx, by, bitmap);
         }

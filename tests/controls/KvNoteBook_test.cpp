@@ -142,7 +142,8 @@ TEST_P(NoteBookIndexError, AnIndexOutsideTheListIsRefusedWithBothNumbers)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, NoteBookIndexError,
-    ::testing::Values(IndexCase{"Count", 3, "3 is an invalid NoteBookIndex value. NoteBookIndex must be between 0 and 2"},
+    ::testing::Values(IndexCase{"Count", 3,
+                                "3 is an invalid NoteBookIndex value. NoteBookIndex must be between 0 and 2"},
                       IndexCase{"MinusOne", -1,
                                 "-1 is an invalid NoteBookIndex value. NoteBookIndex must be between 0 and 2"}),
     [](const ::testing::TestParamInfo<IndexCase>& info) { return std::string(info.param.name); });

@@ -3,4 +3,7 @@
 find_package(Qt6 REQUIRED COMPONENTS Test)
 kv_add_gtest(controls_calendarui_test
   SOURCES KvSkinCalendar_test.cpp KvDateEdit_test.cpp KvNoteBook_test.cpp KvSkinPageControl_test.cpp
+    CalendarUiWindow_test.cpp
   LIBS kvcontrols Qt6::Test)
+# The date edit's drop-down under its own Xvfb.
+kv_add_gtest(controls_dateedit_xvfb_test SOURCES KvDateEdit_xvfb_test.cpp LIBS kvcontrols Qt6::Test)

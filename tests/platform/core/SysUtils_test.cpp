@@ -56,8 +56,9 @@ TEST_P(FormatDateTimeCase, LettersAreReplacedAndTheRestStands)
 
 INSTANTIATE_TEST_SUITE_P(
     Letters, FormatDateTimeCase,
-    ::testing::Values(FormatCase{"DateUpper", "YYYY-MM-DD", "2024-02-03"}, FormatCase{"DateLower", "yyyy-mm-dd", "2024-02-03"},
-                      FormatCase{"Unpadded", "yy/m/d", "24-2-3"}, FormatCase{"ChineseMonth", "YYYY年MM月", "2024年02月"},
+    ::testing::Values(FormatCase{"DateUpper", "YYYY-MM-DD", "2024-02-03"},
+                      FormatCase{"DateLower", "yyyy-mm-dd", "2024-02-03"}, FormatCase{"Unpadded", "yy/m/d", "24-2-3"},
+                      FormatCase{"ChineseMonth", "YYYY年MM月", "2024年02月"},
                       FormatCase{"LongDayName", "dddd", "星期六"}, FormatCase{"ShortDayName", "ddd", "周六"},
                       FormatCase{"MonthNames", "mmm mmmm", "2月 二月"}, FormatCase{"ShortDate", "ddddd", "2024-02-03"},
                       FormatCase{"MinutesAfterHours", "hh:mm:ss", "09:05:07"},
