@@ -10,7 +10,7 @@
 #include "KvCommonTypes.h"
 #include "KvSkinCtrlBase.h"
 #include "KvSkinHint.h"
-#include "MaskEdit.h"
+#include "Mask.h"
 #include "SysUtils.h"
 
 class TKvSkinCalendar;

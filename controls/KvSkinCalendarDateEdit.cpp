@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <array>
 
+#include "Forms.h"
 #include "KvCommonFuncs.h"
 #include "Resources.h"
 
@@ -231,7 +232,6 @@ TKvDateEdit::TKvDateEdit(TComponent* owner)
     RequestSkin(QStringLiteral("Combobox"));
     editImage_ = SkinManagers ? SkinManagers->GetSkinManager(QStringLiteral("Edit")) : nullptr;
     SetTabStop(true);
-    edit_->SetBorderStyle(bsNone);
     edit_->OnChange = [this](TObject*) { EditChange(); };
     edit_->OnKeyPress = [this](TObject*, QChar& key) { EditKeyPress(key); };
     edit_->SetEditMask(BuildEditMask());

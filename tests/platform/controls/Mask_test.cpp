@@ -4,7 +4,7 @@
 
 #include "KvControlsTest.h"
 
-#include "MaskEdit.h"
+#include "Mask.h"
 #include "SysUtils.h"
 
 namespace {
