@@ -335,6 +335,27 @@ TEST_F(SkinCalendar, TheHintFollowsTheHotDayAndNamesItsLunarDay)
     EXPECT_EQ(hint.GetHintItem(), nullptr);
 }
 
+TEST_F(SkinCalendar, TheHintListsHistoryAndReminders)
+{
+    calendar->SetDate(Day(1930, 3, 10));
+    calendar->AddReminder("植树", "带上铁锹", Day(1930, 3, 12) + 0.375);
+    TKvCalendarHint& hint = calendar->DateCellHint();
+    kvtest::MouseMove(calendar, CellOf(12));
+    const auto* cell = static_cast<const TDateCell*>(hint.GetHintItem());
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->MemorialDay, QStringLiteral("植树节"));
+    EXPECT_FALSE(cell->EraName.isEmpty());
+    ASSERT_EQ(cell->CustomDefInfoList.size(), 1u);
+    hint.Window().ShowNow();
+    const QImage image = kvtest::RenderToPng(&hint.Window(), "calendar-hint-history");
+    // The reminder's heading is drawn in the reminder colour somewhere below the history.
+    bool reminderColour = false;
+    for (int y = 0; y < image.height() && !reminderColour; ++y)
+        for (int x = 0; x < image.width() && !reminderColour; ++x)
+            reminderColour = ColorFromRgb(image.pixel(x, y)) == calendar->CustomDefineColor();
+    EXPECT_TRUE(reminderColour);
+}
+
 // ---- pop-up mode
 
 class PopupCalendar : public SkinCalendar {
@@ -372,6 +393,13 @@ TEST_F(PopupCalendar, TheMonthButtonsLeaveItOpen)
     kvtest::MouseClick(calendar, at);
     EXPECT_TRUE(calendar->Visible());
     EXPECT_EQ(Ymd(calendar->Date()), QStringLiteral("2024-03-10"));
+}
+
+TEST_F(PopupCalendar, KeysDoNotReachAPopUp)
+{
+    form->activateWindow();
+    QTest::keyClick(form->windowHandle(), Qt::Key_Right);
+    EXPECT_EQ(Ymd(calendar->Date()), QStringLiteral("2024-02-10"));
 }
 
 TEST_F(PopupCalendar, AClickOnAnotherWindowClosesIt)

@@ -257,6 +257,45 @@ TEST_F(PageControl, APageShowsTheSkinsClientColours)
     EXPECT_EQ(ColorFromRgb(image.pixel(5, 100)), skin->GetPixel(2, th + 17));
 }
 
+constexpr TColor kPictureBlue = RGB(30, 90, 200);
+
+// Pictures of Size x Size for the tabs: a blue square inside a transparent border of 2 pixels.
+std::unique_ptr<TImageList> Pictures(int size)
+{
+    auto list = std::make_unique<TImageList>(size, size);
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(qRgba(0, 0, 0, 0));
+    for (int y = 2; y < size - 2; ++y)
+        for (int x = 2; x < size - 2; ++x)
+            image.setPixel(x, y, qRgb(30, 90, 200));
+    list->AddImage(image);
+    return list;
+}
+
+TEST_F(PageControl, ATabWithAPictureOverlapsTheNextByFourPixels)
+{
+    const auto pictures = Pictures(16);
+    control->SetImageList(pictures.get());
+    control->Pages(0)->SetImageIndex(0);
+    const QImage image = kvtest::RenderToPng(control, "pagecontrol-picture");
+    // The picture lies 4 pixels into the tab, centred down the strip; the caption follows it.
+    EXPECT_EQ(ColorFromRgb(image.pixel(TabRect(0).Left + 4 + 8, 12)), kPictureBlue);
+    EXPECT_NE(ColorFromRgb(image.pixel(TabRect(0).Left + 4 + 1, 12)), kPictureBlue);
+    EXPECT_EQ(control->Tabs().Items(0)->TabWidth, TabRect(0).Width() - 4);
+    EXPECT_EQ(TabRect(1).Left, TabRect(0).Right - 4);
+    control->SetImageList(nullptr);
+}
+
+TEST_F(PageControl, ATallImageListRaisesTheStripWithoutRealigning)
+{
+    const auto pictures = Pictures(30);
+    const TRect page = control->ActivePage()->BoundsRect();
+    control->SetImageList(pictures.get());
+    EXPECT_EQ(control->TabWidthHeight(), 32);
+    EXPECT_EQ(control->ActivePage()->BoundsRect(), page);
+    control->SetImageList(nullptr);
+}
+
 // ---- the tabs' data list
 
 TEST(TabsDataList, DeletingAnEntryLowersTheLaterIndexes)
