@@ -5,6 +5,7 @@
 
 #include "Classes.h"
 #include "Cursors.h"
+#include "Types.h"
 
 // How a background picture fills a view.
 enum TKvViewBackStyle { VS_Fill, VS_Stretch, VS_None };
@@ -15,8 +16,8 @@ enum TKvLayout { Kv_LayLeft, Kv_LayRight, Kv_LayTop, Kv_LayBottom };
 // Combo boxes: an edit field, or a fixed list.
 enum TKvSkinComboboxStyle { KvcbEditStyle, KvcbFixedStyle };
 
-// The buttons of a combo box or date edit; the combo box unit lists them.
-enum TKvCBButton : int;
+// The drop-down button of a combo box or date edit: its rectangle.
+using TKvCBButton = TRect;
 
 using TDrawButtonEvent = std::function<void(TObject* sender, TKvCBButton button)>;
 

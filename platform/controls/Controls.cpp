@@ -245,6 +245,22 @@ TAnchors AnchorsOfAlign(TAlign align)
     }
 }
 
+// A control that answers WM_NCHITTEST with HTTRANSPARENT hands the mouse over its own surface to its parent.
+bool HitTransparent(QWidget* widget, const QPoint& screenPoint)
+{
+    auto* control = dynamic_cast<TControl*>(widget);
+    return control && control->Perform(WM_NCHITTEST, 0, MAKELPARAM(screenPoint.x(), screenPoint.y())) == HTTRANSPARENT;
+}
+
+// Qt hands an ignored mouse event on to the parent widget.
+bool PassedToParent(TControl* control, QInputEvent* e, const QPoint& screenPoint)
+{
+    if (!HitTransparent(control, screenPoint))
+        return false;
+    e->ignore();
+    return true;
+}
+
 } // namespace
 
 // ---- TControl
@@ -713,13 +729,23 @@ void TControl::PressMouse(QMouseEvent* e, bool doubleClick)
     MouseDown(button, ShiftOf(e), p.x(), p.y());
 }
 
-void TControl::mousePressEvent(QMouseEvent* e) { PressMouse(e, false); }
+void TControl::mousePressEvent(QMouseEvent* e)
+{
+    if (!PassedToParent(this, e, e->globalPosition().toPoint()))
+        PressMouse(e, false);
+}
 
 // Qt gives the second press of a double click as this event alone.
-void TControl::mouseDoubleClickEvent(QMouseEvent* e) { PressMouse(e, true); }
+void TControl::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (!PassedToParent(this, e, e->globalPosition().toPoint()))
+        PressMouse(e, true);
+}
 
 void TControl::mouseReleaseEvent(QMouseEvent* e)
 {
+    if (PassedToParent(this, e, e->globalPosition().toPoint()))
+        return;
     e->accept();
     const TPoint p = e->position().toPoint() - ClientOrigin();
     const TMouseButton button = ButtonOf(e->button());
@@ -735,6 +761,8 @@ void TControl::mouseReleaseEvent(QMouseEvent* e)
 
 void TControl::mouseMoveEvent(QMouseEvent* e)
 {
+    if (PassedToParent(this, e, e->globalPosition().toPoint()))
+        return;
     e->accept();
     const TPoint p = e->position().toPoint() - ClientOrigin();
     MouseMove(ShiftOf(e), p.x(), p.y());
@@ -743,6 +771,8 @@ void TControl::mouseMoveEvent(QMouseEvent* e)
 void TControl::wheelEvent(QWheelEvent* e)
 {
     // A control that does not take the wheel passes it to its parent, up to the form.
+    if (PassedToParent(this, e, e->globalPosition().toPoint()))
+        return;
     e->accept();
     const int delta = e->angleDelta().y();
     if (delta == 0)
@@ -1156,7 +1186,7 @@ TCustomForm* GetParentForm(const TControl* control)
 TControl* FindControlAt(const TPoint& screenPoint)
 {
     for (QWidget* w = QApplication::widgetAt(screenPoint); w; w = w->parentWidget())
-        if (auto* control = dynamic_cast<TControl*>(w))
+        if (auto* control = dynamic_cast<TControl*>(w); control && !HitTransparent(control, screenPoint))
             return control;
     return nullptr;
 }
@@ -1164,7 +1194,7 @@ TControl* FindControlAt(const TPoint& screenPoint)
 QWidget* WindowFromPoint(const TPoint& screenPoint)
 {
     QWidget* w = QApplication::widgetAt(screenPoint);
-    while (w && dynamic_cast<TGraphicControl*>(w))
+    while (w && (dynamic_cast<TGraphicControl*>(w) || HitTransparent(w, screenPoint)))
         w = w->parentWidget();
     return w;
 }

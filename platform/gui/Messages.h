@@ -68,3 +68,8 @@ public:
 
 // Delivers the message to the target before returning (like SendMessage) and gives back its Result.
 std::intptr_t SendMessage(QObject* target, unsigned msg, std::intptr_t wParam = 0, std::intptr_t lParam = 0);
+
+// WM_NCHITTEST (LParam: the screen point): which part of the window lies there. HTTRANSPARENT hands the mouse
+// over the window's own surface to the window beneath (its parent); its child windows keep theirs.
+constexpr unsigned WM_NCHITTEST = 0x0084;
+constexpr std::intptr_t HTTRANSPARENT = -1, HTNOWHERE = 0, HTCLIENT = 1;

@@ -1,0 +1,418 @@
+// The date field that drops down the month calendar, and the combo box's frame and button it draws.
+#include "KvSkinCalendar.h"
+
+#include <QStringList>
+#include <array>
+
+#include "Forms.h"
+#include "KvCommonFuncs.h"
+#include "Resources.h"
+
+// ---- the combo box's frame and button
+
+void DrawComboEditFrame(TCanvas& canvas, const TKvControlSkinManager& edit, int width, int height, bool hot)
+{
+    const int o = hot ? 32 : 0;
+    const int h = edit.GetHeight();
+    const int cap = hot ? 4 : 3;
+    const TColor key = edit.GetPixel(0, 0);
+    // Source and destination rows of the top, middle and bottom bands.
+    const std::array<std::array<int, 4>, 3> rows{{{hot ? 0 : 1, 4, 0, cap},
+                                                  {4, 7, cap, height - 4},
+                                                  {hot ? h - 4 : h - 5, h, height - 4, height}}};
+    // Source and destination columns of the left cap, the stretched middle and the right cap.
+    const int left = hot ? o : o + 1;
+    const std::array<std::array<int, 4>, 3> cols{{{left, left + 4, 0, cap},
+                                                  {left + 4, left + 6, cap, width - 4},
+                                                  {hot ? 60 : 27, hot ? 64 : 32, width - 4, width}}};
+    for (const auto& r : rows)
+        for (const auto& c : cols)
+            edit.DrawTransparent(canvas, Rect(c[0], r[0], c[1], r[1]), Rect(c[2], r[2], c[3], r[3]), key, false);
+}
+
+void DrawComboDropButton(TCanvas& canvas, const TKvControlSkinManager* combobox, const TRect& button, bool overBox,
+                         bool pressed, bool overButton, TColor frameColor)
+{
+    const int x = button.Left + (button.Width() - 7) / 2 + 1;
+    const int y = button.Top + (button.Height() - 4) / 2;
+    if (combobox) {
+        if (overBox) {
+            const int half = combobox->GetWidth() / 2;
+            const int from = pressed ? half : 0;
+            combobox->DrawPart(canvas, Rect(from, 0, from + half, combobox->GetHeight()), button);
+            return;
+        }
+        TBitmap arrow;
+        if (arrow.LoadFromResourceName(HInstance, QStringLiteral("Arrow")))
+            TransparentDraw(canvas, arrow.Canvas(), Rect(x, y, x + 7, y + 4), Rect(0, 4, 7, 8),
+                            arrow.TransparentColor());
+        return;
+    }
+    const int shift = pressed ? 1 : 0;
+    canvas.Pen = {frameColor, 1, psSolid};
+    canvas.MoveTo(button.Left, button.Top + 2);
+    canvas.LineTo(button.Left, button.Bottom - 2);
+    canvas.Pen.Color = overButton && !pressed ? clBlack : frameColor;
+    canvas.Polyline({{x + shift, y + 1 + shift}, {x + 3 + shift, y + 4 + shift}, {x + 7 + shift, y + shift}});
+}
+
+// ---- the text rules
+
+namespace {
+
+enum TDatePartKind { dpYear, dpMonth, dpDay, dpMonthName };
+
+// The short date format's parts, read from how it writes 9999-12-31.
+struct TDateTemplate {
+    std::array<TDatePartKind, 3> kinds{dpYear, dpMonth, dpDay};
+    std::array<int, 3> lengths{4, 2, 2};
+    int maxYear = 9999;
+    bool numeric = true;
+};
+
+bool AllDigits(const QString& s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+TDateTemplate DateTemplate()
+{
+    const QString sample =
+        kv::FormatDateTime(kv::FormatSettings.ShortDateFormat, KvCalendarUse::EncodeDate(9999, 12, 31));
+    const QStringList parts = sample.split(kv::FormatSettings.DateSeparator);
+    TDateTemplate t;
+    for (int i = 0; i < 3; ++i) {
+        const QString part = parts.value(i);
+        t.lengths[size_t(i)] = int(part.size());
+        if (!AllDigits(part)) {
+            t.kinds[size_t(i)] = dpMonthName;
+            t.numeric = false;
+        } else if (part == u"12") {
+            t.kinds[size_t(i)] = dpMonth;
+        } else if (part == u"31") {
+            t.kinds[size_t(i)] = dpDay;
+        } else {
+            t.kinds[size_t(i)] = dpYear;
+            t.maxYear = part.toInt();
+        }
+    }
+    return t;
+}
+
+bool InRange(const QString& part, int low, int high)
+{
+    return AllDigits(part) && part.toInt() >= low && part.toInt() <= high;
+}
+
+int MonthNameIndex(const QString& name)
+{
+    const QString wanted = name.toLower();
+    for (size_t i = 0; i < 12; ++i)
+        if (kv::FormatSettings.ShortMonthNames[i].toLower() == wanted ||
+            kv::FormatSettings.LongMonthNames[i].toLower() == wanted)
+            return int(i) + 1;
+    return 0;
+}
+
+} // namespace
+
+QString TKvDateEdit::BuildEditMask()
+{
+    const TDateTemplate t = DateTemplate();
+    QString mask = QStringLiteral("!");
+    for (size_t i = 0; i < 3; ++i) {
+        if (i > 0)
+            mask += u'/';
+        const QChar letter = t.kinds[i] == dpYear ? u'0' : t.kinds[i] == dpMonthName ? u'L' : u'9';
+        mask += QString(t.lengths[i], letter);
+    }
+    return mask + QStringLiteral(";1; ");
+}
+
+bool TKvDateEdit::IsAcceptableText(const QString& text)
+{
+    const TDateTemplate t = DateTemplate();
+    const QStringList parts = text.split(kv::FormatSettings.DateSeparator);
+    if (parts.size() != 3)
+        return false;
+    for (size_t i = 0; i < 3; ++i) {
+        const QString& part = parts[qsizetype(i)];
+        const TDatePartKind kind = t.kinds[i];
+        for (QChar c : part)
+            if (c != u' ' && (kind == dpMonthName) == (c >= u'0' && c <= u'9'))
+                return false;
+        if (part.trimmed().isEmpty())
+            continue;
+        if (part.contains(u' ')) {
+            const QChar first = part[0];
+            const bool possible = first == u' ' || kind == dpYear || kind == dpMonthName ||
+                                  (kind == dpMonth && first <= u'1') || (kind == dpDay && first <= u'3');
+            if (!possible)
+                return false;
+            continue;
+        }
+        const bool inRange = kind == dpYear    ? InRange(part, 0, t.maxYear)
+                             : kind == dpMonth ? InRange(part, 1, 12)
+                             : kind == dpDay   ? InRange(part, 1, 31)
+                                               : true;
+        if (!inRange)
+            return false;
+    }
+    return true;
+}
+
+bool TKvDateEdit::IsCompleteDate(const QString& text)
+{
+    if (text.contains(u' '))
+        return false;
+    const TDateTemplate t = DateTemplate();
+    const QStringList parts = text.split(kv::FormatSettings.DateSeparator);
+    if (parts.size() != 3)
+        return false;
+    for (size_t i = 0; i < 3; ++i) {
+        const QString& part = parts[qsizetype(i)];
+        switch (t.kinds[i]) {
+        case dpYear:
+            if (!InRange(part, 0, t.maxYear) || (part.toInt() == 0 && t.maxYear != 99))
+                return false;
+            break;
+        case dpMonth:
+            if (!InRange(part, 1, 12))
+                return false;
+            break;
+        case dpDay:
+            if (!InRange(part, 1, 31))
+                return false;
+            break;
+        case dpMonthName:
+            if (MonthNameIndex(part) == 0)
+                return false;
+            break;
+        }
+    }
+    return true;
+}
+
+int TKvDateEdit::MonthFromName(const QString& name)
+{
+    const int month = MonthNameIndex(name);
+    return month > 0 ? month : 1;
+}
+
+kv::TDateTime TKvDateEdit::TextToDate(const QString& text)
+{
+    const TDateTemplate t = DateTemplate();
+    const QStringList parts = text.split(kv::FormatSettings.DateSeparator);
+    kv::TDateTimeParts p;
+    for (size_t i = 0; i < 3 && i < size_t(parts.size()); ++i) {
+        const QString& part = parts[qsizetype(i)];
+        switch (t.kinds[i]) {
+        case dpYear: p.year = part.toInt(); break;
+        case dpMonth:
+        case dpMonthName: p.month = t.kinds[i] == dpMonth ? part.toInt() : MonthFromName(part); break;
+        case dpDay: p.day = part.toInt(); break;
+        }
+    }
+    kv::TDateTime value = 0;
+    if (!kv::TryEncodeDateTime(p, value))
+        throw EConvertError((QStringLiteral("“") + text + QStringLiteral("”不是有效的日期")).toStdString());
+    return value;
+}
+
+// ---- TKvDateEdit
+
+TKvDateEdit::TKvDateEdit(TComponent* owner)
+    : TKvCustomcontrol(owner), edit_(new TMaskEdit(this)), calendar_(new TKvSkinCalendar(this))
+{
+    RequestSkin(QStringLiteral("Combobox"));
+    editImage_ = SkinManagers ? SkinManagers->GetSkinManager(QStringLiteral("Edit")) : nullptr;
+    SetTabStop(true);
+    edit_->OnChange = [this](TObject*) { EditChange(); };
+    edit_->OnKeyPress = [this](TObject*, QChar& key) { EditKeyPress(key); };
+    edit_->SetEditMask(BuildEditMask());
+    calendar_->OnTodayBtnClick = [this](TObject*) { CalendarToday(); };
+    calendar_->OnChange = [this](TObject*) { CalendarChange(); };
+    calendar_->SetTitleH(36);
+    TFont title = calendar_->TitleFont();
+    title.SetSize(9);
+    calendar_->SetTitleFont(title);
+    calendar_->DateCellHint().SetActive(false);
+    calendar_->SetShowCnTitleDate(true);
+    if (!(ComponentState() & csDesigning))
+        calendar_->SetIsPopup(true);
+    SetBounds(0, 0, 100, 22);
+}
+
+void TKvDateEdit::SetParent(TWinControl* parent)
+{
+    TKvCustomcontrol::SetParent(parent);
+    if (!parent)
+        return;
+    calendar_->SetParent(this);
+    edit_->SetParent(this);
+    LayoutParts();
+    ShowDateText();
+}
+
+void TKvDateEdit::ShowDateText()
+{
+    edit_->SetText(kv::FormatDateTime(QStringLiteral("yyyy-mm-dd"), calendar_->Date()));
+}
+
+void TKvDateEdit::LayoutParts()
+{
+    const int w = Width(), h = Height();
+    buttonRect_ = Rect(w - buttonWidth_ - 2, 2, w - 2, h - 2);
+    TBitmap measure(1, 1);
+    measure.Canvas().Font = Font();
+    const int th = measure.Canvas().TextHeight(QStringLiteral("测试"));
+    edit_->SetBounds(4, (h - th) / 2, buttonRect_.Left - 5, th);
+    textRect_ = edit_->BoundsRect();
+}
+
+void TKvDateEdit::Resize()
+{
+    LayoutParts();
+    Invalidate();
+    TKvCustomcontrol::Resize();
+}
+
+void TKvDateEdit::DropDown()
+{
+    TPoint p = ClientToScreen(TPoint(0, Height()));
+    const TRect desktop = Screen->DesktopRect();
+    if (p.x() + calendar_->Width() > desktop.Right)
+        p.setX(desktop.Right - calendar_->Width());
+    if (p.x() < desktop.Left)
+        p.setX(desktop.Left);
+    if (p.y() + calendar_->Height() > desktop.Bottom)
+        p.setY(p.y() - calendar_->Height() - Height());
+    calendar_->PopupAt(p.x(), p.y());
+}
+
+// ---- painting
+
+void TKvDateEdit::Paint()
+{
+    TCanvas& canvas = Canvas();
+    PaintParentBackground(this, canvas, false);
+    if (editImage_)
+        DrawComboEditFrame(canvas, *editImage_, Width(), Height(), overControl_);
+    DrawButton(canvas);
+}
+
+void TKvDateEdit::DrawButton(TCanvas& canvas)
+{
+    if (OnDrawButton) {
+        OnDrawButton(this, buttonRect_);
+        return;
+    }
+    DrawComboDropButton(canvas, SkinManager(), buttonRect_, overControl_, pressed_, overButton_, frameColor_);
+}
+
+// ---- mouse
+
+void TKvDateEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    QPointer<TKvDateEdit> guard(this);
+    TKvCustomcontrol::MouseDown(button, shift, x, y);
+    if (!guard)
+        return;
+    if (CanFocus())
+        SetFocus();
+    pressed_ = overButton_;
+    InvalidateRect(buttonRect_);
+}
+
+void TKvDateEdit::MouseMove(TShiftState shift, int x, int y)
+{
+    if (!overButton_ && buttonRect_.Contains(TPoint(x, y))) {
+        overButton_ = true;
+        InvalidateRect(buttonRect_);
+    }
+    TKvCustomcontrol::MouseMove(shift, x, y);
+}
+
+void TKvDateEdit::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (pressed_) {
+        if (buttonRect_.Contains(TPoint(x, y)))
+            DropDown();
+        pressed_ = false;
+        InvalidateRect(buttonRect_);
+    }
+    TKvCustomcontrol::MouseUp(button, shift, x, y);
+}
+
+void TKvDateEdit::MouseEnter()
+{
+    overControl_ = true;
+    InvalidateFrame();
+    InvalidateRect(buttonRect_);
+    TKvCustomcontrol::MouseEnter();
+}
+
+void TKvDateEdit::MouseLeave()
+{
+    overControl_ = false;
+    overButton_ = false;
+    InvalidateFrame();
+    InvalidateRect(buttonRect_);
+    TKvCustomcontrol::MouseLeave();
+}
+
+void TKvDateEdit::SkinChanged()
+{
+    InvalidateFrame();
+    InvalidateRect(buttonRect_);
+}
+
+// ---- typing and the calendar
+
+void TKvDateEdit::EditKeyPress(QChar& key)
+{
+    if (key == QChar(13) || key == QChar(8))
+        return;
+    QString candidate = edit_->EditText();
+    const int at = edit_->SelStart();
+    if (at < candidate.size())
+        candidate[at] = key;
+    else
+        candidate += key;
+    if (!IsAcceptableText(candidate))
+        key = QChar();
+}
+
+void TKvDateEdit::EditChange()
+{
+    const QString text = edit_->EditText();
+    if (IsCompleteDate(text))
+        ApplyText(text);
+}
+
+// A typed date moves the calendar, whose change shows the text and tells of the new date; this tells it again.
+void TKvDateEdit::ApplyText(const QString& text)
+{
+    const kv::TDateTime before = calendar_->Date();
+    const bool names = !DateTemplate().numeric;
+    calendar_->SetDate(names ? TextToDate(text) : kv::StrToDate(text));
+    if (calendar_->Date() != before)
+        FireEvent(OnDateChange, this);
+}
+
+void TKvDateEdit::CalendarChange()
+{
+    ShowDateText();
+    FireEvent(OnDateChange, this);
+}
+
+void TKvDateEdit::CalendarToday()
+{
+    calendar_->ClosePopup();
+    ShowDateText();
+}

@@ -1,0 +1,90 @@
+// The date edit's drop-down on a real X server of 1920 x 1080 without a window manager (the test's own Xvfb): near
+// the right edge of the desktop the calendar ends at the edge, near the bottom it opens above the field. The test
+// starts its Xvfb and runs the cases of this program again under it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "KvControlsTest.h"
+
+#include "KvSkinCalendar.h"
+
+namespace {
+
+bool InChild() { return std::getenv("KV_XVFB_CHILD") != nullptr; }
+
+std::string SelfPath()
+{
+    char path[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, size_t(n)) : std::string();
+}
+
+TEST(Xvfb, TheDropDownUnderARealXServer)
+{
+    if (InChild())
+        GTEST_SKIP() << "the child runs the cases";
+    kvtest::XvfbServer server({"1920x1080x24"});
+    ASSERT_TRUE(server.Running());
+    const std::string log = kvtest::BinaryDir() + "/test-output/dateedit-xvfb.log";
+    kvtest::ChildProcess child({SelfPath(), "--gtest_filter=XvfbDateEdit.*"},
+                               {{"KV_XVFB_CHILD", "1"}, {"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", server.Display()}},
+                               log);
+    EXPECT_EQ(child.Wait(), 0) << "see " << log;
+}
+
+// A date edit of 100 x 22 alone on a form without a frame, placed by the bottom-left corner of the field.
+class XvfbDateEdit : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!InChild())
+            GTEST_SKIP() << "runs under the test's own Xvfb";
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        ASSERT_EQ(Screen->DesktopRect(), Rect(0, 0, 1920, 1080));
+        kv::FormatSettings = kv::TFormatSettings::ChineseDefaults();
+    }
+    void TearDown() override { form.reset(); }
+
+    // Shows the field with its bottom-left corner at the point and drops the calendar with a click on the button.
+    TPoint DropAt(int left, int bottom)
+    {
+        form = kvtest::MakeForm(Bounds(left, bottom - 22, 100, 22));
+        edit = new TKvDateEdit(form.get());
+        edit->SetParent(form.get());
+        form->Show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form->windowHandle()));
+        EXPECT_TRUE(kvtest::WaitFor(
+            [this] { return form->windowHandle()->geometry().topLeft() == form->BoundsRect().TopLeft(); }));
+        const TRect button = edit->ButtonRect();
+        const TPoint at((button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2);
+        kvtest::MouseMove(edit, at);
+        kvtest::MouseClick(edit, at);
+        TKvSkinCalendar* calendar = edit->Calendar();
+        EXPECT_TRUE(calendar->Visible());
+        EXPECT_TRUE(kvtest::WaitFor(
+            [calendar] { return calendar->windowHandle() && calendar->windowHandle()->isExposed(); }));
+        EXPECT_TRUE(kvtest::WaitFor(
+            [calendar] { return calendar->windowHandle()->geometry().topLeft() == calendar->BoundsRect().TopLeft(); }));
+        return calendar->windowHandle()->geometry().topLeft();
+    }
+
+    std::unique_ptr<TForm> form;
+    TKvDateEdit* edit = nullptr;
+};
+
+TEST_F(XvfbDateEdit, BelowTheFieldWhereThereIsRoom)
+{
+    EXPECT_EQ(DropAt(300, 500), TPoint(300, 500));
+}
+
+TEST_F(XvfbDateEdit, NearTheRightEdgeTheCalendarEndsAtTheEdge)
+{
+    EXPECT_EQ(DropAt(1800, 500), TPoint(1620, 500));
+}
+
+TEST_F(XvfbDateEdit, NearTheBottomTheCalendarOpensAboveTheField)
+{
+    EXPECT_EQ(DropAt(100, 900), TPoint(100, 618));
+}
+
+} // namespace
