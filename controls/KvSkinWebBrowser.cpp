@@ -258,6 +258,8 @@ void TKVEmWeb::SetEditMode(bool value)
 
 void TKVEmWeb::ReadyStateTimer(TObject*)
 {
+    if (Busy())
+        return; // asked again on the next tick
     TWebDocument* document = Document();
     if (!document || document->ReadyState() != QLatin1String("complete"))
         return;

@@ -15,6 +15,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include "Exception.h"
 #include "Forms.h"
 #include "WebEngineDocument.h"
 #include "WebEngineHost.h"
@@ -165,7 +166,18 @@ bool TEmbeddedWB::NavigationRequested(const QString& url, bool mainFrame, TWebNa
     TWebEventArgs args;
     args.Url = url;
     args.UserLink = kind == wnLink;
-    InvokeEvent(DISPID_BEFORENAVIGATE2, args);
+    // The engine waits for the answer: the page cannot be asked meanwhile, and a handler's failure cancels the
+    // navigation and is shown once the engine has its answer.
+    ++navigationRequests_;
+    try {
+        InvokeEvent(DISPID_BEFORENAVIGATE2, args);
+    } catch (const std::exception& error) {
+        args.Cancel = true;
+        QTimer::singleShot(0, [message = std::string(error.what())] {
+            Application->HandleException(nullptr, Exception(message));
+        });
+    }
+    --navigationRequests_;
     if (args.Cancel)
         return false;
     if (profileKind_ != wpMailView || !mainFrame)
@@ -260,6 +272,27 @@ void TEmbeddedWB::InvokeEvent(int dispatchId, TWebEventArgs& args)
 
 bool TEmbeddedWB::TranslateKey(TWebKeyMessage&) { return false; }
 
+// ---- what the page reports, in order, never while a script call waits
+
+void TEmbeddedWB::Deliver(std::function<void()> report)
+{
+    if (scriptDepth_ > 0 || !deferred_.empty()) {
+        deferred_.push_back(std::move(report));
+        return;
+    }
+    report();
+}
+
+void TEmbeddedWB::DeliverDeferred()
+{
+    QPointer<TEmbeddedWB> self(this);
+    while (self && scriptDepth_ == 0 && !deferred_.empty()) {
+        std::function<void()> report = std::move(deferred_.front());
+        deferred_.erase(deferred_.begin());
+        report();
+    }
+}
+
 // ---- script calls
 
 QVariant TEmbeddedWB::CallScript(const QString& function, const QVariantList& arguments, bool changes,
@@ -267,6 +300,11 @@ QVariant TEmbeddedWB::CallScript(const QString& function, const QVariantList& ar
 {
     if (!page_ || rendererDead_)
         throw EWebScriptError("the page is not there");
+    if (navigationRequests_ > 0)
+        throw EWebScriptError("the page is deciding a navigation");
+    // The engine answers no call made while another waits; failing at once beats waiting for the time-out.
+    if (scriptDepth_ > 0)
+        throw EWebScriptError("the page is answering another call");
     const QString call =
         QStringLiteral("kv.call(%1, %2, %3)")
             .arg(QString::fromUtf8(QJsonDocument(QJsonArray{function}).toJson(QJsonDocument::Compact)).mid(1).chopped(1),
@@ -296,9 +334,13 @@ QVariant TEmbeddedWB::CallScript(const QString& function, const QVariantList& ar
         timeout.start(ScriptTimeout);
         QPointer<TEmbeddedWB> self(this);
         TCloseRefusal refusal(GetParentForm(this));
+        ++scriptDepth_;
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         if (!self)
             throw EWebScriptError("the browser went away while it was asked");
+        --scriptDepth_;
+        if (!deferred_.empty())
+            QTimer::singleShot(0, this, [this] { DeliverDeferred(); });
     }
     if (!reply->done)
         throw EWebScriptError(rendererDead_ ? "the page went away" : "the page did not answer in time");
@@ -335,14 +377,24 @@ void TEmbeddedWB::MakeView()
     }
     document_ = std::make_unique<TWebEngineDocument>(this);
 
-    QObject::connect(page_, &QWebEnginePage::loadStarted, view_, [this] { LoadStarted(); });
-    QObject::connect(page_, &QWebEnginePage::loadProgress, view_, [this](int percent) { LoadProgress(percent); });
-    QObject::connect(page_, &QWebEnginePage::loadFinished, view_, [this](bool ok) { LoadFinished(ok); });
+    // The engine reports these from inside its own work, where the page cannot answer a script call: the events
+    // they fire come once the engine is done.
+    QObject::connect(page_, &QWebEnginePage::loadStarted, view_, [this] { Deliver([this] { LoadStarted(); }); },
+                     Qt::QueuedConnection);
+    QObject::connect(
+        page_, &QWebEnginePage::loadProgress, view_,
+        [this](int percent) { Deliver([this, percent] { LoadProgress(percent); }); }, Qt::QueuedConnection);
+    QObject::connect(
+        page_, &QWebEnginePage::loadFinished, view_, [this](bool ok) { Deliver([this, ok] { LoadFinished(ok); }); },
+        Qt::QueuedConnection);
     QObject::connect(page_, &QWebEnginePage::renderProcessTerminated, view_, [this] { RendererGone(); });
     // A link that asks for a new window is a link like any other; no window opens.
     QObject::connect(page_, &QWebEnginePage::newWindowRequested, view_, [this](QWebEngineNewWindowRequest& request) {
-        if (request.isUserInitiated())
-            NavigationRequested(request.requestedUrl().toString(), true, wnLink);
+        if (!request.isUserInitiated())
+            return;
+        QTimer::singleShot(0, view_, [this, url = request.requestedUrl().toString()] {
+            Deliver([this, url] { NavigationRequested(url, true, wnLink); });
+        });
     });
 
     view_->setGeometry(0, 0, width(), height());

@@ -10,6 +10,7 @@
 #include <QWebEngineView>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "Controls.h"
 #include "WebDocument.h"
@@ -109,6 +110,8 @@ public:
     int ScriptTimeout = 10000; // ms
     // Script calls made so far (each is one round trip to the page).
     int ScriptCalls() const { return scriptCalls_; }
+    // A script call is waiting for its answer; another cannot be made now.
+    bool Busy() const { return scriptDepth_ > 0; }
 
     // Opens the address outside, with the system's handler of its scheme.
     static void OpenOutside(const QString& url);
@@ -154,16 +157,22 @@ private:
     void WatchInput(QObject* widget);
     bool FilterKey(QObject* widget, QKeyEvent* key);
     void RendererGone();
+    // Runs a report of the page now, or after the script call that waits (in the order they came).
+    void Deliver(std::function<void()> report);
+    void DeliverDeferred();
 
     TWebProfileKind profileKind_ = wpMailView;
     QString viewFolder_;
     bool hostScrolls_ = false;
     QString locationUrl_;
     bool rendererDead_ = false;
+    int navigationRequests_ = 0; // the engine is waiting for a before-navigate
     int readyState_ = READYSTATE_UNINITIALIZED;
     bool loadedOnce_ = false;
     bool passingKey_ = false;
     int scriptCalls_ = 0;
+    int scriptDepth_ = 0;
+    std::vector<std::function<void()>> deferred_;
     QPointer<QWebEngineView> view_;
     QPointer<TWebEnginePage> page_;
     std::unique_ptr<TWebHostBridge> bridge_;

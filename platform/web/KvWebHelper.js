@@ -110,10 +110,11 @@
         before.setEnd(r.startContainer, r.startOffset);
         return before.toString().length;
     };
-    function pointAt(nodes, position) {
+    // A position between two text nodes starts the later one, or ends the earlier one.
+    function pointAt(nodes, position, isEnd) {
         let left = Math.max(0, position);
         for (const n of nodes) {
-            if (left <= n.data.length) return [n, left];
+            if (left < n.data.length || (isEnd && left === n.data.length)) return [n, left];
             left -= n.data.length;
         }
         if (nodes.length) { const n = nodes[nodes.length - 1]; return [n, n.data.length]; }
@@ -123,8 +124,9 @@
         if (!document.body) return false;
         const nodes = textNodes();
         const r = document.createRange();
-        const [startNode, startOffset] = pointAt(nodes, start);
-        const [endNode, endOffset] = pointAt(nodes, start + Math.max(0, length));
+        const end = start + Math.max(0, length);
+        const [startNode, startOffset] = pointAt(nodes, start, end === start);
+        const [endNode, endOffset] = end === start ? [startNode, startOffset] : pointAt(nodes, end, true);
         r.setStart(startNode, startOffset);
         r.setEnd(endNode, endOffset);
         select(r);
@@ -230,12 +232,39 @@
         'fontname', 'fontsize', 'forecolor', 'backcolor', 'formatblock', 'undo', 'redo', 'createlink', 'unlink',
         'inserthorizontalrule', 'insertimage', 'selectall'];
 
+    // How far the content reaches: the box of everything in the body, with the body's margins. Measuring it takes
+    // the whole layout, so it is kept until the document, its pictures or the view change.
+    let extent = null;
+    function layoutChanged() { extent = null; }
+    function contentExtent() {
+        if (extent) return extent;
+        const b = document.body;
+        if (!b) return { width: 0, height: 0 };
+        const r = document.createRange();
+        r.selectNodeContents(b);
+        const box = r.getBoundingClientRect();
+        const style = getComputedStyle(b);
+        extent = {
+            width: Math.ceil(box.right + window.scrollX + (parseFloat(style.marginRight) || 0)),
+            height: Math.ceil(box.bottom + window.scrollY + (parseFloat(style.marginBottom) || 0))
+        };
+        return extent;
+    }
+    // Scroll sizes as the platform's browser gives them: the scrolled size when the content overflows the view,
+    // else the content's own extent (never the view's size), so a host can tell content that fits.
     kv.scroll = function () {
         const e = document.documentElement, b = document.body;
+        if (!e) return {};
+        const fullWidth = Math.max(e.scrollWidth, b ? b.scrollWidth : 0);
+        const fullHeight = Math.max(e.scrollHeight, b ? b.scrollHeight : 0);
+        const overflowsWidth = fullWidth > e.clientWidth, overflowsHeight = fullHeight > window.innerHeight;
+        const extent = overflowsWidth && overflowsHeight ? null : contentExtent();
+        const width = overflowsWidth ? fullWidth : Math.min(fullWidth, extent.width);
+        const height = overflowsHeight ? fullHeight : Math.min(fullHeight, extent.height);
         return {
-            clientWidth: e ? e.clientWidth : 0, scrollWidth: e ? e.scrollWidth : 0,
-            scrollHeight: e ? e.scrollHeight : 0, scrollLeft: e ? e.scrollLeft : 0, scrollTop: e ? e.scrollTop : 0,
-            bodyScrollWidth: b ? b.scrollWidth : 0, bodyScrollHeight: b ? b.scrollHeight : 0,
+            clientWidth: e.clientWidth, scrollWidth: width, scrollHeight: height,
+            scrollLeft: e.scrollLeft, scrollTop: e.scrollTop,
+            bodyScrollWidth: b ? width : 0, bodyScrollHeight: b ? height : 0,
             bodyScrollLeft: b ? b.scrollLeft : 0, bodyScrollTop: b ? b.scrollTop : 0
         };
     };
@@ -259,7 +288,7 @@
     // ---- body and document
 
     let dirty = false;
-    const watcher = new MutationObserver(function () { dirty = true; });
+    const watcher = new MutationObserver(function () { dirty = true; layoutChanged(); });
     function watch() {
         if (document.documentElement)
             watcher.observe(document.documentElement, { childList: true, subtree: true, attributes: true, characterData: true });
@@ -294,6 +323,7 @@
         document.replaceChild(root, document.documentElement);
         watcher.takeRecords();
         dirty = false;
+        layoutChanged();
         watch();
         return true;
     };
@@ -304,7 +334,10 @@
     // One call from the host: the helper's result, or the error it raised. Calls that change the document count
     // a generation, so the host can tell a pushed state from before its change.
     kv.call = function (name, args, changes) {
-        if (changes) generation++;
+        if (changes) {
+            generation++;
+            layoutChanged();
+        }
         try {
             const value = kv[name].apply(null, args);
             return { ok: true, value: value === undefined ? null : value, generation: generation };
@@ -326,10 +359,11 @@
         state.reason = reasons & kUi ? 'ui' : 'scroll';
         host.stateChanged(state);
     }
+    // Timers do not run in this world while page scripts are off; a microtask runs once the event is handled.
     function schedule(reason) {
         const first = pending === 0;
         pending |= reason;
-        if (first) setTimeout(push, 0);
+        if (first) Promise.resolve().then(push);
     }
     function connect() {
         if (typeof qt === 'undefined' || !qt.webChannelTransport) return;
@@ -342,9 +376,10 @@
         document.addEventListener(type, function () { schedule(kUi); }, true);
     });
     document.addEventListener('input', function () { dirty = true; schedule(kUi); }, true);
-    document.addEventListener('DOMContentLoaded', function () { watch(); schedule(kUi | kScroll); });
+    document.addEventListener('DOMContentLoaded', function () { watch(); layoutChanged(); schedule(kUi | kScroll); });
+    document.addEventListener('load', function () { layoutChanged(); schedule(kScroll); }, true); // pictures
     window.addEventListener('scroll', function () { schedule(kScroll); }, true);
-    window.addEventListener('resize', function () { schedule(kScroll); });
-    window.addEventListener('load', function () { schedule(kUi | kScroll); });
+    window.addEventListener('resize', function () { layoutChanged(); schedule(kScroll); });
+    window.addEventListener('load', function () { layoutChanged(); schedule(kUi | kScroll); });
     connect();
 })();

@@ -19,7 +19,8 @@ constexpr unsigned IDM_FIND = 67, IDM_STRIKETHROUGH = 91, IDM_TRISTATEBOLD = 95,
 constexpr unsigned IDM_TRISTATEUNDERLINE = 97, IDM_HYPERLINK = 2124, IDM_HORIZONTALLINE = 2150, IDM_IMAGE = 2168;
 constexpr unsigned IDM_GETBLOCKFMTS = 2233;
 
-// Scroll sizes and offsets of the document element and of the body.
+// Scroll sizes and offsets of the document element and of the body. A size is the scrolled size when the content
+// overflows the view, else the content's own extent.
 struct TWebScrollMetrics {
     int clientWidth = 0;
     int scrollWidth = 0;

@@ -85,6 +85,14 @@ void TViewFolderInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
 
 void TWebHostBridge::stateChanged(const QVariantMap& state)
 {
-    if (owner_)
-        owner_->StateArrived(state);
+    // Delivered from the engine's own work: the events it fires come once the engine is done.
+    QMetaObject::invokeMethod(
+        this, [this, state] {
+            if (owner_)
+                owner_->Deliver([owner = owner_, state] {
+                    if (owner)
+                        owner->StateArrived(state);
+                });
+        },
+        Qt::QueuedConnection);
 }
