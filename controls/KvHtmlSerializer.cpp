@@ -93,23 +93,9 @@ bool Inside(const THtmlNode& node, const Names& names)
     return false;
 }
 
-const THtmlNode* Sibling(const THtmlNode& node, int step)
-{
-    const THtmlNode* parent = node.Parent();
-    if (!parent)
-        return nullptr;
-    const auto& children = parent->Children();
-    for (std::size_t i = 0; i < children.size(); ++i)
-        if (children[i].get() == &node) {
-            const std::ptrdiff_t at = std::ptrdiff_t(i) + step;
-            return at >= 0 && at < std::ptrdiff_t(children.size()) ? children[std::size_t(at)].get() : nullptr;
-        }
-    return nullptr;
-}
-
 // White space as a reader sees it: runs become one blank, and a blank where the writer starts a line (or where a
 // line starts or ends anyway) goes, so that writing, loading and writing again gives the same text.
-QString CollapseWhiteSpace(const THtmlNode& node, const QString& text)
+QString CollapseWhiteSpace(const THtmlNode& node, const THtmlNode* before, const THtmlNode* after, const QString& text)
 {
     QString out;
     out.reserve(text.size());
@@ -127,8 +113,6 @@ QString CollapseWhiteSpace(const THtmlNode& node, const QString& text)
     }
     if (blank)
         out += QLatin1Char(' ');
-    const THtmlNode* before = Sibling(node, -1);
-    const THtmlNode* after = Sibling(node, 1);
     const bool lineBefore = before ? StartsLine(before) : IsBlockParent(node.Parent());
     const bool lineAfter = after ? StartsLine(after) : IsBlockParent(node.Parent());
     if (lineBefore && out.startsWith(QLatin1Char(' ')))
@@ -187,7 +171,7 @@ QString TKvHtmlSerializer::SerializeDocument(const THtmlDocument& document)
 QString TKvHtmlSerializer::SerializeElement(const THtmlNode& node, int depth)
 {
     switch (node.NodeKind()) {
-    case THtmlNode::Kind::Text: return Text(node);
+    case THtmlNode::Kind::Text: return Text(node, nullptr, nullptr);
     case THtmlNode::Kind::Comment: return Comment(node);
     case THtmlNode::Kind::Element: break;
     default: throw EKvSerializeError("a node that is no element, text or comment");
@@ -223,8 +207,15 @@ QString TKvHtmlSerializer::SerializeElement(const THtmlNode& node, int depth)
         }
     }
     QString content;
-    for (const auto& child : node.Children())
-        content += SerializeElement(*child, depth + 1);
+    const auto& children = node.Children();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const THtmlNode& child = *children[i];
+        if (child.NodeKind() == THtmlNode::Kind::Text)
+            content += Text(child, i > 0 ? children[i - 1].get() : nullptr,
+                            i + 1 < children.size() ? children[i + 1].get() : nullptr);
+        else
+            content += SerializeElement(child, depth + 1);
+    }
     // A parser drops one line break right after these start tags.
     if (PreformattedElements().contains(tag) && content.startsWith(QLatin1Char('\n')))
         content.prepend(QLatin1Char('\n'));
@@ -243,13 +234,13 @@ QString TKvHtmlSerializer::SerializeElement(const THtmlNode& node, int depth)
     return text;
 }
 
-QString TKvHtmlSerializer::Text(const THtmlNode& node)
+QString TKvHtmlSerializer::Text(const THtmlNode& node, const THtmlNode* before, const THtmlNode* after)
 {
     QString text = QString::fromStdString(node.Data());
     if (node.Parent() && node.Parent()->IsElement() && RawTextElements().contains(NameOf(*node.Parent())))
         return text;
     if (!Inside(node, PreformattedElements()))
-        text = CollapseWhiteSpace(node, text);
+        text = CollapseWhiteSpace(node, before, after, text);
     KvSkinWebBrowser::EncodeEntities(text);
     return text;
 }

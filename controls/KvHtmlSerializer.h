@@ -28,7 +28,8 @@ public:
     QString SerializeElement(const THtmlNode& node, int depth);
 
 private:
-    QString Text(const THtmlNode& node);
+    // A text node between its siblings (none at the ends of its parent).
+    QString Text(const THtmlNode& node, const THtmlNode* before, const THtmlNode* after);
     static QString Comment(const THtmlNode& node);
     QString Attributes(const THtmlNode& element, const QString& tag, int& written) const;
     QString AttributeValue(const QString& tag, const QString& name, QString value, bool& write) const;

@@ -82,6 +82,26 @@ TEST_F(EditorEngine, ChineseTypedAndAWordMadeBold)
     EXPECT_FALSE(shot.isNull());
 }
 
+TEST_F(EditorEngine, KeysPassTheFilterAndItsHandlersMayChangeOrEatThem)
+{
+    Browser()->OnKeyPress = [](TObject*, QChar& key) {
+        if (key == QLatin1Char('x'))
+            key = QLatin1Char('y');
+    };
+    Browser()->OnKeyDown = [](TObject*, unsigned short& key, TShiftState) {
+        if (key == 'Q')
+            key = 0;
+    };
+    QTest::keyClicks(Input(), "axqb");
+    QTest::keyClick(Input(), Qt::Key_F5);
+    QTest::keyClick(Input(), Qt::Key_Backspace);
+    QTest::keyClicks(Input(), "c");
+    Browser()->OnKeyPress = nullptr;
+    Browser()->OnKeyDown = nullptr;
+    EXPECT_TRUE(BodyTextIs("ayc")) << Browser()->GetBodyText().toStdString();
+    EXPECT_EQ(Browser()->LocationURL(), "about:blank");
+}
+
 TEST_F(EditorEngine, PartlyBoldSelectionIsNotBold)
 {
     editor->WriteHtml("<html><head></head><body><p>ab<b>cd</b></p></body></html>");
@@ -191,6 +211,17 @@ TEST_F(EditorEngine, TheFormRefusesToCloseWhileThePageIsAsked)
     form->Close();
     EXPECT_TRUE(closedAfterwards) << "and it is back afterwards";
     form->OnCloseQuery = nullptr;
+}
+
+TEST_F(EditorEngine, ACallPastItsTimeOutEndsTheWaitAndTheNextCallGetsItsOwnAnswer)
+{
+    editor->WriteHtml("<html><head><title>late</title></head><body></body></html>");
+    const int timeout = Browser()->ScriptTimeout;
+    Browser()->ScriptTimeout = 0;
+    EXPECT_THROW(Browser()->CallScript("bodyText"), EWebScriptError);
+    Browser()->ScriptTimeout = timeout;
+    EXPECT_FALSE(Browser()->Busy());
+    EXPECT_EQ(Browser()->CallScript("title").toString(), "late");
 }
 
 } // namespace

@@ -322,6 +322,7 @@ TEST_F(HtmlEditor, LinkDialogMakesALinkOfTheSelection)
         dialog->EdtUrl->setFocus();
         QTest::keyClick(dialog->EdtUrl, Qt::Key_End);
         QTest::keyClicks(dialog->EdtUrl, "a.cn/x");
+        kvtest::RenderToPng(dialog, "html-link-dialog");
         kvtest::MouseClick(dialog->BtnOk, TPoint(10, 10));
     });
     EXPECT_TRUE(editor->ShowHyperlinkDialog());

@@ -109,6 +109,8 @@ TEST(HtmlSerializer, TheEditorsOwnAddressCountsAsTheBlankPage)
 
 TEST(HtmlSerializer, CommentWithoutEndGainsAll)
 {
+    EXPECT_EQ(Serialize("<body><p>x</p><!--x"),
+              "<html>\r\n  <head></head>\r\n  <body>\r\n    <p>x</p><!--x -->\r\n  </body>\r\n</html>");
     TKvHtmlSerializer serializer;
     EXPECT_EQ(serializer.SerializeElement(*THtmlNode::NewComment("x"), 3), "<!--x -->");
     EXPECT_EQ(serializer.SerializeElement(*THtmlNode::NewComment(""), 3), "<!-- -->");
