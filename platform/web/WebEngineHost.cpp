@@ -3,9 +3,25 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
+
+namespace {
+
+QLoggingCategory::CategoryFilter previousFilter = nullptr;
+
+// The engine reports its graphics set-up at start; the system writes no such output.
+void QuietEngineStart(QLoggingCategory* category)
+{
+    if (previousFilter)
+        previousFilter(category);
+    if (qstrcmp(category->categoryName(), "qt.webenginecontext") == 0)
+        category->setEnabled(QtInfoMsg, false);
+}
+
+} // namespace
 
 QWebEngineProfile* WebProfile(TWebProfileKind kind)
 {
@@ -13,6 +29,11 @@ QWebEngineProfile* WebProfile(TWebProfileKind kind)
     QPointer<QWebEngineProfile>& profile = profiles[kind == wpEditor ? 1 : 0];
     if (profile)
         return profile;
+    static const bool quiet = [] {
+        previousFilter = QLoggingCategory::installFilter(QuietEngineStart);
+        return true;
+    }();
+    (void)quiet;
     // A profile without a storage name is off the record: nothing reaches the disk.
     profile = new QWebEngineProfile(QCoreApplication::instance());
     profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
