@@ -1,6 +1,7 @@
 #include "KvHtmlDialogs.h"
 
 #include <QFileDialog>
+#include <QTimer>
 
 #include "KvSkinManager.h"
 
@@ -20,13 +21,7 @@ T* Add(TFormBase1* form, const TRect& bounds, const QString& caption = {})
     return control;
 }
 
-QLineEdit* AddEdit(TFormBase1* form, const TRect& bounds)
-{
-    auto* edit = new QLineEdit(form);
-    edit->setGeometry(bounds.Offset(0, ClientTop()).ToQRect());
-    edit->setFrame(true);
-    return edit;
-}
+TKvSkinEdit* AddEdit(TFormBase1* form, const TRect& bounds) { return Add<TKvSkinEdit>(form, bounds); }
 
 void MakeDialog(TFormBase1* form, const QString& caption, int clientWidth, int clientHeight)
 {
@@ -35,6 +30,17 @@ void MakeDialog(TFormBase1* form, const QString& caption, int clientWidth, int c
     form->KvFrmSkin1->SetBorderIcons(biSystemMenu);
     form->SetClientSize(clientWidth, clientHeight + ClientTop() + 7);
     form->Position = poOwnerFormCenter;
+}
+
+// The edit that has the focus once the dialog is on the screen.
+void FocusOnShow(TFormBase1* form, TWinControl* control)
+{
+    form->OnShow = [control](TObject*) {
+        QTimer::singleShot(0, control, [control] {
+            if (control->CanFocus())
+                control->SetFocus();
+        });
+    };
 }
 
 TKvSpeedButton* AddButton(TFormBase1* form, const TRect& bounds, const QString& caption, TModalResult result)
@@ -54,19 +60,19 @@ TFrmHtmlLink::TFrmHtmlLink(TComponent* owner) : TFormBase1(owner)
     SetName(QStringLiteral("FrmHtmlLink"));
     MakeDialog(this, QStringLiteral("超链接"), 360, 80);
     Add<TKvLabel>(this, Rect(12, 14, 60, 30), QStringLiteral("URL："));
-    EdtUrl = AddEdit(this, Rect(64, 10, 348, 32));
+    EdtUrl = AddEdit(this, Rect(64, 11, 348, 31));
     BtnOk = AddButton(this, Rect(188, 46, 263, 70), QStringLiteral("确定"), mrOk);
     BtnCancel = AddButton(this, Rect(273, 46, 348, 70), QStringLiteral("取消"), mrCancel);
 }
 
 bool TFrmHtmlLink::Execute(QString& url)
 {
-    EdtUrl->setText(url);
-    EdtUrl->selectAll();
-    EdtUrl->setFocus();
+    EdtUrl->SetText(url);
+    EdtUrl->SelectAll();
+    FocusOnShow(this, EdtUrl);
     if (ShowModal() != mrOk)
         return false;
-    url = EdtUrl->text().trimmed();
+    url = EdtUrl->Text().trimmed();
     return true;
 }
 
@@ -77,32 +83,32 @@ TFrmHtmlPicture::TFrmHtmlPicture(TComponent* owner) : TFormBase1(owner)
     SetName(QStringLiteral("FrmHtmlPicture"));
     MakeDialog(this, QStringLiteral("图片"), 400, 112);
     Add<TKvLabel>(this, Rect(12, 14, 80, 30), QStringLiteral("图片源："));
-    EdtSource = AddEdit(this, Rect(84, 10, 304, 32));
+    EdtSource = AddEdit(this, Rect(84, 11, 304, 31));
     BtnBrowse = AddButton(this, Rect(312, 9, 388, 33), QStringLiteral("浏览..."), mrNone);
     BtnBrowse->OnClick = [this](TObject* sender) { BtnBrowseClick(sender); };
     Add<TKvLabel>(this, Rect(12, 48, 80, 64), QStringLiteral("替代文本："));
-    EdtAlt = AddEdit(this, Rect(84, 44, 388, 66));
+    EdtAlt = AddEdit(this, Rect(84, 45, 388, 65));
     BtnOk = AddButton(this, Rect(228, 80, 303, 104), QStringLiteral("确定"), mrOk);
     BtnCancel = AddButton(this, Rect(313, 80, 388, 104), QStringLiteral("取消"), mrCancel);
 }
 
 void TFrmHtmlPicture::BtnBrowseClick(TObject*)
 {
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("选择图片"), EdtSource->text(),
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("选择图片"), EdtSource->Text(),
                                                       QStringLiteral("图片文件 (*.jpg *.jpeg *.gif *.png *.bmp)"));
     if (!file.isEmpty())
-        EdtSource->setText(file);
+        EdtSource->SetText(file);
 }
 
 bool TFrmHtmlPicture::Execute(QString& source, QString& alternative)
 {
-    EdtSource->setText(source);
-    EdtAlt->setText(alternative);
-    EdtSource->setFocus();
+    EdtSource->SetText(source);
+    EdtAlt->SetText(alternative);
+    FocusOnShow(this, EdtSource);
     if (ShowModal() != mrOk)
         return false;
-    source = EdtSource->text().trimmed();
-    alternative = EdtAlt->text();
+    source = EdtSource->Text().trimmed();
+    alternative = EdtAlt->Text();
     return !source.isEmpty();
 }
 
@@ -113,7 +119,7 @@ TFrmHtmlFind::TFrmHtmlFind(TComponent* owner) : TFormBase1(owner)
     SetName(QStringLiteral("FrmHtmlFind"));
     MakeDialog(this, QStringLiteral("查找"), 400, 118);
     Add<TKvLabel>(this, Rect(12, 14, 80, 30), QStringLiteral("查找内容："));
-    EdtText = AddEdit(this, Rect(84, 10, 292, 32));
+    EdtText = AddEdit(this, Rect(84, 11, 292, 31));
     ChkWholeWord = Add<TKvCheckBox>(this, Rect(12, 44, 110, 62), QStringLiteral("全字匹配"));
     ChkMatchCase = Add<TKvCheckBox>(this, Rect(12, 68, 110, 86), QStringLiteral("区分大小写"));
     Add<TKvLabel>(this, Rect(130, 46, 170, 62), QStringLiteral("方向："));
@@ -128,7 +134,7 @@ TFrmHtmlFind::TFrmHtmlFind(TComponent* owner) : TFormBase1(owner)
 
 void TFrmHtmlFind::BtnFindNextClick(TObject*)
 {
-    const QString text = EdtText->text();
+    const QString text = EdtText->Text();
     if (text.isEmpty() || !OnFind)
         return;
     const bool found = OnFind(text, ChkMatchCase->Checked(), ChkWholeWord->Checked(), RbUp->Checked());
@@ -137,6 +143,6 @@ void TFrmHtmlFind::BtnFindNextClick(TObject*)
 
 void TFrmHtmlFind::Execute()
 {
-    EdtText->setFocus();
+    FocusOnShow(this, EdtText);
     ShowModal();
 }

@@ -1,13 +1,11 @@
-// The HTML editor's own dialogs in the skinned frame: the link, the picture and the find dialog. Their edits are
-// plain line edits until the skinned edits exist.
+// The HTML editor's own dialogs in the skinned frame: the link, the picture and the find dialog.
 #pragma once
 
-#include <QLineEdit>
-#include <QPointer>
 #include <functional>
 
 #include "FrmBase1.h"
 #include "KvCheckBox.h"
+#include "KvEdits.h"
 #include "KvLabel.h"
 #include "KvRadioButton.h"
 #include "KvSpeedButton.h"
@@ -19,7 +17,7 @@ public:
     // Shows the dialog with the address; true and the address typed when the user chose OK.
     bool Execute(QString& url);
 
-    QLineEdit* EdtUrl;
+    TKvSkinEdit* EdtUrl;
     TKvSpeedButton* BtnOk;
     TKvSpeedButton* BtnCancel;
 };
@@ -30,8 +28,8 @@ public:
     explicit TFrmHtmlPicture(TComponent* owner);
     bool Execute(QString& source, QString& alternative);
 
-    QLineEdit* EdtSource;
-    QLineEdit* EdtAlt;
+    TKvSkinEdit* EdtSource;
+    TKvSkinEdit* EdtAlt;
     TKvSpeedButton* BtnBrowse;
     TKvSpeedButton* BtnOk;
     TKvSpeedButton* BtnCancel;
@@ -49,7 +47,7 @@ public:
     void Execute();
 
     TKvFindEvent OnFind;
-    QLineEdit* EdtText;
+    TKvSkinEdit* EdtText;
     TKvCheckBox* ChkWholeWord;
     TKvCheckBox* ChkMatchCase;
     TKvRadioButton* RbUp;

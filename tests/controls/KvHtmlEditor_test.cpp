@@ -298,6 +298,18 @@ TEST_F(HtmlEditor, DisplayChangesReachTheWindowAndTheirFailuresStayThere)
 
 // ---- the dialogs, driven by the keyboard and the mouse while they are modal
 
+// Types into an edit of a dialog through the dialog's window, after a key that moves the caret.
+void Type(TCustomForm* dialog, TWinControl* edit, const char* text, Qt::Key first = Qt::Key_unknown)
+{
+    edit->SetFocus();
+    ASSERT_TRUE(kvtest::WaitFor([edit] { return edit->Focused(); }));
+    QWindow* window = kvtest::WindowOf(dialog);
+    if (first != Qt::Key_unknown)
+        QTest::keyClick(window, first);
+    for (const char* c = text; *c; ++c)
+        QTest::keyClick(window, *c);
+}
+
 // Runs Step once the dialog of that class is up and showing.
 template <class Dialog>
 void WhenShown(std::function<void(Dialog*)> step)
@@ -318,10 +330,8 @@ void WhenShown(std::function<void(Dialog*)> step)
 TEST_F(HtmlEditor, LinkDialogMakesALinkOfTheSelection)
 {
     WhenShown<TFrmHtmlLink>([](TFrmHtmlLink* dialog) {
-        EXPECT_EQ(dialog->EdtUrl->text(), "http://");
-        dialog->EdtUrl->setFocus();
-        QTest::keyClick(dialog->EdtUrl, Qt::Key_End);
-        QTest::keyClicks(dialog->EdtUrl, "a.cn/x");
+        EXPECT_EQ(dialog->EdtUrl->Text(), "http://");
+        Type(dialog, dialog->EdtUrl, "a.cn/x", Qt::Key_End);
         kvtest::RenderToPng(dialog, "html-link-dialog");
         kvtest::MouseClick(dialog->BtnOk, TPoint(10, 10));
     });
@@ -339,11 +349,12 @@ TEST_F(HtmlEditor, LinkDialogCancelledChangesNothing)
 TEST_F(HtmlEditor, PictureDialogInsertsThePictureWithItsText)
 {
     WhenShown<TFrmHtmlPicture>([](TFrmHtmlPicture* dialog) {
-        QTest::keyClicks(dialog->EdtSource, "/p/a\"b.png");
+        Type(dialog, dialog->EdtSource, "/p/a\"b.png");
         // Chinese arrives from the input method as committed text.
+        dialog->EdtAlt->SetFocus();
         QInputMethodEvent typed;
         typed.setCommitString(QString::fromUtf8("图"));
-        QCoreApplication::sendEvent(dialog->EdtAlt, &typed);
+        QCoreApplication::sendEvent(dialog->EdtAlt->EditorWidget(), &typed);
         const QImage shot = kvtest::RenderToPng(dialog, "html-picture-dialog");
         EXPECT_FALSE(shot.isNull());
         kvtest::MouseClick(dialog->BtnOk, TPoint(10, 10));
@@ -357,7 +368,7 @@ TEST_F(HtmlEditor, FindDialogFindsUntilClosedAndSaysWhenNothingIsFound)
     doc().findAnswer = false;
     QString status;
     WhenShown<TFrmHtmlFind>([&](TFrmHtmlFind* dialog) {
-        QTest::keyClicks(dialog->EdtText, "abc");
+        Type(dialog, dialog->EdtText, "abc");
         kvtest::MouseClick(dialog->ChkMatchCase, TPoint(5, 8));
         kvtest::MouseClick(dialog->BtnFindNext, TPoint(10, 10));
         status = dialog->LblStatus->Caption();
