@@ -1,7 +1,9 @@
 # Helpers for tests, fuzzers and benchmarks.
 #
-#   kv_add_gtest(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [THREADED])
+#   kv_add_gtest(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [THREADED] [ONE_PROCESS])
 #     A GoogleTest executable whose cases CTest discovers. THREADED marks it for the ThreadSanitizer run.
+#     ONE_PROCESS runs all its cases as one CTest test, for cases that share something costly to start (a browser
+#     engine) in one process.
 #   kv_add_fuzzer(<name> SOURCES <files...> LIBS <targets...>)
 #     A libFuzzer target, built only with QUILLMATE_FUZZ; CI runs it for a fixed number of runs.
 #   kv_add_bench(<name> SOURCES <files...> LIBS <targets...>)
@@ -13,7 +15,7 @@ add_custom_target(threaded_tests)
 add_custom_target(fuzzers)
 
 function(kv_add_gtest name)
-  cmake_parse_arguments(T "THREADED" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "THREADED;ONE_PROCESS" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if((QUILLMATE_TSAN AND NOT T_THREADED) OR QUILLMATE_FUZZ)
     return()
   endif()
@@ -24,6 +26,11 @@ function(kv_add_gtest name)
   if(T_THREADED)
     list(APPEND labels threaded)
     add_dependencies(threaded_tests ${name})
+  endif()
+  if(T_ONE_PROCESS)
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${KV_TEST_BIN_DIR})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS "${labels}")
+    return()
   endif()
   # The test main (tests/support) sets the environment: offscreen Qt and the folders of the build.
   gtest_discover_tests(${name}

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git ccache
-  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-multimedia-dev libqt6svg6
+  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webchannel-dev qt6-multimedia-dev libqt6svg6
   libssl-dev openssl
   libgmime-3.0-dev libgumbo-dev libpugixml-dev
   libbz2-dev zlib1g-dev libpng-dev libjpeg-dev libgif-dev

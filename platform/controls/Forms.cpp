@@ -451,7 +451,14 @@ bool TApplication::HelpContext(int context) { return OnHelp && OnHelp(context); 
 
 // ---- TGuiApplication
 
-TGuiApplication::TGuiApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+// The browser engine draws through shared GL contexts, which must be asked for before the application exists.
+static int& WithSharedGlContexts(int& argc)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return argc;
+}
+
+TGuiApplication::TGuiApplication(int& argc, char** argv) : QApplication(WithSharedGlContexts(argc), argv) {}
 
 TGuiApplication::~TGuiApplication() { Application->DestroyComponents(); }
 

@@ -1,0 +1,473 @@
+#include "KvSkinWebBrowser.h"
+
+#include <QScopeGuard>
+
+#include "KvEmailCommon.h"
+#include "KvSkinManager.h"
+
+namespace {
+
+// The classic look's thumb sizes of the system scroll bars (SM_CYVTHUMB, SM_CXHTHUMB).
+constexpr int kVerticalThumbHeight = 16;
+constexpr int kHorizontalThumbWidth = 16;
+constexpr int kBarThickness = 16;
+
+} // namespace
+
+// ---- TKvWebBrowser
+
+TKvWebBrowser::TKvWebBrowser(TComponent* owner) : TKvWebBrowser(owner, {}) {}
+
+TKvWebBrowser::TKvWebBrowser(TComponent* owner, const TKvHostedBrowserClass& browserClass) : TCustomControl(owner)
+{
+    DoubleBuffered = true;
+    browser_ = browserClass ? browserClass(this) : new TEmbeddedWB(this);
+    if (browser_->ProfileKind() == wpMailView)
+        browser_->SetViewFolder(QString::fromStdString(InternetCacheFolder()));
+    browser_->SetHostScrolls(true);
+    browser_->OnDocumentComplete = [this](TObject* sender, const QString& url) { DocumentCompleted(sender, url); };
+    browser_->OnNavigateComplete2 = [this](TObject* sender, const QString& url) {
+        if (Designing())
+            return;
+        UpdateScrollBars();
+        FireEvent(OnNewNavigateComplete2, sender, url);
+    };
+    browser_->OnCommandStateChange = [this](TObject* sender, int command, bool enable) {
+        if (Designing())
+            return;
+        CopyScrollOffsets();
+        UpdateScrollBars();
+        FireEvent(OnNewCommandStateChange, sender, command, enable);
+    };
+    browser_->OnBeforeNavigate2 = [this](TObject* sender, const QString& url, bool& cancel) {
+        if (Designing())
+            return;
+        UpdateScrollBars();
+        if (OnNewBeforeNavigate2)
+            OnNewBeforeNavigate2(sender, url, cancel);
+    };
+    browser_->OnProgressChange = [this](TObject* sender, int progress, int progressMax) {
+        if (Designing())
+            return;
+        UpdateScrollBars();
+        FireEvent(OnNewProgressChange, sender, progress, progressMax);
+    };
+
+    vertBar_ = new TKvLessScrollBar(this);
+    vertBar_->SetKind(sbVertical);
+    vertBar_->SetWidth(kBarThickness);
+    vertBar_->SetAlign(alRight);
+    vertBar_->SetVisible(false);
+    vertBar_->SetParent(this);
+    vertBar_->OnChange = [this](TObject* sender) { ScrollBarChange(sender); };
+    horzBar_ = new TKvLessScrollBar(this);
+    horzBar_->SetHeight(kBarThickness);
+    horzBar_->SetAlign(alBottom);
+    horzBar_->SetVisible(false);
+    horzBar_->SetParent(this);
+    horzBar_->OnChange = [this](TObject* sender) { ScrollBarChange(sender); };
+
+    browser_->SetParent(this);
+    browser_->SetAlign(alClient);
+    SetBounds(0, 0, 100, 100);
+}
+
+TKvWebBrowser::~TKvWebBrowser()
+{
+    // The bars and the browser report to this control; they go first.
+    BeginDestruction();
+}
+
+void TKvWebBrowser::Navigate(const QString& url) { browser_->Navigate(url); }
+
+void TKvWebBrowser::Refresh() { browser_->Refresh(); }
+
+void TKvWebBrowser::SetShowFrame(bool value)
+{
+    if (value == showFrame_)
+        return;
+    showFrame_ = value;
+    Realign();
+    InvalidateFrame();
+}
+
+void TKvWebBrowser::SetUseSkin(bool value)
+{
+    if (value == useSkin_)
+        return;
+    useSkin_ = value;
+    InvalidateFrame();
+}
+
+void TKvWebBrowser::SetFrameColor(TColor value)
+{
+    if (value == frameColor_)
+        return;
+    frameColor_ = value;
+    if (!useSkin_)
+        InvalidateFrame();
+}
+
+void TKvWebBrowser::InvalidateFrame()
+{
+    const int w = Width(), h = Height();
+    InvalidateRect(Rect(0, 0, 4, h));
+    InvalidateRect(Rect(4, h - 3, w - 1, h));
+    InvalidateRect(Rect(4, 0, w, 4));
+    InvalidateRect(Rect(w - 2, 4, w, h));
+}
+
+void TKvWebBrowser::AdjustClientRect(TRect& rect)
+{
+    TCustomControl::AdjustClientRect(rect);
+    if (showFrame_)
+        rect = rect.Inflate(-1, -1);
+}
+
+void TKvWebBrowser::Paint()
+{
+    if (!showFrame_)
+        return;
+    TCanvas& canvas = Canvas();
+    canvas.Brush.Color = SkinManagers ? SkinManagers->GetFrameColor() : clBlack;
+    canvas.Brush.Style = bsSolid;
+    canvas.FrameRect(Rect(0, 0, Width(), Height()));
+}
+
+void TKvWebBrowser::Loaded()
+{
+    TCustomControl::Loaded();
+    UpdateScrollBars();
+}
+
+void TKvWebBrowser::Resize()
+{
+    TCustomControl::Resize();
+    UpdateScrollBars();
+}
+
+bool TKvWebBrowser::DoMouseWheel(TShiftState, int wheelDelta, const TPoint& mousePos)
+{
+    if (!ClientRect().Contains(ScreenToClient(mousePos)))
+        return false;
+    if (wheelDelta < 0)
+        vertBar_->SetPosition(vertBar_->Position() + MouseScrollValue);
+    else if (wheelDelta > 0)
+        vertBar_->SetPosition(vertBar_->Position() - MouseScrollValue);
+    return true;
+}
+
+void TKvWebBrowser::DocumentCompleted(TObject* sender, const QString& url)
+{
+    if (Designing())
+        return;
+    UpdateScrollBars();
+    FireEvent(OnNewDocumentComplete, sender, url);
+}
+
+void TKvWebBrowser::CopyScrollOffsets()
+{
+    TWebDocument* document = browser_->Document();
+    if (!document)
+        return;
+    try {
+        const TWebScrollMetrics m = document->ScrollMetrics();
+        const int top = m.scrollTop != 0 ? m.scrollTop : m.bodyScrollTop;
+        const int left = m.scrollLeft != 0 ? m.scrollLeft : m.bodyScrollLeft;
+        vertBar_->SetParams(vertBar_->Min(), vertBar_->Max(), top, vertBar_->PageSize());
+        horzBar_->SetParams(horzBar_->Min(), horzBar_->Max(), left, horzBar_->PageSize());
+    } catch (const EWebScriptError&) {
+        // A page that does not answer keeps the bars where they are.
+    }
+}
+
+void TKvWebBrowser::UpdateScrollBars()
+{
+    TWebDocument* document = browser_ ? browser_->Document() : nullptr;
+    TWebScrollMetrics m;
+    try {
+        if (!document || !document->HasBody()) {
+            vertBar_->Hide();
+            horzBar_->Hide();
+            return;
+        }
+        m = document->ScrollMetrics();
+    } catch (const EWebScriptError&) {
+        return;
+    }
+    // A document element without width leaves the scrolling to the body.
+    const int vertMax = m.clientWidth < 1 ? m.bodyScrollHeight : m.scrollHeight;
+    const int horzMax = m.clientWidth < 1 ? m.bodyScrollWidth : m.scrollWidth;
+    int vertPage = Height();
+    if (horzMax >= 1 && horzMax != Width() && horzMax > Width() - kHorizontalThumbWidth)
+        vertPage -= kVerticalThumbHeight;
+    vertBar_->SetParams(0, vertMax, vertBar_->Position(), vertPage);
+    const int horzPage = ClientWidth() - 10;
+    horzBar_->SetParams(0, horzMax, horzBar_->Position(), horzPage);
+
+    vertBar_->SetVisible(!(vertPage >= vertMax || vertBar_->PageSize() < 1 || vertMax < 1 || vertMax == Height()));
+    const bool wasShown = horzBar_->Visible();
+    const bool showHorz = horzPage < horzMax && horzBar_->PageSize() < horzMax && horzMax > 0 && Width() < horzMax;
+    horzBar_->SetVisible(showHorz);
+    if (showHorz && !wasShown)
+        horzBar_->BringToFront();
+}
+
+void TKvWebBrowser::ScrollBarChange(TObject*)
+{
+    if (TWebDocument* document = browser_->Document())
+        document->ScrollTo(horzBar_->Position(), vertBar_->Position());
+}
+
+// ---- TKVEmWeb
+
+TKVEmWeb::TKVEmWeb(TComponent* owner) : TEmbeddedWB(owner)
+{
+    SetProfileKind(wpEditor);
+    readyStateTimer_ = new TTimer(this);
+    readyStateTimer_->SetEnabled(false);
+    readyStateTimer_->SetInterval(kReadyStateInterval);
+    readyStateTimer_->SetOnTimer([this](TObject* sender) { ReadyStateTimer(sender); });
+}
+
+TKVEmWeb::~TKVEmWeb() = default;
+
+bool TKVEmWeb::DoSetNewDefaultPage(const QString& page)
+{
+    return !OnSetNewDefaultPage || OnSetNewDefaultPage(this, page);
+}
+
+void TKVEmWeb::SetDefaultPage(const QString& page)
+{
+    if (page == defaultPage_ || !DoSetNewDefaultPage(page))
+        return;
+    defaultPage_ = page.isEmpty() ? QStringLiteral("about:blank") : page;
+    Navigate(defaultPage_);
+    readyStateTimer_->SetEnabled(true);
+    loaded_ = false;
+}
+
+void TKVEmWeb::SetEditMode(bool value)
+{
+    if (value == editMode_)
+        return;
+    editMode_ = value;
+    defaultPage_.clear();
+    SetDefaultPage(QStringLiteral("about:blank"));
+}
+
+void TKVEmWeb::ReadyStateTimer(TObject*)
+{
+    if (Busy())
+        return; // asked again on the next tick
+    TWebDocument* document = Document();
+    if (!document || document->ReadyState() != QLatin1String("complete"))
+        return;
+    readyStateTimer_->SetEnabled(false);
+    loaded_ = true;
+    ApplyDefaultFont();
+}
+
+void TKVEmWeb::ApplyDefaultFont()
+{
+    if (defaultFontApplied_)
+        return;
+    defaultFontApplied_ = true;
+    TFont font = font_;
+    font.Name = QStringLiteral("宋体");
+    font.SetSize(9);
+    SetEditorFont(font);
+    if (TWebDocument* document = Document(); document && document->HasBody())
+        document->SetBodyStyle(QStringLiteral("wordWrap"), QStringLiteral("normal"));
+}
+
+void TKVEmWeb::SetEditorFont(const TFont& font)
+{
+    font_ = font;
+    ApplyFont();
+}
+
+const TFont& TKVEmWeb::ReadFont()
+{
+    TWebDocument* document = Document();
+    if (!document || !document->HasBody())
+        return font_;
+    readingFont_ = true;
+    auto done = qScopeGuard([this] { readingFont_ = false; });
+    const QVariant name = document->QueryCommandValue(QStringLiteral("FontName"));
+    if (name.userType() == QMetaType::QString)
+        font_.Name = name.toString().remove(QLatin1Char('"'));
+    const QVariant colour = document->QueryCommandValue(QStringLiteral("ForeColor"));
+    if (colour.userType() == QMetaType::Int || colour.userType() == QMetaType::Double ||
+        colour.userType() == QMetaType::LongLong)
+        font_.Color = TColor(colour.toLongLong());
+    const int points = KvSkinWebBrowser::PointsOfHtmlFontSize(
+        document->QueryCommandValue(QStringLiteral("FontSize")).toInt());
+    if (points > 0)
+        font_.SetSize(points);
+    return font_;
+}
+
+void TKVEmWeb::ApplyFont()
+{
+    TWebDocument* document = Document();
+    if (readingFont_ || !document || !document->HasBody())
+        return;
+    int caret = 0, length = 0;
+    if (FontUnity) {
+        caret = GetCaretPosition();
+        length = GetSelectionLength();
+        document->Exec(IDM_SELECTALL);
+    }
+    document->ExecCommand(QStringLiteral("FontName"), false, font_.Name);
+    document->ExecCommand(QStringLiteral("ForeColor"), false, ColorToRGB(font_.Color));
+    document->ExecCommand(QStringLiteral("FontSize"), false, KvSkinWebBrowser::HtmlFontSizeOfPoints(font_.Size()));
+    // The styles the selection has are switched off, then the font's own are switched on.
+    const QString styles[] = {QStringLiteral("Bold"), QStringLiteral("Italic"), QStringLiteral("Underline")};
+    const TFontStyle flags[] = {fsBold, fsItalic, fsUnderline};
+    bool on[3];
+    for (int i = 0; i < 3; ++i)
+        on[i] = document->QueryCommandState(styles[i]);
+    for (int i = 0; i < 3; ++i)
+        if (on[i])
+            document->ExecCommand(styles[i]);
+    for (int i = 0; i < 3; ++i)
+        if (font_.Style & flags[i])
+            document->ExecCommand(styles[i]);
+    if (FontUnity)
+        SelectRange(caret, length);
+}
+
+void TKVEmWeb::InsertHtml(const QString& html)
+{
+    TWebDocument* document = Document();
+    if (document && document->HasBody())
+        document->PasteHtml(html);
+}
+
+QString TKVEmWeb::GetBodyText()
+{
+    TWebDocument* document = Document();
+    return document && document->HasBody() ? document->BodyText() : QString();
+}
+
+QString TKVEmWeb::GetSelectionHtml()
+{
+    TWebDocument* document = Document();
+    return document && document->HasBody() ? document->SelectionHtml() : QString();
+}
+
+int TKVEmWeb::GetSelectionLength()
+{
+    TWebDocument* document = Document();
+    return document && document->HasBody() ? int(document->SelectionText().size()) : 0;
+}
+
+int TKVEmWeb::GetCaretPosition()
+{
+    TWebDocument* document = Document();
+    return document && document->HasBody() ? document->CaretPosition() : 0;
+}
+
+void TKVEmWeb::SelectRange(int start, int length)
+{
+    TWebDocument* document = Document();
+    if (document && document->HasBody())
+        document->SelectRange(start, length);
+}
+
+void TKVEmWeb::DoInnerHtml(const QString& html) { FireEvent(OnInnerHtml, this, html); }
+
+void TKVEmWeb::DoInnerText(const QString& text) { FireEvent(OnInnerText, this, text); }
+
+// ---- events
+
+void TKVEmWeb::BeforeNavigate2(TWebEventArgs& args, bool& passOn)
+{
+    const QString& url = args.Url;
+    passOn = false;
+    if (url.isEmpty())
+        return;
+    if (url.endsWith(QLatin1Char('#'))) {
+        args.Cancel = true;
+        return;
+    }
+    passOn = true;
+    if (url.compare(defaultPage_, Qt::CaseInsensitive) == 0) {
+        args.Cancel = false;
+        return;
+    }
+    // A path is never handed to the system; only web and mail addresses open outside.
+    if (url.contains(QLatin1String("\\\\")) || url.contains(QLatin1String(":\\"))) {
+        args.Cancel = true;
+        return;
+    }
+    if (OpensOutside(url)) {
+        OpenOutside(url);
+        args.Cancel = true;
+        return;
+    }
+    args.Cancel = false;
+}
+
+void TKVEmWeb::InvokeEvent(int dispatchId, TWebEventArgs& args)
+{
+    switch (dispatchId) {
+    case DISPID_BEFORENAVIGATE2: {
+        bool passOn = true;
+        BeforeNavigate2(args, passOn);
+        if (passOn)
+            TEmbeddedWB::InvokeEvent(dispatchId, args);
+        return;
+    }
+    case DISPID_DOCUMENTCOMPLETE:
+        if (ComponentState() & csDesigning)
+            break;
+        if (TWebDocument* document = Document()) {
+            document->SetDesignMode(editMode_);
+            ApplyFont();
+        }
+        TopDocumentComplete(args);
+        return;
+    case DISPID_DOWNLOADCOMPLETE:
+        // Once the default page is in, each further page is shown from its end.
+        if (loaded_)
+            if (TWebDocument* document = Document(); document && document->HasBody())
+                document->ScrollTo(0, document->ScrollMetrics().bodyScrollHeight);
+        break;
+    default:
+        break;
+    }
+    TEmbeddedWB::InvokeEvent(dispatchId, args);
+}
+
+void TKVEmWeb::TopDocumentComplete(TWebEventArgs& args)
+{
+    // Only the top-level document completes here: frames finish inside their page.
+    TEmbeddedWB::InvokeEvent(DISPID_DOCUMENTCOMPLETE, args);
+}
+
+bool TKVEmWeb::TranslateKey(TWebKeyMessage& message)
+{
+    switch (message.Message) {
+    case WM_KEYDOWN: {
+        const unsigned short before = message.Key;
+        if (OnKeyDown)
+            OnKeyDown(this, message.Key, message.Shift);
+        return message.Key == VK_F1 || message.Key == VK_F5 || (before != 0 && message.Key == 0) ||
+               (message.Key == VK_BACK && !editMode_);
+    }
+    case WM_KEYUP:
+        if (OnKeyUp)
+            OnKeyUp(this, message.Key, message.Shift);
+        return false;
+    case WM_CHAR:
+        if (OnKeyPress)
+            OnKeyPress(this, message.Char);
+        return message.Char.isNull();
+    case WM_HELP:
+        return true;
+    default:
+        return false;
+    }
+}

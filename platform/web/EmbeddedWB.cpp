@@ -1,0 +1,479 @@
+#include "EmbeddedWB.h"
+
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QKeyEvent>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QWebChannel>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include "Exception.h"
+#include "Forms.h"
+#include "WebEngineDocument.h"
+#include "WebEngineHost.h"
+
+static void InitWebResources() { Q_INIT_RESOURCE(web); }
+
+namespace {
+
+// The editor's empty page; "about:blank" of an editor loads it at a file: address.
+const char* const kEditorBlankPage = "<html><head></head><body></body></html>";
+
+QString ReadResource(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The channel library and our helpers, run in our world of every document before the page's own content.
+QWebEngineScript HelperScript()
+{
+    InitWebResources();
+    QWebEngineScript script;
+    script.setName(QStringLiteral("kv-helpers"));
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(ReadResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QLatin1Char('\n') +
+                         ReadResource(QStringLiteral(":/kvweb/KvWebHelper.js")));
+    return script;
+}
+
+TShiftState KeyShift(Qt::KeyboardModifiers modifiers)
+{
+    TShiftState shift = 0;
+    if (modifiers & Qt::ShiftModifier)
+        shift |= ssShift;
+    if (modifiers & Qt::ControlModifier)
+        shift |= ssCtrl;
+    if (modifiers & Qt::AltModifier)
+        shift |= ssAlt;
+    return shift;
+}
+
+// While a script call waits, the form refuses to close: its close query is replaced and put back afterwards.
+class TCloseRefusal {
+public:
+    explicit TCloseRefusal(TCustomForm* form) : form_(form)
+    {
+        if (!form_)
+            return;
+        saved_ = form_->OnCloseQuery;
+        form_->OnCloseQuery = [](TObject*, bool& canClose) { canClose = false; };
+    }
+    ~TCloseRefusal()
+    {
+        if (form_)
+            form_->OnCloseQuery = saved_;
+    }
+    TCloseRefusal(const TCloseRefusal&) = delete;
+    TCloseRefusal& operator=(const TCloseRefusal&) = delete;
+
+private:
+    QPointer<TCustomForm> form_;
+    TCloseQueryEvent saved_;
+};
+
+} // namespace
+
+QString EditorBlankAddress() { return QStringLiteral("file:///KvEditor.htm"); }
+
+TEmbeddedWB::TEmbeddedWB(TComponent* owner) : TWinControl(owner)
+{
+    SetTabStop(true);
+}
+
+TEmbeddedWB::~TEmbeddedWB()
+{
+    // The page goes before the objects it reports to.
+    delete view_.data();
+}
+
+void TEmbeddedWB::SetProfileKind(TWebProfileKind kind) { profileKind_ = kind; }
+
+void TEmbeddedWB::SetViewFolder(const QString& folder)
+{
+    viewFolder_ = folder;
+    if (page_)
+        if (auto* interceptor = page_->findChild<TViewFolderInterceptor*>())
+            interceptor->SetFolder(folder);
+}
+
+void TEmbeddedWB::SetHostScrolls(bool value)
+{
+    hostScrolls_ = value;
+    if (page_)
+        page_->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, !value);
+}
+
+// ---- navigation
+
+void TEmbeddedWB::Navigate(const QString& url)
+{
+    TWebEventArgs args;
+    args.Url = url;
+    InvokeEvent(DISPID_BEFORENAVIGATE2, args);
+    if (args.Cancel || url.isEmpty())
+        return;
+    StartNavigation(url);
+}
+
+void TEmbeddedWB::Refresh() { ReloadPage(); }
+
+void TEmbeddedWB::StartNavigation(const QString& url)
+{
+    MakeView();
+    readyState_ = READYSTATE_LOADING;
+    if (document_)
+        document_->Invalidate();
+    if (profileKind_ == wpEditor && url.compare(QLatin1String("about:blank"), Qt::CaseInsensitive) == 0) {
+        page_->setHtml(QString::fromLatin1(kEditorBlankPage), QUrl(EditorBlankAddress()));
+        return;
+    }
+    page_->load(url.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(url) : QUrl(url));
+}
+
+void TEmbeddedWB::ReloadPage()
+{
+    if (!page_)
+        return;
+    readyState_ = READYSTATE_LOADING;
+    page_->triggerAction(QWebEnginePage::Reload);
+}
+
+bool TEmbeddedWB::OpensOutside(const QString& url)
+{
+    const QString scheme = QUrl(url).scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp") ||
+           scheme == QLatin1String("mailto");
+}
+
+void TEmbeddedWB::OpenOutside(const QString& url) { QDesktopServices::openUrl(QUrl(url)); }
+
+bool TEmbeddedWB::NavigationRequested(const QString& url, bool mainFrame, TWebNavigationKind kind)
+{
+    // Our own loads fired before-navigate when they were asked for; reloads fire none.
+    if (mainFrame && (kind == wnOwn || kind == wnReload))
+        return true;
+    TWebEventArgs args;
+    args.Url = url;
+    args.UserLink = kind == wnLink;
+    // The engine waits for the answer: the page cannot be asked meanwhile, and a handler's failure cancels the
+    // navigation and is shown once the engine has its answer.
+    ++navigationRequests_;
+    try {
+        InvokeEvent(DISPID_BEFORENAVIGATE2, args);
+    } catch (const std::exception& error) {
+        args.Cancel = true;
+        QTimer::singleShot(0, [message = std::string(error.what())] {
+            Application->HandleException(nullptr, Exception(message));
+        });
+    }
+    --navigationRequests_;
+    if (args.Cancel)
+        return false;
+    if (profileKind_ != wpMailView || !mainFrame)
+        return true;
+    // A mail view never leaves its page: links it may follow open outside.
+    if (kind == wnLink && OpensOutside(url))
+        OpenOutside(url);
+    return false;
+}
+
+void TEmbeddedWB::LoadStarted()
+{
+    readyState_ = READYSTATE_LOADING;
+    rendererDead_ = false;
+    if (document_)
+        document_->Invalidate();
+}
+
+void TEmbeddedWB::LoadProgress(int percent)
+{
+    TWebEventArgs args;
+    args.Progress = percent;
+    args.ProgressMax = 100;
+    InvokeEvent(DISPID_PROGRESSCHANGE, args);
+}
+
+void TEmbeddedWB::LoadFinished(bool ok)
+{
+    (void)ok; // a page that failed still has a document, as the platform's browser shows an error page
+    readyState_ = READYSTATE_COMPLETE;
+    loadedOnce_ = true;
+    if (page_) {
+        const QString url = page_->url().toString();
+        locationUrl_ = url == EditorBlankAddress() ? QStringLiteral("about:blank") : url;
+    }
+    TWebEventArgs args;
+    args.Url = locationUrl_;
+    QPointer<TEmbeddedWB> self(this);
+    InvokeEvent(DISPID_NAVIGATECOMPLETE2, args);
+    if (!self)
+        return;
+    InvokeEvent(DISPID_DOWNLOADCOMPLETE, args);
+    if (!self)
+        return;
+    InvokeEvent(DISPID_DOCUMENTCOMPLETE, args);
+}
+
+void TEmbeddedWB::StateArrived(const QVariantMap& state)
+{
+    if (!document_)
+        return;
+    document_->Take(state);
+    if (!loadedOnce_)
+        return;
+    QPointer<TEmbeddedWB> self(this);
+    TWebEventArgs args;
+    args.Command = CSC_UPDATECOMMANDS;
+    args.Enable = true;
+    InvokeEvent(DISPID_COMMANDSTATECHANGE, args);
+    if (self && state.value(QStringLiteral("reason")).toString() == QLatin1String("ui"))
+        FireEvent(OnUpdateUI, this);
+}
+
+void TEmbeddedWB::RendererGone()
+{
+    rendererDead_ = true;
+    readyState_ = READYSTATE_COMPLETE;
+}
+
+TWebDocument* TEmbeddedWB::Document()
+{
+    return loadedOnce_ && document_ ? document_.get() : nullptr;
+}
+
+// ---- events
+
+void TEmbeddedWB::InvokeEvent(int dispatchId, TWebEventArgs& args)
+{
+    switch (dispatchId) {
+    case DISPID_BEFORENAVIGATE2:
+        if (OnBeforeNavigate2)
+            OnBeforeNavigate2(this, args.Url, args.Cancel);
+        break;
+    case DISPID_NAVIGATECOMPLETE2: FireEvent(OnNavigateComplete2, this, args.Url); break;
+    case DISPID_DOCUMENTCOMPLETE: FireEvent(OnDocumentComplete, this, args.Url); break;
+    case DISPID_DOWNLOADCOMPLETE: FireEvent(OnDownloadComplete, this); break;
+    case DISPID_PROGRESSCHANGE: FireEvent(OnProgressChange, this, args.Progress, args.ProgressMax); break;
+    case DISPID_COMMANDSTATECHANGE: FireEvent(OnCommandStateChange, this, args.Command, args.Enable); break;
+    default: break;
+    }
+}
+
+bool TEmbeddedWB::TranslateKey(TWebKeyMessage&) { return false; }
+
+// ---- what the page reports, in order, never while a script call waits
+
+void TEmbeddedWB::Deliver(std::function<void()> report)
+{
+    if (scriptDepth_ > 0 || !deferred_.empty()) {
+        deferred_.push_back(std::move(report));
+        return;
+    }
+    report();
+}
+
+void TEmbeddedWB::DeliverDeferred()
+{
+    QPointer<TEmbeddedWB> self(this);
+    while (self && scriptDepth_ == 0 && !deferred_.empty()) {
+        std::function<void()> report = std::move(deferred_.front());
+        deferred_.erase(deferred_.begin());
+        report();
+    }
+}
+
+// ---- script calls
+
+QVariant TEmbeddedWB::CallScript(const QString& function, const QVariantList& arguments, bool changes,
+                                 int* generation)
+{
+    if (!page_ || rendererDead_)
+        throw EWebScriptError("the page is not there");
+    if (navigationRequests_ > 0)
+        throw EWebScriptError("the page is deciding a navigation");
+    // The engine answers no call made while another waits; failing at once beats waiting for the time-out.
+    if (scriptDepth_ > 0)
+        throw EWebScriptError("the page is answering another call");
+    const QString call =
+        QStringLiteral("kv.call(%1, %2, %3)")
+            .arg(QString::fromUtf8(QJsonDocument(QJsonArray{function}).toJson(QJsonDocument::Compact)).mid(1).chopped(1),
+                 QString::fromUtf8(QJsonDocument(QJsonArray::fromVariantList(arguments)).toJson(QJsonDocument::Compact)),
+                 changes ? QStringLiteral("true") : QStringLiteral("false"));
+    struct TReply {
+        QVariant value;
+        bool done = false;
+        QPointer<QEventLoop> loop;
+    };
+    auto reply = std::make_shared<TReply>();
+    ++scriptCalls_;
+    page_->runJavaScript(call, QWebEngineScript::ApplicationWorld, [reply](const QVariant& value) {
+        reply->value = value;
+        reply->done = true;
+        if (reply->loop)
+            reply->loop->quit();
+    });
+    if (!reply->done) {
+        QEventLoop loop;
+        reply->loop = &loop;
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(page_, &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
+        QObject::connect(page_, &QObject::destroyed, &loop, &QEventLoop::quit);
+        timeout.start(ScriptTimeout);
+        QPointer<TEmbeddedWB> self(this);
+        TCloseRefusal refusal(GetParentForm(this));
+        ++scriptDepth_;
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (!self)
+            throw EWebScriptError("the browser went away while it was asked");
+        --scriptDepth_;
+        if (!deferred_.empty())
+            QTimer::singleShot(0, this, [this] { DeliverDeferred(); });
+    }
+    if (!reply->done)
+        throw EWebScriptError(rendererDead_ ? "the page went away" : "the page did not answer in time");
+    const QVariantMap answer = reply->value.toMap();
+    if (answer.isEmpty())
+        throw EWebScriptError("the page has no helpers");
+    if (generation)
+        *generation = answer.value(QStringLiteral("generation")).toInt();
+    if (!answer.value(QStringLiteral("ok")).toBool())
+        throw EWebScriptError("script error: " + answer.value(QStringLiteral("error")).toString().toStdString());
+    return answer.value(QStringLiteral("value"));
+}
+
+// ---- the view
+
+void TEmbeddedWB::MakeView()
+{
+    if (view_)
+        return;
+    view_ = new QWebEngineView(this);
+    page_ = new TWebEnginePage(WebProfile(profileKind_), this);
+    page_->setParent(view_);
+    view_->setPage(page_);
+    page_->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, !hostScrolls_);
+    page_->scripts().insert(HelperScript());
+    bridge_ = std::make_unique<TWebHostBridge>(this);
+    auto* channel = new QWebChannel(page_);
+    channel->registerObject(QStringLiteral("kvHost"), bridge_.get());
+    page_->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
+    if (profileKind_ == wpMailView) {
+        auto* interceptor = new TViewFolderInterceptor(page_);
+        interceptor->SetFolder(viewFolder_);
+        page_->setUrlRequestInterceptor(interceptor);
+    }
+    document_ = std::make_unique<TWebEngineDocument>(this);
+
+    // The engine reports these from inside its own work, where the page cannot answer a script call: the events
+    // they fire come once the engine is done.
+    QObject::connect(page_, &QWebEnginePage::loadStarted, view_, [this] { Deliver([this] { LoadStarted(); }); },
+                     Qt::QueuedConnection);
+    QObject::connect(
+        page_, &QWebEnginePage::loadProgress, view_,
+        [this](int percent) { Deliver([this, percent] { LoadProgress(percent); }); }, Qt::QueuedConnection);
+    QObject::connect(
+        page_, &QWebEnginePage::loadFinished, view_, [this](bool ok) { Deliver([this, ok] { LoadFinished(ok); }); },
+        Qt::QueuedConnection);
+    QObject::connect(page_, &QWebEnginePage::renderProcessTerminated, view_, [this] { RendererGone(); });
+    // A link that asks for a new window is a link like any other; no window opens.
+    QObject::connect(page_, &QWebEnginePage::newWindowRequested, view_, [this](QWebEngineNewWindowRequest& request) {
+        if (!request.isUserInitiated())
+            return;
+        QTimer::singleShot(0, view_, [this, url = request.requestedUrl().toString()] {
+            Deliver([this, url] { NavigationRequested(url, true, wnLink); });
+        });
+    });
+
+    view_->setGeometry(0, 0, width(), height());
+    view_->installEventFilter(this);
+    for (QObject* child : view_->children())
+        WatchInput(child);
+    setFocusProxy(view_);
+    view_->show();
+}
+
+void TEmbeddedWB::WatchInput(QObject* widget)
+{
+    if (widget->isWidgetType())
+        widget->installEventFilter(this);
+}
+
+void TEmbeddedWB::resizeEvent(QResizeEvent* e)
+{
+    TWinControl::resizeEvent(e);
+    if (view_)
+        view_->setGeometry(0, 0, width(), height());
+}
+
+bool TEmbeddedWB::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view_) {
+        if (event->type() == QEvent::ChildAdded)
+            WatchInput(static_cast<QChildEvent*>(event)->child());
+        return false;
+    }
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        if (document_)
+            document_->Invalidate();
+        return FilterKey(watched, static_cast<QKeyEvent*>(event));
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::InputMethod:
+        if (document_)
+            document_->Invalidate();
+        return false;
+    case QEvent::Wheel:
+        if (!hostScrolls_)
+            return false;
+        QCoreApplication::sendEvent(this, event);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TEmbeddedWB::FilterKey(QObject* widget, QKeyEvent* key)
+{
+    if (passingKey_)
+        return false;
+    const bool press = key->type() == QEvent::KeyPress;
+    TWebKeyMessage message;
+    message.Message = press ? WM_KEYDOWN : WM_KEYUP;
+    message.Key = VirtualKeyOf(key->key());
+    message.Shift = KeyShift(key->modifiers());
+    QPointer<TEmbeddedWB> self(this);
+    if (TranslateKey(message) || !self)
+        return true;
+    if (!press || key->text().isEmpty())
+        return false;
+    TWebKeyMessage character;
+    character.Message = WM_CHAR;
+    character.Shift = message.Shift;
+    character.Char = key->text().at(0);
+    if (TranslateKey(character) || !self)
+        return true;
+    if (character.Char == key->text().at(0))
+        return false;
+    // A handler changed the character: the page gets the changed one instead.
+    QKeyEvent changed(QEvent::KeyPress, key->key(), key->modifiers(), QString(character.Char));
+    passingKey_ = true;
+    auto done = qScopeGuard([this] { passingKey_ = false; });
+    QCoreApplication::sendEvent(widget, &changed);
+    return true;
+}

@@ -1,0 +1,183 @@
+// Stands in for the embedded web browser control of the browser pack, on QtWebEngine: navigation with the
+// browser's events, the document of the shown page, and a synchronous script call into our own world of the page
+// (page scripts never run). Each control chooses the profile of its use before its first navigation.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <QWebEngineView>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Controls.h"
+#include "WebDocument.h"
+
+
+class TWebEngineDocument;
+class TWebEnginePage;
+class TWebHostBridge;
+
+// The platform's READYSTATE_ numbers.
+enum : int { READYSTATE_UNINITIALIZED = 0, READYSTATE_LOADING = 1, READYSTATE_LOADED = 2, READYSTATE_INTERACTIVE = 3,
+             READYSTATE_COMPLETE = 4 };
+
+// The browser events by their dispatch ids.
+enum : int { DISPID_DOWNLOADCOMPLETE = 104, DISPID_COMMANDSTATECHANGE = 105, DISPID_PROGRESSCHANGE = 108,
+             DISPID_BEFORENAVIGATE2 = 250, DISPID_NAVIGATECOMPLETE2 = 252, DISPID_DOCUMENTCOMPLETE = 259 };
+// The command of a command-state change that asks the host to update its commands.
+constexpr int CSC_UPDATECOMMANDS = -1;
+
+// Uses of the browser, each with an off-the-record profile of its own.
+enum TWebProfileKind {
+    // Received mail: no scripts, plug-ins or windows; loads only data: and file: addresses inside the view folder;
+    // a clicked link opens outside for http, https, ftp and mailto and nowhere else.
+    wpMailView,
+    // The HTML editor: no page scripts or plug-ins; "about:blank" is an empty page at a file: address, so that
+    // pictures given as paths show.
+    wpEditor,
+};
+
+// Who asked for a navigation.
+enum TWebNavigationKind {
+    wnOwn,    // a load the control started
+    wnLink,   // a link the user clicked (or one that asks for a new window)
+    wnReload,
+    wnOther,  // forms, redirects, history
+};
+
+// The arguments of one browser event; handlers may set Cancel (before-navigate only).
+struct TWebEventArgs {
+    QString Url;
+    bool Cancel = false;
+    bool UserLink = false; // a link the user clicked (before-navigate)
+    int Progress = 0;
+    int ProgressMax = 0;
+    int Command = 0;
+    bool Enable = false;
+};
+
+// A key as the browser's accelerator translation sees it.
+struct TWebKeyMessage {
+    unsigned Message = 0;       // WM_KEYDOWN, WM_KEYUP or WM_CHAR
+    unsigned short Key = 0;     // the virtual key (WM_KEYDOWN, WM_KEYUP)
+    TShiftState Shift = 0;
+    QChar Char;                 // the character (WM_CHAR)
+};
+constexpr unsigned WM_HELP = 0x0053;
+constexpr unsigned short VK_F5 = VK_F1 + 4;
+
+using TWebBeforeNavigate2 = std::function<void(TObject* sender, const QString& url, bool& cancel)>;
+using TWebUrlEvent = std::function<void(TObject* sender, const QString& url)>;
+using TWebProgressChange = std::function<void(TObject* sender, int progress, int progressMax)>;
+using TWebCommandStateChange = std::function<void(TObject* sender, int command, bool enable)>;
+
+// A script call that failed: time-out, a page that went away, or an error in the script.
+class EWebScriptError : public std::runtime_error {
+public:
+    explicit EWebScriptError(const std::string& message) : std::runtime_error(message) {}
+};
+
+class TEmbeddedWB : public TWinControl {
+public:
+    explicit TEmbeddedWB(TComponent* owner);
+    ~TEmbeddedWB() override;
+
+    TWebProfileKind ProfileKind() const { return profileKind_; }
+    void SetProfileKind(TWebProfileKind kind); // before the first navigation
+    // The folder whose files a mail view may load (the view folder of unpacked mail parts by default).
+    const QString& ViewFolder() const { return viewFolder_; }
+    void SetViewFolder(const QString& folder);
+    // The host draws its own scroll bars: the page shows none, and the wheel goes to the host.
+    bool HostScrolls() const { return hostScrolls_; }
+    void SetHostScrolls(bool value);
+
+    // Fires before-navigate; unless a handler cancels, the page goes there.
+    void Navigate(const QString& url);
+    void Refresh();
+    QString LocationURL() const { return locationUrl_; }
+    int ReadyState() const { return readyState_; }
+    // The shown document; none before the first page has loaded.
+    virtual TWebDocument* Document();
+
+    // Runs a helper of our world with JSON arguments and waits for its result, pumping events without user input;
+    // the top form refuses to close meanwhile. Throws EWebScriptError on time-out, a dead page or a script error.
+    // Changes marks a call that changes the document; Generation receives the count of such calls the page has seen.
+    QVariant CallScript(const QString& function, const QVariantList& arguments = {}, bool changes = false,
+                        int* generation = nullptr);
+    int ScriptTimeout = 10000; // ms
+    // Script calls made so far (each is one round trip to the page).
+    int ScriptCalls() const { return scriptCalls_; }
+    // A script call is waiting for its answer; another cannot be made now.
+    bool Busy() const { return scriptDepth_ > 0; }
+
+    // Opens the address outside, with the system's handler of its scheme.
+    static void OpenOutside(const QString& url);
+    // The schemes that open outside: http, https, ftp and mailto.
+    static bool OpensOutside(const QString& url);
+
+    QWebEngineView* View() const { return view_; } // none before the first navigation
+
+    // The browser's accelerator translation, for every key the page would get; true swallows the key.
+    virtual bool TranslateKey(TWebKeyMessage& message);
+
+    TWebBeforeNavigate2 OnBeforeNavigate2;
+    TWebUrlEvent OnNavigateComplete2;
+    TWebUrlEvent OnDocumentComplete;
+    TNotifyEvent OnDownloadComplete;
+    TWebProgressChange OnProgressChange;
+    TWebCommandStateChange OnCommandStateChange;
+    TNotifyEvent OnUpdateUI; // the document or its selection changed (a fresh state is at hand)
+
+protected:
+    // The browser's event dispatch: fires the matching event above. Descendants add their rules and call it to
+    // pass the event on.
+    virtual void InvokeEvent(int dispatchId, TWebEventArgs& args);
+    // The engine side, which fakes replace: start loading, reload.
+    virtual void StartNavigation(const QString& url);
+    virtual void ReloadPage();
+
+    // What the page reports (fakes report the same way).
+    bool NavigationRequested(const QString& url, bool mainFrame, TWebNavigationKind kind); // true lets it go on
+    void LoadStarted();
+    void LoadProgress(int percent);
+    void LoadFinished(bool ok);
+    void StateArrived(const QVariantMap& state);
+
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class TWebEnginePage;
+    friend class TWebHostBridge;
+
+    void MakeView();
+    void WatchInput(QObject* widget);
+    bool FilterKey(QObject* widget, QKeyEvent* key);
+    void RendererGone();
+    // Runs a report of the page now, or after the script call that waits (in the order they came).
+    void Deliver(std::function<void()> report);
+    void DeliverDeferred();
+
+    TWebProfileKind profileKind_ = wpMailView;
+    QString viewFolder_;
+    bool hostScrolls_ = false;
+    QString locationUrl_;
+    bool rendererDead_ = false;
+    int navigationRequests_ = 0; // the engine is waiting for a before-navigate
+    int readyState_ = READYSTATE_UNINITIALIZED;
+    bool loadedOnce_ = false;
+    bool passingKey_ = false;
+    int scriptCalls_ = 0;
+    int scriptDepth_ = 0;
+    std::vector<std::function<void()>> deferred_;
+    QPointer<QWebEngineView> view_;
+    QPointer<TWebEnginePage> page_;
+    std::unique_ptr<TWebHostBridge> bridge_;
+    std::unique_ptr<TWebEngineDocument> document_;
+};
+
+// The address of the editor's empty page ("about:blank" of an editor).
+QString EditorBlankAddress();

@@ -1,0 +1,53 @@
+// The QtWebEngine side of the browser control: the profiles of each use, the page that asks the control before
+// it navigates, the request filter of the mail view and the channel object that receives the page's state.
+#pragma once
+
+#include <QObject>
+#include <QVariantMap>
+#include <QWebEnginePage>
+#include <QWebEngineUrlRequestInterceptor>
+
+#include "EmbeddedWB.h"
+
+class QWebEngineProfile;
+
+// The off-the-record profile of a use, made on first use and shared by every control of that use.
+QWebEngineProfile* WebProfile(TWebProfileKind kind);
+
+class TWebEnginePage : public QWebEnginePage {
+public:
+    TWebEnginePage(QWebEngineProfile* profile, TEmbeddedWB* owner);
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                  const QString& source) override;
+
+private:
+    QPointer<TEmbeddedWB> owner_;
+};
+
+// Lets through data: addresses and files inside one folder; blocks everything else.
+class TViewFolderInterceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    explicit TViewFolderInterceptor(QObject* parent) : QWebEngineUrlRequestInterceptor(parent) {}
+    void SetFolder(const QString& folder);
+    bool Allows(const QUrl& url) const;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override;
+
+private:
+    QString folder_; // canonical, without the trailing slash
+};
+
+// The object the page's state reaches through the web channel.
+class TWebHostBridge : public QObject {
+    Q_OBJECT
+public:
+    explicit TWebHostBridge(TEmbeddedWB* owner) : owner_(owner) {}
+
+public slots:
+    void stateChanged(const QVariantMap& state);
+
+private:
+    QPointer<TEmbeddedWB> owner_;
+};

@@ -1,0 +1,227 @@
+// The HTML editor on the real browser engine, one editor for every case: typing with the keyboard and the input
+// method, formats and their states, lines and tables, page scripts that never run, the document's HTML written and
+// loaded back, and the state a display change reads without asking the page again.
+#include <QInputMethodEvent>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "KvControlsTest.h"
+#include "KvHtmlEditor.h"
+
+namespace {
+
+class EditorEngine : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        form = kvtest::MakeForm(Bounds(20, 20, 520, 380)).release();
+        editor = new TKvHtmlEditor(form);
+        editor->SetParent(form);
+        editor->SetBounds(10, 10, 480, 320);
+        form->Show();
+        (void)QTest::qWaitForWindowExposed(form);
+        editor->SetEditMode(true);
+        ASSERT_TRUE(kvtest::WaitFor([] { return editor->GetEmbeddedWB()->IsLoaded(); }, 20000));
+    }
+    static void TearDownTestSuite()
+    {
+        delete form;
+        form = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(editor, nullptr);
+        editor->WriteHtml("<html><head></head><body></body></html>");
+        editor->OnDisplayChanged = nullptr;
+        Focus();
+    }
+
+    static TKVEmWeb* Browser() { return editor->GetEmbeddedWB(); }
+    static QWidget* Input() { return Browser()->View()->focusProxy(); }
+    static void Focus()
+    {
+        form->activateWindow();
+        (void)QTest::qWaitForWindowActive(form);
+        Browser()->View()->setFocus();
+        Browser()->Document()->SelectRange(0, 0);
+    }
+    // Text as an input method commits it.
+    static void Commit(const QString& text)
+    {
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QCoreApplication::sendEvent(Input(), &event);
+    }
+    static bool BodyTextIs(const QString& text)
+    {
+        return kvtest::WaitFor([&] { return Browser()->GetBodyText().trimmed() == text; }, 5000);
+    }
+
+    static inline TForm* form = nullptr;
+    static inline TKvHtmlEditor* editor = nullptr;
+};
+
+TEST_F(EditorEngine, ChineseTypedAndAWordMadeBold)
+{
+    Commit(QString::fromUtf8("你好世界"));
+    QTest::keyClicks(Input(), " ok");
+    ASSERT_TRUE(BodyTextIs(QString::fromUtf8("你好世界 ok")));
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(Input(), Qt::Key_Left);
+    QTest::keyClick(Input(), Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(Input(), Qt::Key_Left, Qt::ShiftModifier);
+    ASSERT_TRUE(kvtest::WaitFor([] { return Browser()->GetSelectionHtml() == QString::fromUtf8("世界"); }))
+        << Browser()->GetSelectionHtml().toStdString() << " in " << editor->GetHtml().toStdString();
+    EXPECT_TRUE(editor->ToggleBold());
+    EXPECT_TRUE(editor->IsBold());
+    const QString html = editor->GetHtml();
+    EXPECT_TRUE(html.contains(QString::fromUtf8("<p>你好<b>世界</b> ok</p>")) ||
+                html.contains(QString::fromUtf8("你好<b>世界</b> ok")))
+        << html.toStdString();
+    const QImage shot = kvtest::RenderToPng(form, "html-editor-bold");
+    EXPECT_FALSE(shot.isNull());
+}
+
+TEST_F(EditorEngine, KeysPassTheFilterAndItsHandlersMayChangeOrEatThem)
+{
+    Browser()->OnKeyPress = [](TObject*, QChar& key) {
+        if (key == QLatin1Char('x'))
+            key = QLatin1Char('y');
+    };
+    Browser()->OnKeyDown = [](TObject*, unsigned short& key, TShiftState) {
+        if (key == 'Q')
+            key = 0;
+    };
+    QTest::keyClicks(Input(), "axqb");
+    QTest::keyClick(Input(), Qt::Key_F5);
+    QTest::keyClick(Input(), Qt::Key_Backspace);
+    QTest::keyClicks(Input(), "c");
+    Browser()->OnKeyPress = nullptr;
+    Browser()->OnKeyDown = nullptr;
+    EXPECT_TRUE(BodyTextIs("ayc")) << Browser()->GetBodyText().toStdString();
+    EXPECT_EQ(Browser()->LocationURL(), "about:blank");
+}
+
+TEST_F(EditorEngine, PartlyBoldSelectionIsNotBold)
+{
+    editor->WriteHtml("<html><head></head><body><p>ab<b>cd</b></p></body></html>");
+    Browser()->SelectRange(0, 4);
+    EXPECT_FALSE(editor->IsBold());
+    Browser()->SelectRange(2, 2);
+    EXPECT_TRUE(editor->IsBold());
+    Browser()->SelectRange(1, 0);
+    EXPECT_FALSE(editor->IsBold());
+}
+
+TEST_F(EditorEngine, HorizontalLineCarriesItsId)
+{
+    editor->WriteHtml("<html><head></head><body><p>x</p></body></html>");
+    Browser()->SelectRange(1, 0);
+    EXPECT_TRUE(editor->InsertHorizontalLine("03-07_09:05:02:007"));
+    EXPECT_TRUE(editor->GetHtml().contains("<hr id=\"03-07_09:05:02:007\" />")) << editor->GetHtml().toStdString();
+}
+
+TEST_F(EditorEngine, BlockFormatsByTheirNames)
+{
+    editor->WriteHtml("<html><head></head><body><p>x</p></body></html>");
+    Browser()->SelectRange(0, 1);
+    EXPECT_EQ(editor->GetBlockFormat(), QString::fromUtf8("普通"));
+    EXPECT_TRUE(editor->CanBold());
+    editor->SetBlockFormat(QString::fromUtf8("标题 1"));
+    EXPECT_EQ(editor->GetBlockFormat(), QString::fromUtf8("标题 1"));
+    EXPECT_FALSE(editor->CanBold());
+    EXPECT_TRUE(editor->GetHtml().contains("<h1>x</h1>"));
+    editor->SetBlockFormat(QString::fromUtf8("编号列表"));
+    EXPECT_TRUE(editor->IsNumberList());
+}
+
+TEST_F(EditorEngine, TableGoesInAtTheCaret)
+{
+    editor->WriteHtml("<html><head></head><body><p>x</p></body></html>");
+    Browser()->SelectRange(1, 0);
+    editor->TableAttrs().CellPadding = 0;
+    ASSERT_TRUE(editor->InsertTable(2, 3, "T"));
+    const QString html = editor->GetHtml();
+    EXPECT_EQ(html.count("<td"), 6) << html.toStdString();
+    EXPECT_TRUE(html.contains("<caption>T</caption>")) << html.toStdString();
+}
+
+TEST_F(EditorEngine, PageScriptsNeverRun)
+{
+    const QString script = "<script>document.title = 'ran'; document.documentElement.setAttribute('data-ran', '1');"
+                           "</script><img src=\"nothing.png\" onerror=\"document.title = 'ran'\">";
+    editor->WriteHtml("<html><head><title>t</title></head><body><p>x</p>" + script + "</body></html>");
+    Browser()->SelectRange(1, 0);
+    editor->PasteHtml("<b>y</b>" + script);
+    kvtest::Pump(300);
+    EXPECT_EQ(editor->GetTitle(), "t");
+    EXPECT_FALSE(editor->GetHtml().contains("data-ran=\"1\""));
+    EXPECT_TRUE(editor->GetHtml().contains("<b>y</b>")) << "our own calls still edit the page";
+}
+
+TEST_F(EditorEngine, WrittenHtmlLoadsBackToTheSameHtml)
+{
+    editor->WriteHtml(QString::fromUtf8(
+        "<html><head></head><body><pre>line 1\n  line 2\n\nline 4</pre>"
+        "<table border=1><tbody><tr></tr><tr><td>a</td><td></td></tr></tbody></table>"
+        "<p title='say \"hi\" &amp; <go>' style='COLOR: red'>中文 \u201Cq\u201D<br>next</p>"
+        "<ul><li>one</li><li><i>two</i> three</li></ul><p></p></body></html>"));
+    const QString once = editor->GetHtml();
+    ASSERT_NE(once, "ERROR");
+    editor->WriteHtml(once);
+    const QString twice = editor->GetHtml();
+    EXPECT_EQ(twice, once);
+    EXPECT_TRUE(once.contains("<head></head>")) << once.toStdString();
+    EXPECT_TRUE(once.contains("<pre>line 1\n  line 2\n\nline 4</pre>")) << once.toStdString();
+    EXPECT_TRUE(once.contains("<tr></tr>")) << once.toStdString();
+    EXPECT_TRUE(once.contains("title=\"say &quot;hi&quot; &amp; &lt;go&gt;\"")) << once.toStdString();
+}
+
+TEST_F(EditorEngine, ADisplayChangeReadsThePushedStateWithoutAskingThePage)
+{
+    int changes = 0;
+    int callsInHandler = -1;
+    editor->OnDisplayChanged = [&](TObject*) {
+        const int before = Browser()->ScriptCalls();
+        (void)editor->IsBold();
+        (void)editor->IsItalic();
+        (void)editor->CanBold();
+        (void)editor->CanJustifyLeft();
+        (void)editor->GetFontSize();
+        (void)editor->GetBlockFormat();
+        callsInHandler = Browser()->ScriptCalls() - before;
+        ++changes;
+    };
+    QTest::keyClicks(Input(), "abc");
+    ASSERT_TRUE(kvtest::WaitFor([&] { return changes > 0 && callsInHandler >= 0; }));
+    EXPECT_EQ(callsInHandler, 0);
+}
+
+TEST_F(EditorEngine, TheFormRefusesToCloseWhileThePageIsAsked)
+{
+    bool closedAfterwards = false;
+    form->OnCloseQuery = [&](TObject*, bool& canClose) {
+        canClose = false;
+        closedAfterwards = true;
+    };
+    QTimer::singleShot(0, form, [] { form->Close(); });
+    (void)Browser()->CallScript("title");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(closedAfterwards) << "the form's own close query was not asked during the wait";
+    form->Close();
+    EXPECT_TRUE(closedAfterwards) << "and it is back afterwards";
+    form->OnCloseQuery = nullptr;
+}
+
+TEST_F(EditorEngine, ACallPastItsTimeOutEndsTheWaitAndTheNextCallGetsItsOwnAnswer)
+{
+    editor->WriteHtml("<html><head><title>late</title></head><body></body></html>");
+    const int timeout = Browser()->ScriptTimeout;
+    Browser()->ScriptTimeout = 0;
+    EXPECT_THROW(Browser()->CallScript("bodyText"), EWebScriptError);
+    Browser()->ScriptTimeout = timeout;
+    EXPECT_FALSE(Browser()->Busy());
+    EXPECT_EQ(Browser()->CallScript("title").toString(), "late");
+}
+
+} // namespace

@@ -1,0 +1,353 @@
+// The skinned browser and the editing browser over a fake browser: navigation rules, keys, scroll bars and the
+// wheel, the default page with its ready-state poll, and fonts.
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include "KvControlsTest.h"
+#include "KvWebFakes.h"
+
+namespace {
+
+class EditingBrowser : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = kvtest::MakeForm(Bounds(10, 10, 420, 320));
+        editor = new TFakeHtmlEditor(form.get());
+        editor->SetParent(form.get());
+        editor->SetBounds(0, 0, 300, 200);
+        browser = editor->Fake();
+        editor->OnNewBeforeNavigate2 = [this](TObject*, const QString& url, bool& cancel) {
+            forwarded << url;
+            forwardedCancel = cancel;
+        };
+    }
+
+    std::unique_ptr<TForm> form;
+    TFakeHtmlEditor* editor = nullptr;
+    TFakeEmWeb* browser = nullptr;
+    QStringList forwarded;
+    bool forwardedCancel = false;
+};
+
+struct NavigationCase {
+    const char* name;
+    const char* url;
+    const char* defaultPage;
+    bool inPlace;     // the page goes there
+    bool outside;     // the system's opener gets it
+    bool forwarded;   // the host's before-navigate hears of it
+};
+
+class NavigationRules : public EditingBrowser, public ::testing::WithParamInterface<NavigationCase> {};
+
+TEST_P(NavigationRules, Decide)
+{
+    const NavigationCase& c = GetParam();
+    if (*c.defaultPage)
+        browser->SetDefaultPage(c.defaultPage);
+    browser->navigations.clear();
+    forwarded.clear();
+    TUrlRecorder recorder;
+    browser->Navigate(QString::fromUtf8(c.url));
+    EXPECT_EQ(!browser->navigations.isEmpty(), c.inPlace);
+    EXPECT_EQ(!recorder.opened.isEmpty(), c.outside) << recorder.opened.join(' ').toStdString();
+    EXPECT_EQ(!forwarded.isEmpty(), c.forwarded);
+    if (c.forwarded) {
+        EXPECT_EQ(forwardedCancel, !c.inPlace);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EditingBrowser, NavigationRules,
+    ::testing::Values(
+        NavigationCase{"EmptyStops", "", "", false, false, false},
+        NavigationCase{"EndingInHashIsCancelled", "http://a/x#", "", false, false, false},
+        NavigationCase{"WebAddressOpensOutside", "http://a.cn", "", false, true, true},
+        NavigationCase{"SecureAndFtpOpenOutside", "https://a.cn/x", "", false, true, true},
+        NavigationCase{"FtpOpensOutside", "ftp://a.cn/f", "", false, true, true},
+        NavigationCase{"MailOpensOutside", "mailto:x@y.cn", "", false, true, true},
+        NavigationCase{"DefaultPageInAnyCaseStaysInPlace", "HTTP://A.CN", "http://a.cn", true, false, true},
+        NavigationCase{"DrivePathIsCancelledNotOpened", "C:\\a.htm", "", false, false, true},
+        NavigationCase{"SharePathIsCancelledNotOpened", "\\\\srv\\s", "", false, false, true},
+        NavigationCase{"LocalFileInPlace", "file:///tmp/a.htm", "", true, false, true},
+        NavigationCase{"HttpInsideAPathIsNoWebAddress", "file:///tmp/http/a.htm", "", true, false, true},
+        NavigationCase{"BlankPageInPlace", "about:blank", "", true, false, true}),
+    [](const ::testing::TestParamInfo<NavigationCase>& info) { return std::string(info.param.name); });
+
+struct KeyCase {
+    const char* name;
+    unsigned message;
+    unsigned short key;
+    bool editMode;
+    bool swallowed;
+};
+
+class KeyRules : public EditingBrowser, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyRules, Decide)
+{
+    const KeyCase& c = GetParam();
+    if (c.editMode)
+        browser->SetEditMode(true);
+    browser->OnKeyDown = [](TObject*, unsigned short& key, TShiftState) {
+        if (key == 'Q')
+            key = 0;
+    };
+    browser->OnKeyPress = [](TObject*, QChar& key) {
+        if (key == QLatin1Char('q'))
+            key = QChar();
+    };
+    TWebKeyMessage message;
+    message.Message = c.message;
+    message.Key = c.key;
+    if (c.message == WM_CHAR)
+        message.Char = QChar(c.key);
+    EXPECT_EQ(browser->TranslateKey(message), c.swallowed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EditingBrowser, KeyRules,
+    ::testing::Values(KeyCase{"HelpKey", WM_KEYDOWN, VK_F1, false, true},
+                      KeyCase{"HelpKeyInEditMode", WM_KEYDOWN, VK_F1, true, true},
+                      KeyCase{"ReloadKey", WM_KEYDOWN, VK_F5, false, true},
+                      KeyCase{"ReloadKeyInEditMode", WM_KEYDOWN, VK_F5, true, true},
+                      KeyCase{"BackspaceOutsideEditMode", WM_KEYDOWN, VK_BACK, false, true},
+                      KeyCase{"BackspaceInEditMode", WM_KEYDOWN, VK_BACK, true, false},
+                      KeyCase{"Letter", WM_KEYDOWN, 'A', false, false},
+                      KeyCase{"KeyAHandlerZeroed", WM_KEYDOWN, 'Q', true, true},
+                      KeyCase{"UnknownKeyStaysZero", WM_KEYDOWN, 0, true, false},
+                      KeyCase{"KeyUp", WM_KEYUP, VK_F5, false, false},
+                      KeyCase{"Character", WM_CHAR, 'a', true, false},
+                      KeyCase{"CharacterAHandlerZeroed", WM_CHAR, 'q', true, true},
+                      KeyCase{"HelpMessage", WM_HELP, 0, true, true}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(EditingBrowser, DefaultPageLoadsOnceAndItsReadyStateAppliesTheDefaultFontOnce)
+{
+    browser->SetDefaultPage("file:///tmp/a.htm");
+    browser->SetDefaultPage("file:///tmp/a.htm");
+    EXPECT_EQ(browser->navigations, QStringList{"file:///tmp/a.htm"});
+    EXPECT_FALSE(browser->IsLoaded());
+    ASSERT_TRUE(kvtest::WaitFor([&] { return browser->IsLoaded(); }, 3000));
+    TFakeWebDocument& doc = browser->document;
+    EXPECT_EQ(doc.Count(QString::fromUtf8("ExecCommand FontName 宋体")), 1) << doc.calls.join('\n').toStdString();
+    EXPECT_EQ(doc.Count("ExecCommand FontSize 2"), 1) << "9 pt is HTML size 2";
+    EXPECT_EQ(doc.Count("SetBodyStyle wordWrap normal"), 1);
+    EXPECT_EQ(browser->EditorFont().Name, QString::fromUtf8("宋体"));
+    browser->SetDefaultPage("file:///tmp/b.htm");
+    ASSERT_TRUE(kvtest::WaitFor([&] { return browser->IsLoaded(); }, 3000));
+    EXPECT_EQ(doc.Count("SetBodyStyle wordWrap normal"), 1) << "the default font goes in once per control";
+}
+
+TEST_F(EditingBrowser, ADefaultPageAHandlerRefusesIsNotTaken)
+{
+    browser->OnSetNewDefaultPage = [](TObject*, const QString& page) { return page != "file:///tmp/no.htm"; };
+    browser->SetDefaultPage("file:///tmp/no.htm");
+    EXPECT_TRUE(browser->navigations.isEmpty());
+    EXPECT_TRUE(browser->DefaultPage().isEmpty());
+}
+
+TEST_F(EditingBrowser, EditModeReloadsTheBlankPageAndSwitchesTheDesignerOnCompletion)
+{
+    browser->SetEditMode(true);
+    EXPECT_EQ(browser->navigations, QStringList{"about:blank"});
+    EXPECT_EQ(browser->DefaultPage(), "about:blank");
+    browser->FinishLoad();
+    EXPECT_EQ(browser->document.Count("SetDesignMode 1"), 1);
+    browser->SetEditMode(false);
+    EXPECT_EQ(browser->navigations.size(), 2);
+    browser->FinishLoad();
+    EXPECT_EQ(browser->document.Count("SetDesignMode 0"), 1);
+}
+
+TEST_F(EditingBrowser, FontGoesInUnquotedWithTheSizeTableAndItsStyles)
+{
+    TFakeWebDocument& doc = browser->document;
+    doc.states["bold"] = true;
+    TFont font;
+    font.Name = "Tahoma";
+    font.SetSize(8);
+    font.Style = fsItalic;
+    font.Color = clRed;
+    browser->SetEditorFont(font);
+    EXPECT_EQ(doc.calls, (QStringList{"ExecCommand FontName Tahoma", "ExecCommand ForeColor 255",
+                                      "ExecCommand FontSize 1", "ExecCommand Bold", "ExecCommand Italic"}));
+}
+
+TEST_F(EditingBrowser, FontUnityAppliesToTheWholeDocumentAndKeepsTheSelection)
+{
+    browser->FontUnity = true;
+    browser->document.selectionText = "abc";
+    browser->SetEditorFont(TFont());
+    EXPECT_EQ(browser->document.calls.first(), QString("Exec %1").arg(IDM_SELECTALL));
+    EXPECT_EQ(browser->document.calls.last(), "SelectRange 0 3");
+}
+
+TEST_F(EditingBrowser, ReadFontTakesTheSelectionsFont)
+{
+    TFakeWebDocument& doc = browser->document;
+    doc.values["fontname"] = QString("\"DejaVu Sans\"");
+    doc.values["forecolor"] = int(RGB(1, 2, 3));
+    doc.values["fontsize"] = 5;
+    const TFont& font = browser->ReadFont();
+    EXPECT_EQ(font.Name, "DejaVu Sans");
+    EXPECT_EQ(font.Color, RGB(1, 2, 3));
+    EXPECT_EQ(font.Size(), 18);
+    EXPECT_TRUE(doc.calls.isEmpty()) << "reading applies nothing";
+}
+
+TEST_F(EditingBrowser, LaterPagesShowFromTheirEnd)
+{
+    browser->document.scroll.bodyScrollHeight = 900;
+    browser->FinishLoad();
+    EXPECT_EQ(browser->document.Count("ScrollTo 0 900"), 0) << "not before the default page is in";
+    browser->SetDefaultPage("file:///tmp/a.htm");
+    ASSERT_TRUE(kvtest::WaitFor([&] { return browser->IsLoaded(); }, 3000));
+    browser->FinishLoad();
+    EXPECT_EQ(browser->document.Count("ScrollTo 0 900"), 1);
+}
+
+TEST_F(EditingBrowser, DocumentOperationsDoNothingWithoutADocument)
+{
+    browser->hasDocument = false;
+    EXPECT_EQ(browser->GetBodyText(), "");
+    EXPECT_EQ(browser->GetSelectionLength(), 0);
+    EXPECT_EQ(browser->GetCaretPosition(), 0);
+    browser->InsertHtml("<b>x</b>");
+    browser->hasDocument = true;
+    browser->document.hasBody = false;
+    browser->InsertHtml("<b>x</b>");
+    EXPECT_TRUE(browser->document.calls.isEmpty());
+}
+
+// ---- the skinned host
+
+class SkinnedBrowser : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = kvtest::MakeForm(Bounds(10, 10, 420, 320));
+        host = new TFakeWebBrowser(form.get());
+        host->SetParent(form.get());
+        host->SetBounds(0, 0, 300, 200);
+    }
+
+    std::unique_ptr<TForm> form;
+    TFakeWebBrowser* host = nullptr;
+};
+
+TEST_F(SkinnedBrowser, StartsFramedWithHiddenBars)
+{
+    TFakeWebBrowser fresh(nullptr);
+    EXPECT_EQ(fresh.BoundsRect(), Bounds(0, 0, 100, 100));
+    EXPECT_TRUE(fresh.ShowFrame());
+    EXPECT_EQ(fresh.MouseScrollValue, 30);
+    EXPECT_FALSE(host->VertScrollBar()->Visible());
+    EXPECT_FALSE(host->HorzScrollBar()->Visible());
+    EXPECT_EQ(host->Browser()->BoundsRect(), Rect(1, 1, 299, 199)) << "inside the frame";
+    EXPECT_TRUE(host->Browser()->HostScrolls());
+}
+
+struct ScrollCase {
+    const char* name;
+    TWebScrollMetrics metrics;
+    bool vertical;
+    int verticalMax, verticalPage;
+    bool horizontal;
+    int horizontalMax;
+};
+
+class ScrollBarFit : public SkinnedBrowser, public ::testing::WithParamInterface<ScrollCase> {};
+
+TEST_P(ScrollBarFit, Fit)
+{
+    const ScrollCase& c = GetParam();
+    host->Fake().scroll = c.metrics;
+    host->UpdateScrollBars();
+    EXPECT_EQ(host->VertScrollBar()->Visible(), c.vertical);
+    EXPECT_EQ(host->VertScrollBar()->Max(), c.verticalMax);
+    EXPECT_EQ(host->VertScrollBar()->PageSize(), c.verticalPage);
+    EXPECT_EQ(host->HorzScrollBar()->Visible(), c.horizontal);
+    EXPECT_EQ(host->HorzScrollBar()->Max(), c.horizontalMax);
+}
+
+TWebScrollMetrics Metrics(int clientWidth, int scrollWidth, int scrollHeight, int bodyWidth = 0, int bodyHeight = 0)
+{
+    TWebScrollMetrics m;
+    m.clientWidth = clientWidth;
+    m.scrollWidth = scrollWidth;
+    m.scrollHeight = scrollHeight;
+    m.bodyScrollWidth = bodyWidth;
+    m.bodyScrollHeight = bodyHeight;
+    return m;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SkinnedBrowser, ScrollBarFit,
+    ::testing::Values(
+        ScrollCase{"TallPageNoWideContent", Metrics(282, 290, 1000), true, 1000, 184, false, 290},
+        ScrollCase{"PageThatFits", Metrics(298, 250, 150), false, 150, 200, false, 250},
+        ScrollCase{"FullWidthLinesTakeTheHorizontalBarsRoom", Metrics(298, 298, 190), true, 190, 184, false, 298},
+        ScrollCase{"WideAndTallPage", Metrics(282, 800, 1000), true, 1000, 184, true, 800},
+        ScrollCase{"NarrowContentKeepsTheWholeHeight", Metrics(282, 100, 1000), true, 1000, 200, false, 100},
+        ScrollCase{"TheBodyScrollsWhenTheRootHasNoWidth", Metrics(0, 10, 10, 290, 700), true, 700, 184, false, 290},
+        ScrollCase{"HeightOfTheControlItself", Metrics(298, 100, 200), false, 200, 200, false, 100}),
+    [](const ::testing::TestParamInfo<ScrollCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SkinnedBrowser, BarsHideWithoutABody)
+{
+    host->Fake().scroll = Metrics(282, 800, 1000);
+    host->UpdateScrollBars();
+    ASSERT_TRUE(host->VertScrollBar()->Visible());
+    host->Fake().hasBody = false;
+    host->UpdateScrollBars();
+    EXPECT_FALSE(host->VertScrollBar()->Visible());
+    EXPECT_FALSE(host->HorzScrollBar()->Visible());
+}
+
+TEST_F(SkinnedBrowser, OneWheelNotchScrollsThirtyPixels)
+{
+    host->Fake().scroll = Metrics(282, 290, 1000);
+    host->UpdateScrollBars();
+    QWidget* window = form.get();
+    window->show();
+    const QPoint at = host->mapTo(window, QPoint(100, 100));
+    QWheelEvent down(at, window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(host, &down);
+    EXPECT_EQ(host->VertScrollBar()->Position(), 30);
+    EXPECT_EQ(host->Fake().calls.last(), "ScrollTo 0 30");
+    QWheelEvent up(at, window->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(host, &up);
+    EXPECT_EQ(host->VertScrollBar()->Position(), 0);
+}
+
+TEST_F(SkinnedBrowser, CommandStateCopiesTheDocumentsScrollOffsetsAndForwards)
+{
+    TWebScrollMetrics m = Metrics(282, 290, 1000);
+    m.bodyScrollTop = 120;
+    host->Fake().scroll = m;
+    host->UpdateScrollBars();
+    int forwarded = 0;
+    host->OnNewCommandStateChange = [&](TObject*, int command, bool) { forwarded += command == CSC_UPDATECOMMANDS; };
+    host->Browser()->OnCommandStateChange(host->Browser(), CSC_UPDATECOMMANDS, true);
+    EXPECT_EQ(host->VertScrollBar()->Position(), 120);
+    EXPECT_EQ(forwarded, 1);
+    EXPECT_FALSE(host->Fake().calls.contains("ScrollTo 0 120")) << "copying the offsets scrolls nothing";
+}
+
+TEST_F(SkinnedBrowser, FrameInTheSkinsFrameColour)
+{
+    form->Show();
+    const QImage image = kvtest::RenderToPng(host, "browser-frame");
+    const QRgb frame = ToQColor(SkinManagers->GetFrameColor()).rgb();
+    EXPECT_EQ(image.pixel(0, 0), frame);
+    EXPECT_EQ(image.pixel(299, 199), frame);
+    EXPECT_EQ(image.pixel(150, 0), frame);
+    host->SetShowFrame(false);
+    EXPECT_EQ(host->Browser()->BoundsRect(), Rect(0, 0, 300, 200));
+}
+
+} // namespace

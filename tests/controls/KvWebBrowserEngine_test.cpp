@@ -1,0 +1,176 @@
+// The mail view on the real browser engine, one view for every case: pictures load only from the view folder,
+// links open outside only for web and mail addresses, the wheel scrolls the skinned bar, and Chinese shows.
+#include <QPainter>
+#include <QWheelEvent>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "KvControlsTest.h"
+#include "KvWebFakes.h"
+
+namespace {
+
+// A listener on 127.0.0.1 that only counts whether anybody came.
+class TLoopbackListener {
+public:
+    TLoopbackListener()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(fd_, 4);
+        socklen_t length = sizeof address;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        ::fcntl(fd_, F_SETFL, O_NONBLOCK);
+    }
+    ~TLoopbackListener() { ::close(fd_); }
+    int Port() const { return port_; }
+    bool SomebodyCame() const
+    {
+        const int client = ::accept(fd_, nullptr, nullptr);
+        if (client < 0)
+            return false;
+        ::close(client);
+        return true;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+void WritePicture(const std::string& path, QRgb colour)
+{
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(colour);
+    image.save(QString::fromStdString(path), "PNG");
+}
+
+class MailViewEngine : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = new kvtest::TempDir();
+        outside = new kvtest::TempDir();
+        listener = new TLoopbackListener();
+        WritePicture(folder->File("in.png"), qRgb(255, 0, 0));
+        WritePicture(outside->File("out.png"), qRgb(0, 0, 255));
+        std::string body;
+        for (int i = 0; i < 60; ++i)
+            body += "<p>第" + std::to_string(i) + "行：邮件正文，中文显示。</p>";
+        const std::string page =
+            "<html><head><meta charset=\"utf-8\"><style>body { margin: 0; font: 14px sans-serif } "
+            "img, a { position: absolute; } </style></head><body>"
+            "<img id=in src=\"in.png\" style=\"left: 300px; top: 10px\">"
+            "<img id=out src=\"file://" + outside->File("out.png") + "\" style=\"left: 300px; top: 60px\">"
+            "<img id=remote src=\"http://127.0.0.1:" + std::to_string(listener->Port()) +
+            "/x.png\" style=\"left: 300px; top: 110px\">"
+            "<a id=web href=\"http://127.0.0.1:" + std::to_string(listener->Port()) +
+            "/page\" style=\"left: 300px; top: 170px; width: 100px; height: 20px\">web</a>"
+            "<a id=local href=\"file:///tmp/other.htm\" style=\"left: 300px; top: 200px; width: 100px; height: 20px\">"
+            "local</a>" + body + "</body></html>";
+        kvtest::WriteFile(folder->File("mail.htm"), page);
+
+        form = kvtest::MakeForm(Bounds(20, 20, 460, 300)).release();
+        view = new TKvWebBrowser(form);
+        view->SetParent(form);
+        view->SetBounds(0, 0, 440, 280);
+        view->Browser()->SetViewFolder(QString::fromStdString(folder->Path()));
+        form->Show();
+        (void)QTest::qWaitForWindowExposed(form);
+        view->Navigate(QString::fromStdString(folder->File("mail.htm")));
+        ASSERT_TRUE(kvtest::WaitFor([] { return view->Browser()->ReadyState() == READYSTATE_COMPLETE; }, 20000));
+        ASSERT_TRUE(kvtest::WaitFor([] { return view->VertScrollBar()->Visible(); }, 5000));
+    }
+    static void TearDownTestSuite()
+    {
+        delete form;
+        delete listener;
+        delete outside;
+        delete folder;
+    }
+
+    static QWidget* Input() { return view->Browser()->View()->focusProxy(); }
+    static QRgb Pixel(int x, int y)
+    {
+        const QImage image = view->Browser()->View()->grab().toImage();
+        return image.pixel(x, y);
+    }
+    static void ScrollToTop()
+    {
+        view->VertScrollBar()->SetPosition(0);
+        ASSERT_TRUE(kvtest::WaitFor([] { return view->Browser()->Document()->ScrollMetrics().scrollTop == 0; }));
+        kvtest::Pump(100);
+    }
+
+    static inline kvtest::TempDir* folder = nullptr;
+    static inline kvtest::TempDir* outside = nullptr;
+    static inline TLoopbackListener* listener = nullptr;
+    static inline TForm* form = nullptr;
+    static inline TKvWebBrowser* view = nullptr;
+};
+
+TEST_F(MailViewEngine, OnlyPicturesInsideTheViewFolderLoad)
+{
+    ScrollToTop();
+    ASSERT_TRUE(kvtest::WaitFor([] { return Pixel(310, 20) == qRgb(255, 0, 0); }));
+    EXPECT_NE(Pixel(310, 70), qRgb(0, 0, 255)) << "a file outside the view folder";
+    EXPECT_FALSE(listener->SomebodyCame()) << "a remote picture is refused before any connection";
+}
+
+TEST_F(MailViewEngine, WebLinksOpenOutsideFileLinksNowhere)
+{
+    ScrollToTop();
+    TUrlRecorder recorder;
+    const QString page = view->Browser()->LocationURL();
+    QTest::mouseMove(Input(), QPoint(320, 210));
+    QTest::mouseClick(Input(), Qt::LeftButton, {}, QPoint(320, 210));
+    kvtest::Pump(300);
+    EXPECT_TRUE(recorder.opened.isEmpty()) << recorder.opened.join(' ').toStdString();
+    QTest::mouseMove(Input(), QPoint(320, 180));
+    QTest::mouseClick(Input(), Qt::LeftButton, {}, QPoint(320, 180));
+   
+    ASSERT_TRUE(kvtest::WaitFor([&] { return !recorder.opened.isEmpty(); }));
+    EXPECT_EQ(recorder.opened, QStringList{QString("http://127.0.0.1:%1/page").arg(listener->Port())});
+    kvtest::Pump(200);
+    EXPECT_EQ(view->Browser()->LocationURL(), page) << "the view stays on its page";
+    EXPECT_FALSE(listener->SomebodyCame());
+}
+
+TEST_F(MailViewEngine, OneWheelNotchScrollsThirtyPixels)
+{
+    ScrollToTop();
+    const QPoint at(100, 100);
+    QWheelEvent notch(at, Input()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(Input(), &notch);
+    EXPECT_EQ(view->VertScrollBar()->Position(), 30);
+    ASSERT_TRUE(kvtest::WaitFor([] {
+        const TWebScrollMetrics m = view->Browser()->Document()->ScrollMetrics();
+        return (m.scrollTop ? m.scrollTop : m.bodyScrollTop) == 30;
+    }));
+}
+
+TEST_F(MailViewEngine, ChineseTextInTheSkinnedFrame)
+{
+    ScrollToTop();
+    const QImage image = kvtest::RenderToPng(form, "mail-view-chinese");
+    const QRgb frame = ToQColor(SkinManagers->GetFrameColor()).rgb();
+    EXPECT_EQ(image.pixel(0, 0), frame);
+    EXPECT_EQ(image.pixel(0, 200), frame);
+    // Some dark text in the first line.
+    int dark = 0;
+    for (int x = 2; x < 200; ++x)
+        for (int y = 2; y < 20; ++y)
+            dark += qGray(image.pixel(x, y)) < 100;
+    EXPECT_GT(dark, 20);
+}
+
+} // namespace

@@ -1,0 +1,186 @@
+// A browser without the engine for the controls' tests: a document that answers from tables and logs what it is
+// asked, an editing browser and hosts that show it, and a recorder of the addresses that open outside.
+#pragma once
+
+#include <QDesktopServices>
+#include <QObject>
+#include <QUrl>
+#include <map>
+
+#include "KvHtmlEditor.h"
+
+class TFakeWebDocument : public TWebDocument {
+public:
+    // ---- what it answers
+    bool hasBody = true;
+    QString readyState = QStringLiteral("complete");
+    TWebScrollMetrics scroll;
+    std::map<QString, QVariant> values; // by lower-case command name
+    std::map<QString, bool> enabled;
+    std::map<QString, bool> states;
+    std::map<unsigned, unsigned> status;
+    bool blockFormatsFail = false;
+    QStringList blockFormats;
+    QString selectionType = QStringLiteral("None");
+    QString selectionTag = QStringLiteral("P");
+    QString selectionHtml;
+    QString selectionText;
+    QString controlHtml;
+    QString documentHtml = QStringLiteral("<html><head></head><body></body></html>");
+    std::map<QString, QString> bodyAttributes;
+    std::map<QString, int> elementCounts;
+    bool findAnswer = false;
+    // ---- what it was asked, one line a call
+    QStringList calls;
+
+    int Count(const QString& call) const { return int(calls.count(call)); }
+
+    bool HasBody() override { return hasBody; }
+    QString ReadyState() override { return readyState; }
+    QString Title() override { return QStringLiteral("t"); }
+    TWebScrollMetrics ScrollMetrics() override { return scroll; }
+    void ScrollTo(int x, int y) override { calls << QStringLiteral("ScrollTo %1 %2").arg(x).arg(y); }
+    bool ExecCommand(const QString& name, bool, const QVariant& value) override
+    {
+        calls << QStringLiteral("ExecCommand %1 %2").arg(name, value.toString()).trimmed();
+        return true;
+    }
+    bool QueryCommandEnabled(const QString& name) override { return Lookup(enabled, name); }
+    bool QueryCommandState(const QString& name) override { return Lookup(states, name); }
+    QVariant QueryCommandValue(const QString& name) override
+    {
+        const auto it = values.find(name.toLower());
+        return it == values.end() ? QVariant() : it->second;
+    }
+    unsigned QueryStatus(unsigned command) override
+    {
+        const auto it = status.find(command);
+        return it == status.end() ? 0 : it->second;
+    }
+    bool Exec(unsigned command, const QVariant& in, QVariant* out) override
+    {
+        calls << QStringLiteral("Exec %1 %2").arg(command).arg(in.toString()).trimmed();
+        if (command == IDM_GETBLOCKFMTS) {
+            if (blockFormatsFail)
+                return false;
+            if (out)
+                *out = blockFormats;
+        }
+        return true;
+    }
+    QString SelectionType() override { return selectionType; }
+    QString SelectionTagName() override { return selectionTag; }
+    QString SelectionHtml() override { return selectionHtml; }
+    QString SelectionText() override { return selectionText; }
+    void PasteHtml(const QString& html) override { calls << QStringLiteral("PasteHtml ") + html; }
+    QString ControlOuterHtml() override { return controlHtml; }
+    void SetControlOuterHtml(const QString& html) override { calls << QStringLiteral("SetControlOuterHtml ") + html; }
+    int CaretPosition() override { return 0; }
+    void SelectRange(int start, int length) override { calls << QStringLiteral("SelectRange %1 %2").arg(start).arg(length); }
+    bool IsWholeDocumentSelected() override { return false; }
+    QString EnclosingTag(const QStringList&) override { return QStringLiteral("BODY"); }
+    void UnwrapEnclosing(const QString& tag) override { calls << QStringLiteral("UnwrapEnclosing ") + tag; }
+    bool Find(const QString& text, bool matchCase, bool wholeWord, bool backwards) override
+    {
+        calls << QStringLiteral("Find %1 %2 %3 %4").arg(text).arg(matchCase).arg(wholeWord).arg(backwards);
+        return findAnswer;
+    }
+    QString BodyText() override { return QStringLiteral("text"); }
+    QString BodyInnerHtml() override { return {}; }
+    void SetBodyInnerHtml(const QString& html) override { calls << QStringLiteral("SetBodyInnerHtml ") + html; }
+    QString BodyAttribute(const QString& name) override { return bodyAttributes[name]; }
+    void SetBodyAttribute(const QString& name, const QString& value) override
+    {
+        calls << QStringLiteral("SetBodyAttribute %1 %2").arg(name, value);
+        bodyAttributes[name] = value;
+    }
+    void SetBodyStyle(const QString& property, const QString& value) override
+    {
+        calls << QStringLiteral("SetBodyStyle %1 %2").arg(property, value);
+    }
+    void SetBgColor(const QString& color) override { calls << QStringLiteral("SetBgColor ") + color; }
+    QString DocumentElementHtml() override { return documentHtml; }
+    int ElementCount(const QString& tag) override { return elementCounts[tag]; }
+    void MoveElementIntoHead(const QString& tag) override { calls << QStringLiteral("MoveElementIntoHead ") + tag; }
+    void Write(const QString& html) override { calls << QStringLiteral("Write ") + html; }
+    bool DesignMode() override { return false; }
+    void SetDesignMode(bool on) override { calls << QStringLiteral("SetDesignMode %1").arg(on); }
+    bool IsDirty() override { return false; }
+
+private:
+    static bool Lookup(const std::map<QString, bool>& table, const QString& name)
+    {
+        const auto it = table.find(name.toLower());
+        return it != table.end() && it->second;
+    }
+};
+
+// The editing browser over the fake document; navigations are only written down.
+class TFakeEmWeb : public TKVEmWeb {
+public:
+    explicit TFakeEmWeb(TComponent* owner) : TKVEmWeb(owner) {}
+
+    TFakeWebDocument document;
+    bool hasDocument = true;
+    QStringList navigations;
+
+    TWebDocument* Document() override { return hasDocument ? &document : nullptr; }
+    // The page reports the end of a load.
+    void FinishLoad() { LoadFinished(true); }
+
+protected:
+    void StartNavigation(const QString& url) override { navigations << url; }
+    void ReloadPage() override { navigations << QStringLiteral("(reload)"); }
+};
+
+// The plain browser over the fake document.
+class TFakeEmbeddedWB : public TEmbeddedWB {
+public:
+    explicit TFakeEmbeddedWB(TComponent* owner) : TEmbeddedWB(owner) {}
+    TFakeWebDocument document;
+    TWebDocument* Document() override { return &document; }
+
+protected:
+    void StartNavigation(const QString&) override {}
+    void ReloadPage() override {}
+};
+
+class TFakeWebBrowser : public TKvWebBrowser {
+public:
+    explicit TFakeWebBrowser(TComponent* owner)
+        : TKvWebBrowser(owner, [](TComponent* o) -> TEmbeddedWB* { return new TFakeEmbeddedWB(o); })
+    {
+    }
+    TFakeWebDocument& Fake() { return static_cast<TFakeEmbeddedWB*>(Browser())->document; }
+};
+
+class TFakeHtmlEditor : public TKvHtmlEditor {
+public:
+    explicit TFakeHtmlEditor(TComponent* owner)
+        : TKvHtmlEditor(owner, [](TComponent* o) -> TEmbeddedWB* { return new TFakeEmWeb(o); })
+    {
+    }
+    TFakeEmWeb* Fake() { return static_cast<TFakeEmWeb*>(Browser()); }
+    TFakeWebDocument& Doc() { return Fake()->document; }
+    using TKvHtmlEditor::IsState;
+};
+
+// Receives the addresses handed to the system's opener while it lives.
+class TUrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    TUrlRecorder()
+    {
+        for (const char* scheme : {"http", "https", "ftp", "mailto", "file"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "Open");
+    }
+    ~TUrlRecorder() override
+    {
+        for (const char* scheme : {"http", "https", "ftp", "mailto", "file"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QStringList opened;
+
+public slots:
+    void Open(const QUrl& url) { opened << url.toString(); }
+};
