@@ -139,21 +139,12 @@ const std::array<TKvColorRec, 16> KvStandardColors = {{
 
 const QString KvCustomColorName = QStringLiteral("自定义");
 
-// ---- event filters of the list and the inner edit
+// ---- the list's event filter
 
 class TKvComboListFilter : public QObject {
 public:
     explicit TKvComboListFilter(TKvCustomCombobox* box) : box_(box) {}
     bool eventFilter(QObject*, QEvent* event) override { return box_->ListEvent(event); }
-
-private:
-    TKvCustomCombobox* box_;
-};
-
-class TKvComboEditFilter : public QObject {
-public:
-    explicit TKvComboEditFilter(TKvCustomCombobox* box) : box_(box) {}
-    bool eventFilter(QObject*, QEvent* event) override { return box_->EditEvent(event); }
 
 private:
     TKvCustomCombobox* box_;
@@ -258,7 +249,9 @@ void TKvCustomCombobox::SetItemIndex(int index)
     const int current = list_->ItemIndex();
     if (list_->Count() > 0 && current >= 0 && current < list_->Count())
         SetText(list_->Items()[current]);
-    if (!edit_)
+    if (edit_)
+        PutTextIntoEdit();
+    else
         Invalidate();
     if (!(ComponentState() & (csDesigning | csLoading)) && list_->ItemIndex() != prevIndex_) {
         prevIndex_ = list_->ItemIndex();

@@ -149,12 +149,12 @@ protected:
 
 private:
     friend class TKvComboListFilter;
-    friend class TKvComboEditFilter;
     void ListMouseMove(int x, int y);
     // Hook of the list: presses on its rows go to the box; returns true when the event is taken.
     bool ListEvent(QEvent* event);
-    // Hook of the inner edit: the wheel changes the item; returns true when the event is taken.
-    bool EditEvent(QEvent* event);
+    // Hook of the inner edit's messages: the wheel changes the item, another control's cancel mode closes the list;
+    // returns true when the message is taken.
+    bool EditMessage(TMessage& message);
     void EditChange();
     // The inner edit of the edit style.
     void BuildEdit();        // made for the edit style, freed for the fixed one
@@ -171,7 +171,6 @@ private:
     TColor frameColor_ = RGB(200, 200, 200);
     bool showFocused_ = false;
     std::unique_ptr<QObject> listFilter_;
-    std::unique_ptr<QObject> editFilter_;
 };
 
 class TKvSkinCombobox : public TKvCustomCombobox {

@@ -7,6 +7,7 @@
 #include "KvControlsTest.h"
 
 #include "KvSkinCombobox.h"
+#include "StdCtrls.h"
 
 namespace {
 
@@ -275,6 +276,83 @@ TEST_F(SkinCombobox, PlacesOfTheListAndTheButton)
     EXPECT_EQ(ComboListPlace(Bounds(10, 440, 120, 22), 138, work), TPoint(10, 462));
     EXPECT_EQ(ComboListPlace(Bounds(10, 441, 120, 22), 138, work), TPoint(10, 441 - 138));
     EXPECT_EQ(ComboButtonRect(120, 22, 20), Rect(98, 2, 118, 20));
+}
+
+// ---- the edit style
+
+TEST_F(SkinCombobox, TheEditStyleHasAFramelessInnerEditWhoseArrowsMoveTheCaret)
+{
+    TKvSkinCombobox* box = MakeBox(5);
+    box->SetItemIndex(2);
+    box->SetStyle(KvcbEditStyle);
+    TEdit* edit = box->Edit();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->Parent(), box);
+    EXPECT_EQ(edit->Text(), "Item 2");
+    EXPECT_EQ(edit->Left(), 4);
+    EXPECT_EQ(edit->Width(), box->ButtonRect().Left - 5);
+    EXPECT_EQ(box->TextRect(), edit->BoundsRect());
+    box->SetFocus();
+    EXPECT_TRUE(edit->Focused());
+    edit->SetSelStart(6);
+    QTest::keyClick(edit->EditorWidget(), Qt::Key_Left);
+    EXPECT_EQ(edit->SelStart(), 5);
+    QTest::keyClick(edit->EditorWidget(), Qt::Key_Right);
+    EXPECT_EQ(edit->SelStart(), 6);
+    QTest::keyClick(edit->EditorWidget(), Qt::Key_Down);
+    EXPECT_EQ(box->GetItemIndex(), 2);
+    EXPECT_FALSE(box->List()->Visible());
+    box->SetStyle(KvcbFixedStyle);
+    EXPECT_EQ(box->Edit(), nullptr);
+    EXPECT_EQ(box->TextRect(), Rect(7, 4, 127, 22));
+}
+
+TEST_F(SkinCombobox, TheWheelOverTheInnerEditChangesTheItem)
+{
+    TKvSkinCombobox* box = MakeBox(5);
+    box->SetItemIndex(1);
+    box->SetStyle(KvcbEditStyle);
+    QWidget* editor = box->Edit()->EditorWidget();
+    const QPoint at(5, 5);
+    QWheelEvent down(at, editor->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(editor, &down);
+    EXPECT_EQ(box->GetItemIndex(), 2);
+    EXPECT_EQ(box->Edit()->Text(), "Item 2");
+    EXPECT_EQ(box->Edit()->SelLength(), 6);
+    QWheelEvent up(at, editor->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(editor, &up);
+    EXPECT_EQ(box->GetItemIndex(), 1);
+}
+
+TEST_F(SkinCombobox, AChoiceInTheEditStyleGoesIntoTheEditAllSelected)
+{
+    TKvSkinCombobox* box = MakeBox(5);
+    box->SetStyle(KvcbEditStyle);
+    kvtest::MouseClick(box, ButtonCentre(box));
+    ASSERT_TRUE(box->List()->Visible());
+    EXPECT_TRUE(box->Edit()->Focused());
+    kvtest::MouseMove(box->List(), Row(3));
+    kvtest::MouseClick(box->List(), Row(3));
+    EXPECT_FALSE(box->List()->Visible());
+    EXPECT_EQ(box->Edit()->Text(), "Item 3");
+    EXPECT_EQ(box->Edit()->SelLength(), 6);
+    EXPECT_EQ(box->Text(), "Item 3");
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(SkinCombobox, TypingInTheEditSetsTheTextWithoutReselecting)
+{
+    TKvSkinCombobox* box = MakeBox(5);
+    box->SetItemIndex(1);
+    box->SetStyle(KvcbEditStyle);
+    box->SetFocus();
+    textChanges = 0;
+    QTest::keyClick(box->Edit()->EditorWidget(), Qt::Key_X);
+    EXPECT_EQ(box->Text(), "Item 1x");
+    EXPECT_EQ(textChanges, 1);
+    EXPECT_EQ(box->GetItemIndex(), 1);
 }
 
 // ---- the colour box
