@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Forms.h"
+#include "KvDialogs.h"
 #include "Resources.h"
 
 // ---- plain drawing functions
@@ -793,4 +794,13 @@ void TKvSkinColorBox::DrawTextArea(TCanvas& canvas)
     canvas.Font = Font();
     TRect text = Rect(swatch.Right + 4, textRect_.Top, textRect_.Right, textRect_.Bottom);
     canvas.DrawText(list_->Items()[index], text, DT_SINGLELINE | DT_VCENTER);
+}
+
+void TKvSkinColorBox::PickCustomColor(int index)
+{
+    if (index < 0 || index >= list_->Count() || list_->Items()[index] != KvCustomColorName)
+        return;
+    std::unique_ptr<TKvColorDialog> dialog(Create<TKvColorDialog>(this));
+    if (dialog->Execute(this))
+        SetColorValue(dialog->Color);
 }

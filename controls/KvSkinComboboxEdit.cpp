@@ -97,5 +97,3 @@ bool TKvCustomCombobox::EditMessage(TMessage& message)
     default: return false;
     }
 }
-
-void TKvSkinColorBox::PickCustomColor(int) {}
