@@ -149,7 +149,9 @@ TFormColor::TFormColor(TComponent* owner) : TFormBase1(owner)
     font.SetSize(8);
     SetFont(font);
     KvFrmSkin1->SetBorderStyle(bsDialog);
-    SetClientSize(471, 395);
+    // The stored client size lay inside a dialog frame (3-pixel borders, a 26-pixel caption) that the skinned frame
+    // replaces: the window keeps the frame's room.
+    SetClientSize(471 + 2 * 3, 395 + 26 + 2 * 3);
     BuildControls();
     // Only the swatches and the three buttons show until the custom colours are asked for.
     SetBounds(Left(), Top(), 225, Height() - 50);
