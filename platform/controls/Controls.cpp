@@ -233,6 +233,18 @@ int WidgetCoordinate(std::int64_t value)
     return int(std::clamp(value, -kLimit, kLimit));
 }
 
+// A press on a control ends the modes of the form's focused control (a drop-down list closes): CM_CANCELMODE with
+// the pressed control in LParam.
+void SendCancelMode(TControl* sender)
+{
+    TCustomForm* form = GetParentForm(sender);
+    TControl* active = nullptr;
+    for (QWidget* w = form ? form->focusWidget() : nullptr; w && !active; w = w->parentWidget())
+        active = dynamic_cast<TWinControl*>(w);
+    if (active && active != sender)
+        active->Perform(CM_CANCELMODE, 0, reinterpret_cast<std::intptr_t>(sender));
+}
+
 TAnchors AnchorsOfAlign(TAlign align)
 {
     switch (align) {
@@ -712,6 +724,10 @@ TShiftState TControl::ShiftOf(const QMouseEvent* e) const
 void TControl::PressMouse(QMouseEvent* e, bool doubleClick)
 {
     e->accept();
+    QPointer<TControl> pressed(this);
+    SendCancelMode(this);
+    if (!pressed)
+        return;
     doubleClick = doubleClick && LastPressed() == this;
     LastPressed() = this;
     if (controlStyle_ & csCaptureMouse)

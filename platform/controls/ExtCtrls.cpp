@@ -40,3 +40,30 @@ void TTimer::UpdateTimer()
     if (interval_ > 0 && enabled_ && onTimer_)
         timer_->start(interval_);
 }
+
+// ---- TShape
+
+TShape::TShape(TComponent* owner) : TGraphicControl(owner) { SetBounds(0, 0, 65, 65); }
+
+void TShape::SetBrush(const TBrush& brush)
+{
+    brush_ = brush;
+    Invalidate();
+}
+
+void TShape::SetPen(const TPen& pen)
+{
+    pen_ = pen;
+    Invalidate();
+}
+
+void TShape::Paint()
+{
+    TCanvas& canvas = Canvas();
+    canvas.Pen = pen_;
+    canvas.Brush = brush_;
+    // The outline lies inside the bounds: a wide pen is centred half its width in.
+    const int x = pen_.Width / 2;
+    const int w = Width() - pen_.Width + 1, h = Height() - pen_.Width + 1;
+    canvas.Rectangle(Bounds(x, x, w, h));
+}

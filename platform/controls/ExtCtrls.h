@@ -1,10 +1,12 @@
-// Stands in for the class library's timer component: OnTimer every Interval milliseconds on the main thread.
+// Stands in for the class library's timer component (OnTimer every Interval milliseconds on the main thread) and its
+// shape control.
 #pragma once
 
 #include <QTimer>
 #include <memory>
 
 #include "Classes.h"
+#include "Controls.h"
 
 class TTimer : public TComponent {
 public:
@@ -27,4 +29,22 @@ private:
     int interval_ = 1000;
     bool enabled_ = true;
     TNotifyEvent onTimer_;
+};
+
+// A windowless rectangle outlined with its pen and filled with its brush.
+class TShape : public TGraphicControl {
+public:
+    explicit TShape(TComponent* owner);
+
+    const TBrush& Brush() const { return brush_; }
+    void SetBrush(const TBrush& brush);
+    const TPen& Pen() const { return pen_; }
+    void SetPen(const TPen& pen);
+
+protected:
+    void Paint() override;
+
+private:
+    TBrush brush_;
+    TPen pen_;
 };

@@ -146,6 +146,12 @@ private:
     bool multiLine_;
 };
 
+// The plain single-line edit window, without a frame of its own.
+class TEdit : public TCustomEdit {
+public:
+    explicit TEdit(TComponent* owner) : TCustomEdit(owner, false) {}
+};
+
 // Scroll state of a window's scroll bar (GetScrollInfo): a range Min .. Max with a page and a position.
 struct TScrollInfo {
     int nMin = 0;

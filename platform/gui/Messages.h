@@ -40,6 +40,8 @@ constexpr unsigned CM_BORDERCHANGED = CM_BASE + 59;
 // ahead of the key's OnKeyDown (WParam the virtual key, LParam the shift state); a Result other than 0 takes the key.
 constexpr unsigned CN_BASE = 0xBC00;
 constexpr unsigned CN_KEYDOWN = CN_BASE + WM_KEYDOWN;
+// Sent to the form's focused control when a mouse button goes down on another control; LParam is that control.
+constexpr unsigned CM_CANCELMODE = CM_BASE + 4;
 
 // WM_SYSCOMMAND commands; SC_SIZE is combined with a WMSZ_ edge, SC_MOVE + 2 moves by the mouse.
 constexpr unsigned SC_SIZE = 0xF000, SC_MOVE = 0xF010, SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030;
