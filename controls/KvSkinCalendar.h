@@ -276,16 +276,6 @@ private:
     TColor colorCnSolarTerm_ = RGB(83, 83, 255);
 };
 
-// The combo box's three-band frame from the "Edit" image (64 x 22: the normal look in the left half, the hot look
-// in the right half) over (0, 0, Width, Height).
-void DrawComboEditFrame(TCanvas& canvas, const TKvControlSkinManager& edit, int width, int height, bool hot);
-// The combo box's drop-down button. With the "Combobox" image: while the pointer is over the box, the image's left
-// half (hot) or right half (pressed) stretched over the button, else the lower half of the "Arrow" bitmap in its
-// middle. Without it: a line in FrameColor down its left edge and a small "v", one pixel lower right while pressed,
-// black while the pointer is over the button and not pressed.
-void DrawComboDropButton(TCanvas& canvas, const TKvControlSkinManager* combobox, const TRect& button, bool overBox,
-                         bool pressed, bool overButton, TColor frameColor);
-
 // The date field: a masked edit with the date as "YYYY-MM-DD" and a button that drops down a month calendar,
 // which holds the date.
 class TKvDateEdit : public TKvCustomcontrol {

@@ -1,60 +1,13 @@
-// The date field that drops down the month calendar, and the combo box's frame and button it draws.
+// The date field that drops down the month calendar; it draws the combo box's frame and button.
 #include "KvSkinCalendar.h"
 
 #include <QStringList>
 #include <array>
 
 #include "Forms.h"
+#include "KvSkinCombobox.h"
 #include "KvCommonFuncs.h"
 #include "Resources.h"
-
-// ---- the combo box's frame and button
-
-void DrawComboEditFrame(TCanvas& canvas, const TKvControlSkinManager& edit, int width, int height, bool hot)
-{
-    const int o = hot ? 32 : 0;
-    const int h = edit.GetHeight();
-    const int cap = hot ? 4 : 3;
-    const TColor key = edit.GetPixel(0, 0);
-    // Source and destination rows of the top, middle and bottom bands.
-    const std::array<std::array<int, 4>, 3> rows{{{hot ? 0 : 1, 4, 0, cap},
-                                                  {4, 7, cap, height - 4},
-                                                  {hot ? h - 4 : h - 5, h, height - 4, height}}};
-    // Source and destination columns of the left cap, the stretched middle and the right cap.
-    const int left = hot ? o : o + 1;
-    const std::array<std::array<int, 4>, 3> cols{{{left, left + 4, 0, cap},
-                                                  {left + 4, left + 6, cap, width - 4},
-                                                  {hot ? 60 : 27, hot ? 64 : 32, width - 4, width}}};
-    for (const auto& r : rows)
-        for (const auto& c : cols)
-            edit.DrawTransparent(canvas, Rect(c[0], r[0], c[1], r[1]), Rect(c[2], r[2], c[3], r[3]), key, false);
-}
-
-void DrawComboDropButton(TCanvas& canvas, const TKvControlSkinManager* combobox, const TRect& button, bool overBox,
-                         bool pressed, bool overButton, TColor frameColor)
-{
-    const int x = button.Left + (button.Width() - 7) / 2 + 1;
-    const int y = button.Top + (button.Height() - 4) / 2;
-    if (combobox) {
-        if (overBox) {
-            const int half = combobox->GetWidth() / 2;
-            const int from = pressed ? half : 0;
-            combobox->DrawPart(canvas, Rect(from, 0, from + half, combobox->GetHeight()), button);
-            return;
-        }
-        TBitmap arrow;
-        if (arrow.LoadFromResourceName(HInstance, QStringLiteral("Arrow")))
-            TransparentDraw(canvas, arrow.Canvas(), Rect(x, y, x + 7, y + 4), Rect(0, 4, 7, 8),
-                            arrow.TransparentColor());
-        return;
-    }
-    const int shift = pressed ? 1 : 0;
-    canvas.Pen = {frameColor, 1, psSolid};
-    canvas.MoveTo(button.Left, button.Top + 2);
-    canvas.LineTo(button.Left, button.Bottom - 2);
-    canvas.Pen.Color = overButton && !pressed ? clBlack : frameColor;
-    canvas.Polyline({{x + shift, y + 1 + shift}, {x + 3 + shift, y + 4 + shift}, {x + 7 + shift, y + shift}});
-}
 
 // ---- the text rules
 
@@ -302,7 +255,7 @@ void TKvDateEdit::Paint()
     TCanvas& canvas = Canvas();
     PaintParentBackground(this, canvas, false);
     if (editImage_)
-        DrawComboEditFrame(canvas, *editImage_, Width(), Height(), overControl_);
+        DrawComboFrame(canvas, editImage_, Width(), Height(), overControl_, Color(), frameColor_);
     DrawButton(canvas);
 }
 
@@ -312,7 +265,7 @@ void TKvDateEdit::DrawButton(TCanvas& canvas)
         OnDrawButton(this, buttonRect_);
         return;
     }
-    DrawComboDropButton(canvas, SkinManager(), buttonRect_, overControl_, pressed_, overButton_, frameColor_);
+    DrawComboButton(canvas, SkinManager(), buttonRect_, overControl_, pressed_, overButton_, frameColor_);
 }
 
 // ---- mouse

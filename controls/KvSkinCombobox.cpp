@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <algorithm>
+#include <array>
 
 #include "Forms.h"
 #include "KvDialogs.h"
@@ -31,25 +32,20 @@ void DrawSkinnedFrame(TCanvas& canvas, const TKvControlSkinManager& edit, int wi
 {
     const int o = hot ? 32 : 0;
     const int h = edit.GetHeight();
+    const int cap = hot ? 4 : 3;
     const TColor key = edit.GetPixel(0, 0);
-    const FrameBand bands[3] = {
-        hot ? FrameBand{0, 4, 0, 4} : FrameBand{1, 4, 0, 3},
-        hot ? FrameBand{4, 7, 4, height - 4} : FrameBand{4, 7, 3, height - 4},
-        hot ? FrameBand{h - 4, h, height - 4, height} : FrameBand{h - 5, h, height - 4, height},
-    };
-    // Columns: left cap, stretched middle (the next two source columns), right cap.
-    const int capLeft = hot ? o : o + 1;
-    const int capWidth = hot ? 4 : 3;
-    const int rightSrc = hot ? 60 : 27;
-    const int rightSrcEnd = hot ? 64 : 32;
-    for (const FrameBand& b : bands) {
-        edit.DrawTransparent(canvas, Rect(capLeft, b.srcTop, o + 5, b.srcBottom), Rect(0, b.dstTop, capWidth, b.dstBottom),
-                             key, false);
-        edit.DrawTransparent(canvas, Rect(o + 5, b.srcTop, o + 7, b.srcBottom),
-                             Rect(capWidth, b.dstTop, width - 4, b.dstBottom), key, false);
-        edit.DrawTransparent(canvas, Rect(rightSrc, b.srcTop, rightSrcEnd, b.srcBottom),
-                             Rect(width - 4, b.dstTop, width, b.dstBottom), key, false);
-    }
+    // Source and destination rows of the top, middle and bottom bands.
+    const std::array<std::array<int, 4>, 3> rows{{{hot ? 0 : 1, 4, 0, cap},
+                                                  {4, 7, cap, height - 4},
+                                                  {hot ? h - 4 : h - 5, h, height - 4, height}}};
+    // Source and destination columns of the left cap, the stretched middle (the next two) and the right cap.
+    const int left = hot ? o : o + 1;
+    const std::array<std::array<int, 4>, 3> cols{{{left, left + 4, 0, cap},
+                                                  {left + 4, left + 6, cap, width - 4},
+                                                  {hot ? 60 : 27, hot ? 64 : 32, width - 4, width}}};
+    for (const auto& r : rows)
+        for (const auto& c : cols)
+            edit.DrawTransparent(canvas, Rect(c[0], r[0], c[1], r[1]), Rect(c[2], r[2], c[3], r[3]), key, false);
 }
 
 void DrawPlainFrame(TCanvas& canvas, int width, int height, TColor color, TColor frameColor)
