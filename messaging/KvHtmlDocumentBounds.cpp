@@ -626,7 +626,7 @@ private:
 
     long LastFormatting(std::string_view name) const
     {
-        for (std::size_t i = formatting_.size(); i > AfterLastMarker(); --i)
+        for (std::size_t i = formatting_.size(), from = AfterLastMarker(); i > from; --i)
             if (formatting_[i - 1].name == name) return static_cast<long>(i - 1);
         return -1;
     }
@@ -642,7 +642,7 @@ private:
     {
         // gumbo keeps at most three equal entries after the last marker.
         std::size_t equal = 0, first = formatting_.size();
-        for (std::size_t i = formatting_.size(); i > AfterLastMarker(); --i) {
+        for (std::size_t i = formatting_.size(), from = AfterLastMarker(); i > from; --i) {
             const TFormatting& entry = formatting_[i - 1];
             if (entry.name == tag.name && entry.key == tag.key) {
                 ++equal;
@@ -659,8 +659,8 @@ private:
     // gumbo opens again, at text and most start tags, the formatting elements that were closed around them.
     void Reconstruct()
     {
-        std::size_t start = formatting_.size();
-        while (start > AfterLastMarker() && !formatting_[start - 1].open) --start;
+        std::size_t start = formatting_.size(), from = AfterLastMarker();
+        while (start > from && !formatting_[start - 1].open) --start;
         if (start == formatting_.size()) return;
         std::size_t count = formatting_.size() - start;
         if (Full(count + 1) || reopened_ + count > kReopenAllowance + startTags_) {
