@@ -639,9 +639,9 @@ std::string EscapeHtml(std::string_view text, bool inAttribute)
             ++i;
         } else if (inAttribute && c == '"') {
             out += "&quot;";
-        } else if (!inAttribute && c == '<') {
+        } else if (c == '<') {  // also in attributes, so that no reader can take a value for markup
             out += "&lt;";
-        } else if (!inAttribute && c == '>') {
+        } else if (c == '>') {
             out += "&gt;";
         } else {
             out += c;

@@ -122,5 +122,6 @@ std::vector<THtmlNode*> TableRows(const THtmlNode* table);
 // The td and th cells of one row.
 std::vector<THtmlNode*> RowCells(const THtmlNode* row);
 
-// Text escaped for an HTML text node or (inAttribute) a double-quoted attribute value.
+// Text escaped for an HTML text node or (inAttribute) a double-quoted attribute value; angle brackets are escaped
+// in both.
 std::string EscapeHtml(std::string_view text, bool inAttribute);
