@@ -23,14 +23,17 @@ std::string FileExtension(std::string_view bareName);
 // Upper-case hexadecimal MD5 digest of the text in the program's GBK code page (GB18030, which keeps every text).
 std::string TextDigest(std::string_view text);
 
+// The first 16 hexadecimal digits of the MD5 digest of a part's bytes: parts that differ get files that differ.
+std::string BytesDigest(std::string_view bytes);
+
 // Bare names in the view folder.
 std::string PreviewPageName(std::string_view subject, kv::TDateTime date);
-std::string AttachmentFileName(std::string_view fileName, kv::TDateTime date);
-std::string InlinePartFileName(std::string_view rawContentId, std::string_view fileName);
+std::string AttachmentFileName(std::string_view fileName, kv::TDateTime date, std::string_view bytes);
+std::string InlinePartFileName(std::string_view rawContentId, std::string_view fileName, std::string_view bytes);
 
 // Full paths in the view folder.
 std::string PreviewPagePath(std::string_view subject, kv::TDateTime date);
-std::string AttachmentPath(std::string_view fileName, kv::TDateTime date);
+std::string AttachmentPath(std::string_view fileName, kv::TDateTime date, std::string_view bytes);
 
 // Bare name of a received message's ".eml" file in the inbox folder.
 std::string MailFileName(std::string_view from, std::string_view subject, kv::TDateTime date, int mailNo);
