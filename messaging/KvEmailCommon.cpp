@@ -52,7 +52,7 @@ int Base64Value(char c)
 }
 
 // Longer than any word a mailer writes; keeps the search for a word's end short.
-constexpr std::size_t kMaxWordText = 4096;
+constexpr std::size_t kMaxWordText = 1024;
 
 struct TEncodedWord {
     std::size_t start = 0, stop = 0;  // "=?" to past "?="
