@@ -387,7 +387,8 @@ void WriteViewFile(const std::string& path, std::string_view bytes)
     if (!out) throw Exception("Cannot create file \"" + path + "\". " + std::strerror(errno ? errno : EIO));
 }
 
-// A file named after its bytes is written once; one of another size was cut short and is written again.
+// A file named after its part is written once; one of another size is not that part's (cut short, or left by
+// another message) and is written again, so that a record's size is always its file's size.
 void KeepViewFile(const std::string& path, std::string_view bytes)
 {
     if (FileSize(path) != bytes.size()) WriteViewFile(path, bytes);
@@ -480,7 +481,8 @@ private:
         std::string size = std::to_string(bytes.size());
         std::string path;
         if (unpacked_ < KvEmailCommon::kMaxUnpackedParts) {
-            path = folder_ + "/" + KvMailNames::AttachmentFileName(name, mime_.MailInfo.Date, bytes);
+            path = folder_ + "/" + KvMailNames::AttachmentFileName(name, mime_.MailInfo.Date, mime_.Attachments.size(),
+                                                                   bytes.size());
             KeepViewFile(path, bytes);
             ++unpacked_;
         }

@@ -90,7 +90,7 @@ std::string InternetCacheFolder();
 
 // Parses the message held in the stream, from its start to its end, into the mime object: the summary, the
 // attachment list, the unpacked attachments and inline parts, and a preview page safe to show with scripts and
-// remote loads off. Every part gets a file of its own, named after its bytes too. The preview shows the body's
+// remote loads off. Every part gets a file of its own (KvMailNames). The preview shows the body's
 // text parts in order (one of an alternative); one too large to show is listed as an attachment instead. The map
 // is cleared first and gets every inline part. Raises Exception when a file cannot be written in the view folder.
 // Broken mail gives a best-effort record; any mail parses in bounded time and memory.

@@ -131,9 +131,9 @@ TEST_F(MailParse, MixedListsEachAttachmentOnceAndUnpacksIt)
     EXPECT_NE(Preview(mime).find("请查收<b>合同</b>。"), std::string::npos) << "the HTML alternative is the body";
 
     std::string pdfPath = kv::GetToken(mime.Attachments.at(0), 3, "=");
-    std::string docPath = KvMailNames::AttachmentPath("报价单.doc", info.Date, "doc bytes");
+    std::string docPath = KvMailNames::AttachmentPath("报价单.doc", info.Date, 1, 9);
     std::string pdf = kvtest::ReadFile(pdfPath);
-    EXPECT_EQ(pdfPath, KvMailNames::AttachmentPath("contract.pdf", info.Date, pdf));
+    EXPECT_EQ(pdfPath, KvMailNames::AttachmentPath("contract.pdf", info.Date, 0, pdf.size()));
     EXPECT_EQ(pdf.substr(0, 8), "%PDF-1.4");
     std::string pdfSize = std::to_string(pdf.size());
     EXPECT_EQ(mime.Attachments,
@@ -181,9 +181,10 @@ TEST_F(MailParse, ForwardedMessagesAreAttachments)
     std::string path = kv::GetToken(mime.Attachments[0], 3, "=");
     std::string forwarded = kvtest::ReadFile(path);
     EXPECT_NE(forwarded.find("From: boss@example.cn"), std::string::npos);
-    EXPECT_EQ(path, KvMailNames::AttachmentPath("原始邮件.eml", mime.MailInfo.Date, forwarded));
+    EXPECT_EQ(path, KvMailNames::AttachmentPath("原始邮件.eml", mime.MailInfo.Date, 0, forwarded.size()));
     EXPECT_EQ(mime.Attachments[0], "原始邮件.eml=" + std::to_string(forwarded.size()) + "=" + path);
-    EXPECT_EQ(mime.Attachments[1], mime.Attachments[0]) << "the unnamed one is named after its subject";
+    EXPECT_EQ(kv::GetToken(mime.Attachments[1], 1, "="), "原始邮件.eml") << "the unnamed one is named after its subject";
+    EXPECT_EQ(kvtest::ReadFile(kv::GetToken(mime.Attachments[1], 3, "=")), forwarded);
 }
 
 TEST_F(MailParse, ALaterMultipartWithoutTextKeepsTheBody)
@@ -530,19 +531,20 @@ TEST(MailNames, DerivedNamesTakeTheWholeDate)
     kv::TDateTime minuteLater = kv::DateTimeFromQt(QDateTime(QDate(2009, 3, 5), QTime(14, 16, 16, 7)));
     EXPECT_EQ(KvMailNames::DateStamp(date), "2009-03-05 14:15:16:007");
     EXPECT_NE(KvMailNames::PreviewPageName("s", date), KvMailNames::PreviewPageName("s", minuteLater));
-    EXPECT_NE(KvMailNames::AttachmentFileName("a.pdf", date, "x"),
-              KvMailNames::AttachmentFileName("a.pdf", minuteLater, "x"));
-    EXPECT_NE(KvMailNames::AttachmentFileName("a.pdf", date, "x"), KvMailNames::AttachmentFileName("a.pdf", date, "y"))
-        << "parts that differ get files that differ";
+    EXPECT_NE(KvMailNames::AttachmentFileName("a.pdf", date, 0, 1),
+              KvMailNames::AttachmentFileName("a.pdf", minuteLater, 0, 1));
+    EXPECT_NE(KvMailNames::AttachmentFileName("a.pdf", date, 0, 1), KvMailNames::AttachmentFileName("a.pdf", date, 1, 1))
+        << "a second attachment of the name has a file of its own";
+    EXPECT_NE(KvMailNames::AttachmentFileName("a.pdf", date, 0, 1), KvMailNames::AttachmentFileName("a.pdf", date, 0, 2));
     EXPECT_NE(KvMailNames::MailFileName("f", "s", date, 1), KvMailNames::MailFileName("f", "s", minuteLater, 1));
     EXPECT_NE(KvMailNames::MailFileName("f", "s", date, 1), KvMailNames::MailFileName("f", "s", date, 2));
 
     // Hashes are taken over the GBK bytes of the text.
     std::string gbk = kv::Utf8ToGbk("报价2009-03-05 14:15:16:007");
     EXPECT_EQ(KvMailNames::PreviewPageName("报价", date), kv::BytesToHex(kv::MD5(gbk)) + ".html");
+    EXPECT_EQ(KvMailNames::AttachmentFileName("报价.PDF", date, 2, 345),
+              kv::BytesToHex(kv::MD5(kv::Utf8ToGbk("报价.PDF2009-03-05 14:15:16:007"))) + "-3-345.PDF");
     std::string bytesDigest = kv::BytesToHex(kv::MD5("bytes")).substr(0, 16);
-    EXPECT_EQ(KvMailNames::AttachmentFileName("报价.PDF", date, "bytes"),
-              kv::BytesToHex(kv::MD5(kv::Utf8ToGbk("报价.PDF2009-03-05 14:15:16:007"))) + "-" + bytesDigest + ".PDF");
     std::string eml = KvMailNames::MailFileName("a <b@c>", "s", date, 12);
     EXPECT_EQ(eml, kv::BytesToHex(kv::MD5("a <b@c>s2009-03-05 14:15:16:00712")) + ".eml");
     EXPECT_EQ(KvMailNames::InlinePartFileName("<x@y>", "p.png", "bytes"),
