@@ -74,12 +74,12 @@ class THtmlDocument {
 public:
     // Any bytes parse, in time and memory bounded by their length; invalid UTF-8 reads as replacement characters.
     // Elements nested past the depth bound are left out and their text kept; of a text past the size bound only
-    // the first part is read, and a text that would still take gumbo past its memory budget gives an empty
-    // document: both are marked Overflowed.
+    // the first part is read, and a text that would still take gumbo past its memory or time budget gives an
+    // empty document: both are marked Overflowed. Template contents are left out.
     static std::shared_ptr<THtmlDocument> Parse(std::string_view html);
     static std::shared_ptr<THtmlDocument> Empty();
 
-    // Part of the text (or all of it) was not read: it was past the size bound or the memory budget.
+    // Part of the text (or all of it) was not read: it was past the size bound or a budget.
     bool Overflowed() const { return overflowed_; }
 
     THtmlDocument();
@@ -111,8 +111,10 @@ inline constexpr std::chrono::milliseconds kTimeAllowance{2000};
 inline constexpr std::chrono::milliseconds kTimePerMegabyte{1000};
 
 // The text (its first kMaxTextBytes) with start tags past the depth left out, formatting elements that gumbo would
-// open again past the bounds closed first, attributes past the bound left out and repeated html and body tags
-// dropped. Context is the element a fragment is parsed in ("body" for a document).
+// open again past the bounds closed first, attributes past the bound left out, repeated html and body tags,
+// templates with their content and foreign elements with table or select names dropped, CDATA sections made
+// text, and a '<' that opens nothing written as "&lt;". Context is the element a fragment is parsed in ("body"
+// for a document).
 std::string BoundMarkup(std::string_view html, std::string_view context = {});
 }  // namespace KvHtmlBounds
 
