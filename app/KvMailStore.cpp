@@ -496,10 +496,13 @@ std::unique_ptr<TKvMimeObj> TKvMailStore::MailObjectOf(pugi::xml_node record, kv
     KvMailIndex::ReadRecord(record, mail->MailInfo, now);
     mail->MailInfo.MailFile = MailFilePath(record);
     mail->MailRecord = record;
-    // Each attachment with the path its parse unpacks it to.
-    for (const std::string& entry : KvMailIndex::AttachmentEntries(mail->MailInfo.AttachName))
-        mail->Attachments.push_back(entry + "=" + viewFolder + "/" +
-                                    KvMailNames::AttachmentFileName(kv::GetToken(entry, 1, "="), mail->MailInfo.Date));
+    // Each attachment with the path its parse unpacks it to (none past the files a parse unpacks).
+    const std::vector<std::string> entries = KvMailIndex::AttachmentEntries(mail->MailInfo.AttachName);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::string path = KvMailNames::AttachmentPathOfEntry(entries[i], mail->MailInfo.Date, i);
+        if (!path.empty()) path = viewFolder + "/" + fs::path(path).filename().string();
+        mail->Attachments.push_back(entries[i] + "=" + path);
+    }
     return mail;
 }
 
@@ -564,8 +567,11 @@ void TKvMailStore::DeleteMail(TKvMimeObj& mail, std::string_view treeName)
     for (const std::string& path : names)
         if (!path.empty()) fs::remove(path, ignored);
     fs::remove(KvMailNames::PreviewPagePath(info.Subject, info.Date), ignored);
-    for (const std::string& entry : KvMailIndex::AttachmentEntries(info.AttachName))
-        fs::remove(KvMailNames::AttachmentPath(kv::GetToken(entry, 1, "="), info.Date), ignored);
+    const std::vector<std::string> entries = KvMailIndex::AttachmentEntries(info.AttachName);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string path = KvMailNames::AttachmentPathOfEntry(entries[i], info.Date, i);
+        if (!path.empty()) fs::remove(path, ignored);
+    }
     mail.Attachments.clear();
 
     if (treeName != KvMailIndex::kInboxFolder && treeName != address_) return;

@@ -5,6 +5,7 @@
 
 #include "Codecs.h"
 #include "Exception.h"
+#include "KvHtmlDocument.h"
 #include "KvHtmlParser.h"
 #include "KvMailNames.h"
 #include "KvMailPreview.h"
@@ -38,6 +39,74 @@ std::string InternetCacheFolder()
 
 namespace {
 
+// ---- encoded words and Base64 ----
+
+int Base64Value(char c)
+{
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+// Longer than any word a mailer writes; keeps the search for a word's end short.
+constexpr std::size_t kMaxWordText = 1024;
+
+struct TEncodedWord {
+    std::size_t start = 0, stop = 0;  // "=?" to past "?="
+    std::string charset;              // without a language
+    char encoding = 'B';
+    std::string_view text;
+};
+
+bool IsWordCharsetChar(char c)
+{
+    return static_cast<unsigned char>(c) > ' ' && c != '?' && c != '"' && c != '(' && c != ')' && c != '<' &&
+           c != '>' && c != ',' && c != ';' && c != ':' && c != '\\' && c != '[' && c != ']' && c != '=';
+}
+
+// The encoded word that starts at "=?" at the position, if one does.
+bool ReadEncodedWord(std::string_view text, std::size_t at, TEncodedWord& word)
+{
+    if (text.substr(at, 2) != "=?") return false;
+    std::size_t i = at + 2;
+    while (i < text.size() && IsWordCharsetChar(text[i])) ++i;
+    if (i == at + 2 || i + 3 > text.size() || text[i] != '?') return false;
+    char encoding = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
+    if ((encoding != 'B' && encoding != 'Q') || text[i + 2] != '?') return false;
+    std::size_t payload = i + 3;
+    std::size_t end = text.substr(0, payload + kMaxWordText).find("?=", payload);
+    if (end == std::string_view::npos) return false;
+    for (std::size_t j = payload; j < end; ++j)
+        if (text[j] == ' ' || text[j] == '\t' || text[j] == '\r' || text[j] == '\n') return false;
+    std::string charset(text.substr(at + 2, i - at - 2));
+    charset = charset.substr(0, charset.find('*'));
+    if (charset.empty()) return false;
+    word = {at, end + 2, kv::LowerAscii(charset), encoding, text.substr(payload, end - payload)};
+    return true;
+}
+
+std::string WordBytes(const TEncodedWord& word)
+{
+    if (word.encoding == 'B') return KvEmailCommon::DecodeBase64Text(word.text);
+    std::string bytes;
+    for (std::size_t i = 0; i < word.text.size(); ++i) {
+        char c = word.text[i];
+        if (c == '_') {
+            bytes += ' ';
+        } else if (c == '=' && i + 2 < word.text.size() && std::isxdigit(static_cast<unsigned char>(word.text[i + 1])) &&
+                   std::isxdigit(static_cast<unsigned char>(word.text[i + 2]))) {
+            bytes += static_cast<char>(std::stoi(std::string(word.text.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            bytes += c;
+        }
+    }
+    return bytes;
+}
+
 // ---- GMime plumbing ----
 
 void EnsureGMime()
@@ -55,9 +124,34 @@ struct GObjectUnref {
 template <class T>
 using GRef = std::unique_ptr<T, GObjectUnref>;
 
+struct GFree {
+    void operator()(gpointer memory) const { g_free(memory); }
+};
+
 struct OptionsFree {
     void operator()(GMimeParserOptions* options) const { g_mime_parser_options_free(options); }
 };
+using TParserOptions = std::unique_ptr<GMimeParserOptions, OptionsFree>;
+
+// Loose reading everywhere; raw 8-bit text is UTF-8 when it is valid UTF-8, else GBK.
+TParserOptions NewParserOptions()
+{
+    EnsureGMime();
+    TParserOptions options(g_mime_parser_options_new());
+    static const char* fallback[] = {"utf-8", "gb18030", nullptr};
+    g_mime_parser_options_set_fallback_charsets(options.get(), fallback);
+    g_mime_parser_options_set_rfc2047_compliance_mode(options.get(), GMIME_RFC_COMPLIANCE_LOOSE);
+    g_mime_parser_options_set_address_compliance_mode(options.get(), GMIME_RFC_COMPLIANCE_LOOSE);
+    g_mime_parser_options_set_parameter_compliance_mode(options.get(), GMIME_RFC_COMPLIANCE_LOOSE);
+    return options;
+}
+
+GRef<GMimeMessage> ParseMessage(std::string_view bytes, GMimeParserOptions* options)
+{
+    GRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
+    GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    return GRef<GMimeMessage>(g_mime_parser_construct_message(parser.get(), options));
+}
 
 std::string Str(const char* text) { return text ? std::string(text) : std::string(); }
 
@@ -67,13 +161,117 @@ std::string StreamBytes(GMimeStream* stream)
     return array ? std::string(reinterpret_cast<const char*>(array->data), array->len) : std::string();
 }
 
-// The decoded content of a part; a forwarded message or a multipart gives its text as it stands.
+// The header's value as it stands in the mail, unfolded; empty when the object has no such header.
+std::string RawHeader(GMimeObject* object, const char* name)
+{
+    GMimeHeaderList* headers = object ? g_mime_object_get_header_list(object) : nullptr;
+    GMimeHeader* header = headers ? g_mime_header_list_get_header(headers, name) : nullptr;
+    const char* raw = header ? g_mime_header_get_raw_value(header) : nullptr;
+    if (!raw) return {};
+    std::unique_ptr<char, GFree> unfolded(g_mime_utils_header_unfold(raw));
+    return std::string(kv::TrimBlanks(Str(unfolded.get())));
+}
+
+// A header's text with its encoded words decoded, adjacent words of one charset as one run of bytes.
+std::string DecodedHeader(GMimeParserOptions* options, GMimeObject* object, const char* name)
+{
+    std::string raw = RawHeader(object, name);
+    if (raw.empty()) return {};
+    std::unique_ptr<char, GFree> text(
+        g_mime_utils_header_decode_text(options, KvEmailCommon::JoinEncodedWords(raw).c_str()));
+    return std::string(kv::TrimBlanks(Str(text.get())));
+}
+
+// The Date header's time: a zone written against the time ("11:36:12+0000") is read as the zone.
+kv::TDateTime HeaderDate(GMimeObject* object)
+{
+    std::string raw = RawHeader(object, "Date");
+    if (raw.empty()) return 0;
+    std::string date;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        char c = raw[i];
+        if (i > 0 && std::isdigit(static_cast<unsigned char>(raw[i - 1])) &&
+            (c == '+' || c == '-' || std::isalpha(static_cast<unsigned char>(c)))) {
+            std::size_t j = i;
+            while (j > 0 && (std::isdigit(static_cast<unsigned char>(raw[j - 1])) || raw[j - 1] == ':')) --j;
+            if (raw.substr(j, i - j).find(':') != std::string::npos) date += ' ';
+        }
+        date += c;
+    }
+    GDateTime* when = g_mime_utils_header_decode_date(date.c_str());
+    if (!when) return 0;
+    qint64 ms = static_cast<qint64>(g_date_time_to_unix(when)) * 1000 + g_date_time_get_microsecond(when) / 1000;
+    g_date_time_unref(when);
+    return kv::DateTimeFromQt(QDateTime::fromMSecsSinceEpoch(ms));
+}
+
+// The parameter of a header's value (charset=, name=, filename=), read with its encoded words joined.
+std::string HeaderParameter(GMimeParserOptions* options, GMimeObject* object, const char* header, const char* name)
+{
+    std::string raw = RawHeader(object, header);
+    if (raw.empty()) return {};
+    std::string joined = KvEmailCommon::JoinEncodedWords(raw);
+    if (std::strcmp(header, "Content-Disposition") == 0) {
+        GRef<GMimeContentDisposition> disposition(g_mime_content_disposition_parse(options, joined.c_str()));
+        return disposition ? Str(g_mime_content_disposition_get_parameter(disposition.get(), name)) : std::string();
+    }
+    GRef<GMimeContentType> type(g_mime_content_type_parse(options, joined.c_str()));
+    return type ? Str(g_mime_content_type_get_parameter(type.get(), name)) : std::string();
+}
+
+// The media type as the walk reads it, upper case. A Content-Type that does not parse is text/plain.
+struct TMediaType {
+    std::string type, subtype;
+    bool Is(std::string_view t) const { return type == t; }
+    bool Is(std::string_view t, std::string_view s) const { return type == t && subtype == s; }
+};
+
+TMediaType MediaTypeOf(GMimeObject* part)
+{
+    GMimeContentType* type = g_mime_object_get_content_type(part);
+    if (!type) return {"TEXT", "PLAIN"};
+    TMediaType media{kv::UpperAscii(Str(g_mime_content_type_get_media_type(type))),
+                     kv::UpperAscii(Str(g_mime_content_type_get_media_subtype(type)))};
+    // GMime reads a value it cannot parse as application/octet-stream.
+    if (media.Is("APPLICATION", "OCTET-STREAM")) {
+        std::string raw = kv::LowerAscii(RawHeader(part, "Content-Type"));
+        std::string declared(kv::TrimBlanks(raw.substr(0, raw.find(';'))));
+        if (!raw.empty() && declared != "application/octet-stream") return {"TEXT", "PLAIN"};
+    }
+    return media;
+}
+
+// The charset a part declares; for a Content-Type that does not parse, what its text says after "charset=".
+std::string DeclaredCharset(GMimeObject* part)
+{
+    std::string charset = Str(g_mime_object_get_content_type_parameter(part, "charset"));
+    if (!charset.empty()) return charset;
+    std::string raw = kv::LowerAscii(RawHeader(part, "Content-Type"));
+    std::size_t at = raw.find("charset");
+    if (at == std::string::npos) return {};
+    std::size_t i = raw.find_first_not_of(" \t", at + 7);
+    if (i == std::string::npos || raw[i] != '=') return {};
+    i = raw.find_first_not_of(" \t\"'", i + 1);
+    if (i == std::string::npos) return {};
+    std::size_t end = raw.find_first_of(" \t\"';", i);
+    return raw.substr(i, end == std::string::npos ? std::string::npos : end - i);
+}
+
+// The decoded content of a part; a forwarded message or a multipart gives its text as it stands. Base64 is
+// decoded here so that a cut last group keeps its whole bytes.
 std::string DecodedBytes(GMimeObject* part)
 {
     GRef<GMimeStream> memory(g_mime_stream_mem_new());
     if (GMIME_IS_PART(part)) {
         GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(part));
         if (!content) return {};
+        if (g_mime_data_wrapper_get_encoding(content) == GMIME_CONTENT_ENCODING_BASE64) {
+            GMimeStream* encoded = g_mime_data_wrapper_get_stream(content);
+            g_mime_stream_reset(encoded);
+            g_mime_stream_write_to_stream(encoded, memory.get());
+            g_mime_stream_reset(encoded);
+            return KvEmailCommon::DecodeBase64Text(StreamBytes(memory.get()));
+        }
         g_mime_data_wrapper_write_to_stream(content, memory.get());
     } else if (GMIME_IS_MESSAGE_PART(part)) {
         GMimeMessage* message = g_mime_message_part_get_message(GMIME_MESSAGE_PART(part));
@@ -85,33 +283,21 @@ std::string DecodedBytes(GMimeObject* part)
     return StreamBytes(memory.get());
 }
 
-std::string MediaType(GMimeObject* part)
+std::string FileNameOf(GMimeParserOptions* options, GMimeObject* part)
 {
-    GMimeContentType* type = g_mime_object_get_content_type(part);
-    return type ? kv::UpperAscii(Str(g_mime_content_type_get_media_type(type))) : std::string("TEXT");
-}
-
-std::string MediaSubtype(GMimeObject* part)
-{
-    GMimeContentType* type = g_mime_object_get_content_type(part);
-    return type ? kv::UpperAscii(Str(g_mime_content_type_get_media_subtype(type))) : std::string("PLAIN");
-}
-
-std::string FileNameOf(GMimeObject* part)
-{
-    std::string name;
-    if (GMIME_IS_PART(part)) {
-        name = Str(g_mime_part_get_filename(GMIME_PART(part)));
-    } else {
-        name = Str(g_mime_object_get_content_disposition_parameter(part, "filename"));
-        if (name.empty()) name = Str(g_mime_object_get_content_type_parameter(part, "name"));
-    }
+    std::string name = HeaderParameter(options, part, "Content-Disposition", "filename");
+    if (name.empty()) name = HeaderParameter(options, part, "Content-Type", "name");
     return std::string(kv::TrimBlanks(name));
 }
 
 std::string RawContentId(GMimeObject* part)
 {
     return std::string(kv::TrimBlanks(Str(g_mime_object_get_header(part, "Content-ID"))));
+}
+
+GMimeMessage* ForwardedMessage(GMimeObject* part)
+{
+    return GMIME_IS_MESSAGE_PART(part) ? g_mime_message_part_get_message(GMIME_MESSAGE_PART(part)) : nullptr;
 }
 
 std::vector<GMimeObject*> SubParts(GMimeObject* part)
@@ -122,19 +308,10 @@ std::vector<GMimeObject*> SubParts(GMimeObject* part)
         int count = g_mime_multipart_get_count(multipart);
         for (int i = 0; i < count; ++i)
             if (GMimeObject* sub = g_mime_multipart_get_part(multipart, i)) subs.push_back(sub);
-    } else if (GMIME_IS_MESSAGE_PART(part)) {
-        GMimeMessage* message = g_mime_message_part_get_message(GMIME_MESSAGE_PART(part));
-        if (GMimeObject* top = message ? g_mime_message_get_mime_part(message) : nullptr) subs.push_back(top);
+    } else if (GMimeMessage* message = ForwardedMessage(part)) {
+        if (GMimeObject* top = g_mime_message_get_mime_part(message)) subs.push_back(top);
     }
     return subs;
-}
-
-kv::TDateTime MessageDate(GMimeMessage* message)
-{
-    GDateTime* date = g_mime_message_get_date(message);
-    if (!date) return 0;
-    qint64 ms = static_cast<qint64>(g_date_time_to_unix(date)) * 1000 + g_date_time_get_microsecond(date) / 1000;
-    return kv::DateTimeFromQt(QDateTime::fromMSecsSinceEpoch(ms));
 }
 
 // ---- charsets ----
@@ -195,10 +372,11 @@ std::string MetaCharset(std::string_view html)
 
 // ---- files in the view folder ----
 
-bool FileExists(const std::string& path)
+std::uintmax_t FileSize(const std::string& path)
 {
-    std::error_code ignored;
-    return std::filesystem::exists(path, ignored);
+    std::error_code error;
+    std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? static_cast<std::uintmax_t>(-1) : size;
 }
 
 void WriteViewFile(const std::string& path, std::string_view bytes)
@@ -209,85 +387,178 @@ void WriteViewFile(const std::string& path, std::string_view bytes)
     if (!out) throw Exception("Cannot create file \"" + path + "\". " + std::strerror(errno ? errno : EIO));
 }
 
+// A file named after its part is written once; one of another size is not that part's (cut short, or left by
+// another message) and is written again, so that a record's size is always its file's size.
+void KeepViewFile(const std::string& path, std::string_view bytes)
+{
+    if (FileSize(path) != bytes.size()) WriteViewFile(path, bytes);
+}
+
 // ---- the walk over the parts ----
 
 class TMailUnpacker {
 public:
-    TMailUnpacker(TKvMimeObj& mime, TKvContentIdMap& contentIds)
-        : mime_(mime), contentIds_(contentIds), folder_(InternetCacheFolder())
+    TMailUnpacker(TKvMimeObj& mime, TKvContentIdMap& contentIds, GMimeParserOptions* options)
+        : mime_(mime), contentIds_(contentIds), options_(options), folder_(InternetCacheFolder())
     {
     }
 
     const std::string& Summary() const { return summary_; }
 
-    // Unpacks the direct sub-parts of part (recursing into multiparts) and answers the body: the last HTML part,
-    // else the last plain part, else part itself.
-    GMimeObject* Walk(GMimeObject* part)
+    // Unpacks the direct sub-parts of part (recursing into multiparts) and answers the text parts of the body in
+    // order: in an alternative (or related) multipart the last HTML part, else the last plain part; in any other
+    // multipart every inline text part. A part without sub-parts answers itself.
+    std::vector<GMimeObject*> Walk(GMimeObject* part, int depth = 0)
     {
-        GMimeObject* body = nullptr;
+        std::vector<GMimeObject*> subs = SubParts(part);
+        if (subs.empty()) return {part};
+        TMediaType type = MediaTypeOf(part);
+        bool inOrder = !type.Is("MULTIPART", "ALTERNATIVE") && !type.Is("MULTIPART", "RELATED");
+        std::vector<GMimeObject*> shown, chosen;
         GMimeObject* plain = nullptr;
-        for (GMimeObject* sub : SubParts(part)) {
-            std::string fileName = FileNameOf(sub);
+        for (GMimeObject* sub : subs) {
+            std::string fileName = FileNameOf(options_, sub);
             std::string contentId = RawContentId(sub);
-            std::string type = MediaType(sub), subtype = MediaSubtype(sub);
+            TMediaType subType = MediaTypeOf(sub);
             if (!fileName.empty() && contentId.empty()) {
-                UnpackAttachment(sub, fileName);
+                Attach(sub, fileName);
+                continue;
+            }
+            if (fileName.empty() && GMIME_IS_MESSAGE_PART(sub) && subType.Is("MESSAGE", "RFC822")) {
+                Attach(sub, ForwardedMessageName(sub));
                 continue;
             }
             // A picture with a content id but no file name is still referenced from the body.
-            if (!contentId.empty() && (!fileName.empty() || (type != "MULTIPART" && type != "TEXT" && type != "MESSAGE")))
+            if (!contentId.empty() && (!fileName.empty() || !(subType.Is("MULTIPART") || subType.Is("TEXT") ||
+                                                              subType.Is("MESSAGE"))))
                 UnpackInline(sub, fileName, contentId);
-            if (type == "MULTIPART") {
-                GMimeObject* found = Walk(sub);
+            if (subType.Is("MULTIPART")) {
+                if (depth >= kMaxMultipartDepth) continue;
+                std::vector<GMimeObject*> found = Walk(sub, depth + 1);
                 // A multipart without text must not replace a body found before it.
-                if (found != sub && MediaType(found) == "TEXT") body = found;
-            } else if (type == "TEXT" && subtype == "HTML") {
-                body = sub;
-            } else if (type == "TEXT" && subtype == "PLAIN") {
+                std::erase_if(found, [&](GMimeObject* piece) { return piece == sub || !MediaTypeOf(piece).Is("TEXT"); });
+                if (found.empty()) continue;
+                if (inOrder) shown.insert(shown.end(), found.begin(), found.end());
+                chosen = found;
+            } else if (subType.Is("TEXT", "HTML") || (inOrder && subType.Is("TEXT", "PLAIN"))) {
+                shown.push_back(sub);
+                chosen = {sub};
+            } else if (subType.Is("TEXT", "PLAIN")) {
                 plain = sub;
             }
         }
-        return body ? body : plain ? plain : part;
+        if (inOrder && !shown.empty()) return shown;
+        if (!chosen.empty()) return chosen;
+        if (plain) return {plain};
+        return {part};
+    }
+
+    // A body part too large to show: listed and unpacked as an attachment named after the subject.
+    std::string AttachBody(GMimeObject* part, std::string_view bytes)
+    {
+        std::string name = KvMailNames::SafeBareName(
+            (mime_.MailInfo.Subject.empty() ? std::string("message") : mime_.MailInfo.Subject) +
+            (MediaTypeOf(part).Is("TEXT", "HTML") ? ".html" : ".txt"));
+        AttachBytes(name, bytes);
+        return name;
     }
 
 private:
-    void UnpackAttachment(GMimeObject* part, const std::string& fileName)
+    // Deeper multiparts are not looked into; GMime has built them all the same.
+    static constexpr int kMaxMultipartDepth = 64;
+
+    std::string ForwardedMessageName(GMimeObject* part)
     {
-        std::string bytes = DecodedBytes(part);
-        std::string name = KvMailNames::SafeBareName(fileName);
-        std::string path = folder_ + "/" + KvMailNames::AttachmentFileName(name, mime_.MailInfo.Date);
+        GMimeMessage* message = ForwardedMessage(part);
+        std::string subject = message ? DecodedHeader(options_, GMIME_OBJECT(message), "Subject") : std::string();
+        return (subject.empty() ? std::string("message") : subject) + ".eml";
+    }
+
+    void Attach(GMimeObject* part, const std::string& fileName) { AttachBytes(KvMailNames::SafeBareName(fileName), DecodedBytes(part)); }
+
+    void AttachBytes(const std::string& name, std::string_view bytes)
+    {
+        std::string size = std::to_string(bytes.size());
+        std::string path;
+        if (unpacked_ < KvEmailCommon::kMaxUnpackedParts) {
+            path = folder_ + "/" + KvMailNames::AttachmentFileName(name, mime_.MailInfo.Date, mime_.Attachments.size(),
+                                                                   bytes.size());
+            KeepViewFile(path, bytes);
+            ++unpacked_;
+        }
         if (!summary_.empty()) summary_ += ';';
-        summary_ += name + "=" + std::to_string(bytes.size());
-        if (!FileExists(path)) WriteViewFile(path, bytes);
-        mime_.Attachments.push_back(name + "=" + std::to_string(bytes.size()) + "=" + path);
+        summary_ += name + "=" + size;
+        mime_.Attachments.push_back(name + "=" + size + "=" + path);
     }
 
     void UnpackInline(GMimeObject* part, const std::string& fileName, const std::string& rawContentId)
     {
+        if (unpacked_ >= KvEmailCommon::kMaxUnpackedParts) return;
         std::string id = kv::TextBetween(rawContentId, "<", ">");
         if (rawContentId.find('<') == std::string::npos || rawContentId.find('>') == std::string::npos) id = rawContentId;
-        std::string localName = KvMailNames::InlinePartFileName(rawContentId, fileName);
+        std::string bytes = DecodedBytes(part);
+        std::string localName = KvMailNames::InlinePartFileName(rawContentId, fileName, bytes);
         contentIds_.Add(std::string(kv::TrimBlanks(id)), localName);
-        WriteViewFile(folder_ + "/" + localName, DecodedBytes(part));
+        KeepViewFile(folder_ + "/" + localName, bytes);
+        ++unpacked_;
     }
 
     TKvMimeObj& mime_;
     TKvContentIdMap& contentIds_;
+    GMimeParserOptions* options_;
     std::string folder_;
     std::string summary_;
+    int unpacked_ = 0;
 };
 
-// The body as a page: HTML in the charset its meta element declares (else the part's), other text as text.
-std::string BodyHtml(GMimeObject* part)
+// A body part as a page: HTML in the charset its meta element declares (else the part's), other text as text.
+std::string PieceHtml(GMimeObject* part, std::string_view bytes)
 {
-    if (!part || MediaType(part) != "TEXT") return {};
-    std::string bytes = DecodedBytes(part);
-    std::string charset = Str(g_mime_object_get_content_type_parameter(part, "charset"));
-    if (MediaSubtype(part) == "HTML") {
+    std::string charset = DeclaredCharset(part);
+    if (MediaTypeOf(part).Is("TEXT", "HTML")) {
         std::string declared = MetaCharset(bytes);
         return ToUtf8(bytes, declared.empty() ? charset : declared);
     }
     return KvMailPreview::PlainTextAsHtml(ToUtf8(bytes, charset));
+}
+
+// The note shown where a body part was too large to show.
+std::string TooLargeNote(const std::string& attachmentName)
+{
+    return "<p>邮件正文过大，未在此显示，已作为附件“" + EscapeHtml(attachmentName, false) + "”列出。</p>";
+}
+
+// Moves the head and body content of a later part's page to the end of the page's head and body.
+void AppendPage(THtmlDocument& page, THtmlDocument& later)
+{
+    auto moveChildren = [](THtmlNode* from, THtmlNode* to) {
+        if (!from || !to) return;
+        while (!from->Children().empty()) to->AppendChild(from->RemoveChild(from->Children().front().get()));
+    };
+    moveChildren(later.Head(), page.Head());
+    moveChildren(later.Body(), page.Body());
+}
+
+// The body's pieces in order, each parsed; a piece too large (or too costly) to show becomes an attachment.
+std::shared_ptr<THtmlDocument> BodyPage(const std::vector<GMimeObject*>& pieces, TMailUnpacker& unpacker)
+{
+    std::shared_ptr<THtmlDocument> page;
+    std::string notes;
+    for (GMimeObject* piece : pieces) {
+        if (!piece || !MediaTypeOf(piece).Is("TEXT")) continue;
+        std::string bytes = DecodedBytes(piece);
+        std::shared_ptr<THtmlDocument> document;
+        if (bytes.size() <= KvEmailCommon::kMaxShownBodyBytes) {
+            document = THtmlDocument::Parse(PieceHtml(piece, bytes));
+            if (document->Overflowed()) document.reset();
+        }
+        if (!document) document = THtmlDocument::Parse(TooLargeNote(unpacker.AttachBody(piece, bytes)));
+        if (!page)
+            page = document;
+        else
+            AppendPage(*page, *document);
+    }
+    return page ? page : THtmlDocument::Parse("");
 }
 
 struct TCidReference {
@@ -298,10 +569,11 @@ const TCidReference kCidReferences[] = {{"img", "src"},     {"body", "background
                                         {"td", "background"}, {"BGSOUND", "src"},    {"embed", "src"}};
 
 // Points every "cid:" reference at the unpacked part; an id no part declared leaves an empty attribute.
-void RewriteCidReferences(TKvHtmlParser& parser, const TKvContentIdMap& contentIds)
+void RewriteCidReferences(THtmlDocument& document, const TKvContentIdMap& contentIds)
 {
-    for (const TCidReference& reference : kCidReferences) {
-        for (THtmlNode* element : parser.Elements.Tags(reference.tag)) {
+    for (THtmlNode* element : document.All()) {
+        for (const TCidReference& reference : kCidReferences) {
+            if (!element->IsTag(reference.tag)) continue;
             std::string value(kv::TrimBlanks(element->GetAttribute(reference.attribute)));
             if (kv::LowerAscii(value).compare(0, 4, "cid:") != 0) continue;
             std::string id(kv::TrimBlanks(kv::GetToken(value, 2, ":")));
@@ -310,35 +582,92 @@ void RewriteCidReferences(TKvHtmlParser& parser, const TKvContentIdMap& contentI
     }
 }
 
-GRef<GMimeMessage> ParseMessage(std::string_view bytes)
+}  // namespace
+
+namespace KvEmailCommon {
+
+std::string DecodeBase64Text(std::string_view text)
 {
-    EnsureGMime();
-    std::unique_ptr<GMimeParserOptions, OptionsFree> options(g_mime_parser_options_new());
-    static const char* fallback[] = {"utf-8", "gb18030", nullptr};
-    g_mime_parser_options_set_fallback_charsets(options.get(), fallback);
-    g_mime_parser_options_set_rfc2047_compliance_mode(options.get(), GMIME_RFC_COMPLIANCE_LOOSE);
-    g_mime_parser_options_set_address_compliance_mode(options.get(), GMIME_RFC_COMPLIANCE_LOOSE);
-    g_mime_parser_options_set_parameter_compliance_mode(options.get(), GMIME_RFC_COMPLIANCE_LOOSE);
-    GRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
-    GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-    return GRef<GMimeMessage>(g_mime_parser_construct_message(parser.get(), options.get()));
+    std::string bytes;
+    bytes.reserve(text.size() / 4 * 3 + 3);
+    unsigned group = 0;
+    int count = 0;
+    auto flush = [&] {
+        if (count >= 2) bytes += static_cast<char>(group >> (6 * count - 8));
+        if (count >= 3) bytes += static_cast<char>(group >> (6 * count - 16));
+        group = 0;
+        count = 0;
+    };
+    for (char c : text) {
+        if (c == '=') {
+            flush();  // padding ends a group; a text may go on with another
+            continue;
+        }
+        int value = Base64Value(c);
+        if (value < 0) continue;
+        group = (group << 6) | static_cast<unsigned>(value);
+        if (++count == 4) {
+            bytes += static_cast<char>(group >> 16);
+            bytes += static_cast<char>(group >> 8);
+            bytes += static_cast<char>(group);
+            group = 0;
+            count = 0;
+        }
+    }
+    flush();
+    return bytes;
 }
 
-}  // namespace
+std::string JoinEncodedWords(std::string_view text)
+{
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t start = text.find("=?", at);
+        TEncodedWord word;
+        while (start != std::string_view::npos && !ReadEncodedWord(text, start, word)) start = text.find("=?", start + 1);
+        if (start == std::string_view::npos) break;
+        out.append(text.substr(at, start - at));
+        // The run: words of this charset with nothing but blanks between them.
+        std::string bytes = WordBytes(word);
+        std::size_t end = word.stop;
+        int words = 1;
+        for (;;) {
+            std::size_t next = text.find_first_not_of(" \t\r\n", end);
+            TEncodedWord following;
+            if (next == std::string_view::npos || !ReadEncodedWord(text, next, following) ||
+                following.charset != word.charset)
+                break;
+            bytes += WordBytes(following);
+            end = following.stop;
+            ++words;
+        }
+        if (words == 1)
+            out.append(text.substr(start, end - start));
+        else
+            out += "=?" + word.charset + "?B?" + kv::EncodeBase64(bytes) + "?=";
+        at = end;
+    }
+    out.append(text.substr(std::min(at, text.size())));
+    return out;
+}
+
+}  // namespace KvEmailCommon
 
 void LoadMailFromBytes(TKvMimeObj& mime, std::string_view bytes, TKvContentIdMap& contentIds)
 {
     contentIds.Clear();
     mime.Attachments.clear();
-    GRef<GMimeMessage> message = ParseMessage(bytes);
+    TParserOptions options = NewParserOptions();
+    GRef<GMimeMessage> message = ParseMessage(bytes, options.get());
+    GMimeObject* headers = message ? GMIME_OBJECT(message.get()) : nullptr;
 
     TKvMailInfo& info = mime.MailInfo;
-    info.Subject = message ? Str(g_mime_message_get_subject(message.get())) : std::string();
-    info.From = message ? std::string(kv::TrimBlanks(Str(g_mime_object_get_header(GMIME_OBJECT(message.get()), "From"))))
-                        : std::string();
+    info.Subject = DecodedHeader(options.get(), headers, "Subject");
+    info.From = DecodedHeader(options.get(), headers, "From");
     info.UnRead = true;
     info.IsImportant = false;
-    info.Date = message ? MessageDate(message.get()) : 0;
+    info.Date = HeaderDate(headers);
     info.Size = static_cast<std::int64_t>(bytes.size());
 
     struct ClearBodyPart {
@@ -346,17 +675,18 @@ void LoadMailFromBytes(TKvMimeObj& mime, std::string_view bytes, TKvContentIdMap
         ~ClearBodyPart() { mime.HtmlPart = nullptr; }  // the part dies with the decoded message
     } clearBodyPart{mime};
 
-    TMailUnpacker unpacker(mime, contentIds);
+    TMailUnpacker unpacker(mime, contentIds, options.get());
     GMimeObject* top = message ? g_mime_message_get_mime_part(message.get()) : nullptr;
-    mime.HtmlPart = top ? unpacker.Walk(top) : nullptr;
+    std::vector<GMimeObject*> pieces = top ? unpacker.Walk(top) : std::vector<GMimeObject*>();
+    mime.HtmlPart = pieces.empty() ? nullptr : pieces.front();
 
-    TKvHtmlParser parser;
-    parser.LoadFromString(BodyHtml(mime.HtmlPart));
-    RewriteCidReferences(parser, contentIds);
-    KvMailPreview::MakePreviewSafe(parser.Document());
+    std::shared_ptr<THtmlDocument> page = BodyPage(pieces, unpacker);
+    RewriteCidReferences(*page, contentIds);
+    KvMailPreview::MakePreviewSafe(*page);
 
     std::string previewPath = KvMailNames::PreviewPagePath(info.Subject, info.Date);
-    WriteViewFile(previewPath, parser.SaveToString());
+    std::string html = page->Html();
+    WriteViewFile(previewPath, std::string_view(html).substr(0, html.find('\0')));
 
     mime.HtmlFile = previewPath;
     mime.Parsed = true;

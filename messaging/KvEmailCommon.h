@@ -32,7 +32,9 @@ public:
 // One message of the mail list.
 class TKvMimeObj {
 public:
-    std::vector<std::string> Attachments;  // "name=size=unpacked path" per attachment part
+    // "name=size=unpacked path" per attachment part; the path is empty for a part not unpacked (past
+    // KvEmailCommon::kMaxUnpackedParts). An unnamed forwarded message is "<its subject>.eml".
+    std::vector<std::string> Attachments;
     TKvMailInfo MailInfo;
     GMimeObject* HtmlPart = nullptr;  // the body part, only while a parse runs
     bool Parsed = false;
@@ -56,6 +58,19 @@ private:
 };
 
 namespace KvEmailCommon {
+// Files a parse writes into the view folder for one message (attachments, inline parts, bodies too large to
+// show); parts past it are listed all the same, with an empty path.
+constexpr int kMaxUnpackedParts = 500;
+// A body part larger than this is not shown but listed as an attachment.
+constexpr std::size_t kMaxShownBodyBytes = 4u << 20;
+
+// Base64 as mail readers take it: characters outside the alphabet are skipped, padding ends a group, and a cut
+// last group keeps its whole bytes.
+std::string DecodeBase64Text(std::string_view text);
+// A header's text with each run of adjacent encoded words in one charset (blanks between them only) made one
+// word, so that a character split between two words decodes whole.
+std::string JoinEncodedWords(std::string_view text);
+
 using kv::BytesToHex;
 using kv::GetToken;
 using kv::PosFrom;
@@ -75,7 +90,9 @@ std::string InternetCacheFolder();
 
 // Parses the message held in the stream, from its start to its end, into the mime object: the summary, the
 // attachment list, the unpacked attachments and inline parts, and a preview page safe to show with scripts and
-// remote loads off. The map is cleared first and gets every inline part. Raises Exception when a file cannot be
-// written in the view folder. Broken mail gives a best-effort record.
+// remote loads off. Every part gets a file of its own (KvMailNames). The preview shows the body's
+// text parts in order (one of an alternative); one too large to show is listed as an attachment instead. The map
+// is cleared first and gets every inline part. Raises Exception when a file cannot be written in the view folder.
+// Broken mail gives a best-effort record; any mail parses in bounded time and memory.
 void LoadMailFromStream(TKvMimeObj& mime, std::istream& stream, TKvContentIdMap& contentIds);
 void LoadMailFromBytes(TKvMimeObj& mime, std::string_view bytes, TKvContentIdMap& contentIds);

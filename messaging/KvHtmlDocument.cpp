@@ -3,13 +3,17 @@
 #include "KvTextRoutines.h"
 
 #include <algorithm>
+#include <chrono>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdlib>
 #include <gumbo.h>
 
 namespace {
 
 // Browsers attach elements nested deeper than this to the deepest allowed ancestor; so do we, which also keeps
-// every recursion over the tree shallow.
-constexpr std::size_t kMaxDepth = 512;
+// every recursion over the tree shallow. The markup bound keeps gumbo's trees well within it.
+constexpr std::size_t kMaxTreeDepth = 512;
 
 const char* const kVoidElements[] = {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr",
                                      "img", "input", "keygen", "link", "meta", "param", "source", "track", "wbr"};
@@ -56,7 +60,7 @@ public:
             if (!node) continue;
             THtmlNode* added = item.parent->AppendChild(std::move(node));
             if (item.node->type != GUMBO_NODE_ELEMENT && item.node->type != GUMBO_NODE_TEMPLATE) continue;
-            bool tooDeep = item.depth + 1 >= kMaxDepth;
+            bool tooDeep = item.depth + 1 >= kMaxTreeDepth;
             pushChildren(item.node->v.element.children, tooDeep ? item.parent : added,
                          tooDeep ? item.depth : item.depth + 1);
         }
@@ -123,19 +127,95 @@ private:
 
 namespace {
 
+// gumbo's memory: every block is linked into a list, so the tree is freed at once instead of by gumbo's recursive
+// free, and the live bytes are counted. Past the memory budget or the time allowed (or when memory runs out) the
+// parse is abandoned by a jump back to its start; only gumbo's C frames lie in between. The markup bound keeps
+// gumbo well within both; they hold for any text all the same.
+class TGumboArena {
+public:
+    TGumboArena(std::size_t budget, std::chrono::steady_clock::duration allowed)
+        : budget_(budget), deadline_(std::chrono::steady_clock::now() + allowed)
+    {
+    }
+    ~TGumboArena()
+    {
+        for (THeader* block = head_.next; block != &head_;) {
+            THeader* next = block->next;
+            std::free(block);
+            block = next;
+        }
+    }
+    TGumboArena(const TGumboArena&) = delete;
+    TGumboArena& operator=(const TGumboArena&) = delete;
+
+    static void* Allocate(void* userdata, std::size_t size)
+    {
+        auto* arena = static_cast<TGumboArena*>(userdata);
+        std::size_t cost = size + kBlockOverhead;
+        if (cost > arena->budget_ - std::min(arena->live_, arena->budget_)) std::longjmp(arena->abandon, 1);
+        if (++arena->calls_ % 256 == 0 && std::chrono::steady_clock::now() > arena->deadline_)
+            std::longjmp(arena->abandon, 1);
+        auto* block = static_cast<THeader*>(std::malloc(sizeof(THeader) + size));
+        if (!block) std::longjmp(arena->abandon, 1);
+        block->size = cost;
+        block->prev = &arena->head_;
+        block->next = arena->head_.next;
+        arena->head_.next->prev = block;
+        arena->head_.next = block;
+        arena->live_ += cost;
+        return block + 1;
+    }
+
+    static void Deallocate(void* userdata, void* pointer)
+    {
+        if (!pointer) return;
+        auto* arena = static_cast<TGumboArena*>(userdata);
+        THeader* block = static_cast<THeader*>(pointer) - 1;
+        block->prev->next = block->next;
+        block->next->prev = block->prev;
+        arena->live_ -= block->size;
+        std::free(block);
+    }
+
+    std::jmp_buf abandon;
+
+private:
+    struct alignas(std::max_align_t) THeader {
+        THeader* prev;
+        THeader* next;
+        std::size_t size;
+    };
+    static constexpr std::size_t kBlockOverhead = sizeof(THeader) + 16;  // ours and malloc's
+
+    THeader head_{&head_, &head_, 0};
+    std::size_t live_ = 0;
+    std::size_t budget_;
+    std::chrono::steady_clock::time_point deadline_;
+    std::size_t calls_ = 0;
+};
+
+GumboOutput* RunGumbo(const GumboOptions& options, std::string_view html, TGumboArena& arena)
+{
+    if (setjmp(arena.abandon)) return nullptr;
+    return gumbo_parse_with_options(&options, html.data(), html.size());
+}
+
+// One gumbo parse of a bounded text; output is null when gumbo went past its memory budget.
 struct GumboParse {
+    TGumboArena arena;
     GumboOptions options = kGumboDefaultOptions;
     GumboOutput* output = nullptr;
 
     GumboParse(std::string_view html, GumboTag context)
+        : arena(KvHtmlBounds::kMemoryPerByte * html.size() + KvHtmlBounds::kMemoryAllowance,
+                KvHtmlBounds::kTimeAllowance + KvHtmlBounds::kTimePerMegabyte * (html.size() >> 20))
     {
+        options.allocator = &TGumboArena::Allocate;
+        options.deallocator = &TGumboArena::Deallocate;
+        options.userdata = &arena;
         options.max_errors = 0;  // error records copy the open-element stack; we never read them
         options.fragment_context = context;
-        output = gumbo_parse_with_options(&options, html.data(), html.size());
-    }
-    ~GumboParse()
-    {
-        if (output) gumbo_destroy_output(&options, output);
+        output = RunGumbo(options, html, arena);
     }
     GumboParse(const GumboParse&) = delete;
     GumboParse& operator=(const GumboParse&) = delete;
@@ -415,7 +495,11 @@ void THtmlNode::SetInnerHtml(std::string_view html)
     RemoveAllChildren();
     GumboTag context = gumbo_tag_enum(name_.c_str());
     if (context == GUMBO_TAG_UNKNOWN) context = GUMBO_TAG_DIV;
-    GumboParse parse(html, context);
+    // In a raw text element the whole fragment is text, which nests nothing.
+    std::string bounded = NameIn(name_, kRawTextElements) || name_ == "title" || name_ == "textarea"
+                              ? std::string(html.substr(0, KvHtmlBounds::kMaxTextBytes))
+                              : KvHtmlBounds::BoundMarkup(html, gumbo_normalized_tagname(context));
+    GumboParse parse(bounded, context);
     if (!parse.output || !parse.output->root) return;
     // A fragment comes back as the children of a stand-in html element.
     THtmlBuilder::AppendChildren(*this, parse.output->root->v.element.children, DepthOf(this));
@@ -473,9 +557,15 @@ THtmlDocument::THtmlDocument() = default;
 
 std::shared_ptr<THtmlDocument> THtmlDocument::Parse(std::string_view html)
 {
+    std::string bounded = KvHtmlBounds::BoundMarkup(html);
+    GumboParse parse(bounded, GUMBO_TAG_LAST);
+    if (!parse.output || !parse.output->document) {
+        auto empty = Empty();
+        empty->overflowed_ = true;
+        return empty;
+    }
     auto document = std::make_shared<THtmlDocument>();
-    GumboParse parse(html, GUMBO_TAG_LAST);
-    if (!parse.output || !parse.output->document) return Empty();
+    document->overflowed_ = html.size() > KvHtmlBounds::kMaxTextBytes;
     THtmlBuilder::AddDoctype(document->root_, parse.output->document->v.document);
     THtmlBuilder::AppendChildren(document->root_, parse.output->document->v.document.children, 0);
     return document;
@@ -549,9 +639,9 @@ std::string EscapeHtml(std::string_view text, bool inAttribute)
             ++i;
         } else if (inAttribute && c == '"') {
             out += "&quot;";
-        } else if (!inAttribute && c == '<') {
+        } else if (c == '<') {  // also in attributes, so that no reader can take a value for markup
             out += "&lt;";
-        } else if (!inAttribute && c == '>') {
+        } else if (c == '>') {
             out += "&gt;";
         } else {
             out += c;

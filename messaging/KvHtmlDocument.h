@@ -3,6 +3,7 @@
 // as it exists; nothing runs scripts.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,10 +72,15 @@ private:
 
 class THtmlDocument {
 public:
-    // Any bytes parse; invalid UTF-8 reads as replacement characters. Elements nested deeper than the parser's
-    // limit are attached to the deepest allowed ancestor, as browsers do.
+    // Any bytes parse, in time and memory bounded by their length; invalid UTF-8 reads as replacement characters.
+    // Elements nested past the depth bound are left out and their text kept; of a text past the size bound only
+    // the first part is read, and a text that would still take gumbo past its memory or time budget gives an
+    // empty document: both are marked Overflowed. Template contents are left out.
     static std::shared_ptr<THtmlDocument> Parse(std::string_view html);
     static std::shared_ptr<THtmlDocument> Empty();
+
+    // Part of the text (or all of it) was not read: it was past the size bound or a budget.
+    bool Overflowed() const { return overflowed_; }
 
     THtmlDocument();
     THtmlNode* Root() { return &root_; }
@@ -88,7 +94,29 @@ public:
 
 private:
     THtmlNode root_{THtmlNode::Kind::Document};
+    bool overflowed_ = false;
 };
+
+// The bounds of the text gumbo is given.
+namespace KvHtmlBounds {
+inline constexpr std::size_t kMaxTextBytes = 4u << 20;  // longer texts: only this much is read
+inline constexpr std::size_t kMaxDepth = 256;           // open elements, html and body included
+inline constexpr std::size_t kMaxFormatting = 64;       // b, i, font and the like open or to be reopened
+inline constexpr std::size_t kMaxAttributes = 128;      // per tag; later ones are left out
+// gumbo's live memory may reach this many bytes per byte of text, plus the allowance; its time the allowance
+// plus so much per megabyte. The markup bound keeps gumbo far within both; they only stop what gets past it.
+inline constexpr std::size_t kMemoryPerByte = 128;
+inline constexpr std::size_t kMemoryAllowance = 64u << 20;
+inline constexpr std::chrono::milliseconds kTimeAllowance{2000};
+inline constexpr std::chrono::milliseconds kTimePerMegabyte{1000};
+
+// The text (its first kMaxTextBytes) with start tags past the depth left out, formatting elements that gumbo would
+// open again past the bounds closed first, attributes past the bound left out, repeated html and body tags,
+// templates with their content and foreign elements with table or select names dropped, CDATA sections made
+// text, and a '<' that opens nothing written as "&lt;". Context is the element a fragment is parsed in ("body"
+// for a document).
+std::string BoundMarkup(std::string_view html, std::string_view context = {});
+}  // namespace KvHtmlBounds
 
 // The rows of a table as the document's rows collection lists them: head section rows, then body rows and rows
 // directly under the table in order, then foot section rows; rows of nested tables are not its rows.
@@ -96,5 +124,6 @@ std::vector<THtmlNode*> TableRows(const THtmlNode* table);
 // The td and th cells of one row.
 std::vector<THtmlNode*> RowCells(const THtmlNode* row);
 
-// Text escaped for an HTML text node or (inAttribute) a double-quoted attribute value.
+// Text escaped for an HTML text node or (inAttribute) a double-quoted attribute value; angle brackets are escaped
+// in both.
 std::string EscapeHtml(std::string_view text, bool inAttribute);

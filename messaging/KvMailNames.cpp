@@ -4,12 +4,13 @@
 #include "KvEmailCommon.h"
 #include "KvTextRoutines.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace KvMailNames {
 
 namespace {
-// Leaves room for the 32 digits and "_" put in front of inline part names.
+// Leaves room for the 49 digits, "-" and "_" put in front of inline part names.
 constexpr std::size_t kMaxBareName = 200;
 constexpr std::size_t kMaxKeptExtension = 16;
 
@@ -68,16 +69,20 @@ std::string PreviewPageName(std::string_view subject, kv::TDateTime date)
     return TextDigest(std::string(subject) + DateStamp(date)) + ".html";
 }
 
-std::string AttachmentFileName(std::string_view fileName, kv::TDateTime date)
+std::string BytesDigest(std::string_view bytes) { return kv::BytesToHex(kv::MD5(bytes)).substr(0, 16); }
+
+std::string AttachmentFileName(std::string_view fileName, kv::TDateTime date, std::size_t index, std::uint64_t size)
 {
     std::string bare = SafeBareName(fileName);
-    return TextDigest(bare + DateStamp(date)) + FileExtension(bare);
+    return TextDigest(bare + DateStamp(date)) + "-" + std::to_string(index + 1) + "-" + std::to_string(size) +
+           FileExtension(bare);
 }
 
-std::string InlinePartFileName(std::string_view rawContentId, std::string_view fileName)
+std::string InlinePartFileName(std::string_view rawContentId, std::string_view fileName, std::string_view bytes)
 {
-    // A part without a file name (allowed for pictures) keeps the bare "digest_" name.
-    return TextDigest(rawContentId) + "_" + (fileName.empty() ? std::string() : SafeBareName(fileName));
+    // A part without a file name (allowed for pictures) keeps the bare "digests_" name.
+    return TextDigest(rawContentId) + "-" + BytesDigest(bytes) + "_" +
+           (fileName.empty() ? std::string() : SafeBareName(fileName));
 }
 
 std::string PreviewPagePath(std::string_view subject, kv::TDateTime date)
@@ -85,9 +90,19 @@ std::string PreviewPagePath(std::string_view subject, kv::TDateTime date)
     return InternetCacheFolder() + "/" + PreviewPageName(subject, date);
 }
 
-std::string AttachmentPath(std::string_view fileName, kv::TDateTime date)
+std::string AttachmentPath(std::string_view fileName, kv::TDateTime date, std::size_t index, std::uint64_t size)
 {
-    return InternetCacheFolder() + "/" + AttachmentFileName(fileName, date);
+    return InternetCacheFolder() + "/" + AttachmentFileName(fileName, date, index, size);
+}
+
+std::string AttachmentPathOfEntry(std::string_view entry, kv::TDateTime date, std::size_t index)
+{
+    std::string size = kv::GetToken(entry, 2, "=");
+    std::uint64_t bytes = 0;
+    auto [end, error] = std::from_chars(size.data(), size.data() + size.size(), bytes);
+    if (size.empty() || error != std::errc() || end != size.data() + size.size()) return {};
+    if (index >= static_cast<std::size_t>(KvEmailCommon::kMaxUnpackedParts)) return {};
+    return AttachmentPath(kv::GetToken(entry, 1, "="), date, index, bytes);
 }
 
 std::string MailFileName(std::string_view from, std::string_view subject, kv::TDateTime date, int mailNo)

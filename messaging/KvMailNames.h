@@ -5,6 +5,8 @@
 
 #include "DateTime.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,14 +25,22 @@ std::string FileExtension(std::string_view bareName);
 // Upper-case hexadecimal MD5 digest of the text in the program's GBK code page (GB18030, which keeps every text).
 std::string TextDigest(std::string_view text);
 
-// Bare names in the view folder.
+// The first 16 hexadecimal digits of the MD5 digest of a part's bytes.
+std::string BytesDigest(std::string_view bytes);
+
+// Bare names in the view folder. An attachment's name also holds its place in the message's attachment list
+// (from 0) and its size, so that every attachment has a file of its own and the mail index, which lists name and
+// size in order, still tells the file; an inline part's holds the digest of its bytes.
 std::string PreviewPageName(std::string_view subject, kv::TDateTime date);
-std::string AttachmentFileName(std::string_view fileName, kv::TDateTime date);
-std::string InlinePartFileName(std::string_view rawContentId, std::string_view fileName);
+std::string AttachmentFileName(std::string_view fileName, kv::TDateTime date, std::size_t index, std::uint64_t size);
+std::string InlinePartFileName(std::string_view rawContentId, std::string_view fileName, std::string_view bytes);
 
 // Full paths in the view folder.
 std::string PreviewPagePath(std::string_view subject, kv::TDateTime date);
-std::string AttachmentPath(std::string_view fileName, kv::TDateTime date);
+std::string AttachmentPath(std::string_view fileName, kv::TDateTime date, std::size_t index, std::uint64_t size);
+// The same from the entry at that place of the index's attachment summary ("name=size"); empty for a place past the
+// files a parse unpacks, or an entry without a size.
+std::string AttachmentPathOfEntry(std::string_view entry, kv::TDateTime date, std::size_t index);
 
 // Bare name of a received message's ".eml" file in the inbox folder.
 std::string MailFileName(std::string_view from, std::string_view subject, kv::TDateTime date, int mailNo);

@@ -2,6 +2,7 @@
 
 #include "KvTextRoutines.h"
 
+#include <algorithm>
 #include <array>
 
 namespace KvMailPreview {
@@ -30,10 +31,16 @@ bool IsScriptAddress(std::string_view value)
     return false;
 }
 
+// Elements that go with all they hold. Besides what runs or reloads by itself: elements whose content a browser
+// reads otherwise than the parser did (noscript with scripts on, template contents, SVG and MathML, where the
+// writer cannot say which namespace a name was in), and frames and plug-ins.
+const std::array<std::string_view, 11> kRemovedElements = {"script", "base",  "noscript", "template", "iframe", "object",
+                                                            "embed",  "applet", "svg",     "math",     "frame"};
+
 bool IsRemovedElement(const THtmlNode& element)
 {
     const std::string& name = element.LocalName();
-    if (name == "script" || name == "base") return true;
+    if (std::find(kRemovedElements.begin(), kRemovedElements.end(), name) != kRemovedElements.end()) return true;
     if (name != "meta") return false;
     return element.HasAttribute("http-equiv") || element.HasAttribute("charset");
 }

@@ -17,7 +17,9 @@ extern const char* const kContentSecurityPolicy;
 std::string PlainTextAsHtml(std::string_view text);
 
 // Removes what could run or reload on its own (scripts, event attributes, script addresses, refresh and base
-// elements, the mail's own charset and policy declarations) and declares UTF-8 and the policy at the head's start.
+// elements, the mail's own charset and policy declarations), frames and plug-ins, and the elements a browser
+// could read otherwise than the parser did (noscript, template, SVG, MathML), each with its content; declares UTF-8
+// and the policy at the head's start. The page is then written from the cleaned tree.
 void MakePreviewSafe(THtmlDocument& document);
 
 }  // namespace KvMailPreview

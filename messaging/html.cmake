@@ -1,1 +1,1 @@
-target_sources(kvmessaging PRIVATE KvHtmlDocument.cpp KvHtmlElement.cpp KvHtmlParser.cpp)
+target_sources(kvmessaging PRIVATE KvHtmlDocument.cpp KvHtmlDocumentBounds.cpp KvHtmlElement.cpp KvHtmlParser.cpp)

@@ -4,6 +4,7 @@
 #include "KvMailNames.h"
 #include "KvMailStore.h"
 #include "KvTestSupport.h"
+#include "KvTextRoutines.h"
 
 #include <QTimeZone>
 #include <csignal>
@@ -340,7 +341,7 @@ TEST_F(MailStore, AttachmentsAreListedUpToTheFirstEmptyEntry)
     info.Date = At(2024, 3, 5, 14, 7, 9, 123);
     auto mail = store->MailObject(store->AddRecord(KvMailIndex::kInbox, info));
     ASSERT_EQ(mail->Attachments.size(), 1u);
-    EXPECT_EQ(mail->Attachments[0], "a.txt=12=" + KvMailNames::AttachmentPath("a.txt", info.Date));
+    EXPECT_EQ(mail->Attachments[0], "a.txt=12=" + KvMailNames::AttachmentPath("a.txt", info.Date, 0, 12));
 }
 
 TEST_F(MailStore, AMissingMailFileIsFoundByItsNameInItsBox)
@@ -386,7 +387,7 @@ TEST_F(MailStore, DeleteRemovesFilePreviewAttachmentsAndInboxRecord)
     auto mails = store->ReadBox("收件箱");
     const TKvMailInfo info = mails[0]->MailInfo;
     const std::string preview = KvMailNames::PreviewPagePath(info.Subject, info.Date);
-    const std::string attachment = KvMailNames::AttachmentPath("a.txt", info.Date);
+    const std::string attachment = kv::GetToken(mails[0]->Attachments.at(0), 3, "=");
     ASSERT_TRUE(fs::exists(preview));
     ASSERT_TRUE(fs::exists(attachment));
 

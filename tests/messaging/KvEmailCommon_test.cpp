@@ -7,6 +7,7 @@
 #include "KvTestSupport.h"
 
 #include <QTimeZone>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -89,11 +90,12 @@ TEST_F(MailParse, InlinePicturesAreUnpackedAndReferencedByLocalName)
     EXPECT_TRUE(mime.Attachments.empty()) << "inline parts are not attachments";
     EXPECT_EQ(mime.MailInfo.AttachName, "");
 
-    const std::string pic = KvMailNames::InlinePartFileName("<pic1@quill>", "pic1.png");
-    const std::string bg = KvMailNames::InlinePartFileName("<bg@quill>", "bg.gif");
-    const std::string noname = KvMailNames::InlinePartFileName("<noname@quill>", "");
-    const std::string song = KvMailNames::InlinePartFileName("song@quill", "song.mp3");
-    EXPECT_EQ(pic.substr(32), "_pic1.png");
+    const std::string pic = KvMailNames::InlinePartFileName("<pic1@quill>", "pic1.png", png);
+    const std::string bg = contentIds_.Value("bg@quill");
+    const std::string noname = KvMailNames::InlinePartFileName("<noname@quill>", "", png);
+    const std::string song = KvMailNames::InlinePartFileName("song@quill", "song.mp3", "ID3 fake music");
+    EXPECT_EQ(pic.substr(49), "_pic1.png");
+    EXPECT_EQ(bg.substr(49), "_bg.gif");
     EXPECT_EQ(contentIds_.Count(), 4);
     EXPECT_EQ(contentIds_.Value("pic1@quill"), pic);
     EXPECT_EQ(contentIds_.Value("BG@QUILL"), bg) << "ids are looked up without regard to case";
@@ -114,7 +116,7 @@ TEST_F(MailParse, InlinePicturesAreUnpackedAndReferencedByLocalName)
     EXPECT_EQ(preview.Document().Body()->GetAttribute("background"), bg);
     EXPECT_EQ(preview.Elements.Tags("table").GetItem(0)->GetAttribute("background"), bg);
     EXPECT_EQ(preview.Elements.Tags("td").GetItem(0)->GetAttribute("background"), noname);
-    EXPECT_EQ(preview.Elements.Tags("embed").GetItem(0)->GetAttribute("src"), song);
+    EXPECT_EQ(preview.Elements.Tags("embed").GetCount(), 0) << "plug-ins do not reach the preview";
     EXPECT_EQ(preview.Elements.Tags("bgsound").GetItem(0)->GetAttribute("src"), song);
     EXPECT_NE(preview.Document().Body()->InnerText().find("新产品图片："), std::string::npos)
         << "GB2312 declared in a meta element";
@@ -128,9 +130,10 @@ TEST_F(MailParse, MixedListsEachAttachmentOnceAndUnpacksIt)
     EXPECT_EQ(info.From, "张三 <zhang@example.cn>");
     EXPECT_NE(Preview(mime).find("请查收<b>合同</b>。"), std::string::npos) << "the HTML alternative is the body";
 
-    std::string pdfPath = KvMailNames::AttachmentPath("contract.pdf", info.Date);
-    std::string docPath = KvMailNames::AttachmentPath("报价单.doc", info.Date);
+    std::string pdfPath = kv::GetToken(mime.Attachments.at(0), 3, "=");
+    std::string docPath = KvMailNames::AttachmentPath("报价单.doc", info.Date, 1, 9);
     std::string pdf = kvtest::ReadFile(pdfPath);
+    EXPECT_EQ(pdfPath, KvMailNames::AttachmentPath("contract.pdf", info.Date, 0, pdf.size()));
     EXPECT_EQ(pdf.substr(0, 8), "%PDF-1.4");
     std::string pdfSize = std::to_string(pdf.size());
     EXPECT_EQ(mime.Attachments,
@@ -139,9 +142,13 @@ TEST_F(MailParse, MixedListsEachAttachmentOnceAndUnpacksIt)
     EXPECT_EQ(kvtest::ReadFile(docPath), "doc bytes");
     EXPECT_EQ(fs::path(pdfPath).extension(), ".pdf");
 
-    kvtest::WriteFile(pdfPath, "kept");
+    std::string sameSize(pdf.size(), 'k');
+    kvtest::WriteFile(pdfPath, sameSize);
     Load("mixed.eml");
-    EXPECT_EQ(kvtest::ReadFile(pdfPath), "kept") << "an unpacked attachment is written only once";
+    EXPECT_EQ(kvtest::ReadFile(pdfPath), sameSize) << "an unpacked attachment is written only once";
+    kvtest::WriteFile(pdfPath, "cut");
+    Load("mixed.eml");
+    EXPECT_EQ(kvtest::ReadFile(pdfPath), pdf) << "a file cut short is written again";
 }
 
 TEST_F(MailParse, BodiesAndHeadersInChineseCharsets)
@@ -164,17 +171,20 @@ TEST_F(MailParse, BodiesAndHeadersInChineseCharsets)
     }
 }
 
-TEST_F(MailParse, ForwardedMessagesWithAFileNameAreAttachments)
+TEST_F(MailParse, ForwardedMessagesAreAttachments)
 {
     TKvMimeObj mime = Load("forwarded.eml");
     std::string preview = Preview(mime);
     EXPECT_NE(preview.find("See the forwarded mail."), std::string::npos);
     EXPECT_EQ(preview.find("inner html"), std::string::npos) << "a forwarded message's body is not this body";
-    ASSERT_EQ(mime.Attachments.size(), 1u);
-    std::string path = KvMailNames::AttachmentPath("原始邮件.eml", mime.MailInfo.Date);
+    ASSERT_EQ(mime.Attachments.size(), 2u) << "one with a file name, one without";
+    std::string path = kv::GetToken(mime.Attachments[0], 3, "=");
     std::string forwarded = kvtest::ReadFile(path);
     EXPECT_NE(forwarded.find("From: boss@example.cn"), std::string::npos);
+    EXPECT_EQ(path, KvMailNames::AttachmentPath("原始邮件.eml", mime.MailInfo.Date, 0, forwarded.size()));
     EXPECT_EQ(mime.Attachments[0], "原始邮件.eml=" + std::to_string(forwarded.size()) + "=" + path);
+    EXPECT_EQ(kv::GetToken(mime.Attachments[1], 1, "="), "原始邮件.eml") << "the unnamed one is named after its subject";
+    EXPECT_EQ(kvtest::ReadFile(kv::GetToken(mime.Attachments[1], 3, "=")), forwarded);
 }
 
 TEST_F(MailParse, ALaterMultipartWithoutTextKeepsTheBody)
@@ -232,7 +242,7 @@ TEST_F(MailParse, HostileNamesStayInTheViewFolder)
     EXPECT_EQ(names[4], "_");
     EXPECT_LE(names[5].size(), 200u);
     EXPECT_EQ(fs::path(names[5]).extension(), ".txt");
-    EXPECT_EQ(contentIds_.Value("evil-pic").substr(32), "_pic.png");
+    EXPECT_EQ(contentIds_.Value("evil-pic").substr(49), "_pic.png");
 
     std::vector<std::string> written;
     for (const auto& item : fs::recursive_directory_iterator(temp_.Path())) written.push_back(item.path().string());
@@ -291,24 +301,254 @@ TEST_F(MailParse, TheStreamIsReadFromItsStartAndTheMapClearedFirst)
     EXPECT_TRUE(mime.Attachments.empty());
 }
 
+TEST_F(MailParse, AdjacentEncodedWordsOfOneCharsetDecodeAsOneRun)
+{
+    TKvMimeObj mime = Load("split-words.eml");
+    EXPECT_EQ(mime.MailInfo.Subject, "你好世界，欢迎！") << "a character split between two words";
+    EXPECT_EQ(mime.MailInfo.From, "张三丰 <zhang@example.cn>");
+    EXPECT_EQ(mime.MailInfo.AttachName, "报价单.doc=3");
+}
+
+TEST_F(MailParse, AContentTypeThatDoesNotParseIsPlainText)
+{
+    EXPECT_NE(Preview(Load("bad-type-text.eml")).find(">a body behind a broken type"), std::string::npos);
+    std::string parts = Preview(Load("bad-type-part.eml"));
+    EXPECT_NE(parts.find("&lt;b&gt;markup shown as text&lt;/b&gt;"), std::string::npos) << parts;
+    EXPECT_NE(parts.find("第二段"), std::string::npos) << "the charset it names is still read";
+}
+
+TEST_F(MailParse, EveryPartGetsAFileOfItsOwn)
+{
+    TKvMimeObj mime = Load("same-name.eml");
+    EXPECT_EQ(mime.MailInfo.Date, 0) << "no Date header";
+    EXPECT_EQ(mime.MailInfo.AttachName, "report.pdf=33;report.pdf=11");
+    ASSERT_EQ(mime.Attachments.size(), 2u);
+    const char* contents[] = {"%PDF first report, the longer one", "%PDF second"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        std::string path = kv::GetToken(mime.Attachments[i], 3, "=");
+        EXPECT_EQ(kvtest::ReadFile(path), contents[i]);
+        EXPECT_EQ(kv::GetToken(mime.Attachments[i], 2, "="), std::to_string(fs::file_size(path)))
+            << "a record's size is its file's size";
+    }
+    EXPECT_NE(mime.Attachments[0], mime.Attachments[1]);
+}
+
+TEST_F(MailParse, InlineTextPartsShowInOrderAndForwardsAreListed)
+{
+    TKvMimeObj mime = Load("inline-texts.eml");
+    TKvHtmlParser preview;
+    preview.LoadFromString(Preview(mime));
+    std::string text = preview.Document().Body()->InnerText();
+    std::size_t first = text.find("first part & plain"), second = text.find("second part as html"),
+                footer = text.find("-- the list footer");
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_LT(first, second) << text;
+    EXPECT_LT(second, footer) << text;
+    EXPECT_EQ(text.find("second part as plain text"), std::string::npos) << "an alternative shows one of its parts";
+    EXPECT_EQ(text.find("the bounced text"), std::string::npos);
+    ASSERT_EQ(mime.Attachments.size(), 1u);
+    std::string path = kv::GetToken(mime.Attachments[0], 3, "=");
+    std::string bounced = kvtest::ReadFile(path);
+    EXPECT_NE(bounced.find("the bounced text"), std::string::npos);
+    EXPECT_EQ(mime.MailInfo.AttachName, "季度报价.eml=" + std::to_string(bounced.size()));
+}
+
+TEST_F(MailParse, TextWithoutACharsetIsUtf8WhenItIsValidUtf8)
+{
+    TKvHtmlParser preview;
+    preview.LoadFromString(Preview(Load("no-charset.eml")));
+    std::string text = preview.Document().Body()->InnerText();
+    EXPECT_NE(text.find("UTF-8 正文：价格"), std::string::npos) << text;
+    EXPECT_NE(text.find("GBK 正文：数量"), std::string::npos) << text;
+}
+
+TEST_F(MailParse, ACutBase64TailKeepsItsBytesAndAZoneAgainstTheTimeItsTime)
+{
+    TKvMimeObj mime = Load("cut-base64.eml");
+    ASSERT_EQ(mime.Attachments.size(), 1u);
+    EXPECT_EQ(mime.MailInfo.AttachName, "seven.bin=7");
+    EXPECT_EQ(kvtest::ReadFile(kv::GetToken(mime.Attachments[0], 3, "=")), "ABCDEFG");
+    EXPECT_EQ(KvMailNames::DateStamp(mime.MailInfo.Date), KvMailNames::DateStamp(At(2002, 11, 14, 11, 36, 12, 0)));
+}
+
+TEST_F(MailParse, NestedTablesOfAMegabyteMailParse)
+{
+    std::string mail = "Subject: deep\r\nContent-Type: text/html; charset=utf-8\r\n\r\n";
+    for (int i = 0; i < 70000; ++i) mail += "<table><tr><td>";
+    mail += "end of the mail";
+    TKvMimeObj mime;
+    LoadMailFromBytes(mime, mail, contentIds_);
+    EXPECT_TRUE(mime.Parsed);
+    EXPECT_TRUE(mime.Attachments.empty());
+    TKvHtmlParser preview;
+    preview.LoadFromString(Preview(mime));
+    EXPECT_NE(preview.Document().Body()->InnerText().find("end of the mail"), std::string::npos);
+    std::size_t deepest = 0;
+    for (THtmlNode* element : preview.Document().All()) {
+        std::size_t depth = 0;
+        for (const THtmlNode* node = element; node; node = node->Parent()) ++depth;
+        deepest = std::max(deepest, depth);
+    }
+    EXPECT_LE(deepest, KvHtmlBounds::kMaxDepth + 2);
+}
+
+TEST_F(MailParse, ABodyTooLargeToShowIsListedAsAnAttachment)
+{
+    std::string body = "<p>" + std::string(KvEmailCommon::kMaxShownBodyBytes, 'a') + "</p>";
+    std::string mail = "Subject: big body\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+                       "Content-Type: text/plain\r\n\r\nthe short part\r\n--b\r\n"
+                       "Content-Type: text/html\r\n\r\n" + body + "\r\n--b--\r\n";
+    TKvMimeObj mime;
+    LoadMailFromBytes(mime, mail, contentIds_);
+    ASSERT_EQ(mime.Attachments.size(), 1u);
+    EXPECT_EQ(mime.MailInfo.AttachName, "big body.html=" + std::to_string(body.size()));
+    EXPECT_EQ(kvtest::ReadFile(kv::GetToken(mime.Attachments[0], 3, "=")), body);
+    std::string preview = Preview(mime);
+    EXPECT_LT(preview.size(), 4096u);
+    EXPECT_NE(preview.find("the short part"), std::string::npos);
+    EXPECT_NE(preview.find("“big body.html”"), std::string::npos) << preview;
+}
+
+TEST_F(MailParse, TheFilesWrittenForOneMessageAreBounded)
+{
+    const int parts = KvEmailCommon::kMaxUnpackedParts + 20;
+    std::string mail = "Subject: many\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n";
+    for (int i = 0; i < parts; ++i)
+        mail += "--b\r\nContent-Type: application/octet-stream; name=\"f" + std::to_string(i) + ".bin\"\r\n\r\n" +
+                std::to_string(i) + "\r\n";
+    mail += "--b--\r\n";
+    TKvMimeObj mime;
+    LoadMailFromBytes(mime, mail, contentIds_);
+    ASSERT_EQ(mime.Attachments.size(), static_cast<std::size_t>(parts)) << "every part is listed";
+    for (int i = 0; i < parts; ++i) {
+        std::string path = kv::GetToken(mime.Attachments[static_cast<std::size_t>(i)], 3, "=");
+        if (i < KvEmailCommon::kMaxUnpackedParts)
+            EXPECT_EQ(kvtest::ReadFile(path), std::to_string(i));
+        else
+            EXPECT_EQ(path, "") << "not unpacked";
+    }
+    std::size_t files = 0;
+    for (const auto& item : fs::directory_iterator(ViewFolder())) files += item.is_regular_file();
+    EXPECT_EQ(files, static_cast<std::size_t>(KvEmailCommon::kMaxUnpackedParts) + 1) << "and the preview page";
+    EXPECT_EQ(std::count(mime.MailInfo.AttachName.begin(), mime.MailInfo.AttachName.end(), ';'), parts - 1);
+}
+
+namespace {
+
+// Whatever a reader makes of the page, nothing in it runs.
+void ExpectNothingLive(const std::string& page, const std::string& source)
+{
+    std::shared_ptr<THtmlDocument> document = THtmlDocument::Parse(page);
+    for (THtmlNode* element : document->All()) {
+        for (const char* removed : {"script", "noscript", "template", "iframe", "object", "embed", "svg", "math"})
+            EXPECT_NE(element->LocalName(), removed) << source << "\n" << page;
+        for (const auto& [name, value] : element->Attributes()) {
+            EXPECT_NE(kv::LowerAscii(name).rfind("on", 0), 0u) << name << " from " << source << "\n" << page;
+            EXPECT_EQ(kv::LowerAscii(value).find("javascript"), std::string::npos) << value << " from " << source;
+        }
+    }
+}
+
+}  // namespace
+
+TEST_F(MailParse, MutationVectorsLeaveNothingLive)
+{
+    std::string preview = Preview(Load("mxss.eml"));
+    ExpectNothingLive(preview, "mxss.eml");
+    std::string text = THtmlDocument::Parse(preview)->Body()->InnerText();
+    EXPECT_EQ(text.rfind("before", 0), 0u) << text;
+    EXPECT_NE(preview.find("title=\"&lt;/div&gt;&lt;img src=x onerror=alert(13)&gt;\""), std::string::npos)
+        << "markup in an attribute is written as text";
+}
+
+TEST(MailPreview, MutationVectorsLeaveNothingLive)
+{
+    const char* vectors[] = {
+        "<noscript><p title=\"</noscript><img src=x onerror=alert(1)>\"></p></noscript>",
+        "<p>x</p><noscript><p title=\"</noscript><img src=x onerror=alert(1)>\">",
+        "<svg></p><style><a id=\"</style><img src=1 onerror=alert(1)>\"></style></svg>",
+        "<svg><style>&lt;img src=x onerror=alert(1)&gt;</style></svg>",
+        "<math><mtext><table><mglyph><style><img src=x onerror=alert(1)>",
+        "<form><math><mtext></form><form><mglyph><style></math><img src onerror=alert(1)>",
+        "<math><mi><mglyph><svg><mtext><textarea><path id=\"</textarea><img onerror=alert(1) src=1>\">",
+        "<template><img src=x onerror=alert(1)></template>",
+        "<iframe><img src=x onerror=alert(1)></iframe><iframe srcdoc=\"<script>alert(1)</script>\">",
+        "<object data=\"javascript:alert(1)\"></object><embed src=javascript:alert(1)><applet code=x>",
+        "<a href=\"&#x6a;ava&#x09;script:alert(1)\">x</a><a href=\" JAVASCRIPT:alert(1)\">y</a>",
+        "<!-- --!><img src=x onerror=alert(1)> -->",
+        "<div title=\"</div><img src=x onerror=alert(1)>\">x</div>",
+        "<xmp><p title=\"</xmp><img src=x onerror=alert(1)>\"></xmp>",
+        "<noembed><img title=\"</noembed><img src=x onerror=alert(1)>\"></noembed>",
+        "<style><img src=x onerror=alert(1)></style><title><img src=x onerror=alert(1)></title>",
+        "<table><math><select><mi><select><table>",
+        "<form action=\"javascript:alert(1)\"><button formaction=javascript:alert(1)>x</button></form>",
+        "<details open ontoggle=alert(1)><body onload=alert(1)><frameset onload=alert(1)>",
+        "<base href=\"javascript:/\"><meta http-equiv=refresh content=\"0;url=javascript:alert(1)\">",
+    };
+    for (const char* vector : vectors) {
+        std::shared_ptr<THtmlDocument> document = THtmlDocument::Parse(vector);
+        KvMailPreview::MakePreviewSafe(*document);
+        std::string page = document->Html();
+        ExpectNothingLive(page, vector);
+        std::shared_ptr<THtmlDocument> again = THtmlDocument::Parse(page);
+        KvMailPreview::MakePreviewSafe(*again);
+        ExpectNothingLive(again->Html(), vector);
+    }
+}
+
+TEST(EmailCommon, AdjacentEncodedWordsOfOneCharsetJoin)
+{
+    struct Case {
+        const char *text, *joined;
+    } cases[] = {
+        {"=?UTF-8?B?5L2g5aU=?= =?UTF-8?B?veS4lueVjA==?=", "=?utf-8?B?5L2g5aW95LiW55WM?="},
+        {"=?utf-8?Q?=E4=BD?=\r\n =?UTF-8*zh?B?oA==?= tail", "=?utf-8?B?5L2g?= tail"},
+        {"Re: =?gbk?B?xOM=?= =?utf-8?B?5aW9?=", "Re: =?gbk?B?xOM=?= =?utf-8?B?5aW9?="},
+        {"=?utf-8?B?5L2g?=x=?utf-8?B?5aW9?=", "=?utf-8?B?5L2g?=x=?utf-8?B?5aW9?="},
+        {"a =?utf-8?q?a_b?= b", "a =?utf-8?q?a_b?= b"},
+        {"plain text", "plain text"},
+        {"=?broken =?utf-8?B?", "=?broken =?utf-8?B?"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(KvEmailCommon::JoinEncodedWords(c.text), c.joined) << c.text;
+}
+
+TEST(EmailCommon, Base64KeepsTheWholeBytesOfACutLastGroup)
+{
+    struct Case {
+        const char *text, *bytes;
+    } cases[] = {
+        {"QUJDREVGRw==", "ABCDEFG"}, {"QUJDREVGRw", "ABCDEFG"},        {"QUJDREVGR0g", "ABCDEFGH"},
+        {"QUJDREVG", "ABCDEF"},      {"QUJDREVGR", "ABCDEF"},          {"QUJD\r\nREVG Rw", "ABCDEFG"},
+        {"QQ==Qg==", "AB"},          {"QU*JD", "ABC"},                 {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(KvEmailCommon::DecodeBase64Text(c.text), c.bytes) << c.text;
+}
+
 TEST(MailNames, DerivedNamesTakeTheWholeDate)
 {
     kv::TDateTime date = kv::DateTimeFromQt(QDateTime(QDate(2009, 3, 5), QTime(14, 15, 16, 7)));
     kv::TDateTime minuteLater = kv::DateTimeFromQt(QDateTime(QDate(2009, 3, 5), QTime(14, 16, 16, 7)));
     EXPECT_EQ(KvMailNames::DateStamp(date), "2009-03-05 14:15:16:007");
     EXPECT_NE(KvMailNames::PreviewPageName("s", date), KvMailNames::PreviewPageName("s", minuteLater));
-    EXPECT_NE(KvMailNames::AttachmentFileName("a.pdf", date), KvMailNames::AttachmentFileName("a.pdf", minuteLater));
+    EXPECT_NE(KvMailNames::AttachmentFileName("a.pdf", date, 0, 1),
+              KvMailNames::AttachmentFileName("a.pdf", minuteLater, 0, 1));
+    EXPECT_NE(KvMailNames::AttachmentFileName("a.pdf", date, 0, 1), KvMailNames::AttachmentFileName("a.pdf", date, 1, 1))
+        << "a second attachment of the name has a file of its own";
+    EXPECT_NE(KvMailNames::AttachmentFileName("a.pdf", date, 0, 1), KvMailNames::AttachmentFileName("a.pdf", date, 0, 2));
     EXPECT_NE(KvMailNames::MailFileName("f", "s", date, 1), KvMailNames::MailFileName("f", "s", minuteLater, 1));
     EXPECT_NE(KvMailNames::MailFileName("f", "s", date, 1), KvMailNames::MailFileName("f", "s", date, 2));
 
     // Hashes are taken over the GBK bytes of the text.
     std::string gbk = kv::Utf8ToGbk("报价2009-03-05 14:15:16:007");
     EXPECT_EQ(KvMailNames::PreviewPageName("报价", date), kv::BytesToHex(kv::MD5(gbk)) + ".html");
-    EXPECT_EQ(KvMailNames::AttachmentFileName("报价.PDF", date),
-              kv::BytesToHex(kv::MD5(kv::Utf8ToGbk("报价.PDF2009-03-05 14:15:16:007"))) + ".PDF");
+    EXPECT_EQ(KvMailNames::AttachmentFileName("报价.PDF", date, 2, 345),
+              kv::BytesToHex(kv::MD5(kv::Utf8ToGbk("报价.PDF2009-03-05 14:15:16:007"))) + "-3-345.PDF");
+    std::string bytesDigest = kv::BytesToHex(kv::MD5("bytes")).substr(0, 16);
     std::string eml = KvMailNames::MailFileName("a <b@c>", "s", date, 12);
     EXPECT_EQ(eml, kv::BytesToHex(kv::MD5("a <b@c>s2009-03-05 14:15:16:00712")) + ".eml");
-    EXPECT_EQ(KvMailNames::InlinePartFileName("<x@y>", "p.png"), kv::BytesToHex(kv::MD5("<x@y>")) + "_p.png");
+    EXPECT_EQ(KvMailNames::InlinePartFileName("<x@y>", "p.png", "bytes"),
+              kv::BytesToHex(kv::MD5("<x@y>")) + "-" + bytesDigest + "_p.png");
 }
 
 TEST(MailNames, SafeBareNamesStayInTheirFolder)

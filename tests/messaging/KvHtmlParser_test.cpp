@@ -2,6 +2,7 @@
 #include "KvTestSupport.h"
 #include "KvTextRoutines.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -236,14 +237,128 @@ TEST(HtmlParser, MalformedHtmlStillParses)
     EXPECT_EQ(parser.Tables.GetTable(0)->GetCellText(0, 0), "cell without row");
 }
 
+namespace {
+
+std::string Repeat(const std::string& unit, std::size_t times)
+{
+    std::string text;
+    text.reserve(unit.size() * times);
+    for (std::size_t i = 0; i < times; ++i) text += unit;
+    return text;
+}
+
+// Elements between the document and its deepest element.
+std::size_t TreeDepth(const THtmlDocument& document)
+{
+    std::size_t deepest = 0;
+    for (const THtmlNode* element : document.All()) {
+        std::size_t depth = 0;
+        for (const THtmlNode* node = element; node; node = node->Parent()) ++depth;
+        deepest = std::max(deepest, depth);
+    }
+    return deepest;
+}
+
+}  // namespace
+
 TEST(HtmlParser, DeepNestingIsCappedNotFatal)
 {
-    std::string html;
-    for (int i = 0; i < 3000; ++i) html += "<div>";
-    html += "deep";
+    std::string html = Repeat("<div>", 3000) + "deep";
     TKvHtmlParser parser;
     parser.LoadFromString(html);
     EXPECT_EQ(parser.Document().Body()->InnerText(), "deep");
-    EXPECT_EQ(parser.Elements.Tags("div").GetCount(), 3000);
+    EXPECT_LE(parser.Elements.Tags("div").GetCount(), static_cast<int>(KvHtmlBounds::kMaxDepth))
+        << "start tags past the depth are left out";
+    EXPECT_GT(parser.Elements.Tags("div").GetCount(), 200);
     EXPECT_NE(parser.SaveToString().find("deep"), std::string::npos);
+    EXPECT_FALSE(parser.Document().Overflowed());
+}
+
+// Texts that once took gumbo minutes, gigabytes or its stack: each stays within the depth, keeps its last words
+// and builds no more elements than it has tags.
+TEST(HtmlParser, HostileMarkupStaysWithinItsBounds)
+{
+    std::string fonts, manyAttributes = "<p", repeatedBodies, reopened = "<div>";
+    for (int i = 0; i < 20000; ++i) fonts += "<font id=" + std::to_string(i) + ">";
+    for (int i = 0; i < 40000; ++i) manyAttributes += " a" + std::to_string(i);
+    manyAttributes += ">";
+    for (int i = 0; i < 40000; ++i) repeatedBodies += "<body a" + std::to_string(i) + ">";
+    for (int i = 0; i < 500; ++i) reopened += "<font id=" + std::to_string(i) + ">";
+    reopened += "</div>" + Repeat("<div>x</div>", 80000);
+    struct Case {
+        const char* name;
+        std::string html;
+    } cases[] = {
+        {"nested tables of a 1 MB mail", Repeat("<table><tr><td>", 70000)},
+        {"nested lists", Repeat("<ul><li>", 100000)},
+        {"nested divs", Repeat("<div>", 200000)},
+        {"tables in paragraphs", Repeat("<p><table><td>", 50000)},
+        {"formatting around blocks", Repeat("<b><div>", 100000)},
+        {"links around blocks", Repeat("<a><div>", 100000)},
+        {"distinct fonts", fonts},
+        {"fonts reopened in every block", reopened},
+        {"one tag with 40,000 attributes", manyAttributes},
+        {"40,000 body tags", repeatedBodies},
+        {"blocks in SVG descriptions", Repeat("<svg><desc><div>", 50000)},
+        {"comment ends", Repeat("--><!--", 100000) + "-->"},
+    };
+    for (Case& c : cases) {
+        c.html += "<b>the end</b>";
+        std::shared_ptr<THtmlDocument> document = THtmlDocument::Parse(c.html);
+        EXPECT_FALSE(document->Overflowed()) << c.name;
+        EXPECT_LE(TreeDepth(*document), KvHtmlBounds::kMaxDepth + 2) << c.name;
+        EXPECT_LE(document->All().size(), c.html.size() / 3) << c.name;
+        std::string text = document->Body() ? document->Body()->InnerText() : "";
+        EXPECT_EQ(text.substr(text.size() - std::min<std::size_t>(text.size(), 7)), "the end") << c.name;
+    }
+}
+
+TEST(HtmlParser, BoundsLeaveOrdinaryPagesAsTheyAre)
+{
+    std::string page = ResultPage();
+    EXPECT_EQ(KvHtmlBounds::BoundMarkup(page), page);
+    const char* pages[] = {
+        "<table><tr><td>a<td>b<tr><td><table><tr><td>n</table></table>",
+        "<p>one<p>two<ul><li>a<li>b</ul><dl><dt>t<dd>d</dl>",
+        "<b>bold <i>both</b> italic</i><font color=red>red<div>block</div></font>",
+        "<select><option>1<option>2</select><textarea><b>not markup</b></textarea>",
+        "<script><!--<script></script>--></script><style>a > b {}</style><!-- c --><!DOCTYPE html>",
+        "<svg><path d='M0 0'/><g><rect/></g></svg><math><mi>x</mi></math>",
+    };
+    for (const char* html : pages) EXPECT_EQ(KvHtmlBounds::BoundMarkup(html), html) << html;
+    EXPECT_EQ(KvHtmlBounds::BoundMarkup("a < b <<i>x</i>"), "a &lt; b &lt;<i>x</i>")
+        << "a '<' that opens nothing is written as the text it is";
+}
+
+TEST(HtmlParser, BoundsLeaveOutWhatGumboCannotBeTrustedWith)
+{
+    struct Case {
+        const char *html, *bounded;
+    } cases[] = {
+        {"<template><b>inert</b></template>shown", "shown"},
+        {"<template><template></template>x</template>y", "y"},
+        {"<svg><![CDATA[a<b&c]]></svg>", "<svg>a&lt;b&amp;c</svg>"},
+        {"<p><![CDATA[hidden]]>x", "<p>x"},
+        {"<table><math><select><mi><select><table>", "<table><math><mi><select></select><table>"},
+        {"<body a><body b><html c><html d>", "<body a><html c>"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(KvHtmlBounds::BoundMarkup(c.html), c.bounded) << c.html;
+
+    std::string tag = "<p";
+    for (int i = 0; i < 200; ++i) tag += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    std::shared_ptr<THtmlDocument> document = THtmlDocument::Parse(tag + "/>x");
+    THtmlNode* p = document->Body()->Children().front().get();
+    EXPECT_EQ(p->Attributes().size(), KvHtmlBounds::kMaxAttributes);
+    EXPECT_EQ(p->InnerText(), "x");
+}
+
+TEST(HtmlParser, OnlyTheFirstPartOfAnOverlongTextIsRead)
+{
+    std::string html = "<p>start</p>" + std::string(KvHtmlBounds::kMaxTextBytes, 'a') + "<p>past the bound</p>";
+    std::shared_ptr<THtmlDocument> document = THtmlDocument::Parse(html);
+    EXPECT_TRUE(document->Overflowed());
+    std::string text = document->Body()->InnerText();
+    EXPECT_EQ(text.substr(0, 5), "start");
+    EXPECT_EQ(text.find("past the bound"), std::string::npos);
+    EXPECT_FALSE(THtmlDocument::Parse("<p>small</p>")->Overflowed());
 }
