@@ -43,10 +43,11 @@ for fuzzer in build-fuzz/fuzz-bin/*; do
   [ -x "$fuzzer" ] || continue
   name=$(basename "$fuzzer")
   corpus=$(find tests -type d -path "*/fuzz-corpus/$name" | head -n 1)
+  dict=$(find tests -type f -path "*/fuzz-corpus/$name.dict" | head -n 1)
   work=$(mktemp -d)
   [ -n "$corpus" ] && cp -r "$corpus"/. "$work"/
   echo "-- $name ($runs runs)"
-  "$fuzzer" -runs="$runs" -seed=1 -max_len=65536 -timeout=10 "$work" 2>"$work.log" ||
+  "$fuzzer" -runs="$runs" -seed=1 -max_len=65536 -timeout=10 ${dict:+-dict="$dict"} "$work" 2>"$work.log" ||
     { tail -n 60 "$work.log"; failed+=("fuzz $name"); }
   rm -rf "$work" "$work.log"
 done
