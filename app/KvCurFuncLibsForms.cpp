@@ -1,0 +1,1 @@
+#include "KvCurFuncLibs.h"
