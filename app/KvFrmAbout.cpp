@@ -12,7 +12,7 @@ namespace {
 // The caption and frame the window had on the platform it was designed on (see TFormLock).
 constexpr int kDesignedFrameHeight = 34;
 // Room for the credits below the designed content.
-constexpr int kCreditsHeight = 110;
+constexpr int kCreditsHeight = 150;
 } // namespace
 
 QString AboutCredits()
@@ -55,7 +55,7 @@ TFrmAbout::TFrmAbout(TComponent* owner) : TFormBase1(owner)
     KvLabel3 = AddControl<TKvLabel>(this, this, "KvLabel3", Bounds(10, 128, 258, 2));
     KvLabel3->SetLbStyle(Kv_HSplit);
 
-    KvMemo1 = AddControl<TKvMemo>(this, this, "KvMemo1", Bounds(10, 138, 258, 150));
+    KvMemo1 = AddControl<TKvMemo>(this, this, "KvMemo1", Bounds(10, 138, 258, 210));
     KvMemo1->Memo()->SetReadOnly(true);
     KvMemo1->Memo()->Lines().SetText(AboutCredits());
 

@@ -14,7 +14,6 @@ namespace {
 
 // The caption and frame the window had on the platform it was designed on (see TFormLock).
 constexpr int kDesignedFrameHeight = 34;
-constexpr TColor clOlive = RGB(128, 128, 0);
 
 TKvLabel* AddRule(TFrmTip* form, const char* name, const TRect& bounds)
 {
