@@ -6,3 +6,13 @@ kv_add_gtest(app_windows_test SOURCES KvFrmLock_test.cpp KvFrmTip_test.cpp FrmMa
 if(TARGET app_windows_test)
   add_dependencies(app_windows_test kv_program_folder)
 endif()
+# The pictures and the help file.
+kv_add_gtest(app_pictures_test SOURCES KvAppPictures_test.cpp LIBS kvapp_windows)
+if(TARGET app_pictures_test AND TARGET KvAppArt)
+  target_compile_definitions(app_pictures_test PRIVATE KV_APPART="$<TARGET_FILE:KvAppArt>")
+  add_dependencies(app_pictures_test KvAppArt)
+endif()
+kv_add_gtest(app_helpfile_test SOURCES KvHelpFile_test.cpp LIBS kvapp)
+if(TARGET app_helpfile_test)
+  add_dependencies(app_helpfile_test kv_program_folder)
+endif()
