@@ -157,11 +157,13 @@ void TFormMain::BuildMenu()
     MainMenu1 = new TMainMenu(this);
     MainMenu1->SetName(QStringLiteral("MainMenu1"));
     TMenuItem* root = MainMenu1->Items();
-    const auto click = [](TKvSpeedButton*& button) { return [&button](TObject*) { FireEvent(button->OnClick, button); }; };
+    const auto click = [](TKvSpeedButton*& button) {
+        return [&button](TObject*) { FireEvent(button->OnClick, button); };
+    };
 
     TMenuItem* system = AddMenuItem(root, "N1", QStringLiteral("系统"));
     AddMenuItem(system, "N2", QStringLiteral("安全设置"), Command([] { KvCurFuncLibs::ChangeLockPassword(); }));
-    AddMenuItem(system, "N3", QStringLiteral("系统锁定"), [this](TObject* sender) { N3Click(sender); });
+    AddMenuItem(system, "N3", QStringLiteral("系统锁定"), Command([this] { N3Click(this); }));
     AddMenuItem(system, "N4", QStringLiteral("-"));
     AddMenuItem(system, "N11", QStringLiteral("收缩数据库"), [this](TObject* sender) { N11Click(sender); });
     AddMenuItem(system, "N5", QStringLiteral("备份数据库"), [this](TObject* sender) { N5Click(sender); });
@@ -185,15 +187,15 @@ void TFormMain::BuildMenu()
     AddMenuItem(info, "Bug1", QStringLiteral("改进反馈"), click(KvSpeedButton10));
 
     TMenuItem* help = AddMenuItem(root, "N36", QStringLiteral("帮助"));
-    AddMenuItem(help, "N37", QStringLiteral("帮助"), [this](TObject*) {
-        unsigned short key = VK_F1;
-        FormKeyDown(this, key, 0);
-    });
+    AddMenuItem(help, "N37", QStringLiteral("帮助"), Command([this] {
+                    unsigned short key = VK_F1;
+                    FormKeyDown(this, key, 0);
+                }));
     AddMenuItem(help, "N38", QStringLiteral("每日一贴"), Command([] { KvCurFuncLibs::ShowTipOfDay(); }));
-    AddMenuItem(help, "N39", QStringLiteral("访问作者网站"), [](TObject*) { KvCurFuncLibs::VisitWebSite(); });
+    AddMenuItem(help, "N39", QStringLiteral("访问作者网站"), Command([] { KvCurFuncLibs::VisitWebSite(); }));
     AddMenuItem(help, "N40", QStringLiteral("给作者写信"));
     AddMenuItem(help, "N41", QStringLiteral("-"));
-    AddMenuItem(help, "N42", QStringLiteral("关于"), [](TObject*) { KvCurFuncLibs::ShowAbout(); });
+    AddMenuItem(help, "N42", QStringLiteral("关于"), Command([] { KvCurFuncLibs::ShowAbout(); }));
 }
 
 // ---- tool bar
@@ -214,7 +216,9 @@ TKvToolButton* TFormMain::AddToolButton(const QString& hint, const char* picture
 
 void TFormMain::BuildToolBar()
 {
-    const auto click = [](TKvSpeedButton*& button) { return [&button](TObject*) { FireEvent(button->OnClick, button); }; };
+    const auto click = [](TKvSpeedButton*& button) {
+        return [&button](TObject*) { FireEvent(button->OnClick, button); };
+    };
     AddToolButton(QStringLiteral("人脉管理"), "MainContacts", click(KvSpeedButton1));
     AddToolButton(QStringLiteral("邮件管理"), "MainMail", click(KvSpeedButton3))->SetCaption(QStringLiteral("邮件管理"));
     AddToolButton(QStringLiteral("飞信信息"), "MainFetion", click(BtnFetion));
@@ -254,7 +258,7 @@ void TFormMain::BuildOutLookBar()
         return p;
     };
     const auto open = [this](const char* caption) {
-        return [this, caption](TObject*) { OpenPage(QString::fromUtf8(caption)); };
+        return Command([this, caption] { OpenPage(QString::fromUtf8(caption)); });
     };
     KvOutLookBar1->BeginLoad();
     OutLookPage1 = page("OutLookPage1", QStringLiteral("客户关系"));

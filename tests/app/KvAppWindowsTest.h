@@ -33,6 +33,7 @@ public:
     Result Run(const std::function<Result()>& show)
     {
         running_ = true;
+        progress_.start();
         Schedule();
         Result result = show();
         running_ = false;
@@ -62,12 +63,22 @@ private:
 
     void Tick()
     {
-        if (!running_ || next_ >= steps_.size())
+        if (!running_)
             return;
         Schedule();
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || !steps_[next_].matches(modal))
+        if (progress_.elapsed() > kPatienceMs) {
+            // A window no step answers: the test fails instead of waiting for ever.
+            if (auto* form = dynamic_cast<TCustomForm*>(modal)) {
+                ADD_FAILURE() << "a modal window was left unanswered: " << form->Caption().toStdString();
+                form->SetModalResult(mrCancel);
+            }
+            progress_.start();
             return;
+        }
+        if (next_ >= steps_.size() || !modal || !modal->isVisible() || !steps_[next_].matches(modal))
+            return;
+        progress_.start();
         if (auto* box = dynamic_cast<TMsgForm*>(modal)) {
             boxCaptions.push_back(box->Caption());
             boxTexts.push_back(box->Message() ? box->Message()->Caption() : QString());
@@ -78,9 +89,12 @@ private:
         step.act(modal);
     }
 
+    static constexpr int kPatienceMs = 15000;
+
     std::vector<Step> steps_;
     std::size_t next_ = 0;
     bool running_ = false;
+    QElapsedTimer progress_;
     QObject context_;
 };
 

@@ -2,9 +2,11 @@
 # a program folder of their own.
 find_package(Qt6 REQUIRED COMPONENTS Test)
 kv_add_gtest(app_windows_test SOURCES KvFrmLock_test.cpp KvFrmTip_test.cpp FrmMain_test.cpp
-  LIBS kvapp_windows Qt6::Test)
+  KvCurFuncLibsForms_test.cpp LIBS kvapp_windows Qt6::Test)
 if(TARGET app_windows_test)
   add_dependencies(app_windows_test kv_program_folder)
+  # The recorder of opened addresses has a slot.
+  set_target_properties(app_windows_test PROPERTIES AUTOMOC ON)
 endif()
 # The pictures and the help file.
 kv_add_gtest(app_pictures_test SOURCES KvAppPictures_test.cpp LIBS kvapp_windows)
