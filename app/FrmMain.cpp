@@ -7,6 +7,7 @@
 #include "KvCurFuncLibs.h"
 #include "KvDataModule.h"
 #include "KvFrameBar.h"
+#include "KvFormBuild.h"
 #include "KvFrmSkin.h"
 #include "KvMsgDlgs.h"
 #include "KvOutLookBar.h"
@@ -20,8 +21,6 @@ TFormMain* FormMain = nullptr;
 
 namespace {
 
-// The caption and frame the window had on the platform it was designed on (see TFormLock).
-constexpr int kDesignedFrameHeight = 34;
 constexpr TColor kOutLookColor = 16644336; // RGB 240, 248, 253
 
 // The program's forms on the screen, other than the given one.
@@ -45,56 +44,23 @@ TFormMain::TFormMain(TComponent* owner) : TFormBase2(owner)
     Position = poScreenCenter;
     KeyPreview = true;
     TWinControl* client = KvFormClient1;
+    KvMenuBar1 = AddAligned<TKvMenuBar>(this, client, "KvMenuBar1", Bounds(0, 0, 723, 18), alTop);
+    KvStatusBar1 = AddAligned<TKvStatusBar>(this, client, "KvStatusBar1", Bounds(0, 521, 723, 20), alBottom);
+    KvToolBar1 = AddAligned<TKvToolBar>(this, client, "KvToolBar1", Bounds(0, 18, 723, 48), alTop);
+    KvOutLookBar1 = AddAligned<TKvOutLookBar>(this, client, "KvOutLookBar1", Bounds(0, 66, 121, 455), alLeft);
+    KvSplitter1 = AddAligned<TKvSplitter>(this, client, "KvSplitter1", Bounds(121, 66, 4, 455), alLeft);
+    KvFormClient2 = AddAligned<KvFormClient>(this, client, "KvFormClient2", Bounds(125, 66, 598, 455), alClient);
+    KvFrameBar1 = AddAligned<TKvFrameBar>(this, KvFormClient2, "KvFrameBar1", Bounds(0, 433, 598, 22), alBottom);
 
-    KvMenuBar1 = new TKvMenuBar(this);
-    KvMenuBar1->SetName(QStringLiteral("KvMenuBar1"));
-    KvMenuBar1->SetBounds(0, 0, client->Width(), 18);
-    KvMenuBar1->SetAlign(alTop);
-    KvMenuBar1->SetParent(client);
-
-    KvStatusBar1 = new TKvStatusBar(this);
-    KvStatusBar1->SetName(QStringLiteral("KvStatusBar1"));
-    KvStatusBar1->SetBounds(0, client->Height() - 20, client->Width(), 20);
-    KvStatusBar1->SetAlign(alBottom);
-    KvStatusBar1->SetParent(client);
     TKvStatusPanel* panel = KvStatusBar1->Panels().Add();
     panel->SetWidth(200);
     panel->SetAlignment(taCenter);
     panel->SetText(QStringLiteral("Pelmatic-----Velmora工作室作品"));
-
-    KvToolBar1 = new TKvToolBar(this);
-    KvToolBar1->SetName(QStringLiteral("KvToolBar1"));
-    KvToolBar1->SetBounds(0, 18, client->Width(), 48);
-    KvToolBar1->SetAlign(alTop);
     KvToolBar1->SetShowBtnCaption(false);
-    KvToolBar1->SetParent(client);
-
-    KvOutLookBar1 = new TKvOutLookBar(this);
-    KvOutLookBar1->SetName(QStringLiteral("KvOutLookBar1"));
-    KvOutLookBar1->SetBounds(0, 66, 121, 400);
-    KvOutLookBar1->SetAlign(alLeft);
     KvOutLookBar1->SetColor(kOutLookColor);
     KvOutLookBar1->SetPageTitleHeight(22);
-    KvOutLookBar1->SetParent(client);
-
-    KvSplitter1 = new TKvSplitter(this);
-    KvSplitter1->SetName(QStringLiteral("KvSplitter1"));
-    KvSplitter1->SetBounds(121, 66, 4, 400);
-    KvSplitter1->SetAlign(alLeft);
     KvSplitter1->SetMinSize(300);
     KvSplitter1->ClientMinSize = 120;
-    KvSplitter1->SetParent(client);
-
-    KvFormClient2 = new KvFormClient(this);
-    KvFormClient2->SetName(QStringLiteral("KvFormClient2"));
-    KvFormClient2->SetAlign(alClient);
-    KvFormClient2->SetParent(client);
-
-    KvFrameBar1 = new TKvFrameBar(this);
-    KvFrameBar1->SetName(QStringLiteral("KvFrameBar1"));
-    KvFrameBar1->SetBounds(0, 378, 598, 22);
-    KvFrameBar1->SetAlign(alBottom);
-    KvFrameBar1->SetParent(KvFormClient2);
 
     BuildMenu();
     BuildToolBar();

@@ -4,6 +4,10 @@
 
 #include "Controls.h"
 
+// The height of the caption and frame a window had on the platform it was designed on. The windows keep that
+// outer size; their skinned frame is drawn inside it.
+constexpr int kDesignedFrameHeight = 34;
+
 template <class T>
 T* AddControl(TComponent* owner, TWinControl* parent, const char* name, const TRect& bounds,
               const QString& caption = {})
@@ -14,5 +18,13 @@ T* AddControl(TComponent* owner, TWinControl* parent, const char* name, const TR
     if (!caption.isEmpty())
         control->SetCaption(caption);
     control->SetParent(parent);
+    return control;
+}
+
+template <class T>
+T* AddAligned(TComponent* owner, TWinControl* parent, const char* name, const TRect& bounds, TAlign align)
+{
+    T* control = AddControl<T>(owner, parent, name, bounds);
+    control->SetAlign(align);
     return control;
 }

@@ -9,8 +9,6 @@
 #include "KvSpeedButton.h"
 
 namespace {
-// The caption and frame the window had on the platform it was designed on (see TFormLock).
-constexpr int kDesignedFrameHeight = 34;
 // Room for the credits below the designed content.
 constexpr int kCreditsHeight = 150;
 } // namespace

@@ -12,10 +12,6 @@
 
 namespace {
 
-// The height of the caption and frame the window had on the platform it was designed on; the skinned frame draws
-// its own inside the window, and FormCreate takes 40 pixels off.
-constexpr int kDesignedFrameHeight = 34;
-
 TKvLabel* AddLabel(TFormLock* form, const char* name, int left, int top, const QString& caption)
 {
     auto* label = AddControl<TKvLabel>(form, form, name, Bounds(left, top, 70, 14), caption);

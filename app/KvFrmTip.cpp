@@ -12,9 +12,6 @@
 
 namespace {
 
-// The caption and frame the window had on the platform it was designed on (see TFormLock).
-constexpr int kDesignedFrameHeight = 34;
-
 TKvLabel* AddRule(TFrmTip* form, const char* name, const TRect& bounds)
 {
     auto* rule = AddControl<TKvLabel>(form, form, name, bounds);
