@@ -7,6 +7,7 @@
 #include "KvConfig.h"
 #include "KvCurFuncLibs.h"
 #include "KvDataModule.h"
+#include "KvFrmHelp.h"
 #include "KvProgramFolder.h"
 #include "KvSkinManager.h"
 
@@ -20,6 +21,7 @@ void ShowError(const std::string& message)
 
 int main(int argc, char** argv)
 {
+    TFrmHelp::RegisterScheme();
     TGuiApplication app(argc, argv);
     KvCommonTypesInitialization();
     Application->Title = QStringLiteral("Quillmate");

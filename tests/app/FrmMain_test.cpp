@@ -1,5 +1,5 @@
 // The main window and the page factory, with stand-in pages under the designed class names: one page per caption,
-// the mail page's account check, the commands of pages not built yet, closing with pages open, F1, the lock, the
+// the mail page's account check, the commands of pages not built yet, closing with pages open, the lock, the
 // compaction and backup commands, and the window as it looks.
 #include "KvAppWindowsTest.h"
 
@@ -11,7 +11,6 @@
 #include "KvCurFuncLibs.h"
 #include "KvEdits.h"
 #include "KvFrameBar.h"
-#include "KvFrmHelp.h"
 #include "KvFrmLock.h"
 #include "KvFrmSkin.h"
 #include "KvFrmTip.h"
@@ -227,24 +226,6 @@ TEST_F(FrmMain, ClosingFreesEveryPageEvenWhenOneRunsTheLoopWhileItGoes)
     EXPECT_EQ(TStandInPage::Alive, 0);
     EXPECT_EQ(main->KvFrameBar1->GetFrameCount(), 0);
     EXPECT_EQ(main->KvFrameBar1->ActiveIndex(), -1);
-}
-
-TEST_F(FrmMain, F1ShowsTheTopicOfTheActivePage)
-{
-    RegisterStandIns();
-    TFormMain* main = OpenMain();
-    kvtest::Key(main, Qt::Key_F1);
-    ASSERT_NE(TFrmHelp::Instance(), nullptr);
-    EXPECT_EQ(TFrmHelp::Instance()->Topic(), "oueiuoeueoe.htm");
-
-    bool created = false;
-    Show(main, "客户反馈", created);
-    main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
-    kvtest::Key(main, Qt::Key_F1);
-    EXPECT_EQ(TFrmHelp::Instance()->Topic(), "i\xA7" "a.htm");
-    main->MenuItem("N37")->Click();
-    EXPECT_EQ(TFrmHelp::Instance()->Topic(), "i\xA7" "a.htm");
 }
 
 TEST_F(FrmMain, TheLockCoversTheWindowAndHidesTheOthersUntilTheRightPassword)

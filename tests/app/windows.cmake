@@ -18,3 +18,8 @@ kv_add_gtest(app_helpfile_test SOURCES KvHelpFile_test.cpp LIBS kvapp)
 if(TARGET app_helpfile_test)
   add_dependencies(app_helpfile_test kv_program_folder)
 endif()
+# The help window on the real browser engine, its cases in one process.
+kv_add_gtest(app_help_test SOURCES KvFrmHelp_test.cpp LIBS kvapp_windows Qt6::Test ONE_PROCESS)
+if(TARGET app_help_test)
+  add_dependencies(app_help_test kv_program_folder)
+endif()
