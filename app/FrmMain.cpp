@@ -186,7 +186,8 @@ void TFormMain::BuildToolBar()
         return [&button](TObject*) { FireEvent(button->OnClick, button); };
     };
     AddToolButton(QStringLiteral("人脉管理"), "MainContacts", click(KvSpeedButton1));
-    AddToolButton(QStringLiteral("邮件管理"), "MainMail", click(KvSpeedButton3))->SetCaption(QStringLiteral("邮件管理"));
+    TKvToolButton* mail = AddToolButton(QStringLiteral("邮件管理"), "MainMail", click(KvSpeedButton3));
+    mail->SetCaption(QStringLiteral("邮件管理"));
     AddToolButton(QStringLiteral("飞信信息"), "MainFetion", click(BtnFetion));
     AddToolButton({}, nullptr, {});
     AddToolButton(QStringLiteral("商机搜寻"), "MainLeadSearch", click(KvSpeedButton2));

@@ -23,7 +23,8 @@ QString AboutCredits()
         "· 地区代码：国家统计局统计用区划代码，经 Administrative-divisions-of-China（MIT 许可，"
         "Copyright (c) 2017 mwn）\n"
         "使用的程序库：\n"
-        "Qt 6、SQLCipher、OpenSSL、GMime、gumbo、pugixml、bzip2、zlib、libpng、libjpeg、giflib、chmlib");
+        "Qt 6（含 Qt WebEngine）、SQLCipher、OpenSSL、GMime、gumbo、pugixml、bzip2、zlib、libpng、"
+        "libjpeg、giflib、chmlib");
 }
 
 TFrmAbout::TFrmAbout(TComponent* owner) : TFormBase1(owner)

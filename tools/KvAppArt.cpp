@@ -47,7 +47,8 @@ constexpr Colour kPink{236, 150, 160};
 
 // A pen over a picture: design coordinates (0..240 across the picture) scaled to the picture's size, moved and
 // shrunk for a shape drawn small in a corner.
-class Pen {
+class Pen
+{
 public:
     Pen(Art& art, int size) : art_(art), scale_(size * 2) {}
     Pen Moved(int dx, int dy, int percent) const
@@ -66,7 +67,10 @@ public:
     // Picture rows for a gradient between two design rows.
     int Row(int y) const { return Y(y); }
 
-    Region Rect(int l, int t, int r, int b, int radius = 0) const { return RoundRect(X(l), Y(t), X(r), Y(b), L(radius)); }
+    Region Rect(int l, int t, int r, int b, int radius = 0) const
+    {
+        return RoundRect(X(l), Y(t), X(r), Y(b), L(radius));
+    }
     Region Circle(int cx, int cy, int r) const { return Disc(X(cx), Y(cy), L(r)); }
     Region Oval(int cx, int cy, int rx, int ry) const
     {
@@ -134,14 +138,18 @@ void Framed(Pen& pen, const std::function<Region(int inset)>& shape, const Colou
 
 void Person(Pen& pen, const Colour& shirt, const Colour& dark)
 {
-    Framed(pen, [&](int i) { return Intersect(pen.Rect(34 + i, 128 + i, 206 - i, 330, 86 - i), pen.Rect(0, 0, 240, 226 - i)); },
-           dark, pen.Down(128, shirt, 226, dark), 12);
-    Framed(pen, [&](int i) { return pen.Circle(120, 72, 50 - i); }, kDarkOrange, pen.Down(22, kSkin, 122, kSkin), 10);
+    Framed(
+        pen,
+        [&](int i) { return Intersect(pen.Rect(34 + i, 128 + i, 206 - i, 330, 86 - i), pen.Rect(0, 0, 240, 226 - i)); },
+        dark, pen.Down(128, shirt, 226, dark), 12);
+    Framed(
+        pen, [&](int i) { return pen.Circle(120, 72, 50 - i); }, kDarkOrange, pen.Down(22, kSkin, 122, kSkin), 10);
 }
 
 void Badge(Pen& pen, const Colour& fill, const Colour& dark)
 {
-    Framed(pen, [&](int i) { return pen.Circle(178, 178, 58 - i); }, dark, pen.Down(120, fill, 236, dark), 10);
+    Framed(
+        pen, [&](int i) { return pen.Circle(178, 178, 58 - i); }, dark, pen.Down(120, fill, 236, dark), 10);
 }
 
 void PlusBadge(Pen& pen)
@@ -180,8 +188,16 @@ void Cross(Pen& pen)
 
 void Page(Pen& pen, bool lines = true)
 {
-    Framed(pen, [&](int i) { return pen.Poly({{44 + i, 16 + i}, {158 - i / 2, 16 + i}, {196 - i, 54 + i / 2}, {196 - i, 226 - i}, {44 + i, 226 - i}}); },
-           kGrey, pen.Down(16, kWhite, 226, kPale), 10);
+    Framed(
+        pen,
+        [&](int i) {
+            return pen.Poly({{44 + i, 16 + i},
+                             {158 - i / 2, 16 + i},
+                             {196 - i, 54 + i / 2},
+                             {196 - i, 226 - i},
+                             {44 + i, 226 - i}});
+        },
+        kGrey, pen.Down(16, kWhite, 226, kPale), 10);
     pen.Fill(pen.Poly({{156, 16}, {196, 56}, {156, 56}}), kLightGrey);
     if (lines)
         for (int y = 86; y <= 190; y += 28)
@@ -199,8 +215,9 @@ void Pencil(Pen& pen)
 
 void Envelope(Pen& pen, const Colour& top, const Colour& bottom)
 {
-    Framed(pen, [&](int i) { return pen.Rect(16 + i, 52 + i, 224 - i, 190 - i, 12); }, kNavy,
-           pen.Down(52, top, 190, bottom), 10);
+    Framed(
+        pen, [&](int i) { return pen.Rect(16 + i, 52 + i, 224 - i, 190 - i, 12); }, kNavy,
+        pen.Down(52, top, 190, bottom), 10);
     pen.Fill(pen.Stroke(28, 66, 120, 136, 14), kNavy);
     pen.Fill(pen.Stroke(120, 136, 212, 66, 14), kNavy);
     pen.Fill(pen.Stroke(28, 178, 96, 118, 8), kRule);
@@ -209,7 +226,9 @@ void Envelope(Pen& pen, const Colour& top, const Colour& bottom)
 
 void Sheet(Pen& pen)
 {
-    Framed(pen, [&](int i) { return pen.Rect(28 + i, 28 + i, 176 - i, 212 - i, 6); }, kDarkGreen, pen.Down(28, kWhite, 212, kPale), 10);
+    Framed(
+        pen, [&](int i) { return pen.Rect(28 + i, 28 + i, 176 - i, 212 - i, 6); }, kDarkGreen,
+        pen.Down(28, kWhite, 212, kPale), 10);
     pen.Fill(pen.Rect(38, 38, 166, 72), kGreen);
     for (int y = 102; y < 212; y += 32)
         pen.Fill(pen.Rect(38, y, 166, y + 6), kLightGreen);
@@ -241,7 +260,8 @@ void Magnifier(Pen& pen)
 void Folder(Pen& pen, bool open)
 {
     pen.Fill(pen.Poly({{16, 56}, {90, 56}, {108, 76}, {224, 76}, {224, 206}, {16, 206}}), kDarkOrange);
-    pen.Fill(pen.Poly({{26, 66}, {86, 66}, {104, 86}, {214, 86}, {214, 196}, {26, 196}}), pen.Down(66, kYellow, 196, kGold));
+    pen.Fill(pen.Poly({{26, 66}, {86, 66}, {104, 86}, {214, 86}, {214, 196}, {26, 196}}),
+             pen.Down(66, kYellow, 196, kGold));
     if (open) {
         pen.Fill(pen.Rect(40, 92, 200, 150), kPaper);
         pen.Fill(pen.Poly({{50, 120}, {236, 120}, {208, 206}, {16, 206}}), kDarkOrange);
@@ -253,8 +273,16 @@ void Folder(Pen& pen, bool open)
 
 void Floppy(Pen& pen)
 {
-    Framed(pen, [&](int i) { return pen.Poly({{24 + i, 24 + i}, {190 - i / 2, 24 + i}, {216 - i, 50 + i / 2}, {216 - i, 216 - i}, {24 + i, 216 - i}}); },
-           kNavy, pen.Down(24, kBlue, 216, kNavy), 12);
+    Framed(
+        pen,
+        [&](int i) {
+            return pen.Poly({{24 + i, 24 + i},
+                             {190 - i / 2, 24 + i},
+                             {216 - i, 50 + i / 2},
+                             {216 - i, 216 - i},
+                             {24 + i, 216 - i}});
+        },
+        kNavy, pen.Down(24, kBlue, 216, kNavy), 12);
     pen.Fill(pen.Rect(58, 36, 172, 104, 4), kLightGrey);
     pen.Fill(pen.Rect(138, 46, 160, 94, 2), kGrey);
     pen.Fill(pen.Rect(50, 134, 190, 216, 6), kPaper);
@@ -283,7 +311,9 @@ void Target(Pen& pen)
 
 void Notebook(Pen& pen)
 {
-    Framed(pen, [&](int i) { return pen.Rect(40 + i, 16 + i, 204 - i, 226 - i, 10); }, kNavy, pen.Down(16, kSky, 226, kBlue), 12);
+    Framed(
+        pen, [&](int i) { return pen.Rect(40 + i, 16 + i, 204 - i, 226 - i, 10); }, kNavy,
+        pen.Down(16, kSky, 226, kBlue), 12);
     pen.Fill(pen.Rect(76, 28, 192, 214, 4), kPaper);
     for (int y = 64; y <= 184; y += 30)
         pen.Fill(pen.Rect(92, y, 178, y + 8), kRule);
@@ -318,7 +348,9 @@ void CoinStack(Pen& pen)
 
 void Calculator(Pen& pen)
 {
-    Framed(pen, [&](int i) { return pen.Rect(48 + i, 14 + i, 192 - i, 226 - i, 14); }, kNavy, pen.Down(14, kGrey, 226, kNavy), 12);
+    Framed(
+        pen, [&](int i) { return pen.Rect(48 + i, 14 + i, 192 - i, 226 - i, 14); }, kNavy,
+        pen.Down(14, kGrey, 226, kNavy), 12);
     pen.Fill(pen.Rect(66, 34, 174, 82, 4), kLightGreen);
     for (int row = 0; row < 4; ++row)
         for (int col = 0; col < 3; ++col)
@@ -336,13 +368,19 @@ void UndoArrow(Pen& pen)
 
 void Bubble(Pen& pen, const Colour& fill, const Colour& dark)
 {
-    Framed(pen, [&](int i) { return Union(pen.Rect(16 + i, 24 + i, 224 - i, 170 - i, 40), pen.Poly({{60, 150}, {120, 150}, {50, 220}})); },
-           dark, pen.Down(24, fill, 170, dark), 12);
+    Framed(
+        pen,
+        [&](int i) {
+            return Union(pen.Rect(16 + i, 24 + i, 224 - i, 170 - i, 40), pen.Poly({{60, 150}, {120, 150}, {50, 220}}));
+        },
+        dark, pen.Down(24, fill, 170, dark), 12);
 }
 
 void Clipboard(Pen& pen)
 {
-    Framed(pen, [&](int i) { return pen.Rect(34 + i, 30 + i, 206 - i, 228 - i, 14); }, kDarkOrange, pen.Down(30, kBrown, 228, kDarkOrange), 10);
+    Framed(
+        pen, [&](int i) { return pen.Rect(34 + i, 30 + i, 206 - i, 228 - i, 14); }, kDarkOrange,
+        pen.Down(30, kBrown, 228, kDarkOrange), 10);
     pen.Fill(pen.Rect(52, 52, 188, 214, 4), kPaper);
     pen.Fill(pen.Rect(88, 14, 152, 56, 10), kGrey);
     pen.Fill(pen.Rect(100, 24, 140, 46, 6), kLightGrey);
@@ -379,7 +417,9 @@ void Wrench(Pen& pen)
     pen.Fill(pen.Stroke(70, 170, 160, 80, 44), kNavy);
     pen.Fill(pen.Stroke(70, 170, 160, 80, 28), kLightGrey);
     pen.Fill(Minus(pen.Circle(172, 68, 56), pen.Poly({{172, 68}, {240, 30}, {240, 0}, {210, 0}})), kNavy);
-    pen.Fill(Minus(pen.Circle(172, 68, 44), Union(pen.Circle(172, 68, 18), pen.Poly({{172, 68}, {240, 20}, {240, 0}, {220, 0}}))), kLightGrey);
+    pen.Fill(Minus(pen.Circle(172, 68, 44),
+                   Union(pen.Circle(172, 68, 18), pen.Poly({{172, 68}, {240, 20}, {240, 0}, {220, 0}}))),
+             kLightGrey);
     pen.Fill(pen.Circle(56, 184, 36), kNavy);
     pen.Fill(pen.Circle(56, 184, 24), kLightGrey);
     pen.Fill(pen.Circle(56, 184, 10), kNavy);
@@ -454,31 +494,31 @@ const Drawing kPerson = [](Pen& p) { Person(p, kSky, kBlue); };
 std::vector<Drawing> ImageList1()
 {
     return {
-        [](Pen& p) { Refresh(p, kLightGreen, kDarkGreen); },                      // 0 refresh
+        [](Pen& p) { Refresh(p, kLightGreen, kDarkGreen); },                       // 0 refresh
         With(Small(kPerson, 0, 0, 86), PlusBadge),                                 // 1 add contact
         With(Small([](Pen& p) { Page(p); }, 0, 0, 90), Small(Pencil, 60, 40, 80)), // 2 edit
         Cross,                                                                     // 3 delete
         With(Small([](Pen& p) { Envelope(p, kWhite, kPale); }, 0, -10, 90),
              Small([](Pen& p) { ArrowRight(p, kLightGreen, kDarkGreen); }, 60, 90, 60)), // 4 send mail
-        With(Sheet, [](Pen& p) { ArrowRight(p, kLightGreen, kDarkGreen); }),          // 5 export
-        With(Small(Sheet, 60, 0, 100), Small(ArrowLeftInto, -110, 0, 100)),          // 6 import
-        Magnifier,                                                                   // 7 search
-        [](Pen& p) { Folder(p, false); },                                            // 8 folder
-        [](Pen& p) { Folder(p, true); },                                             // 9 open folder
-        With(Small([](Pen& p) { Page(p); }, 0, 0, 90), PlusBadge),                    // 10 new
-        With(Small([](Pen& p) { Page(p); }, 0, 0, 90), CrossBadge),                   // 11 delete
-        Floppy,                                                                      // 12 save
-        [](Pen& p) { Refresh(p, kSky, kNavy); },                                     // 13 refresh
-        Target,                                                                      // 14 follow the lead
-        With(Small(Notebook, 0, 0, 90), PlusBadge),                                  // 15 new log
-        Pencil,                                                                      // 16 edit
-        With(Small(Notebook, 0, 0, 90), CrossBadge),                                 // 17 delete log
-        With([](Pen& p) { Coin(p, 100, 100, 90); }, PlusBadge),                       // 18 add takings
-        Calculator,                                                                  // 19 calculator
-        With([](Pen& p) { Coin(p, 100, 100, 90); }, MinusBadge),                      // 20 delete takings
-        UndoArrow,                                                                   // 21 take back
-        With([](Pen& p) { Coin(p, 100, 100, 90); }, UpBadge),                         // 22 hand in
-        With(Small(CoinStack, 0, 0, 90), UpBadge),                                   // 23 hand in all
+        With(Sheet, [](Pen& p) { ArrowRight(p, kLightGreen, kDarkGreen); }),             // 5 export
+        With(Small(Sheet, 60, 0, 100), Small(ArrowLeftInto, -110, 0, 100)),              // 6 import
+        Magnifier,                                                                       // 7 search
+        [](Pen& p) { Folder(p, false); },                                                // 8 folder
+        [](Pen& p) { Folder(p, true); },                                                 // 9 open folder
+        With(Small([](Pen& p) { Page(p); }, 0, 0, 90), PlusBadge),                       // 10 new
+        With(Small([](Pen& p) { Page(p); }, 0, 0, 90), CrossBadge),                      // 11 delete
+        Floppy,                                                                          // 12 save
+        [](Pen& p) { Refresh(p, kSky, kNavy); },                                         // 13 refresh
+        Target,                                                                          // 14 follow the lead
+        With(Small(Notebook, 0, 0, 90), PlusBadge),                                      // 15 new log
+        Pencil,                                                                          // 16 edit
+        With(Small(Notebook, 0, 0, 90), CrossBadge),                                     // 17 delete log
+        With([](Pen& p) { Coin(p, 100, 100, 90); }, PlusBadge),                          // 18 add takings
+        Calculator,                                                                      // 19 calculator
+        With([](Pen& p) { Coin(p, 100, 100, 90); }, MinusBadge),                         // 20 delete takings
+        UndoArrow,                                                                       // 21 take back
+        With([](Pen& p) { Coin(p, 100, 100, 90); }, UpBadge),                            // 22 hand in
+        With(Small(CoinStack, 0, 0, 90), UpBadge),                                       // 23 hand in all
     };
 }
 
@@ -491,7 +531,8 @@ struct Named {
 std::vector<Named> Pictures()
 {
     return {
-        {"MainContacts", 32, With(Small([](Pen& p) { Person(p, kLightGreen, kGreen); }, 90, 0, 70), Small(kPerson, 0, 40, 82))},
+        {"MainContacts", 32,
+         With(Small([](Pen& p) { Person(p, kLightGreen, kGreen); }, 90, 0, 70), Small(kPerson, 0, 40, 82))},
         {"MainMail", 32, [](Pen& p) { Envelope(p, kWhite, kSky); }},
         {"MainFetion", 32,
          [](Pen& p) {
@@ -562,7 +603,10 @@ QImage Sheet(const QDir& folder)
     return sheet;
 }
 
-bool SavePng(const QImage& image, const QString& path) { return image.convertToFormat(QImage::Format_ARGB32).save(path, "PNG"); }
+bool SavePng(const QImage& image, const QString& path)
+{
+    return image.convertToFormat(QImage::Format_ARGB32).save(path, "PNG");
+}
 
 } // namespace
 

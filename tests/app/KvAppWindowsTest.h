@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "KvAppPictures.h"
 #include "KvControlsTest.h"
 #include "KvDataModule.h"
 #include "KvMsgDlgs.h"
@@ -122,6 +123,7 @@ protected:
         folders = {db.Path() + "/", db.Path() + "/"};
         dm = std::make_unique<TKvDModule>(folders, [this](const std::string& m) { errors.push_back(m); });
         ASSERT_TRUE(errors.empty()) << errors.front();
+        dm->ImageList1 = KvAppPictures::MakeImageList1();
     }
     void TearDown() override
     {

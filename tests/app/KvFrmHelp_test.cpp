@@ -87,8 +87,8 @@ TEST_F(FrmHelp, F1WithoutAPageShowsTheStartTopic)
 TEST_F(FrmHelp, F1OverTheFeedbackPageShowsTheTopicWithTheByteA7)
 {
     bool created = false;
-    ASSERT_NE(KvCurFuncLibs::ShowModuleFrame(QStringLiteral("客户反馈"), main->KvFormClient2, main->KvFrameBar1, created),
-              nullptr);
+    const QString caption = QStringLiteral("客户反馈");
+    ASSERT_NE(KvCurFuncLibs::ShowModuleFrame(caption, main->KvFormClient2, main->KvFrameBar1, created), nullptr);
     EXPECT_EQ(PressF1(main), QStringLiteral("客户反馈"));
     EXPECT_EQ(TFrmHelp::Instance()->Topic(), "i\xA7" "a.htm");
     EXPECT_EQ(TFrmHelp::Instance()->Browser1->Browser()->LocationURL(), QStringLiteral("kvhelp://help/i%A7a.htm"));

@@ -107,8 +107,8 @@ TEST_F(FrmLock, AnUnreadPasswordRefusesEveryEntry)
     script.On<TFormLock>(Enter("4629")).On<TMsgForm>(AnswerBox).On<TFormLock>(Enter("")).On<TMsgForm>(AnswerBox)
         .On<TFormLock>(Cancel);
     EXPECT_FALSE(Prompt(script));
-    EXPECT_EQ(script.boxTexts,
-              (std::vector<QString>{QStringLiteral("输入的密码错误,请重新输入"), QStringLiteral("输入的密码错误,请重新输入")}));
+    const QString wrong = QStringLiteral("输入的密码错误,请重新输入");
+    EXPECT_EQ(script.boxTexts, (std::vector<QString>{wrong, wrong}));
 }
 
 TEST_F(FrmLock, ChangedPasswordsAreComparedByteForByte)
