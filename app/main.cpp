@@ -8,6 +8,7 @@
 #include "KvCurFuncLibs.h"
 #include "KvDataModule.h"
 #include "KvFrmHelp.h"
+#include "KvPageClasses.h"
 #include "KvProgramFolder.h"
 #include "KvSkinManager.h"
 
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
             KvProgramFolder::Resolve(QCoreApplication::applicationDirPath().toStdString());
         TKvDModule dataModule(folders, ShowError);
         dataModule.ImageList1 = KvAppPictures::MakeImageList1();
+        RegisterPageClasses();
         // Only the right password makes the main window; without one the loop returns at once.
         if (KvCurFuncLibs::CheckStartPassword()) {
             Application->CreateForm(FormMain);
