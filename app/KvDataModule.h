@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+class TImageList;
+
 class TKvDModule {
 public:
     // Shows the message of an exception that ended a step of the start-up (the application's default handler).
@@ -25,6 +27,9 @@ public:
     // The lock password as read at start; unset when the read failed.
     std::optional<std::string> LockPassword;
     const TKvFolders& Folders() const { return folders_; }
+    // The pictures of the pages' tool bars and trees (24 x 24), made by the windows library and freed with the
+    // data module.
+    std::shared_ptr<TImageList> ImageList1;
 
     // The name of the engine library beside the program.
     static constexpr const char* EngineLibrary = "libKvDbEngine.so";

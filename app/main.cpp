@@ -1,9 +1,14 @@
-// KvQuillmate: start-up in its fixed order, then the message loop while a main window exists.
+// KvQuillmate: start-up in its fixed order, the password prompt, then the message loop while the main window exists.
 #include "Exception.h"
 #include "Forms.h"
+#include "FrmMain.h"
+#include "KvAppPictures.h"
 #include "KvCommonTypes.h"
 #include "KvConfig.h"
+#include "KvCurFuncLibs.h"
 #include "KvDataModule.h"
+#include "KvFrmHelp.h"
+#include "KvPageClasses.h"
 #include "KvProgramFolder.h"
 #include "KvSkinManager.h"
 
@@ -17,6 +22,7 @@ void ShowError(const std::string& message)
 
 int main(int argc, char** argv)
 {
+    TFrmHelp::RegisterScheme();
     TGuiApplication app(argc, argv);
     KvCommonTypesInitialization();
     Application->Title = QStringLiteral("Quillmate");
@@ -28,7 +34,15 @@ int main(int argc, char** argv)
         const TKvFolders folders =
             KvProgramFolder::Resolve(QCoreApplication::applicationDirPath().toStdString());
         TKvDModule dataModule(folders, ShowError);
-        // The lock prompt and the main window join here; without a main window the loop returns at once.
+        dataModule.ImageList1 = KvAppPictures::MakeImageList1();
+        RegisterPageClasses();
+        // Only the right password makes the main window; without one the loop returns at once.
+        if (KvCurFuncLibs::CheckStartPassword()) {
+            Application->CreateForm(FormMain);
+            Application->Run();
+        }
+        // The windows go before the data module, which writes the settings.
+        Application->DestroyComponents();
     } catch (const std::exception& e) {
         ShowError(e.what());
         exitCode = 1;

@@ -183,6 +183,10 @@ void TKvWebBrowser::CopyScrollOffsets()
 
 void TKvWebBrowser::UpdateScrollBars()
 {
+    // While a page loads, the page it replaces may answer no script call: the bars wait for the new page, whose
+    // navigate-complete and document-complete update them.
+    if (browser_ && browser_->ReadyState() == READYSTATE_LOADING)
+        return;
     TWebDocument* document = browser_ ? browser_->Document() : nullptr;
     TWebScrollMetrics m;
     try {

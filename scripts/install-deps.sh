@@ -8,11 +8,11 @@ packages=(
   libssl-dev openssl
   libgmime-3.0-dev libgumbo-dev libpugixml-dev
   libbz2-dev zlib1g-dev libpng-dev libjpeg-dev libgif-dev
-  libchm-dev
+  libchm-dev fp-utils
   fonts-wqy-microhei fonts-wqy-zenhei fonts-dejavu-core fontconfig
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils xdotool
   dovecot-core dovecot-pop3d
   python3 python3-aiosmtpd
 )

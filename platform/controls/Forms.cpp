@@ -200,11 +200,26 @@ void TCustomForm::SetWindowStyle(unsigned style)
 {
     const bool frameChanged = (style & WS_CAPTION) != (windowStyle_ & WS_CAPTION);
     windowStyle_ = style;
-    if (!frameChanged)
+    if (frameChanged)
+        ApplyWindowFlags();
+}
+
+void TCustomForm::SetFormStyle(TFormStyle style)
+{
+    if (style == formStyle_)
         return;
+    formStyle_ = style;
+    ApplyWindowFlags();
+}
+
+void TCustomForm::ApplyWindowFlags()
+{
     const bool shown = isVisible();
     const Qt::WindowModality modality = windowModality();
-    setWindowFlags(FlagsOf(style));
+    Qt::WindowFlags flags = FlagsOf(windowStyle_);
+    if (formStyle_ == fsStayOnTop)
+        flags |= Qt::WindowStaysOnTopHint;
+    setWindowFlags(flags);
     setWindowModality(modality);
     ApplyGeometry();
     if (shown)

@@ -16,6 +16,7 @@ enum : unsigned { biSystemMenu = 0x1, biMinimize = 0x2, biMaximize = 0x4, biHelp
 using TBorderIcons = unsigned;
 
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TFormStyle { fsNormal, fsStayOnTop };
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 enum TPosition { poDesigned, poScreenCenter, poMainFormCenter, poOwnerFormCenter };
 
@@ -55,6 +56,9 @@ public:
     // The window style as the platform keeps it; styles without WS_CAPTION make a window without a frame.
     unsigned WindowStyle() const { return windowStyle_; }
     void SetWindowStyle(unsigned style);
+
+    TFormStyle FormStyle() const { return formStyle_; }
+    void SetFormStyle(TFormStyle style); // fsStayOnTop keeps the window above the others
 
     TWindowState WindowState() const { return windowState_; }
     void SetWindowState(TWindowState state);
@@ -96,12 +100,14 @@ protected:
 private:
     void LoadComponents();
     void PlaceOnFirstShow();
+    void ApplyWindowFlags();
     void StartMoveSize(unsigned command, std::intptr_t lParam);
     bool CloseModal();
 
     TFormBorderStyle borderStyle_ = bsSizeable;
     TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;
     unsigned windowStyle_ = 0;
+    TFormStyle formStyle_ = fsNormal;
     TWindowState windowState_ = wsNormal;
     TRect normalBounds_;
     TIcon icon_;

@@ -180,9 +180,12 @@ bool TEmbeddedWB::NavigationRequested(const QString& url, bool mainFrame, TWebNa
     --navigationRequests_;
     if (args.Cancel)
         return false;
-    if (profileKind_ != wpMailView || !mainFrame)
+    if (profileKind_ == wpEditor || !mainFrame)
         return true;
-    // A mail view never leaves its page: links it may follow open outside.
+    // The help window follows links between its own pages; a mail view never leaves its page. Links they may
+    // follow elsewhere open outside.
+    if (profileKind_ == wpHelp && QUrl(url).scheme() == QLatin1String(kHelpScheme))
+        return true;
     if (kind == wnLink && OpensOutside(url))
         OpenOutside(url);
     return false;

@@ -38,7 +38,14 @@ enum TWebProfileKind {
     // The HTML editor: no page scripts or plug-ins; "about:blank" is an empty page at a file: address, so that
     // pictures given as paths show.
     wpEditor,
+    // The help window: no scripts or plug-ins; loads only addresses of the help scheme (kHelpScheme), whose pages
+    // come from the handler the program installs on the profile; a clicked link opens outside for http, https,
+    // ftp and mailto.
+    wpHelp,
 };
+
+// The scheme of the help window's pages: "kvhelp://help/<path>". Registered by RegisterHelpScheme.
+inline constexpr const char* kHelpScheme = "kvhelp";
 
 // Who asked for a navigation.
 enum TWebNavigationKind {

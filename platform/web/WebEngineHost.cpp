@@ -7,6 +7,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlScheme>
 
 namespace {
 
@@ -25,8 +26,8 @@ void QuietEngineStart(QLoggingCategory* category)
 
 QWebEngineProfile* WebProfile(TWebProfileKind kind)
 {
-    static QPointer<QWebEngineProfile> profiles[2];
-    QPointer<QWebEngineProfile>& profile = profiles[kind == wpEditor ? 1 : 0];
+    static QPointer<QWebEngineProfile> profiles[wpHelp + 1];
+    QPointer<QWebEngineProfile>& profile = profiles[kind];
     if (profile)
         return profile;
     static const bool quiet = [] {
@@ -49,7 +50,21 @@ QWebEngineProfile* WebProfile(TWebProfileKind kind)
     settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
     settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
     settings->setDefaultTextEncoding(QStringLiteral("UTF-8"));
+    if (kind == wpHelp)
+        profile->setUrlRequestInterceptor(new TSchemeInterceptor(QString::fromLatin1(kHelpScheme), profile));
     return profile;
+}
+
+void RegisterHelpScheme()
+{
+    static const bool registered = [] {
+        QWebEngineUrlScheme scheme(kHelpScheme);
+        scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+        scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme);
+        QWebEngineUrlScheme::registerScheme(scheme);
+        return true;
+    }();
+    (void)registered;
 }
 
 // ---- page
@@ -97,6 +112,20 @@ bool TViewFolderInterceptor::Allows(const QUrl& url) const
 }
 
 void TViewFolderInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
+{
+    if (!Allows(info.requestUrl()))
+        info.block(true);
+}
+
+// ---- the help window's request filter
+
+bool TSchemeInterceptor::Allows(const QUrl& url) const
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("data") || scheme == scheme_;
+}
+
+void TSchemeInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
 {
     if (!Allows(info.requestUrl()))
         info.block(true);

@@ -13,6 +13,8 @@ class QWebEngineProfile;
 
 // The off-the-record profile of a use, made on first use and shared by every control of that use.
 QWebEngineProfile* WebProfile(TWebProfileKind kind);
+// Registers the help scheme with the engine; call it at start, before anything of the browser engine is made.
+void RegisterHelpScheme();
 
 class TWebEnginePage : public QWebEnginePage {
 public:
@@ -37,6 +39,20 @@ public:
 
 private:
     QString folder_; // canonical, without the trailing slash
+};
+
+// Lets through the addresses of one scheme and data: addresses; blocks everything else.
+class TSchemeInterceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    TSchemeInterceptor(const QString& scheme, QObject* parent)
+        : QWebEngineUrlRequestInterceptor(parent), scheme_(scheme)
+    {
+    }
+    bool Allows(const QUrl& url) const;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override;
+
+private:
+    QString scheme_;
 };
 
 // The object the page's state reaches through the web channel.

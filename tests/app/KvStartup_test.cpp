@@ -1,23 +1,155 @@
+// The whole program, started from a fresh program folder on an X display of the test's own and driven with real
+// keys and clicks: the password prompt, the main window, help, the lock and the way out. Screenshots of each step
+// are kept under the build's test-output folder.
 #include "KvConfig.h"
+#include "KvSecrets.h"
 #include "KvTestSupport.h"
+#include "KvXdo.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 
-// The program started from a program folder of its own runs its start-up and ends writing its settings.
-TEST(Startup, ProgramRunsFromItsFolderAndWritesTheSettings)
-{
+namespace {
+
+class Quillmate : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(xvfb.Running());
+        for (const char* name :
+             {"KvQuillmate", "libGlyphkey.so", "libKvDbEngine.so", "KvUseData.DB", "Quillmate.chm"})
+            fs::copy_file(kvtest::ProgramDir() + "/" + name, dir.File(name));
+        fs::create_directories(kvtest::BinaryDir() + "/test-output");
+    }
+
+    void Start()
+    {
+        program = std::make_unique<kvtest::ChildProcess>(
+            std::vector<std::string>{dir.File("KvQuillmate")},
+            std::map<std::string, std::string>{{"DISPLAY", xvfb.Display()}, {"QT_QPA_PLATFORM", "xcb"}},
+            dir.File("program.log"));
+    }
+
+    void Shot(const std::string& name)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(x.Screenshot(kvtest::BinaryDir() + "/test-output/quillmate-" + name + ".png")) << name;
+    }
+
+    // Clicks a point of a window, in the window's own coordinates.
+    void ClickIn(const std::string& window, int dx, int dy)
+    {
+        const kvtest::XWindowGeometry g = x.Geometry(window);
+        x.Click(g.x + dx, g.y + dy);
+    }
+
+    // Types into the password window and presses Enter.
+    void EnterPassword(const std::string& window, const std::string& text)
+    {
+        x.Focus(window);
+        x.Key("ctrl+a BackSpace");
+        x.Type(text);
+        x.Key("Return");
+    }
+
+    // Ends the program's error box with Enter.
+    void AnswerErrorBox()
+    {
+        const std::string box = x.WaitForWindow("^错误$");
+        ASSERT_FALSE(box.empty());
+        x.Focus(box);
+        x.Key("Return");
+        EXPECT_TRUE(x.WaitUntilGone("^错误$"));
+    }
+
+    void ExpectSettingsWritten()
+    {
+        ASSERT_TRUE(fs::exists(dir.File("Config.Data")));
+        TKvProgConfig config(dir.File("Config.Data"));
+        EXPECT_TRUE(config.LoadError().empty()) << config.LoadError();
+        EXPECT_EQ(config.MailPath(), dir.File("Mails/"));
+        EXPECT_TRUE(fs::is_directory(dir.File("Mails")));
+    }
+
+    kvtest::XvfbServer xvfb{{"1024x768x24"}};
+    kvtest::XDisplay x{xvfb.Display()};
     kvtest::TempDir dir;
-    for (const char* name : {"KvQuillmate", "libGlyphkey.so", "libKvDbEngine.so", "KvUseData.DB"})
-        fs::copy_file(kvtest::ProgramDir() + "/" + name, dir.File(name));
-    int rc = std::system(("cd " + dir.Path() + " && QT_QPA_PLATFORM=offscreen ./KvQuillmate >/dev/null 2>&1").c_str());
-    EXPECT_EQ(rc, 0);
-    EXPECT_TRUE(fs::is_directory(dir.File("Mails")));
-    ASSERT_TRUE(fs::exists(dir.File("Config.Data")));
-    TKvProgConfig config(dir.File("Config.Data"));
-    EXPECT_TRUE(config.LoadError().empty());
-    EXPECT_EQ(config.MailPath(), dir.File("Mails/"));
+    std::unique_ptr<kvtest::ChildProcess> program;
+};
+
+const char* const kPrompt = "初始密码";
+const char* const kMain = "^Trovix----Pelmatic$";
+const char* const kLock = "^系统锁定$";
+
+} // namespace
+
+TEST_F(Quillmate, PasswordMainWindowHelpLockAndExit)
+{
+    Start();
+    const std::string prompt = x.WaitForWindow(kPrompt);
+    ASSERT_FALSE(prompt.empty()) << kvtest::ReadFile(dir.File("program.log"));
+    Shot("1-prompt");
+
+    // A wrong password shows the error and the prompt stays.
+    EnterPassword(prompt, "1234");
+    ASSERT_FALSE(x.WaitForWindow("^错误$").empty());
+    Shot("2-wrong-password");
+    AnswerErrorBox();
+    EXPECT_FALSE(x.Windows(kPrompt).empty());
+
+    // The initial password opens the main window, with the tip of the day.
+    EnterPassword(prompt, "4629");
+    const std::string main = x.WaitForWindow(kMain);
+    ASSERT_FALSE(main.empty());
+    EXPECT_TRUE(x.WaitUntilGone(kPrompt));
+    const std::string tip = x.WaitForWindow("^每日一贴$");
+    EXPECT_FALSE(tip.empty());
+    if (!tip.empty())
+        x.Raise(tip); // no window manager here keeps it on top
+    Shot("3-main-window");
+
+    // F1 with no page open shows the start topic of the help.
+    x.Focus(main);
+    x.Key("F1");
+    const std::string help = x.WaitForWindow("^帮助$");
+    EXPECT_FALSE(help.empty());
+    Shot("4-help");
+
+    // "系统锁定" covers the window and hides the others until the password is typed.
+    x.Raise(main);
+    ClickIn(main, 21, 39);  // "系统"
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ClickIn(main, 60, 80);  // "系统锁定"
+    const std::string lock = x.WaitForWindow(kLock);
+    ASSERT_FALSE(lock.empty());
+    EXPECT_TRUE(x.Windows("^帮助$").empty());
+    EXPECT_TRUE(x.Windows("^每日一贴$").empty());
+    Shot("5-locked");
+    EnterPassword(lock, "0000");
+    AnswerErrorBox();
+    EXPECT_FALSE(x.Windows(kLock).empty());
+    EnterPassword(lock, "4629");
+    EXPECT_TRUE(x.WaitUntilGone(kLock));
+    EXPECT_FALSE(x.WaitForWindow("^帮助$").empty());
+    Shot("6-unlocked");
+
+    // "退出" on the tool bar ends the program, which writes its settings.
+    x.Raise(main);
+    ClickIn(main, 368, 71);
+    EXPECT_EQ(program->Wait(), 0) << kvtest::ReadFile(dir.File("program.log"));
+    ExpectSettingsWritten();
+}
+
+TEST_F(Quillmate, CancellingThePromptEndsTheProgramWithoutAMainWindow)
+{
+    Start();
+    const std::string prompt = x.WaitForWindow(kPrompt);
+    ASSERT_FALSE(prompt.empty()) << kvtest::ReadFile(dir.File("program.log"));
+    ClickIn(prompt, 216 + 28, 78 + 10); // "取消"
+    EXPECT_EQ(program->Wait(), 0) << kvtest::ReadFile(dir.File("program.log"));
+    EXPECT_TRUE(x.Windows(kMain, false).empty());
+    ExpectSettingsWritten();
 }

@@ -306,6 +306,21 @@ TEST_F(SkinnedBrowser, BarsHideWithoutABody)
     EXPECT_FALSE(host->HorzScrollBar()->Visible());
 }
 
+TEST_F(SkinnedBrowser, BarsWaitWhileAPageLoads)
+{
+    host->Fake().scroll = Metrics(282, 800, 1000);
+    host->UpdateScrollBars();
+    ASSERT_TRUE(host->VertScrollBar()->Visible());
+    auto* browser = static_cast<TFakeEmbeddedWB*>(host->Browser());
+    browser->StartLoad();
+    // The page going away is not asked: its answer would not count, and it may give none.
+    host->Fake().hasBody = false;
+    browser->Progress(10);
+    EXPECT_TRUE(host->VertScrollBar()->Visible());
+    browser->FinishLoad();
+    EXPECT_FALSE(host->VertScrollBar()->Visible());
+}
+
 TEST_F(SkinnedBrowser, OneWheelNotchScrollsThirtyPixels)
 {
     host->Fake().scroll = Metrics(282, 290, 1000);

@@ -139,6 +139,10 @@ public:
     explicit TFakeEmbeddedWB(TComponent* owner) : TEmbeddedWB(owner) {}
     TFakeWebDocument document;
     TWebDocument* Document() override { return &document; }
+    // The page reports a load: its start, its progress and its end.
+    void StartLoad() { LoadStarted(); }
+    void Progress(int percent) { LoadProgress(percent); }
+    void FinishLoad() { LoadFinished(true); }
 
 protected:
     void StartNavigation(const QString&) override {}

@@ -1,0 +1,142 @@
+// What the tests of the program's windows share: a program folder of their own with the data module open on it, and
+// a script that answers the modal windows (prompts, message boxes) as they come, with real keys and clicks.
+#pragma once
+
+#include <QApplication>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+#include "KvAppPictures.h"
+#include "KvControlsTest.h"
+#include "KvDataModule.h"
+#include "KvMsgDlgs.h"
+#include "KvTestDatabase.h"
+
+namespace kvtest {
+
+// Answers modal windows in order: each step waits until the active modal window is of its kind, then acts on it.
+// Steps may run inside one another (an action that opens a message box sees the box answered before it returns).
+class ModalScript {
+public:
+    template <class Form>
+    ModalScript& On(std::function<void(Form*)> act)
+    {
+        steps_.push_back({[](QWidget* w) { return dynamic_cast<Form*>(w) != nullptr; },
+                          [act](QWidget* w) { act(dynamic_cast<Form*>(w)); }});
+        return *this;
+    }
+
+    // Runs Show, which shows a modal window, while the steps answer; afterwards every step must have run.
+    template <class Result>
+    Result Run(const std::function<Result()>& show)
+    {
+        running_ = true;
+        progress_.start();
+        Schedule();
+        Result result = show();
+        running_ = false;
+        EXPECT_EQ(next_, steps_.size()) << "steps left unanswered";
+        return result;
+    }
+    void Run(const std::function<void()>& show)
+    {
+        Run<int>([&show] {
+            show();
+            return 0;
+        });
+    }
+
+    // The captions and texts of the message boxes answered, in order.
+    std::vector<QString> boxCaptions;
+    std::vector<QString> boxTexts;
+
+private:
+    struct Step {
+        std::function<bool(QWidget*)> matches;
+        std::function<void(QWidget*)> act;
+    };
+
+    // Each look is a timer of its own, so a look can come while an earlier one still acts.
+    void Schedule() { QTimer::singleShot(5, &context_, [this] { Tick(); }); }
+
+    void Tick()
+    {
+        if (!running_)
+            return;
+        Schedule();
+        QWidget* modal = QApplication::activeModalWidget();
+        if (progress_.elapsed() > kPatienceMs) {
+            // A window no step answers: the test fails instead of waiting for ever.
+            if (auto* form = dynamic_cast<TCustomForm*>(modal)) {
+                ADD_FAILURE() << "a modal window was left unanswered: " << form->Caption().toStdString();
+                form->SetModalResult(mrCancel);
+            }
+            progress_.start();
+            return;
+        }
+        if (next_ >= steps_.size() || !modal || !modal->isVisible() || !steps_[next_].matches(modal))
+            return;
+        progress_.start();
+        if (auto* box = dynamic_cast<TMsgForm*>(modal)) {
+            boxCaptions.push_back(box->Caption());
+            boxTexts.push_back(box->Message() ? box->Message()->Caption() : QString());
+        }
+        const Step& step = steps_[next_++];
+        modal->activateWindow();
+        (void)QTest::qWaitForWindowActive(modal);
+        step.act(modal);
+    }
+
+    static constexpr int kPatienceMs = 15000;
+
+    std::vector<Step> steps_;
+    std::size_t next_ = 0;
+    bool running_ = false;
+    QElapsedTimer progress_;
+    QObject context_;
+};
+
+// Typing into a window: the keys go to the control that has the focus, as a user's would.
+inline void Type(QWidget* window, const QString& text)
+{
+    for (const QChar ch : text)
+        QTest::keyClick(window->windowHandle(), ch.toLatin1());
+}
+
+inline void Key(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(window->windowHandle(), key, modifiers);
+}
+
+// Presses the message box's default button with Enter.
+inline void AnswerBox(TMsgForm* box) { Key(box, Qt::Key_Return); }
+
+// A program folder of the test's own with the data module open on it.
+class AppWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Application->Title = QStringLiteral("Quillmate");
+        folders = {db.Path() + "/", db.Path() + "/"};
+        dm = std::make_unique<TKvDModule>(folders, [this](const std::string& m) { errors.push_back(m); });
+        ASSERT_TRUE(errors.empty()) << errors.front();
+        dm->ImageList1 = KvAppPictures::MakeImageList1();
+    }
+    void TearDown() override
+    {
+        Application->DestroyComponents();
+        Application->SetMainForm(nullptr);
+        Pump(5);
+        dm.reset();
+    }
+
+    DatabaseFolder db;
+    TKvFolders folders;
+    std::vector<std::string> errors;
+    std::unique_ptr<TKvDModule> dm;
+};
+
+} // namespace kvtest

@@ -1,0 +1,112 @@
+#include "KvXdo.h"
+
+#include <array>
+#include <cstdio>
+#include <sstream>
+#include <thread>
+
+#include "KvTestSupport.h"
+
+namespace kvtest {
+
+std::string ShellQuote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string XDisplay::Run(const std::string& arguments) const
+{
+    const std::string command = "DISPLAY=" + display_ + " xdotool " + arguments + " 2>/dev/null";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        std::array<char, 4096> buffer;
+        while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
+            output.append(buffer.data(), n);
+        pclose(pipe);
+    }
+    return output;
+}
+
+std::vector<std::string> XDisplay::Windows(const std::string& namePattern, bool onlyVisible) const
+{
+    std::istringstream ids(Run(std::string("search ") + (onlyVisible ? "--onlyvisible " : "") + "--name " +
+                               ShellQuote(namePattern)));
+    std::vector<std::string> windows;
+    for (std::string id; ids >> id;)
+        windows.push_back(id);
+    return windows;
+}
+
+std::string XDisplay::WaitForWindow(const std::string& namePattern, std::chrono::milliseconds timeout) const
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    do {
+        const std::vector<std::string> windows = Windows(namePattern);
+        if (!windows.empty())
+            return windows.front();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < end);
+    return {};
+}
+
+bool XDisplay::WaitUntilGone(const std::string& namePattern, std::chrono::milliseconds timeout) const
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    do {
+        if (Windows(namePattern).empty())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
+XWindowGeometry XDisplay::Geometry(const std::string& window) const
+{
+    std::istringstream shell(Run("getwindowgeometry --shell " + window));
+    XWindowGeometry g;
+    for (std::string line; std::getline(shell, line);) {
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, eq);
+        const int value = std::atoi(line.c_str() + eq + 1);
+        if (key == "X")
+            g.x = value;
+        else if (key == "Y")
+            g.y = value;
+        else if (key == "WIDTH")
+            g.width = value;
+        else if (key == "HEIGHT")
+            g.height = value;
+    }
+    return g;
+}
+
+void XDisplay::Focus(const std::string& window) const
+{
+    Run("windowfocus " + window);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+void XDisplay::Raise(const std::string& window) const { Run("windowraise " + window); }
+
+void XDisplay::Type(const std::string& text) const { Run("type --delay 20 " + ShellQuote(text)); }
+
+void XDisplay::Key(const std::string& keys) const { Run("key --delay 20 " + keys); }
+
+void XDisplay::Click(int x, int y) const
+{
+    Run("mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Run("click 1");
+}
+
+bool XDisplay::Screenshot(const std::string& path) const
+{
+    return RunCommand({"env", "DISPLAY=" + display_, KV_DEFAULT_XSHOT, path}) == 0;
+}
+
+} // namespace kvtest

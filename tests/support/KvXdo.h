@@ -1,0 +1,48 @@
+// Drives the windows of a program on an X display of the test's own (no window manager) with xdotool, as a user
+// would: finds windows by name, focuses them, types, presses keys, clicks, and takes screenshots.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace kvtest {
+
+struct XWindowGeometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+class XDisplay {
+public:
+    explicit XDisplay(std::string display) : display_(std::move(display)) {}
+
+    // The windows whose name matches the pattern (a regular expression), mapped ones only when asked.
+    std::vector<std::string> Windows(const std::string& namePattern, bool onlyVisible = true) const;
+    // Waits until a mapped window of that name shows (its id), or until one no longer does.
+    std::string WaitForWindow(const std::string& namePattern,
+                              std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+    bool WaitUntilGone(const std::string& namePattern,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+    XWindowGeometry Geometry(const std::string& window) const;
+
+    void Focus(const std::string& window) const;
+    void Raise(const std::string& window) const;
+    void Type(const std::string& text) const;
+    void Key(const std::string& keys) const; // "Return", "ctrl+a BackSpace", "F1"
+    // Moves the mouse to a point of the screen and clicks the left button there.
+    void Click(int x, int y) const;
+    // What the display shows, saved as PNG.
+    bool Screenshot(const std::string& path) const;
+
+    const std::string& Display() const { return display_; }
+
+private:
+    std::string Run(const std::string& arguments) const; // xdotool's output
+
+    std::string display_;
+};
+
+// Quotes a text for the shell.
+std::string ShellQuote(const std::string& text);
+
+} // namespace kvtest
