@@ -237,6 +237,19 @@ void ChildProcess::Stop()
     pid_ = -1;
 }
 
+namespace {
+
+// The process id an X server writes into its display's lock file, or -1.
+int LockHolder(const std::string& lock)
+{
+    std::ifstream in(lock);
+    int pid = -1;
+    if (in >> pid) return pid;
+    return -1;
+}
+
+}  // namespace
+
 XvfbServer::XvfbServer(const std::vector<std::string>& screens)
 {
     // A display nobody holds; another test may take the same one at the same moment, so try on.
@@ -252,9 +265,12 @@ XvfbServer::XvfbServer(const std::vector<std::string>& screens)
             argv.push_back(screens[i]);
         }
         auto server = std::make_unique<ChildProcess>(argv, std::map<std::string, std::string>{}, "/dev/null");
-        for (int i = 0; i < 250 && server->Running() && !FileExists(socket); ++i)
+        // The display is ours once its lock names our server: a server started at the same moment by another test
+        // may hold it, and ours then gives up.
+        const auto ours = [&] { return FileExists(socket) && LockHolder(lock) == server->Pid(); };
+        for (int i = 0; i < 250 && server->Running() && !ours(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (server->Running() && FileExists(socket)) {
+        if (server->Running() && ours()) {
             display_ = ":" + std::to_string(n);
             server_ = std::move(server);
         }
