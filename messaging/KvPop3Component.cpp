@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -122,9 +123,9 @@ void TEmailThread::Execute()
             }
             if (signalled == 1) {
                 owner_.ClearQueue();
-                owner_.aborted_.store(true);
                 owner_.Socket().CloseSocket();
                 abort_.ResetEvent();
+                owner_.aborted_.store(true);  // last: whoever sees it finds the connection gone
                 continue;
             }
             RunCommand(command);
@@ -524,33 +525,44 @@ void TKvPop3Component::PublishProgress()
     TProgressState& state = *progress_;
     const auto now = std::chrono::steady_clock::now();
     QCoreApplication* app = QCoreApplication::instance();
+    int delayMs = 0;
     {
         std::lock_guard<std::mutex> lock(state.lock);
         state.bytes = worker_->ReceivedBytes();
         state.rate = worker_->Rate();
         state.mailNo = downloadNo_;
         ++state.published;
-        if (state.posted || now - state.lastPost < TProgressState::kPostInterval) return;
-        state.lastPost = now;
+        if (state.posted) return;
+        // An update comes at most every 20 ms; one asked for sooner is handed over when its time comes, so the
+        // latest value of a download that stalls still shows.
+        const auto due = std::max(now, state.lastPost + TProgressState::kPostInterval);
+        delayMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
+        state.lastPost = due;
         state.posted = app != nullptr;
     }
     if (app) {
         std::lock_guard<std::mutex> lock(PostLock());
         QMetaObject::invokeMethod(
             app,
-            [shared = progress_] {
+            [shared = progress_, delayMs] {
                 std::shared_ptr<TProgressState> state;
+                int delay = 0;
                 {
                     std::lock_guard<std::mutex> lock(PostLock());
                     state = shared;
+                    delay = delayMs;
                 }
-                DeliverProgress(state, true);
+                if (delay <= 0)
+                    DeliverProgress(state, true);
+                else
+                    QTimer::singleShot(delay, QCoreApplication::instance(), [state] { DeliverProgress(state, true); });
             },
             Qt::QueuedConnection);
         return;
     }
-    // Without an application there is no loop to post to: the events run on the worker, one at a time.
-    TThread::Synchronize([this] { DeliverProgress(progress_, false); });
+    // Without an application there is no loop to post to: the events run on the worker, one at a time, and a
+    // value asked for too soon waits for the next line or the end of the message.
+    if (delayMs <= 0) TThread::Synchronize([this] { DeliverProgress(progress_, false); });
 }
 
 void TKvPop3Component::DeliverProgress(const std::shared_ptr<TProgressState>& state, bool fromPost)

@@ -612,6 +612,25 @@ TEST_F(Pop3Scripted, ProgressNeverHoldsTheWorkerAndItsLastValueComesBeforeTheRec
     EXPECT_EQ(rec.percents, std::vector<int>{100});
 }
 
+TEST_F(Pop3Scripted, TheLatestValueOfADownloadThatStallsStillArrives)
+{
+    // 40 lines of 25 bytes come at once, then nothing: the last of them must still reach the handler.
+    const std::string line = std::string(23, 'y') + "\r\n";
+    ScriptedPeer peer([&](PeerConnection& c) {
+        ServeLogin(c, "1 2000\r\n");
+        if (c.ReadLine() != "RETR 1") return;
+        std::string wire = "+OK\r\n";
+        for (int i = 0; i < 40; ++i) wire += line;
+        c.Send(wire);
+        c.WaitClosed(60000);
+    });
+    auto pop = Component(peer);
+    rec.onLoged = [&] { pop->RetrStream(1); };
+    pop->Login();
+    EXPECT_TRUE(PumpUntil([&] { return !rec.percents.empty() && rec.percents.back() == 50; }, 10000));
+    EXPECT_TRUE(rec.received.empty());
+}
+
 TEST_F(Pop3Scripted, AnUpdateStillOnItsWayWhenTheComponentGoesCallsNothing)
 {
     ScriptedPeer peer([](PeerConnection& c) {
