@@ -6,6 +6,7 @@
 #include "KvCurFuncLibs.h"
 #include "KvLabel.h"
 #include "KvMailStore.h"
+#include "KvParseAhead.h"
 #include "KvPop3Component.h"
 #include "KvProgressBar.h"
 #include "KvSmtpSend.h"
@@ -93,9 +94,11 @@ TFrmGetMails::TFrmGetMails(TComponent* owner, bool isSending) : TFormBase1(owner
 
 TFrmGetMails::~TFrmGetMails()
 {
-    // The component's worker may be inside one of the handlers below: it goes while the labels still stand.
+    // The component's worker may be inside one of the handlers below: it goes while the labels still stand, and
+    // before the parses it hands messages to.
     delete Pop3Component;
     Pop3Component = nullptr;
+    parses_.reset();
 }
 
 void TFrmGetMails::FormCreate(TObject*)
@@ -123,6 +126,7 @@ void TFrmGetMails::BeginReceive(const TKvMailConfig& account, const std::string&
 {
     address_ = account.EmailAddress();
     store_ = TKvMailStore::Open(mailPath, address_);
+    parses_ = std::make_unique<TKvParseAhead>([this](TKvParsedMail& parsed) { StoreParsed(parsed); });
     DeleteAfterReceive = account.ReciveDelete();
     if (CurMailFrame) CurMailFrame->SetReceiving(true);
     KvLabel2->SetCaption(Q(account.Pop3Server()));
@@ -155,6 +159,12 @@ void TFrmGetMails::MailCommandReturn(TObject*, const std::string& command, int m
 {
     if (kv::SameTextAscii(command, "Uidl") && mailNo == 0) {
         ListedUids(ok, retstr, retValues);
+        return;
+    }
+    if (kv::SameTextAscii(command, "Delete") && queued_.count(mailNo)) {
+        // A refused DELE leaves the message on the server; its id is known, so it is not fetched again.
+        --deletesAsked_;
+        EndWhenAllDone();
         return;
     }
     KvLabel3->SetCaption(QStringLiteral("执行：") + Q(command) + QStringLiteral("返回") +
@@ -203,19 +213,30 @@ void TFrmGetMails::MailProgress(TObject*, float, int percent)
 
 void TFrmGetMails::MailReceived(TObject*, int mailNo, bool, std::stringstream* stream)
 {
-    const auto queued = queued_.find(mailNo);
-    if (queued == queued_.end()) return;
-    auto mail = std::make_unique<TKvMimeObj>();
-    stream->clear();
-    stream->seekg(0);
-    TKvContentIdMap& contentIds = CurMailFrame ? CurMailFrame->ContentIds() : contentIds_;
-    LoadMailFromStream(*mail, *stream, contentIds);
-    // The file, the record and the UIDL line first: a failure there (it raises) leaves the message on the server
-    // for the next receive.
-    const bool added = store_->StoreReceivedMail(stream->str(), queued->second, mailNo, *mail);
+    if (!queued_.count(mailNo)) return;
     current_ = 0;
-    if (DeleteAfterReceive) Pop3Component->Delete(mailNo);
-    if (added && CurMailFrame && CurMailFrame->ListsInboxOf(address_)) CurMailFrame->AddReceivedMail(std::move(mail));
+    // The parse runs beside the next downloads; the message is stored when its turn comes.
+    parses_->Add(mailNo, stream->str());
+}
+
+void TFrmGetMails::StoreParsed(TKvParsedMail& parsed)
+{
+    const int mailNo = parsed.MailNo;
+    try {
+        if (!parsed.Mail) throw Exception(parsed.Error);
+        // The file, the record and the UIDL line first: when any fails (it raises), the message stays on the
+        // server for the next receive.
+        const bool added = store_->StoreReceivedMail(parsed.Bytes, queued_[mailNo], mailNo, *parsed.Mail);
+        if (DeleteAfterReceive && Pop3Component->LogedIn()) {
+            ++deletesAsked_;
+            Pop3Component->AddCommand("Delete=" + std::to_string(mailNo));
+        }
+        if (added && CurMailFrame && CurMailFrame->ListsInboxOf(address_))
+            CurMailFrame->AddReceivedMail(std::move(parsed.Mail));
+    } catch (const std::exception& e) {
+        KvLabel3->SetCaption(QStringLiteral("第%1封邮件保存失败：").arg(mailNo) + QString::fromUtf8(e.what()));
+        failedDownloads_ = true;
+    }
     DownloadEnded(mailNo);
 }
 
@@ -243,13 +264,18 @@ void TFrmGetMails::DownloadEnded(int mailNo)
     if (!queued_.count(mailNo) || !ended_.insert(mailNo).second) return;
     remaining_ = QueuedCount() - static_cast<int>(ended_.size());
     ShowCounts();
-    if (remaining_ > 0) return;
-    if (Pop3Component->LogedIn()) {
-        Pop3Component->Logout();
+    EndWhenAllDone();
+}
+
+void TFrmGetMails::EndWhenAllDone()
+{
+    if (failed_ || remaining_ > 0) return;
+    if (!Pop3Component->LogedIn()) {
+        // The connection went meanwhile (queued DELEs with it): there is no logout to wait for.
+        FailReceive(KvLabel3->Caption());
         return;
     }
-    // The connection went meanwhile: there is no logout to wait for.
-    FailReceive(KvLabel3->Caption());
+    if (deletesAsked_ == 0) Pop3Component->Logout();
 }
 
 void TFrmGetMails::ShowCounts()

@@ -1,9 +1,10 @@
 // TFrmGetMails: the small modeless window of a mail receive or a mail send.
 //
 // Receive: the dialog owns the POP3 component. After the login the worker lists every message's unique id once;
-// each message the account's UIDL file does not know is queued for download, stored (its ".eml" file, its index
-// record, its UIDL line, then DELE when the account deletes after receiving) and listed in the mail page while the
-// page shows that inbox; once every queued download has ended the dialog logs out.
+// each message the account's UIDL file does not know is queued for download, parsed while the next ones download,
+// stored in order (its ".eml" file, its index record, its UIDL line, then DELE queued for the worker when the
+// account deletes after receiving) and listed in the mail page while the page shows that inbox; once every queued
+// download has ended and every DELE has been answered the dialog logs out.
 // Send: the dialog watches the compose window's SMTP socket and shows percent and rate of the DATA transfer.
 // Its button cancels what still runs; closed by the button, the dialog frees itself once its handler has returned.
 #pragma once
@@ -31,6 +32,8 @@ class TImage;
 class TKvLabel;
 class TKvMailConfig;
 class TKvMailStore;
+class TKvParseAhead;
+struct TKvParsedMail;
 class TKvProgressBar;
 class TKvSpeedButton;
 class TSendThread;
@@ -51,8 +54,6 @@ public:
     virtual void AddReceivedMail(std::unique_ptr<TKvMimeObj> mail) = 0;
     // The page's receive-running flag.
     virtual void SetReceiving(bool running) = 0;
-    // The content-id map of the page's parses.
-    virtual TKvContentIdMap& ContentIds() = 0;
 };
 
 class TFrmGetMails;
@@ -146,7 +147,9 @@ public:
 
 private:
     void ListedUids(bool ok, const std::string& retstr, const std::vector<std::string>& lines);
+    void StoreParsed(TKvParsedMail& parsed);
     void DownloadEnded(int mailNo);
+    void EndWhenAllDone();
     void ShowCounts();
     void FailReceive(const QString& state);
     void CancelReceive();
@@ -154,11 +157,12 @@ private:
 
     std::string address_;
     std::shared_ptr<TKvMailStore> store_;
-    TKvContentIdMap contentIds_;
+    std::unique_ptr<TKvParseAhead> parses_;
     std::map<int, std::string> queued_;  // message number -> unique id, of the downloads queued
     std::set<int> ended_;                // the queued downloads that have ended, stored or failed
     int remaining_ = 0;
-    int current_ = 0;  // the download begun and not yet ended
+    int current_ = 0;  // the download begun and not yet received
+    int deletesAsked_ = 0;     // DELE commands queued for the worker and not yet answered
     bool failed_ = false;           // the receive ended in an error
     bool failedDownloads_ = false;  // a download failed
     QMovie* movie_ = nullptr;

@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 #include <pugixml.hpp>
 
 namespace {
@@ -21,15 +22,21 @@ namespace {
 constexpr int kMessages = 2000;
 constexpr std::size_t kMessageBytes = 20 * 1024;
 
-// A 20 KB message with a text body of 76-character lines.
+// A 20 KB business mail: a short HTML letter and an attached file filling the rest, in Base64 lines of 76.
 std::string MakeMessage(int n)
 {
-    std::string m = "From: sender@example.org\r\nTo: alice@example.org\r\nSubject: message " + std::to_string(n) +
-                    "\r\nDate: Tue, 05 Mar 2024 14:07:09 +0800\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n";
+    std::string m = "From: sender@example.org\r\nTo: alice@example.org\r\nSubject: order " + std::to_string(n) +
+                    "\r\nDate: Tue, 05 Mar 2024 14:07:09 +0800\r\nMIME-Version: 1.0\r\n"
+                    "Content-Type: multipart/mixed; boundary=\"m\"\r\n\r\n"
+                    "--m\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<html><body><p>Dear customer,</p>"
+                    "<p>please find order " + std::to_string(n) + " attached.</p></body></html>\r\n"
+                    "--m\r\nContent-Type: application/pdf; name=\"order" + std::to_string(n) +
+                    ".pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n";
     const std::string line = std::string(76, 'Q') + "\r\n";
-    while (m.size() + line.size() < kMessageBytes) m += line;
-    m += std::string(kMessageBytes - m.size() - 2, 'Z') + "\r\n";
-    return m;
+    const std::string end = "--m--\r\n";
+    while (m.size() + line.size() + end.size() <= kMessageBytes) m += line;
+    m += std::string(kMessageBytes - m.size() - end.size() - 2, 'A') + "\r\n";
+    return m + end;
 }
 
 kvtest::DovecotTestServer& Server()
@@ -53,13 +60,15 @@ void BM_ReceiveThroughTheDialog(benchmark::State& state)
     account.SetPop3Server("127.0.0.1");
     account.SetPop3Port(server.Port());
     std::int64_t bytes = 0;
+    std::vector<std::unique_ptr<kvtest::TempDir>> folders;  // removed after the timed loop
     for (auto _ : state) {
         state.PauseTiming();
-        kvtest::TempDir mail, view;
-        setenv("XDG_CACHE_HOME", view.Path().c_str(), 1);
+        folders.push_back(std::make_unique<kvtest::TempDir>());
+        const std::string mail = folders.back()->File("Mails");
+        setenv("XDG_CACHE_HOME", folders.back()->File("cache").c_str(), 1);
         state.ResumeTiming();
         QPointer<TFrmGetMails> dialog = Create<TFrmGetMails>(nullptr, false);
-        dialog->BeginReceive(account, mail.Path());
+        dialog->BeginReceive(account, mail);
         kv::WaitPumping([&] { return dialog->KvSpeedButton1->Caption() == "完成"; }, kv::INFINITE_WAIT);
         if (dialog->QueuedCount() != kMessages || dialog->Store()->Uidl().Count() != kMessages)
             state.SkipWithError("the receive did not store every message");

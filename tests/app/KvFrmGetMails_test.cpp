@@ -161,18 +161,22 @@ TEST_F(FrmGetMails, ARefusedDownloadIsShownTheRestAreStoredAndTheNextReceiveFetc
 TEST_F(FrmGetMails, WithDeleteAfterReceiveEachDeleComesAfterItsFileRecordAndId)
 {
     Pop3Script script;
-    script.Messages = {{"U1", kvtest::TestMessage(1)}, {"U2", kvtest::TestMessage(2)}};
-    std::vector<std::string> atDele;  // on the server's thread, before each answer
+    script.Messages = {{"U1", kvtest::TestMessage(1)}, {"U2", kvtest::TestMessage(2)}, {"U3", kvtest::TestMessage(3)}};
+    std::vector<std::string> atDele;  // on the server's thread, before each answer: is the message stored?
     script.OnDele = [&](int n) {
-        atDele.push_back(std::to_string(n) + ":" + std::to_string(EmlFiles(Inbox()).size()) + ":" +
-                         kvtest::ReadFile(Inbox() + "/UIDL"));
+        const std::string id = "U" + std::to_string(n) + "\r\n";
+        const bool known = kvtest::ReadFile(Inbox() + "/UIDL").find(id) != std::string::npos;
+        bool filed = false;
+        for (const std::string& file : EmlFiles(Inbox())) filed = filed || kvtest::ReadFile(file) == kvtest::TestMessage(n);
+        atDele.push_back(std::to_string(n) + (filed ? " filed" : "") + (known ? " known" : ""));
     };
     ScriptedPeer peer([&](PeerConnection& c) { kvtest::ServePop3(c, script); });
     Receive(peer, true);
     ASSERT_TRUE(Done());
     peer.WaitScripts();
-    EXPECT_EQ(atDele, (std::vector<std::string>{"1:1:U1\r\n", "2:2:U1\r\nU2\r\n"}));
-    EXPECT_LT(At(peer.Received(0), "DELE 2"), At(peer.Received(0), "QUIT"));
+    EXPECT_EQ(atDele, (std::vector<std::string>{"1 filed known", "2 filed known", "3 filed known"}));
+    EXPECT_LT(At(peer.Received(0), "DELE 3"), At(peer.Received(0), "QUIT"));
+    EXPECT_EQ(State(), "信件全部下载完成");
 }
 
 TEST_F(FrmGetMails, CancelMidDownloadDropsTheConnectionWithoutQuitAndFreesTheDialog)
@@ -191,8 +195,7 @@ TEST_F(FrmGetMails, CancelMidDownloadDropsTheConnectionWithoutQuitAndFreesTheDia
     ASSERT_TRUE(kvtest::WaitFor([&] { return dialog.isNull(); }));
     peer.WaitScripts();
     const std::string received = peer.Received(0);
-    EXPECT_NE(At(received, "DELE 1"), std::string::npos);  // asked, never committed
-    EXPECT_EQ(received.find("QUIT"), std::string::npos);
+    EXPECT_EQ(received.find("QUIT"), std::string::npos);  // a DELE asked in it would never be committed
     EXPECT_EQ(kvtest::ReadFile(Inbox() + "/UIDL"), "U1\r\n");
     EXPECT_FALSE(page.Receiving);
 }

@@ -62,13 +62,11 @@ public:
         Receiving = running;
         ReceivingChanges.push_back(running);
     }
-    TKvContentIdMap& ContentIds() override { return Ids; }
 
     std::string ListedInbox;
     std::vector<std::unique_ptr<TKvMimeObj>> Mails;
     bool Receiving = false;
     std::vector<bool> ReceivingChanges;
-    TKvContentIdMap Ids;
 };
 
 // One mail account, as the settings hold it.
