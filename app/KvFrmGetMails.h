@@ -44,7 +44,7 @@ class TKvPop3Component;
 class TKvSmtpSend;
 }  // namespace kv
 
-// The mail page as a receive uses it. The page owns the dialog of its receive, so it outlives it.
+// The mail page as a receive and the compose window use it. The page owns the dialog of its receive, so it outlives it.
 class TKvMailFrameLink {
 public:
     virtual ~TKvMailFrameLink() = default;
@@ -54,6 +54,8 @@ public:
     virtual void AddReceivedMail(std::unique_ptr<TKvMimeObj> mail) = 0;
     // The page's receive-running flag.
     virtual void SetReceiving(bool running) = 0;
+    // The addresses of the accounts in the page's tree, for the compose window's sender list.
+    virtual std::vector<std::string> AccountAddresses() const { return {}; }
 };
 
 class TFrmGetMails;
