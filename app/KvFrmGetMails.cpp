@@ -23,6 +23,9 @@
 
 using kv::TKvPop3Component;
 
+// The forms' own pictures live in this static library; they are registered whenever a mail window is made.
+void KvInitMailResources() { Q_INIT_RESOURCE(mail); }
+
 namespace {
 
 // The caption and frame the window had on the platform it was designed on; the skinned frame draws its own inside
@@ -67,6 +70,7 @@ std::string Pop3PortText(std::int32_t port, bool ssl)
 
 TFrmGetMails::TFrmGetMails(TComponent* owner, bool isSending) : TFormBase1(owner), IsSending(isSending)
 {
+    KvInitMailResources();
     SetName(QStringLiteral("FrmGetMails"));
     SetCaption(QStringLiteral("收取邮件"));
     SetClientSize(372, 134 + kDesignedFrameHeight);

@@ -44,6 +44,9 @@ class TKvPop3Component;
 class TKvSmtpSend;
 }  // namespace kv
 
+// Registers the mail windows' own pictures (":/mail/...").
+void KvInitMailResources();
+
 // The mail page as a receive and the compose window use it. The page owns the dialog of its receive, so it outlives it.
 class TKvMailFrameLink {
 public:

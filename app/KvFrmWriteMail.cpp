@@ -67,6 +67,7 @@ TFrmWriteMail::TFrmWriteMail(TComponent* owner)
     : TFormBase2(owner), MusicPlayer(std::make_unique<TMusicPlayer>()),
       logedIn_(std::make_shared<std::atomic<bool>>(false))
 {
+    KvInitMailResources();
     SetName(QStringLiteral("FrmWriteMail"));
     SetCaption(QStringLiteral("撰写邮件"));
     SetClientSize(809, 475 + kDesignedFrameHeight);
