@@ -523,7 +523,6 @@ void TKvPop3Component::PublishProgress()
 {
     if (!OnProgress) return;
     TProgressState& state = *progress_;
-    const auto now = std::chrono::steady_clock::now();
     QCoreApplication* app = QCoreApplication::instance();
     int delayMs = 0;
     {
@@ -533,6 +532,7 @@ void TKvPop3Component::PublishProgress()
         state.mailNo = downloadNo_;
         ++state.published;
         if (state.posted) return;
+        const auto now = std::chrono::steady_clock::now();
         // An update comes at most every 20 ms; one asked for sooner is handed over when its time comes, so the
         // latest value of a download that stalls still shows.
         const auto due = std::max(now, state.lastPost + TProgressState::kPostInterval);
