@@ -139,10 +139,22 @@ std::string TextAfter(std::string_view text, std::string_view marker, std::strin
     return kv::TextAfter(text, marker, terminator);
 }
 
-bool IsEmailAddress(std::string_view text)
+namespace {
+const std::regex& AddressPattern()
 {
     static const std::regex address(R"(\w+([-+.]\w+)*@\w+([-.]\w+)*\.\w+([-.]\w+)*)");
-    return std::regex_search(text.begin(), text.end(), address);
+    return address;
+}
+}  // namespace
+
+bool IsEmailAddress(std::string_view text)
+{
+    return std::regex_search(text.begin(), text.end(), AddressPattern());
+}
+
+bool IsWholeEmailAddress(std::string_view text)
+{
+    return std::regex_match(text.begin(), text.end(), AddressPattern());
 }
 
 std::string GetPyInitials(const std::string& text) { return Initials(text, KvGetPyCodeBounded); }

@@ -44,6 +44,8 @@ std::string TextBetween(std::string_view text, std::string_view startMarker, std
 std::string TextAfter(std::string_view text, std::string_view marker, std::string_view terminator);
 // Whether an e-mail address occurs anywhere in the text.
 bool IsEmailAddress(std::string_view text);
+// Whether the whole text is one e-mail address of the same form.
+bool IsWholeEmailAddress(std::string_view text);
 
 // Pinyin and Wubi initials of a text through the input-code library (UTF-8 in and out).
 std::string GetPyInitials(const std::string& text);

@@ -251,7 +251,18 @@ void TKvUidlFile::Append(std::string_view uid)
     if (uid.empty() || Contains(uid)) return;
     for (char c : uid)
         if (static_cast<unsigned char>(c) < 0x20) return;
+    // A last line without its line end (a file written by hand, a write cut short) gets one first: the new id
+    // must not run into it.
+    bool lineOpen = false;
+    {
+        std::ifstream in(path_, std::ios::binary | std::ios::ate);
+        if (in && in.tellg() > 0) {
+            in.seekg(-1, std::ios::end);
+            lineOpen = in.get() != '\n';
+        }
+    }
     std::ofstream out(path_, std::ios::binary | std::ios::app);
+    if (lineOpen) out << "\r\n";
     out << uid << "\r\n";
     out.flush();
     if (!out) throw Exception(ErrorText("Cannot write file", path_, errno ? errno : EIO));

@@ -2,12 +2,16 @@
 
 #include "KvTextRoutines.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMetaObject>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -119,9 +123,9 @@ void TEmailThread::Execute()
             }
             if (signalled == 1) {
                 owner_.ClearQueue();
-                owner_.aborted_.store(true);
                 owner_.Socket().CloseSocket();
                 abort_.ResetEvent();
+                owner_.aborted_.store(true);  // last: whoever sees it finds the connection gone
                 continue;
             }
             RunCommand(command);
@@ -340,9 +344,37 @@ void TKvPop3Send::ReportProgress(std::int64_t bytes, std::int64_t elapsedMs)
 
 // ---- TKvPop3Component
 
-TKvPop3Component::TKvPop3Component(const std::string& name)
-    : TKvEmailComponent(name.empty() ? NextComponentName() : name)
+// The progress the worker publishes and the main thread takes.
+namespace {
+
+// Taken around posting an update and first thing in its run: it orders the update's creation on the worker before
+// its run and free on the main thread, which Qt's own locks, invisible to ThreadSanitizer, do not show.
+std::mutex& PostLock()
 {
+    static std::mutex lock;
+    return lock;
+}
+
+}  // namespace
+
+struct TKvPop3Component::TProgressState {
+    static constexpr std::chrono::milliseconds kPostInterval{20};
+
+    std::mutex lock;
+    TKvPop3Component* owner = nullptr;  // null once the component is gone
+    std::int64_t bytes = 0;
+    float rate = 0;
+    int mailNo = 0;
+    std::uint64_t published = 0;  // values published so far
+    std::uint64_t delivered = 0;  // the value last handed to OnProgress
+    bool posted = false;          // an update is on its way to the main thread
+    std::chrono::steady_clock::time_point lastPost{};
+};
+
+TKvPop3Component::TKvPop3Component(const std::string& name)
+    : TKvEmailComponent(name.empty() ? NextComponentName() : name), progress_(std::make_shared<TProgressState>())
+{
+    progress_->owner = this;
     CreateProtocol();
 }
 
@@ -350,13 +382,15 @@ TKvPop3Component::~TKvPop3Component()
 {
     StopWorker();
     Pop3()->Sock().SetOnStatus(nullptr);
+    std::lock_guard<std::mutex> lock(progress_->lock);
+    progress_->owner = nullptr;
 }
 
 void TKvPop3Component::CreateProtocol()
 {
     auto pop3 = std::make_unique<TKvPop3Send>();
     pop3->SetWorker(worker_.get());
-    pop3->SetOnProgress([this] { ReportProgress(); });
+    pop3->SetOnProgress([this] { PublishProgress(); });
     pop3->Sock().SetOnStatus([this](TTCPBlockSocket& socket, THookSocketReason reason, const std::string& value) {
         SocketStatus(socket, reason, value);
     });
@@ -475,6 +509,7 @@ void TKvPop3Component::RunDownload(const TEmailCommand& command)
     if (ok) {
         streamLent_ = own;
         RaiseEvent([&] {
+            DeliverProgress(progress_, false);
             if (OnReciveStreamOk) OnReciveStreamOk(this, mailNo, own, stream);
         });
         streamLent_ = false;
@@ -484,17 +519,92 @@ void TKvPop3Component::RunDownload(const TEmailCommand& command)
     if (own) EmptyStream(ownStream_);
 }
 
-void TKvPop3Component::ReportProgress()
+void TKvPop3Component::PublishProgress()
 {
     if (!OnProgress) return;
-    RaiseEvent([&] {
-        if (!OnProgress) return;
-        const std::int64_t size = GetMailSize(downloadNo_);
-        const std::int64_t bytes = worker_->ReceivedBytes();
-        // A message listed with size 0 has nothing left to wait for.
-        const std::int64_t percent = size > 0 ? std::min<std::int64_t>(bytes * 100 / size, 100) : 100;
-        OnProgress(this, worker_->Rate(), static_cast<int>(percent));
-    });
+    TProgressState& state = *progress_;
+    QCoreApplication* app = QCoreApplication::instance();
+    int delayMs = 0;
+    {
+        std::lock_guard<std::mutex> lock(state.lock);
+        state.bytes = worker_->ReceivedBytes();
+        state.rate = worker_->Rate();
+        state.mailNo = downloadNo_;
+        ++state.published;
+        if (state.posted) return;
+        const auto now = std::chrono::steady_clock::now();
+        // An update comes at most every 20 ms; one asked for sooner is handed over when its time comes, so the
+        // latest value of a download that stalls still shows.
+        const auto due = std::max(now, state.lastPost + TProgressState::kPostInterval);
+        delayMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
+        state.lastPost = due;
+        state.posted = app != nullptr;
+    }
+    if (app) {
+        std::lock_guard<std::mutex> lock(PostLock());
+        QMetaObject::invokeMethod(
+            app,
+            [shared = progress_, delayMs] {
+                std::shared_ptr<TProgressState> state;
+                int delay = 0;
+                {
+                    std::lock_guard<std::mutex> lock(PostLock());
+                    state = shared;
+                    delay = delayMs;
+                }
+                if (delay <= 0)
+                    DeliverProgress(state, true);
+                else
+                    QTimer::singleShot(delay, QCoreApplication::instance(), [state] { DeliverProgress(state, true); });
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    // Without an application there is no loop to post to: the events run on the worker, one at a time, and a
+    // value asked for too soon waits for the next line or the end of the message.
+    if (delayMs <= 0) TThread::Synchronize([this] { DeliverProgress(progress_, false); });
+}
+
+void TKvPop3Component::DeliverProgress(const std::shared_ptr<TProgressState>& state, bool fromPost)
+{
+    TKvPop3Component* owner = nullptr;
+    std::int64_t bytes = 0;
+    float rate = 0;
+    int mailNo = 0;
+    {
+        std::lock_guard<std::mutex> lock(state->lock);
+        if (fromPost) state->posted = false;
+        if (!state->owner || state->delivered == state->published) return;
+        state->delivered = state->published;
+        owner = state->owner;
+        bytes = state->bytes;
+        rate = state->rate;
+        mailNo = state->mailNo;
+    }
+    owner->CallProgress(bytes, rate, mailNo);
+}
+
+void TKvPop3Component::CallProgress(std::int64_t bytes, float rate, int mailNo)
+{
+    if (Closing() || !OnProgress) return;
+    const std::int64_t size = GetMailSize(mailNo);
+    // A message listed with size 0 has nothing left to wait for.
+    const std::int64_t percent = size > 0 ? std::min<std::int64_t>(bytes * 100 / size, 100) : 100;
+    // A posted update has no worker waiting to pass an exception on: it goes to OnError here.
+    std::string failure;
+    try {
+        OnProgress(this, rate, static_cast<int>(percent));
+        return;
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "Unknown error in an event handler";
+    }
+    try {
+        if (OnError) OnError(this, failure);
+    } catch (...) {
+        // An exception of the error handler itself has nowhere left to go.
+    }
 }
 
 void TKvPop3Component::RunLogout()

@@ -1,5 +1,7 @@
 // TKvPop3Component: the POP3 receiver. Its queued commands run on its own worker thread (TEmailThread); every event
-// reaches the owner on the main thread through a synchronized call while the worker waits.
+// reaches the owner on the main thread through a synchronized call while the worker waits, except OnProgress: the
+// worker publishes the latest progress after every line and posts at most one update per 20 ms without waiting
+// for it; the last value of a message reaches OnProgress before its OnReciveStreamOk.
 //
 // Use (main thread, with the application's loop running):
 //   auto pop = std::make_unique<TKvPop3Component>();
@@ -243,13 +245,19 @@ private:
     void RunLogout();
     void RunOther(const TEmailCommand& command);
     void FillSizes(const std::vector<std::string>& listLines);
-    void ReportProgress();
+    void PublishProgress();
+    void CallProgress(std::int64_t bytes, float rate, int mailNo);
+    struct TProgressState;
+    // On the main thread: hands the latest published value to OnProgress unless it was handed already.
+    static void DeliverProgress(const std::shared_ptr<TProgressState>& state, bool fromPost);
 
     TEmailSize sizes_;
     mutable std::mutex sizesLock_;
     std::stringstream ownStream_;
     bool streamLent_ = false;  // the own stream is in the hands of OnReciveStreamOk
-    int downloadNo_ = 0;       // the message of the current download, for the progress events
+    int downloadNo_ = 0;       // the message of the current download (worker)
+    // Shared with the posted updates, which may arrive after the component is gone.
+    std::shared_ptr<TProgressState> progress_;
 };
 
 }  // namespace kv

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -73,6 +74,35 @@ void TThread::Synchronize(const std::function<void()>& call)
         syncDone.wait(lock, [&] { return request.done; });
     }
     if (request.error) std::rethrow_exception(request.error);
+}
+
+void TThread::Queue(std::function<void()> call)
+{
+    if (IsMainThread()) {
+        call();
+        return;
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        std::lock_guard<std::recursive_mutex> lock(directLock);
+        call();
+        return;
+    }
+    auto* queued = new std::function<void()>(std::move(call));
+    // Posted under syncLock and taken again first thing when it runs: that orders the call's making here before its
+    // run and free on the main thread, which Qt's own locks do not show ThreadSanitizer.
+    std::lock_guard<std::mutex> lock(syncLock);
+    QMetaObject::invokeMethod(
+        app,
+        [queued] {
+            std::unique_ptr<std::function<void()>> owned;
+            {
+                std::lock_guard<std::mutex> lock(syncLock);
+                owned.reset(queued);
+            }
+            (*owned)();
+        },
+        Qt::QueuedConnection);
 }
 
 void TThread::CheckSynchronize()

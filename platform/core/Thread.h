@@ -57,6 +57,9 @@ public:
     // Runs call on the main thread and waits for it; direct when already there. An exception thrown by the call
     // is thrown again on the calling thread.
     static void Synchronize(const std::function<void()>& call);
+    // Runs call on the main thread later and does not wait for it; at once on the main thread itself, and on the
+    // calling thread, one at a time, without an application.
+    static void Queue(std::function<void()> call);
     static bool IsMainThread();
     // Runs the synchronized calls waiting for the main thread. Main thread only.
     static void CheckSynchronize();

@@ -13,25 +13,6 @@
 
 namespace {
 
-// Whether the machine has somewhere to play sound. The first question starts Qt's audio back end, which complains
-// on the console when there is no sound server; that complaint is kept quiet, and the question is asked once.
-bool HasAudioOutput()
-{
-    static const bool hasOutput = [] {
-        static QtMessageHandler previous = nullptr;
-        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            QCoreApplication* app = QCoreApplication::instance();
-            const bool mainThread = app && QThread::currentThread() == app->thread();
-            if (!mainThread && previous)
-                previous(type, context, text);
-        });
-        const bool found = !QMediaDevices::audioOutputs().isEmpty();
-        qInstallMessageHandler(previous);
-        return found;
-    }();
-    return hasOutput;
-}
-
 QUrl SourceUrl(const QString& path)
 {
     if (path.startsWith(u':'))
@@ -68,6 +49,25 @@ TSoundSink& DeviceSink()
 }
 
 } // namespace
+
+// The first question starts Qt's audio back end, which complains on the console when there is no sound server; that
+// complaint is kept quiet, and the question is asked once.
+bool HasAudioOutput()
+{
+    static const bool hasOutput = [] {
+        static QtMessageHandler previous = nullptr;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            QCoreApplication* app = QCoreApplication::instance();
+            const bool mainThread = app && QThread::currentThread() == app->thread();
+            if (!mainThread && previous)
+                previous(type, context, text);
+        });
+        const bool found = !QMediaDevices::audioOutputs().isEmpty();
+        qInstallMessageHandler(previous);
+        return found;
+    }();
+    return hasOutput;
+}
 
 TSoundSink& SoundSink() { return CurrentSink ? *CurrentSink : DeviceSink(); }
 

@@ -11,6 +11,9 @@ public:
     virtual void PlayWave(const QString& name, const QString& path) = 0;
 };
 
+// Whether the machine has somewhere to play sound (asked once).
+bool HasAudioOutput();
+
 // The sink in use.
 TSoundSink& SoundSink();
 // Puts a sink in place (not owned; nullptr goes back to the audio device) and gives back the one it replaced, or

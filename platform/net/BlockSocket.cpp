@@ -607,6 +607,18 @@ bool TTCPBlockSocket::CanRead(int timeoutMs)
     }
 }
 
+bool TTCPBlockSocket::IdleOpen()
+{
+    IoScope io(*this);
+    const int fd = fd_.load();
+    if (fd < 0 || WaitingData() > 0 || (ssl_ && SSL_pending(ssl_) > 0)) return false;
+    pollfd pfd{fd, static_cast<short>(POLLIN | POLLRDHUP), 0};
+    int r;
+    do r = ::poll(&pfd, 1, 0);
+    while (r < 0 && errno == EINTR);
+    return r == 0;
+}
+
 bool TTCPBlockSocket::WriteAll(std::string_view data)
 {
     std::size_t done = 0;

@@ -115,6 +115,9 @@ public:
     // What is buffered, or else what arrives first within timeoutMs; at most maxLength bytes.
     std::string RecvPacket(int timeoutMs, std::size_t maxLength = 65536);
     bool CanRead(int timeoutMs);
+    // Whether a kept connection is still fit for a new request: open, nothing unread, and nothing arrived from the
+    // peer meanwhile (no data, no close). Reads nothing and raises no status.
+    bool IdleOpen();
     std::size_t WaitingData() const { return buffer_.size() - readPos_; }  // bytes received and not yet read
 
     int LastError() const { return lastError_; }

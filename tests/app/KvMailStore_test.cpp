@@ -442,6 +442,16 @@ TEST_F(MailStore, UidsCompareWithLetterCase)
     EXPECT_EQ(kvtest::ReadFile(Inbox() + "/UIDL"), "u1\r\nU1\r\n");
 }
 
+TEST_F(MailStore, AnIdAppendedToAFileWhoseLastLineHasNoEndStartsALineOfItsOwn)
+{
+    fs::create_directories(Inbox());
+    kvtest::WriteFile(Inbox() + "/UIDL", "U1");
+    auto store = Open();
+    EXPECT_TRUE(store->Uidl().Contains("U1"));
+    Receive(*store, Message("two"), "U2", 2);
+    EXPECT_EQ(kvtest::ReadFile(Inbox() + "/UIDL"), "U1\r\nU2\r\n");
+}
+
 TEST_F(MailStore, ANameHeldByOtherBytesTakesTheNextFreeName)
 {
     auto store = Open();

@@ -257,8 +257,9 @@ TEST_F(Pop3Dovecot, AbortMidDownloadDropsTheConnectionAndTheNextReceiveGetsEvery
     server->AddMessage("alice", messages.back());
     auto pop = Component();
     rec.onReceived = [&](int no, std::stringstream&) { EXPECT_TRUE(pop->Delete(no)); };
-    rec.onProgress = [&] {
-        if (rec.begins.size() == 2 && rec.percents.back() < 100) pop->Abort();
+    // Progress is posted, so it may come too late to stop a fast download: the abort comes as message 2 begins.
+    rec.onBegin = [&](int no) {
+        if (no == 2) pop->Abort();
     };
     ReceiveAll(*pop);
     ASSERT_TRUE(PumpUntil([&] { return !rec.errors.empty(); }));

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace kv;
 using kvtest::PeerConnection;
@@ -150,11 +154,12 @@ INSTANTIATE_TEST_SUITE_P(
 struct PercentCase {
     const char* name;
     std::string listedSize;
-    std::vector<int> percents;  // one per line of the 3 lines of 10 bytes
+    std::vector<int> percents;  // the value after each of the 3 lines of 10 bytes
 };
 
 class Pop3ScriptedPercent : public Pop3Scripted, public ::testing::WithParamInterface<PercentCase> {};
 
+// Updates are coalesced: what arrives is some of the values in order, and always the last one, before the receive.
 TEST_P(Pop3ScriptedPercent, PercentIsBytesOfTheListedSizeAtMostOneHundred)
 {
     const PercentCase& p = GetParam();
@@ -165,9 +170,19 @@ TEST_P(Pop3ScriptedPercent, PercentIsBytesOfTheListedSizeAtMostOneHundred)
     });
     auto pop = Component(peer);
     rec.onLoged = [&] { pop->RetrStream(1); };
+    rec.onProgress = [&] { rec.order.push_back("progress"); };
     pop->Login();
     ASSERT_TRUE(PumpUntil([&] { return rec.received.size() == 1 || !rec.errors.empty(); }));
-    EXPECT_EQ(rec.percents, p.percents);
+    ASSERT_FALSE(rec.percents.empty());
+    EXPECT_EQ(rec.percents.back(), p.percents.back());
+    auto next = p.percents.begin();
+    for (int percent : rec.percents) {
+        next = std::find(next, p.percents.end(), percent);
+        EXPECT_NE(next, p.percents.end()) << percent << " is not one of the values, in order";
+    }
+    ASSERT_GE(rec.order.size(), 2u);
+    EXPECT_EQ(rec.order[rec.order.size() - 2], "progress");
+    EXPECT_EQ(rec.order.back(), "received 1");
     for (float r : rec.rates) EXPECT_GT(r, 0.0f);
 }
 
@@ -563,6 +578,77 @@ TEST_F(Pop3Scripted, FreeingTheComponentDuringAStalledDownloadWakesTheRead)
     EXPECT_TRUE(rec.received.empty());
     peer.WaitScripts();
     EXPECT_EQ(peer.Received(0).find("QUIT"), std::string::npos);
+}
+
+// The main thread serves only synchronized calls here, never the posted updates: the worker still gets through
+// every line, and the one value that arrives is the last, handed over with the receive event.
+TEST_F(Pop3Scripted, ProgressNeverHoldsTheWorkerAndItsLastValueComesBeforeTheReceive)
+{
+    const std::string line = std::string(98, 'x') + "\r\n";
+    const int lines = 5000;
+    ScriptedPeer peer([&](PeerConnection& c) {
+        ServeLogin(c, "1 " + std::to_string(lines * line.size()) + "\r\n");
+        if (c.ReadLine() != "RETR 1") return;
+        std::string wire = "+OK\r\n";
+        for (int i = 0; i < lines; ++i) wire += line;
+        c.Send(wire + ".\r\n");
+        c.WaitClosed();
+    });
+    auto pop = Component(peer);
+    rec.onLoged = [&] { pop->RetrStream(1); };
+    rec.onProgress = [&] { rec.order.push_back("progress"); };
+    pop->Login();
+    for (int i = 0; i < 30000 && rec.received.empty() && rec.errors.empty(); ++i) {
+        TThread::CheckSynchronize();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(rec.errors.empty()) << rec.errors[0];
+    ASSERT_EQ(rec.received.size(), 1u);
+    EXPECT_EQ(rec.received[1].size(), lines * line.size());
+    EXPECT_EQ(rec.percents, std::vector<int>{100});
+    EXPECT_EQ(rec.order, (std::vector<std::string>{"loged", "begin 1", "progress", "received 1"}));
+    // The update posted meanwhile finds nothing new.
+    PumpFor(50);
+    EXPECT_EQ(rec.percents, std::vector<int>{100});
+}
+
+TEST_F(Pop3Scripted, TheLatestValueOfADownloadThatStallsStillArrives)
+{
+    // 40 lines of 25 bytes come at once, then nothing: the last of them must still reach the handler.
+    const std::string line = std::string(23, 'y') + "\r\n";
+    ScriptedPeer peer([&](PeerConnection& c) {
+        ServeLogin(c, "1 2000\r\n");
+        if (c.ReadLine() != "RETR 1") return;
+        std::string wire = "+OK\r\n";
+        for (int i = 0; i < 40; ++i) wire += line;
+        c.Send(wire);
+        c.WaitClosed(60000);
+    });
+    auto pop = Component(peer);
+    rec.onLoged = [&] { pop->RetrStream(1); };
+    pop->Login();
+    EXPECT_TRUE(PumpUntil([&] { return !rec.percents.empty() && rec.percents.back() == 50; }, 10000));
+    EXPECT_TRUE(rec.received.empty());
+}
+
+TEST_F(Pop3Scripted, AnUpdateStillOnItsWayWhenTheComponentGoesCallsNothing)
+{
+    ScriptedPeer peer([](PeerConnection& c) {
+        ServeLogin(c, "1 100\r\n");
+        if (c.ReadLine() != "RETR 1") return;
+        c.Send("+OK\r\nhalf a message\r\n");
+        c.WaitClosed(60000);
+    });
+    auto pop = Component(peer);
+    rec.onLoged = [&] { pop->RetrStream(1); };
+    pop->Login();
+    ASSERT_TRUE(PumpUntil([&] { return !rec.begins.empty(); }));
+    // The first line's update is posted meanwhile; the component goes before the loop runs it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pop.reset();
+    PumpFor(50);
+    EXPECT_TRUE(rec.percents.empty());
+    EXPECT_TRUE(rec.errors.empty());
 }
 
 TEST_F(Pop3Scripted, FreeingAComponentThatNeverRanEndsAtOnce)

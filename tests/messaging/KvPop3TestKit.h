@@ -41,6 +41,7 @@ struct Pop3Recorder {
     std::function<void()> onLoged;
     std::function<void(int mailNo, std::stringstream& stream)> onReceived;
     std::function<void()> onProgress;
+    std::function<void(int mailNo)> onBegin;
 
     void Bind(kv::TKvPop3Component& pop)
     {
@@ -68,6 +69,7 @@ struct Pop3Recorder {
             Check();
             begins.push_back(no);
             order.push_back("begin " + std::to_string(no));
+            if (onBegin) onBegin(no);
         };
         pop.OnProgress = [this](TObject*, float rate, int percent) {
             Check();

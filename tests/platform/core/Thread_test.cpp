@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 using namespace kv;
 
@@ -73,6 +75,36 @@ TEST_F(ThreadTest, SynchronizeReachesAMainThreadRunningItsEventLoop)
     QTimer::singleShot(20000, [] { QCoreApplication::exit(1); });  // a hang fails instead of blocking the run
     EXPECT_EQ(QCoreApplication::exec(), 0);
     t.WaitFor();
+}
+
+TEST_F(ThreadTest, QueuedCallsRunOnTheMainThreadInOrderWithoutHoldingTheWorker)
+{
+    std::vector<int> order;
+    bool offMain = false;
+    std::atomic<bool> workerDone{false};
+    LambdaThread t([&](LambdaThread&) {
+        for (int i = 0; i < 100; ++i)
+            TThread::Queue([&, i] {
+                offMain = offMain || !TThread::IsMainThread();
+                order.push_back(i);
+            });
+        workerDone = true;
+    });
+    t.Start();
+    // The main thread runs none of them while the worker queues them.
+    while (!workerDone) std::this_thread::yield();
+    EXPECT_TRUE(order.empty());
+    t.WaitFor();
+    ASSERT_TRUE(WaitPumping([&] { return order.size() == 100; }, 10000));
+    EXPECT_FALSE(offMain);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(order[i], i);
+}
+
+TEST_F(ThreadTest, QueueOnTheMainThreadIsDirect)
+{
+    bool ran = false;
+    TThread::Queue([&] { ran = true; });
+    EXPECT_TRUE(ran);
 }
 
 TEST_F(ThreadTest, ExceptionOfASynchronizedCallIsThrownOnTheWorker)

@@ -142,6 +142,35 @@ TEST(BlockSocket, CanReadReportsBufferedArrivingAndNothing)
     EXPECT_EQ(s.RecvPacket(100), "y\r\n");
 }
 
+TEST(BlockSocket, IdleOpenIsFalseOnceThePeerSpokeOrClosedAndRaisesNothing)
+{
+    TEvent speak, close;
+    ScriptedPeer peer([&](PeerConnection& c) {
+        speak.WaitFor(10000);
+        c.Send("421 closing\r\n");
+        close.WaitFor(10000);
+        c.Close();
+    });
+    TTCPBlockSocket s;
+    StatusLog log;
+    ConnectTo(s, peer);
+    log.Hook(s);
+    EXPECT_TRUE(s.IdleOpen());
+    speak.SetEvent();
+    ASSERT_TRUE(s.CanRead(5000));
+    EXPECT_FALSE(s.IdleOpen()) << "unread bytes";
+    EXPECT_EQ(s.RecvString(100), "421 closing");
+    close.SetEvent();
+    peer.WaitScripts();
+    Pause(20);
+    EXPECT_FALSE(s.IdleOpen()) << "the peer closed";
+    EXPECT_TRUE(s.IsOpen()) << "nothing was read";
+    EXPECT_EQ(log.Count(HR_Error), 0);
+    EXPECT_EQ(log.Count(HR_ReadCount), 1);
+    s.CloseSocket();
+    EXPECT_FALSE(s.IdleOpen());
+}
+
 TEST(BlockSocket, EachWriteIsOneMonitorCallAndOneWriteCount)
 {
     ScriptedPeer peer([](PeerConnection& c) {

@@ -1,0 +1,371 @@
+// The receive and send progress dialog on real widgets (offscreen): receives from a scripted POP3 server with exact
+// ids, the texts and states of both uses, the button, and the send progress from the socket's own hooks.
+#include "KvControlsTest.h"
+#include "KvMailWindowsTest.h"
+
+#include "KvFrmGetMails.h"
+#include "KvLabel.h"
+#include "KvMailIndex.h"
+#include "KvMailStore.h"
+#include "KvPop3Component.h"
+#include "KvProgressBar.h"
+#include "KvSmtpSend.h"
+#include "KvSpeedButton.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include <atomic>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using kvtest::PeerConnection;
+using kvtest::Pop3Script;
+using kvtest::ScriptedPeer;
+
+namespace {
+
+std::vector<std::string> EmlFiles(const std::string& folder)
+{
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.path().extension() == ".eml") files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Where the commands stand in what the server received; npos when absent.
+std::size_t At(const std::string& received, const std::string& command) { return received.find(command + "\r\n"); }
+
+class FrmGetMails : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("XDG_CACHE_HOME", view.Path().c_str(), 1);
+        page.ListedInbox = account.Config->EmailAddress();
+    }
+    void TearDown() override
+    {
+        delete dialog.data();
+        unsetenv("XDG_CACHE_HOME");
+    }
+
+    std::string Inbox() const { return mail.Path() + "/bob@example.com/收件箱"; }
+    void PutUidl(const std::string& bytes)
+    {
+        fs::create_directories(Inbox());
+        kvtest::WriteFile(Inbox() + "/UIDL", bytes);
+    }
+
+    // The receive as the mail page starts it, against the scripted server.
+    void Receive(const ScriptedPeer& peer, bool deleteAfter = false)
+    {
+        account.Config->SetPop3Port(peer.Port());
+        account.Config->SetReciveDelete(deleteAfter);
+        dialog = Create<TFrmGetMails>(nullptr, false);
+        dialog->CurMailFrame = &page;
+        dialog->BeginReceive(*account.Config, mail.Path());
+    }
+    bool Done() { return kvtest::WaitFor([&] { return dialog && dialog->KvSpeedButton1->Caption() == "完成"; }, 20000); }
+    QString State() const { return dialog->KvLabel3->Caption(); }
+    QString Counts() const { return dialog->KvLabel4->Caption(); }
+
+    kvtest::TempDir view, mail;
+    kvtest::TestAccount account;
+    kvtest::FakeMailPage page;
+    kvtest::BoxAnswerer boxes;
+    QPointer<TFrmGetMails> dialog;
+};
+
+TEST_F(FrmGetMails, OnlyMessagesTheUidlFileDoesNotKnowAreFetchedStoredAndListedThenQuit)
+{
+    Pop3Script script;
+    script.Messages = {{"U1", kvtest::TestMessage(1)}, {"U2", kvtest::TestMessage(2)}, {"U3", kvtest::TestMessage(3)}};
+    ScriptedPeer peer([&](PeerConnection& c) { kvtest::ServePop3(c, script); });
+    PutUidl("U1");
+    Receive(peer);
+    ASSERT_TRUE(Done());
+    peer.WaitScripts();
+    const std::string received = peer.Received(0);
+    EXPECT_EQ(At(received, "RETR 1"), std::string::npos);
+    EXPECT_LT(At(received, "UIDL"), At(received, "RETR 2"));
+    EXPECT_LT(At(received, "RETR 2"), At(received, "RETR 3"));
+    EXPECT_LT(At(received, "RETR 3"), At(received, "QUIT"));
+    EXPECT_EQ(received.find("DELE"), std::string::npos);
+    EXPECT_EQ(kvtest::ReadFile(Inbox() + "/UIDL"), "U1\r\nU2\r\nU3\r\n");
+
+    EXPECT_EQ(State(), "信件全部下载完成");
+    EXPECT_EQ(Counts(), "共2，还剩：0");
+    EXPECT_EQ(dialog->Caption(), "收取完成");
+    EXPECT_EQ(page.ReceivingChanges, (std::vector<bool>{true, false}));
+    ASSERT_EQ(page.Mails.size(), 2u);
+    EXPECT_EQ(kvtest::ReadFile(page.Mails[0]->MailInfo.MailFile), kvtest::TestMessage(2));
+    EXPECT_EQ(kvtest::ReadFile(page.Mails[1]->MailInfo.MailFile), kvtest::TestMessage(3));
+    EXPECT_EQ(page.Mails[0]->MailInfo.Subject, "报价 2");
+    EXPECT_EQ(EmlFiles(Inbox()).size(), 2u);
+    const pugi::xml_node inbox = dialog->Store()->Box(KvMailIndex::kInbox);
+    EXPECT_EQ(std::distance(inbox.children().begin(), inbox.children().end()), 2);
+    EXPECT_STREQ(inbox.first_child().attribute("HasRead").value(), "False");
+    kvtest::RenderToPng(dialog, "FrmGetMails_received");
+}
+
+TEST_F(FrmGetMails, NothingNewCountsZeroFillsTheBarAndQuitsWithoutTouchingTheUidlFile)
+{
+    Pop3Script script;
+    script.Messages = {{"U1", kvtest::TestMessage(1)}};
+    ScriptedPeer peer([&](PeerConnection& c) { kvtest::ServePop3(c, script); });
+    PutUidl("U1\r\n");
+    const auto written = fs::last_write_time(Inbox() + "/UIDL");
+    Receive(peer);
+    ASSERT_TRUE(Done());
+    peer.WaitScripts();
+    EXPECT_EQ(Counts(), "共0，还剩：0");
+    EXPECT_EQ(dialog->KvProgressBar1->Position(), 100);
+    EXPECT_EQ(State(), "信件全部下载完成");
+    EXPECT_NE(At(peer.Received(0), "QUIT"), std::string::npos);
+    EXPECT_EQ(peer.Received(0).find("RETR"), std::string::npos);
+    EXPECT_EQ(kvtest::ReadFile(Inbox() + "/UIDL"), "U1\r\n");
+    EXPECT_EQ(fs::last_write_time(Inbox() + "/UIDL"), written);
+}
+
+TEST_F(FrmGetMails, ARefusedDownloadIsShownTheRestAreStoredAndTheNextReceiveFetchesIt)
+{
+    Pop3Script script;
+    script.Messages = {{"U1", kvtest::TestMessage(1)}, {"U2", kvtest::TestMessage(2)}, {"U3", kvtest::TestMessage(3)}};
+    script.RefusedRetr = {2};
+    ScriptedPeer peer([&](PeerConnection& c) { kvtest::ServePop3(c, script); });
+    PutUidl("U1\r\n");
+    Receive(peer);
+    ASSERT_TRUE(Done());
+    peer.WaitScripts();
+    EXPECT_EQ(State(), "第2封邮件下载失败：-ERR Message not available");
+    EXPECT_EQ(Counts(), "共2，还剩：0");
+    EXPECT_NE(At(peer.Received(0), "QUIT"), std::string::npos);
+    EXPECT_EQ(kvtest::ReadFile(Inbox() + "/UIDL"), "U1\r\nU3\r\n");
+    EXPECT_EQ(EmlFiles(Inbox()).size(), 1u);
+
+    delete dialog.data();
+    script.RefusedRetr.clear();
+    ScriptedPeer again([&](PeerConnection& c) { kvtest::ServePop3(c, script); });
+    Receive(again);
+    ASSERT_TRUE(Done());
+    again.WaitScripts();
+    EXPECT_NE(At(again.Received(0), "RETR 2"), std::string::npos);
+    EXPECT_EQ(again.Received(0).find("RETR 3"), std::string::npos);
+    EXPECT_EQ(kvtest::ReadFile(Inbox() + "/UIDL"), "U1\r\nU3\r\nU2\r\n");
+    EXPECT_EQ(State(), "信件全部下载完成");
+}
+
+TEST_F(FrmGetMails, WithDeleteAfterReceiveEachDeleComesAfterItsFileRecordAndId)
+{
+    Pop3Script script;
+    script.Messages = {{"U1", kvtest::TestMessage(1)}, {"U2", kvtest::TestMessage(2)}, {"U3", kvtest::TestMessage(3)}};
+    std::vector<std::string> atDele;  // on the server's thread, before each answer: is the message stored?
+    script.OnDele = [&](int n) {
+        const std::string id = "U" + std::to_string(n) + "\r\n";
+        const bool known = kvtest::ReadFile(Inbox() + "/UIDL").find(id) != std::string::npos;
+        bool filed = false;
+        for (const std::string& file : EmlFiles(Inbox())) filed = filed || kvtest::ReadFile(file) == kvtest::TestMessage(n);
+        atDele.push_back(std::to_string(n) + (filed ? " filed" : "") + (known ? " known" : ""));
+    };
+    ScriptedPeer peer([&](PeerConnection& c) { kvtest::ServePop3(c, script); });
+    Receive(peer, true);
+    ASSERT_TRUE(Done());
+    peer.WaitScripts();
+    EXPECT_EQ(atDele, (std::vector<std::string>{"1 filed known", "2 filed known", "3 filed known"}));
+    EXPECT_LT(At(peer.Received(0), "DELE 3"), At(peer.Received(0), "QUIT"));
+    EXPECT_EQ(State(), "信件全部下载完成");
+}
+
+TEST_F(FrmGetMails, CancelMidDownloadDropsTheConnectionWithoutQuitAndFreesTheDialog)
+{
+    Pop3Script script;
+    std::string big = kvtest::TestMessage(2);
+    for (int i = 0; i < 2000; ++i) big += std::string(98, 'x') + "\r\n";
+    script.Messages = {{"U1", kvtest::TestMessage(1)}, {"U2", big}};
+    script.StallRetr = 2;
+    ScriptedPeer peer([&](PeerConnection& c) { kvtest::ServePop3(c, script); });
+    Receive(peer, true);
+    ASSERT_TRUE(kvtest::WaitFor([&] { return dialog->Remaining() == 1 && dialog->KvProgressBar1->Position() > 0; }))
+        << dialog->Remaining() << " " << dialog->KvProgressBar1->Position() << " " << State().toStdString() << " " << Counts().toStdString();
+    EXPECT_EQ(dialog->KvSpeedButton1->Caption(), "取消");
+    kvtest::MouseClick(dialog->KvSpeedButton1, TPoint(20, 10));
+    ASSERT_TRUE(kvtest::WaitFor([&] { return dialog.isNull(); }));
+    peer.WaitScripts();
+    const std::string received = peer.Received(0);
+    EXPECT_EQ(received.find("QUIT"), std::string::npos);  // a DELE asked in it would never be committed
+    EXPECT_EQ(kvtest::ReadFile(Inbox() + "/UIDL"), "U1\r\n");
+    EXPECT_FALSE(page.Receiving);
+}
+
+TEST_F(FrmGetMails, ARefusedLoginShowsTheErrorAndStaysUntilClosed)
+{
+    Pop3Script script;
+    script.RefuseLogin = true;
+    ScriptedPeer peer([&](PeerConnection& c) { kvtest::ServePop3(c, script); });
+    Receive(peer);
+    ASSERT_TRUE(Done());
+    EXPECT_EQ(Counts(), "共收取0封邮件");
+    EXPECT_EQ(State(), "收取发生错误");
+    ASSERT_TRUE(kvtest::WaitFor([&] { return !boxes.Texts.empty(); }));
+    EXPECT_EQ(boxes.Texts[0], "发生错误：-ERR [AUTH] Authentication failed.");
+    EXPECT_EQ(boxes.Captions[0], "错误");
+    EXPECT_TRUE(dialog->isVisible());
+    // "完成" only closes.
+    kvtest::MouseClick(dialog->KvSpeedButton1, TPoint(20, 10));
+    ASSERT_TRUE(kvtest::WaitFor([&] { return dialog.isNull(); }));
+}
+
+TEST_F(FrmGetMails, ARefusedUidlEndsTheReceiveWithTheServersReply)
+{
+    Pop3Script script;
+    script.Messages = {{"U1", kvtest::TestMessage(1)}};
+    script.RefuseUidl = true;
+    ScriptedPeer peer([&](PeerConnection& c) { kvtest::ServePop3(c, script); });
+    Receive(peer);
+    ASSERT_TRUE(Done());
+    ASSERT_TRUE(kvtest::WaitFor([&] { return !boxes.Texts.empty(); }));
+    EXPECT_EQ(boxes.Texts[0], "发生错误：-ERR UIDL not supported");
+    EXPECT_EQ(State(), "收取发生错误");
+    peer.WaitScripts();
+    EXPECT_EQ(peer.Received(0).find("RETR"), std::string::npos);
+    EXPECT_NE(At(peer.Received(0), "QUIT"), std::string::npos);
+    EXPECT_EQ(State(), "收取发生错误");
+}
+
+TEST_F(FrmGetMails, RecordsGoToTheAccountTheReceiveBeganWithRowsOnlyWhileThePageListsItsInbox)
+{
+    Pop3Script script;
+    script.Messages = {{"U1", kvtest::TestMessage(1)}};
+    ScriptedPeer peer([&](PeerConnection& c) { kvtest::ServePop3(c, script); });
+    page.ListedInbox = "other@example.com";  // the page switched accounts meanwhile
+    Receive(peer);
+    ASSERT_TRUE(Done());
+    EXPECT_TRUE(page.Mails.empty());
+    EXPECT_EQ(EmlFiles(Inbox()).size(), 1u);
+    EXPECT_EQ(dialog->Store()->Address(), "bob@example.com");
+    EXPECT_FALSE(dialog->Store()->FindInboxRecord(EmlFiles(Inbox())[0]).empty());
+}
+
+TEST_F(FrmGetMails, PortZeroMeansTheProtocolsOwnAndTheSslBoxIsHonoured)
+{
+    account.Config->SetPop3Port(0);
+    account.Config->SetPOP3SSL(true);
+    dialog = Create<TFrmGetMails>(nullptr, false);
+    dialog->Pop3Component->Pop3()->SetTimeout(1);  // no server on 995 here: end at once
+    dialog->BeginReceive(*account.Config, mail.Path());
+    EXPECT_EQ(dialog->Pop3Component->Port(), "995");
+    EXPECT_TRUE(dialog->Pop3Component->FullSSL());
+    EXPECT_EQ(dialog->KvLabel2->Caption(), "127.0.0.1");
+    ASSERT_TRUE(Done());
+
+    account.Config->SetPOP3SSL(false);
+    delete dialog.data();
+    dialog = Create<TFrmGetMails>(nullptr, false);
+    dialog->Pop3Component->Pop3()->SetTimeout(1);
+    dialog->BeginReceive(*account.Config, mail.Path());
+    EXPECT_EQ(dialog->Pop3Component->Port(), "110");
+    EXPECT_FALSE(dialog->Pop3Component->FullSSL());
+    ASSERT_TRUE(Done());
+}
+
+// ---- send
+
+class FrmGetMailsSend : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dialog = Create<TFrmGetMails>(nullptr, true);
+        watch = std::make_shared<TSendWatch>(logedIn);
+        dialog->WatchSend(client, watch);
+    }
+    void TearDown() override { delete dialog.data(); }
+
+    std::shared_ptr<std::atomic<bool>> logedIn = std::make_shared<std::atomic<bool>>(true);
+    kv::TKvSmtpSend client;
+    std::shared_ptr<TSendWatch> watch;
+    QPointer<TFrmGetMails> dialog;
+    kvtest::BoxAnswerer boxes;
+};
+
+TEST_F(FrmGetMailsSend, ASendMakesNoPop3ComponentAndCountsOnlyAfterData)
+{
+    EXPECT_EQ(dialog->Pop3Component, nullptr);
+    watch->SendMailSize = 4200;
+    TFrmGetMails::SendStatus(watch, kv::HR_WriteCount, "1400");  // before DATA: not counted
+    EXPECT_EQ(dialog->KvProgressBar1->Position(), 0);
+    TFrmGetMails::SendMonitor(*watch, true, "data\r\n");
+    for (int i = 0; i < 3; ++i) TFrmGetMails::SendStatus(watch, kv::HR_WriteCount, "1400");
+    TFrmGetMails::SendStatus(watch, kv::HR_WriteCount, "3");  // ".", CR LF: ignored
+    EXPECT_EQ(watch->Bytes, 4200);
+    EXPECT_EQ(dialog->KvProgressBar1->Position(), 100);
+    EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d\\dKB/S$").match(dialog->KvLabel4->Caption()).hasMatch())
+        << dialog->KvLabel4->Caption().toStdString();
+}
+
+struct RateRow {
+    const char* name;
+    double rate;
+    const char* text;
+};
+
+class FrmGetMailsRates : public ::testing::TestWithParam<RateRow> {};
+
+TEST_P(FrmGetMailsRates, RateIsWrittenWithTwoDecimalsAndKbPerSecond)
+{
+    EXPECT_EQ(TFrmGetMails::RateText(GetParam().rate), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, FrmGetMailsRates,
+                         ::testing::Values(RateRow{"Zero", 0, "0.00KB/S"}, RateRow{"Rounded", 4.1015625, "4.10KB/S"},
+                                           RateRow{"Large", 123456.789, "123456.79KB/S"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FrmGetMailsSend, PercentIsComputedInSixtyFourBitsAndNeverAboveOneHundred)
+{
+    watch->SendMailSize = 3'000'000'000LL;
+    TFrmGetMails::SendMonitor(*watch, true, "DATA\r\n");
+    TFrmGetMails::SendStatus(watch, kv::HR_WriteCount, "1500000000");
+    EXPECT_EQ(dialog->KvProgressBar1->Position(), 50);
+    TFrmGetMails::SendStatus(watch, kv::HR_WriteCount, "2000000000");
+    EXPECT_EQ(dialog->KvProgressBar1->Position(), 100);
+}
+
+TEST_F(FrmGetMailsSend, ASocketCloseClearsTheWindowsLoginAndAnErrorIsShownButNoReceiveFlagChanges)
+{
+    kvtest::FakeMailPage page;
+    dialog->CurMailFrame = &page;
+    TFrmGetMails::SendStatus(watch, kv::HR_SocketClose, "");
+    EXPECT_FALSE(logedIn->load());
+    TFrmGetMails::SendStatus(watch, kv::HR_Error, "Connection reset by peer");
+    ASSERT_TRUE(kvtest::WaitFor([&] { return !boxes.Texts.empty(); }));
+    EXPECT_EQ(boxes.Texts[0], "Connection reset by peer");
+    EXPECT_EQ(boxes.Captions[0], "错误");
+    EXPECT_TRUE(page.ReceivingChanges.empty());
+}
+
+TEST_F(FrmGetMailsSend, CancelSetsTheAbortEventAbortsTheClientAndFreesTheDialog)
+{
+    kv::TEvent abort;
+    dialog->SendAbortEvent = &abort;
+    dialog->SmtpSend = &client;
+    dialog->KvLabel3->SetCaption("正在发送邮件");
+    dialog->KvLabel2->SetCaption("smtp.example.com");
+    dialog->KvLabel4->SetCaption("准备上传");
+    dialog->ShowSendPicture(QString::fromStdString(kvtest::ProgramDir()) + "/IconRes/MailInfo/SendMailData.gif");
+    dialog->Show();
+    kvtest::Pump(50);
+    kvtest::RenderToPng(dialog, "FrmGetMails_send");
+    kvtest::MouseClick(dialog->KvSpeedButton1, TPoint(20, 10));
+    EXPECT_TRUE(abort.IsSet());
+    EXPECT_TRUE(watch->Cancelled);
+    ASSERT_TRUE(kvtest::WaitFor([&] { return dialog.isNull(); }));
+    // An error of the cancelled socket is no news.
+    TFrmGetMails::SendStatus(watch, kv::HR_Error, "Software caused connection abort");
+    kvtest::Pump(50);
+    EXPECT_TRUE(boxes.Texts.empty());
+}
+
+}  // namespace

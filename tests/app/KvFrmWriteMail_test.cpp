@@ -1,0 +1,395 @@
+// The compose window on real widgets (offscreen) with the real HTML editor, one window for every case: the recipient
+// check, the send through aiosmtpd with the progress dialog, the same bytes received from Dovecot, drafts and the
+// font boxes.
+#include "KvControlsTest.h"
+#include "KvMailWindowsTest.h"
+
+#include "Dialogs.h"
+#include "KvDovecotServer.h"
+#include "KvEdits.h"
+#include "KvFrmGetMails.h"
+#include "KvFrmWriteMail.h"
+#include "KvHtmlDialogs.h"
+#include "KvHtmlEditor.h"
+#include "KvLabel.h"
+#include "KvListView.h"
+#include "KvMailStore.h"
+#include "KvSkinCombobox.h"
+#include "KvSmtpSend.h"
+#include "KvSpeedButton.h"
+#include "KvSplitter.h"
+#include "KvTestServers.h"
+#include "KvToolBar.h"
+#include "Menus.h"
+
+#include <QInputMethodEvent>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs act once on the first modal form of type T that comes up while it lives.
+template <class T>
+class ModalDriver {
+public:
+    explicit ModalDriver(std::function<void(T*)> act) : act_(std::move(act))
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* form = dynamic_cast<T*>(QApplication::activeModalWidget());
+            if (acted_ || !form || !form->isVisible()) return;
+            acted_ = true;
+            act_(form);
+        });
+        timer_.start();
+    }
+    bool Acted() const { return acted_; }
+
+private:
+    QTimer timer_;
+    std::function<void(T*)> act_;
+    bool acted_ = false;
+};
+
+void WritePicture(const std::string& path, QRgb colour)
+{
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(colour);
+    image.save(QString::fromStdString(path), "PNG");
+}
+
+class WriteMail : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        files = new kvtest::TempDir();
+        setenv("XDG_CACHE_HOME", files->File("cache").c_str(), 1);
+        // Servers of the tests present certificates of the test CA.
+        setenv("SSL_CERT_FILE", kvtest::SharedTestCertificates().caFile.c_str(), 1);
+        account = new kvtest::TestAccount("bob@example.com");
+        TFrmWriteMail::ProgramFolder = QString::fromStdString(kvtest::ProgramDir());
+        window = Create<TFrmWriteMail>(Application);
+        window->Account = account->Config.get();
+        window->KvSkinCombobox1->Items().Add(QStringLiteral("bob@example.com"));
+        window->KvSkinCombobox1->SetItemIndex(0);
+        window->Show();
+        (void)QTest::qWaitForWindowExposed(window);
+        ASSERT_TRUE(kvtest::WaitFor([] { return window->KvHtmlEditor1->GetEmbeddedWB()->IsLoaded(); }, 20000));
+    }
+    static void TearDownTestSuite()
+    {
+        delete window;
+        delete account;
+        delete files;
+        TOpenDialog::Answer = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(window, nullptr);
+        TOpenDialog::Answer = nullptr;
+        window->EdtSEndTo->SetText(QString());
+        window->EdtCs->SetText(QString());
+        window->EdtSubject->SetText(QString());
+        if (!window->HtmlShown()) window->SwitchToHtml();
+        window->KvHtmlEditor1->WriteHtml("<html><head></head><body></body></html>");
+        window->ListViewAttach->ListItems().Clear();
+        window->ListViewAttach->Hide();
+        window->KvSplitter1->Hide();
+    }
+
+    // Types text into the editor as an input method commits it.
+    static void TypeIntoEditor(const QString& text)
+    {
+        TKVEmWeb* browser = window->KvHtmlEditor1->GetEmbeddedWB();
+        window->activateWindow();
+        (void)QTest::qWaitForWindowActive(window);
+        browser->View()->setFocus();
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QCoreApplication::sendEvent(browser->View()->focusProxy(), &event);
+        ASSERT_TRUE(kvtest::WaitFor([&] { return browser->GetBodyText().contains(text); }, 5000));
+    }
+    // The last send's dialog, shown above the window, is closed by its button first; then the pointer goes to the
+    // "发送" button and clicks it.
+    static void ClickSend()
+    {
+        if (TFrmGetMails* last = window->ProgressDialog()) {
+            kvtest::MouseClick(last->KvSpeedButton1, TPoint(20, 10));
+            ASSERT_TRUE(kvtest::WaitFor([] { return window->ProgressDialog() == nullptr; }));
+        }
+        const TRect r = window->KvToolBar1->Buttons().GetItem(0)->ButtonRect;
+        const TPoint centre(r.Left + r.Width() / 2, r.Top + r.Height() / 2);
+        // From elsewhere: a move to where the pointer already is brings no event.
+        kvtest::MouseMove(window->KvToolBar1, TPoint(r.Right + 40, centre.y()));
+        kvtest::MouseMove(window->KvToolBar1, centre);
+        kvtest::MouseClick(window->KvToolBar1, centre);
+    }
+    static bool SendEnded()
+    {
+        return kvtest::WaitFor(
+            [] {
+                return !window->ThreadRunning() && window->ProgressDialog() &&
+                       window->ProgressDialog()->KvSpeedButton1->Caption() == "完成";
+            },
+            30000);
+    }
+    static void PointAt(int smtpPort, bool ssl = false)
+    {
+        account->Config->SetSMTPPort(smtpPort);
+        account->Config->SetSMTPSSL(ssl);
+        account->Config->SetPWD("S3cret-pw");
+    }
+
+    static inline kvtest::TempDir* files = nullptr;
+    static inline kvtest::TestAccount* account = nullptr;
+    static inline TFrmWriteMail* window = nullptr;
+    kvtest::BoxAnswerer boxes;
+};
+
+// ---- the recipient check
+
+struct RecipientRow {
+    const char* name;
+    const char* to;
+    const char* cc;
+    const char* message;  // the notice; empty when the check passes
+};
+
+class WriteMailRecipients : public WriteMail, public ::testing::WithParamInterface<RecipientRow> {};
+
+TEST_P(WriteMailRecipients, EachFieldMustBeOneWholeAddress)
+{
+    const RecipientRow& r = GetParam();
+    window->EdtSEndTo->SetText(QString::fromUtf8(r.to));
+    window->EdtCs->SetText(QString::fromUtf8(r.cc));
+    const bool passed = window->CheckRecipients();
+    EXPECT_EQ(passed, *r.message == 0);
+    if (*r.message) {
+        ASSERT_TRUE(kvtest::WaitFor([&] { return !boxes.Texts.empty(); }));
+        EXPECT_EQ(boxes.Texts[0], QString::fromUtf8(r.message));
+        EXPECT_EQ(boxes.Captions[0], "消息");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, WriteMailRecipients,
+    ::testing::Values(RecipientRow{"Bad", "bad", "", "发送地址中有无效的邮箱地址:\"bad\""},
+                      RecipientRow{"Empty", "", "", "未指定任何有效的Email发送地址"},
+                      RecipientRow{"BadCc", "a@x.com", "x", "抄送地址中有无效的邮箱地址:\"x\""},
+                      RecipientRow{"DisplayName", "Name <a@x.com>", "", "发送地址中有无效的邮箱地址:\"Name <a@x.com>\""},
+                      RecipientRow{"TwoAndOne", "a@x.com;b@y.com", "c@z.com", ""},
+                      RecipientRow{"AfterAnEmptyField", "a@x.com;;bad", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WriteMail, TheWindowAsDrawn)
+{
+    window->AddAttachFile(QString::fromStdString(kvtest::ProgramDir()) + "/IconRes/MailInfo/Attach.png");
+    kvtest::Pump(100);
+    kvtest::RenderToPng(window, "FrmWriteMail");
+    EXPECT_EQ(window->Caption(), "撰写邮件");
+    EXPECT_EQ(window->KvToolBar1->Buttons().Count(), 4);
+    EXPECT_EQ(window->KvToolBar2->Buttons().Count(), 26);
+    EXPECT_TRUE(window->ListViewAttach->Visible());
+}
+
+TEST_F(WriteMail, TheSizeBoxShowsTwelvePointForHtmlSizeThree)
+{
+    window->KvHtmlEditor1->WriteHtml("<html><head></head><body><p><font size=\"3\">x</font></p></body></html>");
+    window->KvHtmlEditor1->GetEmbeddedWB()->SelectRange(0, 1);
+    window->UpdateEditorState(window);
+    EXPECT_EQ(window->CmbFontSize->Text(), "12pt");
+}
+
+// ---- the send and the receive
+
+class WriteMailEndToEnd : public WriteMail, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WriteMailEndToEnd, OneMessageGoesOutAndComesBackWhole)
+{
+    const bool ssl = GetParam();
+    kvtest::SmtpServerOptions options;
+    options.users["bob@example.com"] = "S3cret-pw";
+    options.authRequired = true;
+    options.implicitTls = ssl;
+    kvtest::SmtpTestServer smtp(options);
+    PointAt(smtp.Port(), ssl);
+
+    const std::string picture = files->File("red.png");
+    WritePicture(picture, qRgb(255, 0, 0));
+    const std::string attachment = files->File("报价单.txt");
+    kvtest::WriteFile(attachment, "第一行\r\nsecond line\r\n");
+    TOpenDialog::Answer = [&](TOpenDialog& dialog) {
+        dialog.FileName = QString::fromStdString(attachment);
+        return true;
+    };
+
+    window->EdtSEndTo->SetText("a@x.com;b@y.com");
+    window->EdtCs->SetText("c@z.com");
+    window->activateWindow();
+    (void)QTest::qWaitForWindowActive(window);
+    window->EdtSubject->SetFocus();
+    QWidget* subjectInput = window->EdtSubject->focusProxy() ? window->EdtSubject->focusProxy() : window->EdtSubject;
+    QInputMethodEvent subject;
+    subject.setCommitString(QString::fromUtf8("报价"));
+    QCoreApplication::sendEvent(subjectInput, &subject);
+    ASSERT_EQ(window->EdtSubject->Text(), QString::fromUtf8("报价"));
+    TypeIntoEditor(QString::fromUtf8("您好，这是报价。"));
+    {
+        ModalDriver<TFrmHtmlPicture> pick([&](TFrmHtmlPicture* dialog) {
+            dialog->EdtSource->SetText(QString::fromStdString(picture));
+            FireEvent(dialog->BtnOk->OnClick, dialog->BtnOk);
+        });
+        window->MenuItem("NInsertPic")->Click();
+        EXPECT_TRUE(pick.Acted());
+    }
+    window->MenuItem("NAddAttch")->Click();
+    ASSERT_EQ(window->AttachmentPaths().size(), 1u);
+    ClickSend();
+    ASSERT_TRUE(SendEnded()) << smtp.Log() << " enabled " << window->Enabled() << " running "
+                             << window->ThreadRunning() << " dialog " << (window->ProgressDialog() != nullptr)
+                             << " boxes " << boxes.Texts.size() << " "
+                             << (boxes.Texts.empty() ? std::string() : boxes.Texts.back().toStdString());
+    EXPECT_TRUE(window->Enabled());
+    EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts[0].toStdString();
+
+    const auto mails = smtp.Mails();
+    ASSERT_EQ(mails.size(), 1u) << smtp.Log();
+    EXPECT_EQ(mails[0].envelope, "MAIL FROM:<bob@example.com>\nMAIL OPTION: SIZE=" +
+                                     std::to_string(window->MessageSize()) +
+                                     "\nRCPT TO:<a@x.com>\nRCPT TO:<b@y.com>\nRCPT TO:<c@z.com>\nAUTH: bob@example.com\n");
+    EXPECT_EQ(static_cast<std::int64_t>(mails[0].data.size()), window->MessageSize() + 2);
+
+    // Those bytes, delivered to Dovecot, come back through the receive dialog.
+    kvtest::DovecotTestServer dovecot;
+    dovecot.AddUser("bob@example.com", "S3cret-pw");
+    dovecot.AddMessage("bob@example.com", mails[0].data);
+    account->Config->SetPop3Port(ssl ? dovecot.TlsPort() : dovecot.Port());
+    account->Config->SetPOP3SSL(ssl);
+    kvtest::FakeMailPage page;
+    page.ListedInbox = "bob@example.com";
+    QPointer<TFrmGetMails> receive = Create<TFrmGetMails>(nullptr, false);
+    receive->CurMailFrame = &page;
+    const kvtest::TempDir mailFolder;
+    receive->BeginReceive(*account->Config, mailFolder.Path());
+    ASSERT_TRUE(kvtest::WaitFor([&] { return receive->KvSpeedButton1->Caption() == "完成"; }, 30000)) << dovecot.Log();
+    ASSERT_EQ(page.Mails.size(), 1u);
+    const TKvMimeObj& mail = *page.Mails[0];
+    EXPECT_EQ(kvtest::ReadFile(mail.MailInfo.MailFile), mails[0].data);
+    EXPECT_EQ(mail.MailInfo.Subject, "报价");
+    EXPECT_FALSE(receive->Store()->FindInboxRecord(mail.MailInfo.MailFile).empty());
+    EXPECT_EQ(receive->Store()->Uidl().Count(), 1);
+    ASSERT_EQ(mail.Attachments.size(), 1u);
+    const std::string unpacked = QString::fromStdString(mail.Attachments[0]).section('=', 2).toStdString();
+    EXPECT_EQ(kvtest::ReadFile(unpacked), kvtest::ReadFile(attachment));
+
+    // A mail view shows the text and the picture.
+    auto form = kvtest::MakeForm(Bounds(40, 40, 420, 300));
+    auto* view = new TKvWebBrowser(form.get());
+    view->SetParent(form.get());
+    view->SetBounds(0, 0, 400, 280);
+    view->Browser()->SetViewFolder(QString::fromStdString(InternetCacheFolder()));
+    form->Show();
+    (void)QTest::qWaitForWindowExposed(form.get());
+    view->Navigate(QString::fromStdString(mail.HtmlFile));
+    ASSERT_TRUE(kvtest::WaitFor([&] { return view->Browser()->ReadyState() == READYSTATE_COMPLETE; }, 20000));
+    EXPECT_TRUE(kvtest::WaitFor([&] {
+        return view->Browser()->Document()->BodyText().contains(QString::fromUtf8("您好，这是报价。"));
+    }));
+    const auto hasRed = [&] {
+        const QImage shot = view->Browser()->View()->grab().toImage();
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixel(x, y) == qRgb(255, 0, 0)) return true;
+        return false;
+    };
+    EXPECT_TRUE(kvtest::WaitFor(hasRed, 10000));
+    kvtest::RenderToPng(form.get(), ssl ? "FrmWriteMail_received_tls" : "FrmWriteMail_received");
+    delete receive.data();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ssl, WriteMailEndToEnd, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? std::string("Tls") : std::string("Plain"); });
+
+TEST_F(WriteMail, AnUntrustedCertificateSendsNothing)
+{
+    kvtest::SmtpServerOptions options;
+    options.implicitTls = true;
+    options.untrustedCertificate = true;
+    kvtest::SmtpTestServer smtp(options);
+    PointAt(smtp.Port(), true);
+    window->EdtSEndTo->SetText("a@x.com");
+    window->EdtSubject->SetText("x");
+    TypeIntoEditor("text");
+    ClickSend();
+    ASSERT_TRUE(SendEnded());
+    EXPECT_TRUE(window->ProgressDialog()->KvLabel3->Caption().startsWith("错误信息："));
+    EXPECT_TRUE(smtp.Mails().empty());
+    EXPECT_FALSE(window->LogedIn());
+}
+
+// ---- drafts
+
+TEST_F(WriteMail, HtmlAndTextDraftsSavedOverOldOnesLoadBackNew)
+{
+    const std::string draft = files->File("mail.mbk");
+    TOpenDialog::Answer = [&](TOpenDialog& dialog) {
+        dialog.FileName = QString::fromStdString(draft);
+        return true;
+    };
+    boxes.SetAnswer(mrYes);
+    window->EdtSEndTo->SetText("old@x.com");
+    window->SaveDraft();
+    window->EdtSEndTo->SetText("new@x.com");
+    window->EdtSubject->SetText(QString::fromUtf8("新的"));
+    window->KvHtmlEditor1->WriteHtml(QString::fromUtf8("<html><head></head><body><p>新正文</p></body></html>"));
+    window->SaveDraft();
+    EXPECT_EQ(boxes.Texts.back(), "文件已经存在，确实覆盖吗？");
+
+    window->EdtSEndTo->SetText(QString());
+    window->EdtSubject->SetText(QString());
+    window->KvHtmlEditor1->WriteHtml("<html><head></head><body></body></html>");
+    window->LoadDraft();
+    EXPECT_EQ(window->EdtSEndTo->Text(), "new@x.com");
+    EXPECT_EQ(window->EdtSubject->Text(), QString::fromUtf8("新的"));
+    EXPECT_TRUE(window->KvHtmlEditor1->GetHtml().contains(QString::fromUtf8("新正文")));
+
+    window->SwitchToText();
+    window->KvMemo1->Memo()->SetText(QString::fromUtf8("纯文本\n第二行"));
+    window->SaveDraft();
+    window->KvMemo1->Memo()->SetText(QString());
+    window->LoadDraft();
+    EXPECT_FALSE(window->HtmlShown());
+    EXPECT_EQ(window->KvMemo1->Memo()->Text(), QString::fromUtf8("纯文本\r\n第二行"));
+}
+
+TEST_F(WriteMail, ADraftsLocalFilesAreAskedAboutAndDroppedOnNo)
+{
+    const std::string draft = files->File("foreign.mbk");
+    const std::string secret = files->File("secret.txt");
+    kvtest::WriteFile(secret, "private");
+    TOpenDialog::Answer = [&](TOpenDialog& dialog) {
+        dialog.FileName = QString::fromStdString(draft);
+        return true;
+    };
+    window->AddAttachFile(QString::fromStdString(secret));
+    window->SaveDraft();
+    window->ListViewAttach->ListItems().Clear();
+
+    boxes.SetAnswer(mrNo);
+    window->LoadDraft();
+    ASSERT_FALSE(boxes.Texts.empty());
+    EXPECT_TRUE(boxes.Texts.back().startsWith("草稿引用了以下本机文件，是否保留？"));
+    EXPECT_TRUE(boxes.Texts.back().contains(QString::fromStdString(secret)));
+    EXPECT_TRUE(window->AttachmentPaths().empty());
+
+    boxes.SetAnswer(mrYes);
+    window->LoadDraft();
+    ASSERT_EQ(window->AttachmentPaths().size(), 1u);
+    EXPECT_EQ(window->AttachmentPaths()[0], QString::fromStdString(secret));
+}
+
+}  // namespace

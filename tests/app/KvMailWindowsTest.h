@@ -1,0 +1,179 @@
+// What the tests of the mail windows share: message boxes answered as they come up, a mail page, an account made
+// in code, and a scripted POP3 server that speaks exact ids.
+#pragma once
+
+#include "KvConfig.h"
+#include "KvFrmGetMails.h"
+#include "KvMsgDlgs.h"
+#include "KvScriptedPeer.h"
+#include "KvTestSupport.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <pugixml.hpp>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kvtest {
+
+// Answers every message box that comes up while it lives: keeps its caption and text, then closes it with the
+// answer (OK for boxes without that button).
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(TModalResult answer = mrOk) : answer_(answer)
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
+        timer_.start();
+    }
+    void SetAnswer(TModalResult answer) { answer_ = answer; }
+
+    std::vector<QString> Texts;
+    std::vector<QString> Captions;
+
+private:
+    void Look()
+    {
+        auto* form = dynamic_cast<TMsgForm*>(QApplication::activeModalWidget());
+        if (!form || !form->isVisible() || form->ModalResult() != mrNone) return;
+        Texts.push_back(form->Message() ? form->Message()->Caption() : QString());
+        Captions.push_back(form->Caption());
+        TModalResult answer = answer_;
+        if (!form->Button(answer == mrYes ? mbYes : answer == mrNo ? mbNo : mbOK)) answer = mrOk;
+        form->SetModalResult(answer);
+    }
+
+    QTimer timer_;
+    TModalResult answer_;
+};
+
+// The mail page as the receive dialog sees it.
+class FakeMailPage : public TKvMailFrameLink {
+public:
+    bool ListsInboxOf(const std::string& address) const override { return address == ListedInbox; }
+    void AddReceivedMail(std::unique_ptr<TKvMimeObj> mail) override { Mails.push_back(std::move(mail)); }
+    void SetReceiving(bool running) override
+    {
+        Receiving = running;
+        ReceivingChanges.push_back(running);
+    }
+
+    std::string ListedInbox;
+    std::vector<std::unique_ptr<TKvMimeObj>> Mails;
+    bool Receiving = false;
+    std::vector<bool> ReceivingChanges;
+};
+
+// One mail account, as the settings hold it.
+class TestAccount {
+public:
+    explicit TestAccount(const std::string& address = "bob@example.com")
+    {
+        Config = std::make_unique<TKvMailConfig>(doc_.append_child("MailConfigNode"));
+        Config->SetEmailAddress(address);
+        Config->SetPWD("pw");
+        Config->SetPop3Server("127.0.0.1");
+        Config->SetSMTPServer("127.0.0.1");
+    }
+    std::unique_ptr<TKvMailConfig> Config;
+
+private:
+    pugi::xml_document doc_;
+};
+
+// What the scripted POP3 server holds and does.
+struct Pop3Script {
+    std::vector<std::pair<std::string, std::string>> Messages;  // unique id and bytes, numbered from 1
+    bool RefuseLogin = false;
+    bool RefuseUidl = false;
+    std::set<int> RefusedRetr;
+    int StallRetr = 0;                // RETR of this message sends half of it, then nothing more
+    std::function<void(int)> OnDele;  // runs on the server's thread when "DELE n" arrives, before the answer
+};
+
+// The message as it goes on the wire after "+OK": dot-stuffed lines and the "." line.
+inline std::string Pop3Wire(const std::string& bytes)
+{
+    std::string wire;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find("\r\n", start);
+        if (end == std::string::npos) end = bytes.size();
+        const std::string line = bytes.substr(start, end - start);
+        wire += (line.rfind('.', 0) == 0 ? "." : "") + line + "\r\n";
+        start = end + 2;
+    }
+    return wire + ".\r\n";
+}
+
+inline void ServePop3(PeerConnection& c, const Pop3Script& s)
+{
+    c.Send("+OK scripted POP3 ready\r\n");
+    for (;;) {
+        auto line = c.ReadLine(30000);
+        if (!line) return;
+        const std::string& command = *line;
+        const auto number = [&] { return std::atoi(command.c_str() + command.find(' ') + 1); };
+        if (command == "CAPA") {
+            c.Send("-ERR no capabilities\r\n");
+        } else if (command.rfind("USER ", 0) == 0) {
+            c.Send("+OK\r\n");
+        } else if (command.rfind("PASS ", 0) == 0) {
+            if (s.RefuseLogin) {
+                c.Send("-ERR [AUTH] Authentication failed.\r\n");
+                return;
+            }
+            c.Send("+OK Logged in.\r\n");
+        } else if (command == "LIST") {
+            std::string reply = "+OK\r\n";
+            for (std::size_t n = 0; n < s.Messages.size(); ++n)
+                reply += std::to_string(n + 1) + " " + std::to_string(s.Messages[n].second.size()) + "\r\n";
+            c.Send(reply + ".\r\n");
+        } else if (command == "UIDL") {
+            if (s.RefuseUidl) {
+                c.Send("-ERR UIDL not supported\r\n");
+                continue;
+            }
+            std::string reply = "+OK\r\n";
+            for (std::size_t n = 0; n < s.Messages.size(); ++n)
+                reply += std::to_string(n + 1) + " " + s.Messages[n].first + "\r\n";
+            c.Send(reply + ".\r\n");
+        } else if (command.rfind("RETR ", 0) == 0) {
+            const int n = number();
+            if (s.RefusedRetr.count(n) || n < 1 || n > static_cast<int>(s.Messages.size())) {
+                c.Send("-ERR Message not available\r\n");
+            } else if (n == s.StallRetr) {
+                const std::string wire = Pop3Wire(s.Messages[n - 1].second);
+                c.Send("+OK\r\n" + wire.substr(0, wire.size() / 2));
+                c.WaitClosed(60000);
+                return;
+            } else {
+                c.Send("+OK\r\n" + Pop3Wire(s.Messages[n - 1].second));
+            }
+        } else if (command.rfind("DELE ", 0) == 0) {
+            if (s.OnDele) s.OnDele(number());
+            c.Send("+OK Marked to be deleted.\r\n");
+        } else if (command == "QUIT") {
+            c.Send("+OK Logging out.\r\n");
+            return;
+        } else {
+            c.Send("-ERR Unknown command\r\n");
+        }
+    }
+}
+
+// A small message with a Chinese subject and body.
+inline std::string TestMessage(int n)
+{
+    return "From: li@example.com\r\nTo: bob@example.com\r\nSubject: =?UTF-8?B?5oql5Lu3?= " + std::to_string(n) +
+           "\r\nDate: Tue, 05 Mar 2024 14:07:0" + std::to_string(n % 10) +
+           " +0800\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
+           "\xe4\xbd\xa0\xe5\xa5\xbd " + std::to_string(n) + "\r\n.leading dot\r\n";
+}
+
+}  // namespace kvtest

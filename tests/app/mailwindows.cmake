@@ -1,0 +1,5 @@
+# The mail windows on real widgets (offscreen) against scripted servers, aiosmtpd and Dovecot on 127.0.0.1.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+kv_add_gtest(app_getmails_test SOURCES KvFrmGetMails_test.cpp LIBS kvapp_mail Qt6::Test)
+# The compose window with the real browser engine: one window for every case, in one process.
+kv_add_gtest(app_writemail_test SOURCES KvFrmWriteMail_test.cpp LIBS kvapp_mail Qt6::Test ONE_PROCESS)
