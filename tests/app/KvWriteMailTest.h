@@ -81,7 +81,7 @@ inline TKvMenuItem* MenuItemCalled(TKvMenuItem* parent, const QString& caption)
     return nullptr;
 }
 
-// Text as an input method commits it, into the widget that has the focus inside control.
+// Text as an input method commits it, sent to the given input widget.
 inline void CommitText(QWidget* input, const QString& text)
 {
     QInputMethodEvent event;
