@@ -3,7 +3,24 @@
 #include "EmbeddedWB.h"
 #include "Graphics.h"
 
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <optional>
+
 namespace {
+
+// The page's edit action of a clipboard command ("cut", "copy", "paste"), none for the others.
+std::optional<QWebEnginePage::WebAction> ClipboardAction(const QString& command)
+{
+    if (command == QLatin1String("cut"))
+        return QWebEnginePage::Cut;
+    if (command == QLatin1String("copy"))
+        return QWebEnginePage::Copy;
+    if (command == QLatin1String("paste"))
+        return QWebEnginePage::Paste;
+    return std::nullopt;
+}
 
 // The commands whose latched state follows the start of the selection, and their whole-selection forms.
 struct TNumberedCommand {
@@ -168,6 +185,15 @@ void TWebEngineDocument::ScrollTo(int x, int y)
 bool TWebEngineDocument::ExecCommand(const QString& name, bool showUI, const QVariant& value)
 {
     const QString key = name.toLower();
+    // The clipboard commands are the host's, as the user's own keys are: a page's script may not reach the clipboard.
+    if (const auto action = ClipboardAction(key)) {
+        QWebEngineView* view = browser_ ? browser_->View() : nullptr;
+        if (!view)
+            return false;
+        stateValid_ = false;
+        view->page()->triggerAction(*action);
+        return true;
+    }
     QVariant argument = value;
     if (key == QLatin1String("formatblock")) {
         const QString tag = BlockFormatTagOfName(value.toString());

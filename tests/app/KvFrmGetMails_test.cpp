@@ -1,14 +1,18 @@
 // The receive and send progress dialog on real widgets (offscreen): receives from a scripted POP3 server with exact
-// ids, the texts and states of both uses, the button, and the send progress from the socket's own hooks.
+// ids and from Dovecot through a relay that holds a download back, the texts and states of both uses, the button,
+// and the send progress from the socket's own hooks.
 #include "KvControlsTest.h"
 #include "KvMailWindowsTest.h"
+#include "KvSmtpScript.h"
 
+#include "KvDovecotServer.h"
 #include "KvFrmGetMails.h"
 #include "KvLabel.h"
 #include "KvMailIndex.h"
 #include "KvMailStore.h"
 #include "KvPop3Component.h"
 #include "KvProgressBar.h"
+#include "KvSendThread.h"
 #include "KvSmtpSend.h"
 #include "KvSpeedButton.h"
 
@@ -16,8 +20,15 @@
 
 #include <QRegularExpression>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace fs = std::filesystem;
 using kvtest::PeerConnection;
@@ -38,6 +49,74 @@ std::vector<std::string> EmlFiles(const std::string& folder)
 
 // Where the commands stand in what the server received; npos when absent.
 std::size_t At(const std::string& received, const std::string& command) { return received.find(command + "\r\n"); }
+
+// Between the dialog and a real server on 127.0.0.1: every byte goes through both ways, except that of what the
+// server sends once the client has sent the line `held`, only the first `passed` bytes go on; the rest is kept back
+// until the client goes. One connection.
+class HoldingRelay {
+public:
+    HoldingRelay(int serverPort, std::string held, std::size_t passed)
+        : serverPort_(serverPort), held_(std::move(held)), passed_(passed), peer_([this](PeerConnection& c) { Relay(c); })
+    {
+    }
+    int Port() const { return peer_.Port(); }
+    bool Holding() const { return holding_.load(); }
+    // Every byte the client sent, once it has gone.
+    std::string FromClient()
+    {
+        peer_.WaitScripts();
+        return peer_.Received(0);
+    }
+
+private:
+    void Relay(PeerConnection& c)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in server{};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(static_cast<std::uint16_t>(serverPort_));
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
+            ::close(fd);
+            return;
+        }
+        std::atomic<bool> heldSent{false}, clientGone{false};
+        std::thread down([&] {
+            std::size_t forwarded = 0;
+            char buffer[16384];
+            for (;;) {
+                const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                if (n <= 0) return;
+                std::size_t give = static_cast<std::size_t>(n);
+                if (heldSent) {
+                    give = std::min(give, passed_ - forwarded);
+                    forwarded += give;
+                }
+                if (give > 0) c.Send(std::string_view(buffer, give));
+                if (heldSent && forwarded == passed_) {
+                    holding_ = true;
+                    while (!clientGone) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    return;
+                }
+            }
+        });
+        while (auto line = c.ReadLine(30000)) {
+            if (*line == held_) heldSent = true;
+            const std::string out = *line + "\r\n";
+            if (::send(fd, out.data(), out.size(), MSG_NOSIGNAL) < 0) break;
+        }
+        clientGone = true;
+        ::shutdown(fd, SHUT_RDWR);
+        down.join();
+        ::close(fd);
+    }
+
+    const int serverPort_;
+    const std::string held_;
+    const std::size_t passed_;
+    std::atomic<bool> holding_{false};
+    ScriptedPeer peer_;
+};
 
 class FrmGetMails : public ::testing::Test {
 protected:
@@ -60,9 +139,10 @@ protected:
     }
 
     // The receive as the mail page starts it, against the scripted server.
-    void Receive(const ScriptedPeer& peer, bool deleteAfter = false)
+    void Receive(const ScriptedPeer& peer, bool deleteAfter = false) { ReceiveFrom(peer.Port(), deleteAfter); }
+    void ReceiveFrom(int port, bool deleteAfter)
     {
-        account.Config->SetPop3Port(peer.Port());
+        account.Config->SetPop3Port(port);
         account.Config->SetReciveDelete(deleteAfter);
         dialog = Create<TFrmGetMails>(nullptr, false);
         dialog->CurMailFrame = &page;
@@ -200,6 +280,46 @@ TEST_F(FrmGetMails, CancelMidDownloadDropsTheConnectionWithoutQuitAndFreesTheDia
     EXPECT_FALSE(page.Receiving);
 }
 
+TEST_F(FrmGetMails, CancelMidDownloadFromDovecotSendsNoQuitAndDeletesNothing)
+{
+    kvtest::DovecotTestServer dovecot;
+    const std::string user = account.Config->EmailAddress();
+    dovecot.AddUser(user, "pw");
+    std::string big = kvtest::TestMessage(2);
+    for (int i = 0; i < 2000; ++i) big += std::string(98, 'x') + "\r\n";
+    dovecot.AddMessage(user, kvtest::TestMessage(1));
+    dovecot.AddMessage(user, big);
+    HoldingRelay relay(dovecot.Port(), "RETR 2", 50000);
+    ReceiveFrom(relay.Port(), true);
+    ASSERT_TRUE(kvtest::WaitFor([&] {
+        return relay.Holding() && dialog->Remaining() == 1 && dialog->KvProgressBar1->Position() > 0;
+    })) << State().toStdString() << " " << Counts().toStdString() << dovecot.Log();
+    EXPECT_LT(dialog->KvProgressBar1->Position(), 100);
+    EXPECT_EQ(dialog->KvSpeedButton1->Caption(), "取消");
+    kvtest::MouseClick(dialog->KvSpeedButton1, TPoint(20, 10));
+    ASSERT_TRUE(kvtest::WaitFor([&] { return dialog.isNull(); }));
+
+    const std::string sent = relay.FromClient();
+    EXPECT_NE(At(sent, "RETR 2"), std::string::npos);
+    EXPECT_EQ(sent.find("QUIT"), std::string::npos);
+    EXPECT_EQ(dovecot.Messages(user), (std::vector<std::string>{kvtest::TestMessage(1), big}));
+    // The first message was stored whole before the cancel; the second not at all.
+    ASSERT_EQ(EmlFiles(Inbox()).size(), 1u);
+    EXPECT_EQ(kvtest::ReadFile(EmlFiles(Inbox())[0]), kvtest::TestMessage(1));
+    EXPECT_EQ(kvtest::Occurrences(kvtest::ReadFile(Inbox() + "/UIDL"), "\r\n"), 1);
+    EXPECT_FALSE(page.Receiving);
+
+    // The next receive fetches what the cancel left.
+    ReceiveFrom(dovecot.Port(), false);
+    ASSERT_TRUE(Done()) << dovecot.Log();
+    EXPECT_EQ(State(), "信件全部下载完成");
+    EXPECT_EQ(Counts(), "共1，还剩：0");
+    ASSERT_EQ(EmlFiles(Inbox()).size(), 2u);
+    EXPECT_EQ(kvtest::Occurrences(kvtest::ReadFile(Inbox() + "/UIDL"), "\r\n"), 2);
+    ASSERT_EQ(page.Mails.size(), 2u);
+    EXPECT_EQ(kvtest::ReadFile(page.Mails[1]->MailInfo.MailFile), big);
+}
+
 TEST_F(FrmGetMails, ARefusedLoginShowsTheErrorAndStaysUntilClosed)
 {
     Pop3Script script;
@@ -303,6 +423,35 @@ TEST_F(FrmGetMailsSend, ASendMakesNoPop3ComponentAndCountsOnlyAfterData)
     EXPECT_EQ(dialog->KvProgressBar1->Position(), 100);
     EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d\\dKB/S$").match(dialog->KvLabel4->Caption()).hasMatch())
         << dialog->KvLabel4->Caption().toStdString();
+}
+
+TEST_F(FrmGetMailsSend, ThreeWritesOf1400BytesOfA4200ByteMessageOnTheSocketMakeOneHundredPercent)
+{
+    kvtest::SmtpScript script;
+    ScriptedPeer peer([&](PeerConnection& c) { kvtest::ServeSmtp(c, script); });
+    client.SetTargetHost("127.0.0.1");
+    client.SetTargetPort(std::to_string(peer.Port()));
+    // Each line of 1398 characters with its CR LF is one write of 1400 bytes.
+    TSendJob job;
+    job.To = {"a@x.com"};
+    job.Lines = {std::string(1398, 'a'), std::string(1398, 'b'), std::string(1398, 'c')};
+    job.Size = 4200;
+    watch->SendMailSize = job.Size;
+    bool ended = false;
+    auto thread = std::make_unique<TSendThread>(client, logedIn, std::move(job),
+                                                "SmtpTest" + kv::EventTimeStamp() + "Abort");
+    thread->OnTerminate = [&](kv::TThread*) { ended = true; };
+    thread->Start();
+    ASSERT_TRUE(kvtest::WaitFor([&] { return ended; }, 20000));
+    EXPECT_TRUE(thread->Succeeded());
+    EXPECT_TRUE(watch->Counting);
+    EXPECT_EQ(watch->Bytes, 4200);
+    EXPECT_TRUE(kvtest::WaitFor([&] { return dialog->KvProgressBar1->Position() == 100; }));
+    EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d\\dKB/S$").match(dialog->KvLabel4->Caption()).hasMatch())
+        << dialog->KvLabel4->Caption().toStdString();
+    client.Sock().CloseSocket();
+    peer.WaitScripts();
+    EXPECT_EQ(kvtest::Occurrences(peer.Received(0), "DATA\r\n"), 1);
 }
 
 struct RateRow {

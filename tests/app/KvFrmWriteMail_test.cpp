@@ -1,8 +1,7 @@
 // The compose window on real widgets (offscreen) with the real HTML editor, one window for every case: the recipient
 // check, the send through aiosmtpd with the progress dialog, the same bytes received from Dovecot, drafts and the
 // font boxes.
-#include "KvControlsTest.h"
-#include "KvMailWindowsTest.h"
+#include "KvWriteMailTest.h"
 
 #include "Dialogs.h"
 #include "KvDovecotServer.h"
@@ -32,29 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs act once on the first modal form of type T that comes up while it lives.
-template <class T>
-class ModalDriver {
-public:
-    explicit ModalDriver(std::function<void(T*)> act) : act_(std::move(act))
-    {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* form = dynamic_cast<T*>(QApplication::activeModalWidget());
-            if (acted_ || !form || !form->isVisible()) return;
-            acted_ = true;
-            act_(form);
-        });
-        timer_.start();
-    }
-    bool Acted() const { return acted_; }
-
-private:
-    QTimer timer_;
-    std::function<void(T*)> act_;
-    bool acted_ = false;
-};
-
 void WritePicture(const std::string& path, QRgb colour)
 {
     QImage image(40, 40, QImage::Format_RGB32);
@@ -62,93 +38,9 @@ void WritePicture(const std::string& path, QRgb colour)
     image.save(QString::fromStdString(path), "PNG");
 }
 
-class WriteMail : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        files = new kvtest::TempDir();
-        setenv("XDG_CACHE_HOME", files->File("cache").c_str(), 1);
-        // Servers of the tests present certificates of the test CA.
-        setenv("SSL_CERT_FILE", kvtest::SharedTestCertificates().caFile.c_str(), 1);
-        account = new kvtest::TestAccount("bob@example.com");
-        TFrmWriteMail::ProgramFolder = QString::fromStdString(kvtest::ProgramDir());
-        window = Create<TFrmWriteMail>(Application);
-        window->Account = account->Config.get();
-        window->KvSkinCombobox1->Items().Add(QStringLiteral("bob@example.com"));
-        window->KvSkinCombobox1->SetItemIndex(0);
-        window->Show();
-        (void)QTest::qWaitForWindowExposed(window);
-        ASSERT_TRUE(kvtest::WaitFor([] { return window->KvHtmlEditor1->GetEmbeddedWB()->IsLoaded(); }, 20000));
-    }
-    static void TearDownTestSuite()
-    {
-        delete window;
-        delete account;
-        delete files;
-        TOpenDialog::Answer = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_NE(window, nullptr);
-        TOpenDialog::Answer = nullptr;
-        window->EdtSEndTo->SetText(QString());
-        window->EdtCs->SetText(QString());
-        window->EdtSubject->SetText(QString());
-        if (!window->HtmlShown()) window->SwitchToHtml();
-        window->KvHtmlEditor1->WriteHtml("<html><head></head><body></body></html>");
-        window->ListViewAttach->ListItems().Clear();
-        window->ListViewAttach->Hide();
-        window->KvSplitter1->Hide();
-    }
+using kvtest::ModalDriver;
 
-    // Types text into the editor as an input method commits it.
-    static void TypeIntoEditor(const QString& text)
-    {
-        TKVEmWeb* browser = window->KvHtmlEditor1->GetEmbeddedWB();
-        window->activateWindow();
-        (void)QTest::qWaitForWindowActive(window);
-        browser->View()->setFocus();
-        QInputMethodEvent event;
-        event.setCommitString(text);
-        QCoreApplication::sendEvent(browser->View()->focusProxy(), &event);
-        ASSERT_TRUE(kvtest::WaitFor([&] { return browser->GetBodyText().contains(text); }, 5000));
-    }
-    // The last send's dialog, shown above the window, is closed by its button first; then the pointer goes to the
-    // "发送" button and clicks it.
-    static void ClickSend()
-    {
-        if (TFrmGetMails* last = window->ProgressDialog()) {
-            kvtest::MouseClick(last->KvSpeedButton1, TPoint(20, 10));
-            ASSERT_TRUE(kvtest::WaitFor([] { return window->ProgressDialog() == nullptr; }));
-        }
-        const TRect r = window->KvToolBar1->Buttons().GetItem(0)->ButtonRect;
-        const TPoint centre(r.Left + r.Width() / 2, r.Top + r.Height() / 2);
-        // From elsewhere: a move to where the pointer already is brings no event.
-        kvtest::MouseMove(window->KvToolBar1, TPoint(r.Right + 40, centre.y()));
-        kvtest::MouseMove(window->KvToolBar1, centre);
-        kvtest::MouseClick(window->KvToolBar1, centre);
-    }
-    static bool SendEnded()
-    {
-        return kvtest::WaitFor(
-            [] {
-                return !window->ThreadRunning() && window->ProgressDialog() &&
-                       window->ProgressDialog()->KvSpeedButton1->Caption() == "完成";
-            },
-            30000);
-    }
-    static void PointAt(int smtpPort, bool ssl = false)
-    {
-        account->Config->SetSMTPPort(smtpPort);
-        account->Config->SetSMTPSSL(ssl);
-        account->Config->SetPWD("S3cret-pw");
-    }
-
-    static inline kvtest::TempDir* files = nullptr;
-    static inline kvtest::TestAccount* account = nullptr;
-    static inline TFrmWriteMail* window = nullptr;
-    kvtest::BoxAnswerer boxes;
-};
+class WriteMail : public kvtest::WriteMailWindow {};
 
 // ---- the recipient check
 
@@ -241,12 +133,13 @@ TEST_P(WriteMailEndToEnd, OneMessageGoesOutAndComesBackWhole)
     {
         ModalDriver<TFrmHtmlPicture> pick([&](TFrmHtmlPicture* dialog) {
             dialog->EdtSource->SetText(QString::fromStdString(picture));
-            FireEvent(dialog->BtnOk->OnClick, dialog->BtnOk);
+            kvtest::MouseClick(dialog->BtnOk, kvtest::CentreOf(dialog->BtnOk));
         });
-        window->MenuItem("NInsertPic")->Click();
+        ChooseMenu("插入", "普通图片");
         EXPECT_TRUE(pick.Acted());
     }
-    window->MenuItem("NAddAttch")->Click();
+    // The tool bar's "附件" does what the menu's "添加附件" does.
+    kvtest::ClickToolButton(window->KvToolBar1, 3);
     ASSERT_EQ(window->AttachmentPaths().size(), 1u);
     ClickSend();
     ASSERT_TRUE(SendEnded()) << smtp.Log() << " enabled " << window->Enabled() << " running "

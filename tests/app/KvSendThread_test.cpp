@@ -4,6 +4,7 @@
 
 #include "KvCoreTest.h"
 #include "KvScriptedPeer.h"
+#include "KvSmtpScript.h"
 #include "KvTestServers.h"
 #include "Thread.h"
 
@@ -18,6 +19,8 @@
 using kv::TKvSmtpSend;
 using kvtest::PeerConnection;
 using kvtest::ScriptedPeer;
+using kvtest::ServeSmtp;
+using kvtest::SmtpScript;
 
 namespace {
 
@@ -41,60 +44,6 @@ std::string AsReceived(const std::vector<std::string>& lines)
     std::string out;
     for (const std::string& line : lines) out += line + "\r\n";
     return out;
-}
-
-// What the scripted SMTP server does beside the plain dialogue.
-struct SmtpScript {
-    std::set<std::string> refused;  // RCPT addresses answered 550
-    int closeAfterMessages = 0;     // the server closes the connection after this many messages (0: never)
-    bool stallInData = false;       // after 354 the server reads nothing more
-};
-
-// A small SMTP server: EHLO with AUTH PLAIN and SIZE, any AUTH accepted, RCPT refused as the script says.
-void ServeSmtp(PeerConnection& c, const SmtpScript& script)
-{
-    c.Send("220 scripted ESMTP\r\n");
-    int messages = 0;
-    for (;;) {
-        auto line = c.ReadLine(30000);
-        if (!line) return;
-        const std::string command = line->substr(0, 4);
-        if (command == "EHLO") {
-            c.Send("250-scripted\r\n250-AUTH PLAIN\r\n250 SIZE 1000000\r\n");
-        } else if (command == "AUTH") {
-            c.Send("235 2.7.0 Authentication successful\r\n");
-        } else if (command == "MAIL" || command == "RSET") {
-            c.Send("250 2.1.0 Ok\r\n");
-        } else if (command == "RCPT") {
-            const std::string address = line->substr(line->find('<') + 1, line->find('>') - line->find('<') - 1);
-            c.Send(script.refused.count(address) ? "550 5.1.1 <" + address + ">: Recipient address rejected\r\n"
-                                                 : std::string("250 2.1.5 Ok\r\n"));
-        } else if (command == "DATA") {
-            c.Send("354 End data with <CR><LF>.<CR><LF>\r\n");
-            if (script.stallInData) {
-                c.WaitClosed(60000);
-                return;
-            }
-            if (!c.ReadUntil("\r\n.\r\n")) return;
-            c.Send("250 2.0.0 Ok: queued\r\n");
-            if (++messages == script.closeAfterMessages) {
-                c.Close();
-                return;
-            }
-        } else if (command == "QUIT") {
-            c.Send("221 Bye\r\n");
-            return;
-        } else {
-            c.Send("502 5.5.2 Error: command not recognized\r\n");
-        }
-    }
-}
-
-int Count(const std::string& text, const std::string& what)
-{
-    int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
 }
 
 class SendThreadTest : public ::testing::Test {
@@ -168,7 +117,7 @@ TEST_F(SendThreadTest, OneSendLogsInSendsSenderWithSizeEveryToThenCcAndTheData)
 
 TEST_F(SendThreadTest, TwoSendsShareOneConnectionWithoutASecondLogin)
 {
-    ScriptedPeer peer([](PeerConnection& c) { ServeSmtp(c, {}); });
+    ScriptedPeer peer([](PeerConnection& c) { ServeSmtp(c, SmtpScript{}); });
     PointAt(peer.Port());
     EXPECT_TRUE(Send(Job("first", {"a@x.com"})).succeeded);
     EXPECT_TRUE(Send(Job("second", {"a@x.com"})).succeeded);
@@ -176,10 +125,10 @@ TEST_F(SendThreadTest, TwoSendsShareOneConnectionWithoutASecondLogin)
     peer.WaitScripts();
     EXPECT_EQ(peer.Connections(), 1);
     const std::string received = peer.Received(0);
-    EXPECT_EQ(Count(received, "EHLO "), 1);
-    EXPECT_EQ(Count(received, "AUTH PLAIN"), 1);
-    EXPECT_EQ(Count(received, "Subject: "), 2);
-    EXPECT_EQ(Count(received, "QUIT"), 0);
+    EXPECT_EQ(kvtest::Occurrences(received, "EHLO "), 1);
+    EXPECT_EQ(kvtest::Occurrences(received, "AUTH PLAIN"), 1);
+    EXPECT_EQ(kvtest::Occurrences(received, "Subject: "), 2);
+    EXPECT_EQ(kvtest::Occurrences(received, "QUIT"), 0);
 }
 
 TEST_F(SendThreadTest, AConnectionTheServerClosedWhileIdleIsFoundAndTheNextSendLogsInAgain)
@@ -212,7 +161,7 @@ TEST_F(SendThreadTest, ARefusedRecipientIsToldAndTheOthersStillGetTheMessage)
     EXPECT_EQ(out.accepted, (std::vector<std::string>{"a@x.com", "c@z.com"}));
     client.reset();
     peer.WaitScripts();
-    EXPECT_EQ(Count(peer.Received(0), "DATA\r\n"), 1);
+    EXPECT_EQ(kvtest::Occurrences(peer.Received(0), "DATA\r\n"), 1);
 }
 
 TEST_F(SendThreadTest, WhenEveryRecipientIsRefusedNoDataGoesAndTheSendFails)
@@ -227,7 +176,7 @@ TEST_F(SendThreadTest, WhenEveryRecipientIsRefusedNoDataGoesAndTheSendFails)
     EXPECT_EQ(out.statuses[1], "收件人被拒绝：c@z.com 550 5.1.1 <c@z.com>: Recipient address rejected");
     client.reset();
     peer.WaitScripts();
-    EXPECT_EQ(Count(peer.Received(0), "DATA"), 0);
+    EXPECT_EQ(kvtest::Occurrences(peer.Received(0), "DATA"), 0);
 }
 
 TEST_F(SendThreadTest, ARefusedLoginShowsTheServersLineAndTheNextSendLogsInAfresh)
@@ -263,7 +212,7 @@ TEST_F(SendThreadTest, NoServerShowsTheSocketsText)
 TEST_F(SendThreadTest, AnAbortMidDataEndsTheSendAndANewClientDeliversTheNext)
 {
     SmtpScript stall;
-    stall.stallInData = true;
+    stall.stallInData = {0};
     ScriptedPeer stalling([&](PeerConnection& c) { ServeSmtp(c, stall); });
     PointAt(stalling.Port());
     const Outcome out = Send(Job("stalled", {"a@x.com"}), [&](TSendThread& thread) {

@@ -1,6 +1,8 @@
 // The HTML editor on the real browser engine, one editor for every case: typing with the keyboard and the input
-// method, formats and their states, lines and tables, page scripts that never run, the document's HTML written and
-// loaded back, and the state a display change reads without asking the page again.
+// method, formats and their states, the clipboard commands, lines and tables, page scripts that never run, the
+// document's HTML written and loaded back, and the state a display change reads without asking the page again.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -111,6 +113,25 @@ TEST_F(EditorEngine, PartlyBoldSelectionIsNotBold)
     EXPECT_TRUE(editor->IsBold());
     Browser()->SelectRange(1, 0);
     EXPECT_FALSE(editor->IsBold());
+}
+
+TEST_F(EditorEngine, ClipboardCommandsWorkAsTheUsersKeysDo)
+{
+    QGuiApplication::clipboard()->clear();
+    editor->WriteHtml("<html><head></head><body><p>abcdef</p></body></html>");
+    Focus();
+    TWebDocument* document = Browser()->Document();
+    Browser()->SelectRange(0, 3);
+    EXPECT_TRUE(document->ExecCommand("cut"));
+    ASSERT_TRUE(BodyTextIs("def"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "abc");
+    Browser()->SelectRange(3, 0);
+    EXPECT_TRUE(document->ExecCommand("paste"));
+    ASSERT_TRUE(BodyTextIs("defabc"));
+    Browser()->SelectRange(0, 3);
+    EXPECT_TRUE(document->ExecCommand("copy"));
+    EXPECT_TRUE(kvtest::WaitFor([] { return QGuiApplication::clipboard()->text() == "def"; }));
+    EXPECT_TRUE(BodyTextIs("defabc"));
 }
 
 TEST_F(EditorEngine, HorizontalLineCarriesItsId)
