@@ -8,6 +8,7 @@
 #include "KvCurFuncLibs.h"
 #include "KvDataModule.h"
 #include "KvFrmHelp.h"
+#include "KvFrmMailConfig.h"
 #include "KvPageClasses.h"
 #include "KvProgramFolder.h"
 #include "KvSkinManager.h"
@@ -35,6 +36,8 @@ int main(int argc, char** argv)
             KvProgramFolder::Resolve(QCoreApplication::applicationDirPath().toStdString());
         TKvDModule dataModule(folders, ShowError);
         dataModule.ImageList1 = KvAppPictures::MakeImageList1();
+        if (TKvProgConfig* settings = dataModule.ProgConfig())
+            InstallMailAccountDialogs(*settings);
         RegisterPageClasses();
         // Only the right password makes the main window; without one the loop returns at once.
         if (KvCurFuncLibs::CheckStartPassword()) {
