@@ -16,23 +16,24 @@
 #include "KvControlTable.h"
 #include "KvCurFuncLibs.h"
 #include "KvDataModule.h"
+#include "KvEdits.h"
 #include "KvExpandList.h"
 #include "KvFrmSkin.h"
+#include "KvFrmWriteMail.h"
+#include "KvHtmlEditor.h"
 #include "KvLabel.h"
 #include "KvListView.h"
 #include "KvMailIndex.h"
 #include "KvMailNames.h"
 #include "KvMailPictures.h"
 #include "KvMailStore.h"
+#include "KvSkinCombobox.h"
 #include "KvSkinWebBrowser.h"
 #include "KvSpeedButton.h"
 #include "KvSplitter.h"
 #include "KvStdSkinControl.h"
 #include "KvToolBar.h"
 #include "KvTreeView.h"
-
-std::function<void(TFrameEmailManage&, const TKvComposeRequest&)> TFrameEmailManage::OpenComposeWindow;
-std::function<void(TFrameEmailManage&, TKvMailConfig&)> TFrameEmailManage::StartReceive;
 
 namespace {
 
@@ -535,10 +536,35 @@ void TFrameEmailManage::ShowMenuItems(std::initializer_list<TKvMenuItem*> shown)
     }
 }
 
-void TFrameEmailManage::RequestCompose(const TKvComposeRequest& request)
+void TFrameEmailManage::OpenComposeWindow(const TKvComposeRequest& request)
 {
-    if (request.Account && OpenComposeWindow)
-        OpenComposeWindow(*this, request);
+    if (!request.Account)
+        return;
+    TFrmWriteMail* window = FrmWriteMail ? FrmWriteMail : Create<TFrmWriteMail>(Application);
+    window->MailPage = this;
+    if (request.PlainText) {
+        window->KvMemo1->SetAlign(alClient);
+        window->KvMemo1->Show();
+        for (TControl* html : std::initializer_list<TControl*>{window->KvHtmlEditor1, window->KvToolBar2,
+                                                               window->CmbFont, window->CmbFontSize})
+            html->Hide();
+    } else {
+        window->KvHtmlEditor1->SetShowFrame(false);
+        window->KvHtmlEditor1->SetEditMode(true);
+        window->KvHtmlEditor1->SetAlign(alClient);
+        for (TControl* html : std::initializer_list<TControl*>{window->KvHtmlEditor1, window->KvToolBar2,
+                                                               window->CmbFont, window->CmbFontSize})
+            html->Show();
+        window->KvMemo1->Hide();
+    }
+    if (request.Reply) {
+        window->EdtSubject->SetText(request.Subject);
+        window->EdtSEndTo->SetText(request.Recipient);
+    }
+    window->Account = request.Account;
+    if (window->WindowState() == wsMinimized)
+        window->SetWindowState(wsNormal);
+    window->Show();
 }
 
 void TFrameEmailManage::ReplyMail(TObject* sender)
@@ -559,22 +585,25 @@ void TFrameEmailManage::ReplyMail(TObject* sender)
             root->GetItem(i)->SetVisible(true);
         MenuReply->SetVisible(false);
     }
-    RequestCompose(request);
+    OpenComposeWindow(request);
 }
 
+// The receive dialog is the page's, so that the page outlives it; it frees itself when closed.
 void TFrameEmailManage::KvToolBar1Buttons0Click(TObject*)
 {
     TKvMailConfig* account = SelectedAccount();
-    if (!account || receiving_ || !StartReceive)
+    if (!account || receiving_)
         return;
-    StartReceive(*this, *account);
+    TFrmGetMails* dialog = Create<TFrmGetMails>(this, false);
+    dialog->CurMailFrame = this;
+    dialog->BeginReceive(*account, MailPath());
 }
 
 void TFrameEmailManage::KvToolBar1Buttons1Click(TObject*)
 {
     TKvComposeRequest request;
     request.Account = SelectedAccount();
-    RequestCompose(request);
+    OpenComposeWindow(request);
 }
 
 void TFrameEmailManage::KvToolBar1Buttons6Click(TObject*)
@@ -678,4 +707,10 @@ void TFrameEmailManage::Timer(unsigned id)
 {
     if (id == kStoreTimer)
         TKvMailStore::TickOpenStores();
+}
+
+void RegisterMailPage()
+{
+    KvCurFuncLibs::RegisterFrameClass("TFrameEmailManage",
+                                      {[](TComponent* owner) { return new TFrameEmailManage(owner); }, {}});
 }

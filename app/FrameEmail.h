@@ -11,6 +11,7 @@
 
 #include "KvBaseFrame.h"
 #include "KvEmailCommon.h"
+#include "KvFrmGetMails.h"
 
 class KvFormClient;
 class TImageList;
@@ -60,7 +61,7 @@ TAttachmentEntry ParseAttachment(const std::string& entry);
 bool SafeToOpen(const QString& path);
 } // namespace KvMailPage
 
-// What the page asks the compose window to do.
+// What the page asks of the compose window.
 struct TKvComposeRequest {
     TKvMailConfig* Account = nullptr;
     bool PlainText = false; // "纯文本邮件": the memo instead of the HTML editor
@@ -69,12 +70,8 @@ struct TKvComposeRequest {
     QString Recipient;
 };
 
-class TFrameEmailManage : public TKvFrame {
+class TFrameEmailManage : public TKvFrame, public TKvMailFrameLink {
 public:
-    // The compose window and the receive dialog live in the mail windows' library; the program sets these.
-    static std::function<void(TFrameEmailManage& page, const TKvComposeRequest& request)> OpenComposeWindow;
-    static std::function<void(TFrameEmailManage& page, TKvMailConfig& account)> StartReceive;
-
     explicit TFrameEmailManage(TComponent* owner);
     ~TFrameEmailManage() override; // writes the open index
 
@@ -120,11 +117,13 @@ public:
     TKvMailConfig* SelectedAccount() const;
 
     // ---- what a receive and the compose window ask of the page
-    bool ListsInboxOf(const std::string& address) const;
-    void AddReceivedMail(std::unique_ptr<TKvMimeObj> mail);
-    void SetReceiving(bool running) { receiving_ = running; }
+    bool ListsInboxOf(const std::string& address) const override;
+    void AddReceivedMail(std::unique_ptr<TKvMimeObj> mail) override;
+    void SetReceiving(bool running) override { receiving_ = running; }
     bool Receiving() const { return receiving_; }
-    std::vector<std::string> AccountAddresses() const;
+    std::vector<std::string> AccountAddresses() const override;
+    // Opens the compose window (one at a time, owned by the application, linked to this page) as asked.
+    void OpenComposeWindow(const TKvComposeRequest& request);
 
     // ---- handlers
     void MailSelected(TObject* sender, TKvListBoxItem* item);
@@ -171,7 +170,6 @@ private:
     void EnableMessageButtons(bool enabled);
     void AddMailRow(TKvMimeObj* mail);
     TKvExpandListItem* Group(bool unread);
-    void RequestCompose(const TKvComposeRequest& request);
     void PaintMailRow(TCanvas& canvas, TKvExpandChildItem* item, const TRect& rect, bool selected);
 
     std::unique_ptr<TKvMailPageStore> store_;
@@ -185,3 +183,6 @@ private:
     bool receiving_ = false;
     bool resized_ = false;
 };
+
+// Registers the page with the page factory.
+void RegisterMailPage();

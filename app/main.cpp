@@ -1,6 +1,7 @@
 // KvQuillmate: start-up in its fixed order, the password prompt, then the message loop while the main window exists.
 #include "Exception.h"
 #include "Forms.h"
+#include "FrameEmail.h"
 #include "FrmMain.h"
 #include "KvAppPictures.h"
 #include "KvCommonTypes.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv)
         if (TKvProgConfig* settings = dataModule.ProgConfig())
             InstallMailAccountDialogs(*settings);
         RegisterPageClasses();
+        RegisterMailPage();
         // Only the right password makes the main window; without one the loop returns at once.
         if (KvCurFuncLibs::CheckStartPassword()) {
             Application->CreateForm(FormMain);

@@ -8,11 +8,17 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <thread>
 
 #include "KvMailDialogsTest.h"
+#include "KvMailWindowsTest.h"
 #include "KvWebFakes.h"
 
 #include "FrameEmail.h"
+#include "KvFrmWriteMail.h"
+#include "KvFrmInsertTable.h"
+#include "KvHtmlEditor.h"
+#include "KvSkinCombobox.h"
 #include "KvComponent.h"
 #include "KvExpandList.h"
 #include "KvLabel.h"
@@ -66,6 +72,42 @@ QByteArray PngBytes()
     return bytes;
 }
 
+// A POP3 server that holds every RETR until the test releases it.
+struct GatedPop3 {
+    std::vector<std::pair<std::string, std::string>> Messages; // unique id and bytes, numbered from 1
+    std::atomic<bool> RetrAsked{false};
+    std::atomic<bool> Released{false};
+};
+
+void ServeGated(kvtest::PeerConnection& c, GatedPop3& s)
+{
+    c.Send("+OK ready\r\n");
+    while (auto line = c.ReadLine(30000)) {
+        const std::string& command = *line;
+        if (command.rfind("USER ", 0) == 0 || command.rfind("PASS ", 0) == 0 || command.rfind("DELE ", 0) == 0) {
+            c.Send("+OK\r\n");
+        } else if (command == "UIDL" || command == "LIST") {
+            std::string reply = "+OK\r\n";
+            for (std::size_t n = 0; n < s.Messages.size(); ++n)
+                reply += std::to_string(n + 1) + " " +
+                         (command == "UIDL" ? s.Messages[n].first : std::to_string(s.Messages[n].second.size())) +
+                         "\r\n";
+            c.Send(reply + ".\r\n");
+        } else if (command.rfind("RETR ", 0) == 0) {
+            s.RetrAsked = true;
+            for (int waited = 0; !s.Released && waited < 30000; waited += 5)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const int n = std::atoi(command.c_str() + 5);
+            c.Send("+OK\r\n" + kvtest::Pop3Wire(s.Messages.at(std::size_t(n - 1)).second));
+        } else if (command == "QUIT") {
+            c.Send("+OK\r\n");
+            return;
+        } else {
+            c.Send("-ERR\r\n");
+        }
+    }
+}
+
 class MailPage : public MailDialogs {
 protected:
     void SetUp() override
@@ -75,18 +117,11 @@ protected:
         // The fixture's account stays first; the page's two come after it.
         settings->AddMailAccountFrom(SampleAccount(kA));
         settings->AddMailAccountFrom(SampleAccount(kB));
-        TFrameEmailManage::OpenComposeWindow = [this](TFrameEmailManage&, const TKvComposeRequest& request) {
-            composed.push_back(request);
-        };
-        TFrameEmailManage::StartReceive = [this](TFrameEmailManage&, TKvMailConfig& account) {
-            receives.push_back(account.EmailAddress());
-        };
     }
     void TearDown() override
     {
+        delete FrmWriteMail;
         delete form;
-        TFrameEmailManage::OpenComposeWindow = nullptr;
-        TFrameEmailManage::StartReceive = nullptr;
         MailDialogs::TearDown();
         unsetenv("XDG_CACHE_HOME");
     }
@@ -135,6 +170,23 @@ protected:
         const TRect& r = node->ItemRect;
         kvtest::MouseDoubleClick(page->ttreemailAccount, TPoint(r.Left + 30, (r.Top + r.Bottom) / 2));
         kvtest::Pump(10);
+    }
+
+    // A tool button takes a press once the mouse has come over it.
+    void ClickToolButton(int index)
+    {
+        const TRect& r = page->KvToolBar1->Buttons().GetItem(index)->ButtonRect;
+        kvtest::MouseMove(page->KvToolBar1, TPoint(r.Left + 2, r.Top + 2));
+        kvtest::MouseMove(page->KvToolBar1, TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+        kvtest::MouseClick(page->KvToolBar1, TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    }
+    std::vector<TFrmGetMails*> ReceiveDialogs() const
+    {
+        std::vector<TFrmGetMails*> dialogs;
+        for (int i = 0; i < page->ComponentCount(); ++i)
+            if (auto* dialog = dynamic_cast<TFrmGetMails*>(page->Components(i)))
+                dialogs.push_back(dialog);
+        return dialogs;
     }
 
     // The list row of the message with that subject.
@@ -318,29 +370,33 @@ TEST_F(MailPage, AReceiveIntoAWhileTheTreeMovesToBLeavesItsRecordsInAsIndexOnly)
 {
     PutInbox(kA, "1.eml", Message("old a", "a"));
     PutInbox(kB, "1.eml", Message("old b", "b"));
+    GatedPop3 server;
+    server.Messages = {{"U1", Message("new for a", "fresh", "li@example.com", "Wed, 06 Mar 2024 10:00:00 +0800")}};
+    kvtest::ScriptedPeer peer([&server](kvtest::PeerConnection& c) { ServeGated(c, server); });
+    TKvMailConfig* a = settings->GetMailConfig(1);
+    a->SetPop3Server("127.0.0.1");
+    a->SetPop3Port(peer.Port());
+    a->SetPOP3SSL(false);
+    a->SetReciveDelete(false);
     OpenPage();
     ExpandNode(Node(1));
     ClickNode(Node(1, 0));
     EXPECT_TRUE(page->ListsInboxOf("A@EXAMPLE.COM"));
-    // The receive holds A's store as the progress dialog does.
-    std::shared_ptr<TKvMailStore> receiving = TKvMailStore::Open(settings->MailPath(), kA);
-    ASSERT_EQ(receiving.get(), page->Store().Store());
-    page->SetReceiving(true);
+
+    ClickToolButton(0);
+    EXPECT_TRUE(page->Receiving());
+    ASSERT_EQ(ReceiveDialogs().size(), 1u);
+    ASSERT_TRUE(kvtest::WaitFor([&] { return server.RetrAsked.load(); }, 20000));
+    ClickToolButton(0);
+    EXPECT_EQ(ReceiveDialogs().size(), 1u) << "one receive at a time";
 
     ExpandNode(Node(2));
     ClickNode(Node(2, 0));
     EXPECT_FALSE(page->ListsInboxOf(kA));
-    EXPECT_TRUE(page->ListsInboxOf(kB));
-    const std::string bytes = Message("new for a", "fresh");
-    auto mail = std::make_unique<TKvMimeObj>();
-    TKvContentIdMap ids;
-    LoadMailFromBytes(*mail, bytes, ids);
-    ASSERT_TRUE(receiving->StoreReceivedMail(bytes, "uid-9", 9, *mail));
-    if (page->ListsInboxOf(kA))
-        page->AddReceivedMail(std::move(mail));
-    receiving->Flush();
-    page->SetReceiving(false);
+    server.Released = true;
+    ASSERT_TRUE(kvtest::WaitFor([&] { return !page->Receiving(); }, 20000));
     EXPECT_EQ(Row("new for a"), nullptr) << "B's list stays B's";
+    EXPECT_NE(Row("old b"), nullptr);
 
     auto subjects = [this](const std::string& address) {
         std::vector<std::string> found;
@@ -349,13 +405,40 @@ TEST_F(MailPage, AReceiveIntoAWhileTheTreeMovesToBLeavesItsRecordsInAsIndexOnly)
             found.emplace_back(record.attribute("Subject").value());
         return found;
     };
+    TFrmGetMails* dialog = ReceiveDialogs().front();
+    dialog->Store()->Flush();
     EXPECT_EQ(subjects(kA), (std::vector<std::string>{"old a", "new for a"}));
     page->Store().Store()->Flush();
     EXPECT_EQ(subjects(kB), (std::vector<std::string>{"old b"}));
-    receiving.reset();
+    Click(dialog->KvSpeedButton1);
+    kvtest::Pump(20);
+    EXPECT_TRUE(ReceiveDialogs().empty()) << "closed, the dialog freed itself";
 
     ClickNode(Node(1, 0));
     EXPECT_NE(Row("new for a"), nullptr) << "back on A, its new message is listed";
+}
+
+TEST_F(MailPage, AReceiveIntoTheListedInboxAddsItsMessagesToTheUnreadGroup)
+{
+    PutInbox(kA, "1.eml", Message("old", "a"));
+    GatedPop3 server;
+    server.Released = true;
+    server.Messages = {{"U1", Message("arrived", "fresh", "li@example.com", "Wed, 06 Mar 2024 10:00:00 +0800")}};
+    kvtest::ScriptedPeer peer([&server](kvtest::PeerConnection& c) { ServeGated(c, server); });
+    TKvMailConfig* a = settings->GetMailConfig(1);
+    a->SetPop3Server("127.0.0.1");
+    a->SetPop3Port(peer.Port());
+    a->SetPOP3SSL(false);
+    OpenPage();
+    ExpandNode(Node(1));
+    ClickNode(Node(1, 0));
+    ClickRow(Row("old"));
+    ClickToolButton(0);
+    ASSERT_TRUE(kvtest::WaitFor([&] { return Row("arrived") != nullptr; }, 20000));
+    EXPECT_EQ(Row("arrived")->MainItem(), page->UnreadGroup());
+    EXPECT_EQ(Row("old")->MainItem(), page->UnreadGroup()) << "read now, but listed where it was";
+    ASSERT_TRUE(kvtest::WaitFor([&] { return !page->Receiving(); }, 20000));
+    Click(ReceiveDialogs().front()->KvSpeedButton1);
 }
 
 TEST_F(MailPage, AReceivedMessageJoinsTheUnreadGroupOfTheListedInbox)
@@ -373,8 +456,6 @@ TEST_F(MailPage, AReceivedMessageJoinsTheUnreadGroupOfTheListedInbox)
     ASSERT_NE(Row("arrived"), nullptr);
     EXPECT_EQ(Row("arrived")->MainItem(), page->UnreadGroup());
     EXPECT_EQ(page->AccountAddresses(), (std::vector<std::string>{"taken@example.com", kA, kB}));
-    page->KvToolBar1Buttons0Click(nullptr);
-    EXPECT_EQ(receives, std::vector<std::string>{kA}) << "收取 receives into the account the tree shows";
 }
 
 // ---- reading messages
@@ -597,7 +678,7 @@ TEST_F(MailPage, AttachmentsAreListedSavedAndOpenedOnlyWhenHarmless)
 
 // ---- commands
 
-TEST_F(MailPage, ReplyingTakesTheSubjectAndTheSendersAddress)
+TEST_F(MailPage, ReplyingOpensTheComposeWindowWithTheSubjectAndTheSendersAddress)
 {
     PutInbox(kA, "1.eml", Message("s", "x", "张三 <zhang@example.com>"));
     OpenPage();
@@ -611,25 +692,58 @@ TEST_F(MailPage, ReplyingTakesTheSubjectAndTheSendersAddress)
     EXPECT_EQ(page->KvMenu1->Items()->VisibleItems(), std::vector<TKvMenuItem*>{page->MenuReply});
     page->KvMenu1->CloseMenu();
     page->MenuReply->Click();
-    ASSERT_EQ(composed.size(), 1u);
-    EXPECT_TRUE(composed[0].Reply);
-    EXPECT_FALSE(composed[0].PlainText);
-    EXPECT_EQ(composed[0].Subject, "回复“s”");
-    EXPECT_EQ(composed[0].Recipient, "zhang@example.com");
-    EXPECT_EQ(composed[0].Account->EmailAddress(), kA);
+    ASSERT_NE(FrmWriteMail, nullptr);
+    TFrmWriteMail* window = FrmWriteMail;
+    EXPECT_EQ(window->Owner(), Application);
+    EXPECT_EQ(window->MailPage, static_cast<TKvMailFrameLink*>(page));
+    EXPECT_EQ(window->Account, settings->GetMailConfig(1));
+    EXPECT_EQ(window->EdtSubject->Text(), "回复“s”");
+    EXPECT_EQ(window->EdtSEndTo->Text(), "zhang@example.com");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->KvHtmlEditor1->Visible());
+    EXPECT_FALSE(window->KvMemo1->Visible());
+    ASSERT_EQ(window->KvSkinCombobox1->GetCount(), 3) << "the senders are the tree's accounts";
+    EXPECT_EQ(window->KvSkinCombobox1->Items()[1], kA);
     EXPECT_EQ(page->KvMenu1->Items()->VisibleItems().size(), 3u) << "the compose items again, reply hidden";
     EXPECT_FALSE(page->MenuReply->Visible());
 
     page->MenuPlain->Click();
-    page->KvToolBar1Buttons1Click(nullptr);
-    ASSERT_EQ(composed.size(), 3u);
-    EXPECT_TRUE(composed[1].PlainText);
-    EXPECT_FALSE(composed[2].PlainText);
-    EXPECT_FALSE(composed[2].Reply);
-    page->KvToolBar1Buttons0Click(nullptr);
-    page->SetReceiving(true);
-    page->KvToolBar1Buttons0Click(nullptr);
-    EXPECT_EQ(receives, std::vector<std::string>{kA}) << "one receive at a time";
+    EXPECT_EQ(FrmWriteMail, window) << "one window at a time";
+    EXPECT_TRUE(window->KvMemo1->Visible());
+    EXPECT_FALSE(window->KvHtmlEditor1->Visible());
+    EXPECT_FALSE(window->KvToolBar2->Visible());
+    ClickToolButton(1);
+    EXPECT_TRUE(window->KvHtmlEditor1->Visible());
+    EXPECT_FALSE(window->KvMemo1->Visible());
+    kvtest::RenderToPng(window, "mail-page-reply");
+}
+
+TEST_F(MailPage, TheComposeWindowsTableButtonInsertsATableThroughTheDialog)
+{
+    OpenPage();
+    ClickToolButton(1);
+    ASSERT_NE(FrmWriteMail, nullptr);
+    TFrmWriteMail* window = FrmWriteMail;
+    TKvHtmlEditor* editor = window->KvHtmlEditor1;
+    ASSERT_TRUE(kvtest::WaitFor([editor] { return editor->GetEmbeddedWB()->IsLoaded(); }, 20000));
+    TKvToolButton* table = window->FormatButton(25);
+    ASSERT_NE(table, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    script.On<TFrmTableProp>([](TFrmTableProp* dialog) {
+        EXPECT_EQ(dialog->Owner(), FrmWriteMail);
+        Click(dialog->BtnOk);
+    });
+    script.Run([&] {
+        const TRect& r = table->ButtonRect;
+        const TPoint centre((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+        kvtest::MouseMove(window->KvToolBar2, TPoint(r.Left + 2, r.Top + 2));
+        kvtest::MouseMove(window->KvToolBar2, centre);
+        kvtest::MouseClick(window->KvToolBar2, centre);
+    });
+    const QString html = editor->GetHtml().toLower();
+    EXPECT_EQ(html.count("<td"), 10) << html.toStdString();
+    EXPECT_TRUE(html.contains("cellpadding=\"2\"")) << html.toStdString();
 }
 
 TEST_F(MailPage, DeletingAsksRemovesTheFileAndTheRecordAndSelectsTheNeighbour)

@@ -42,6 +42,11 @@ void FillValid(S* d)
 
 class MailConfigDialog : public MailDialogs {
 protected:
+    void TearDown() override
+    {
+        dialogs.clear();
+        MailDialogs::TearDown();
+    }
     // A dialog of the test's own, freed at the end of the case.
     S* NewDialog()
     {

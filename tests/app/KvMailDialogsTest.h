@@ -16,6 +16,7 @@
 #include "KvExpandList.h"
 #include "KvFrmMailConfig.h"
 #include "KvMsgDlgs.h"
+#include "KvSkinManager.h"
 #include "KvSpeedButton.h"
 
 namespace kvmailtest {
@@ -100,6 +101,7 @@ class MailDialogs : public kvtest::AppWindows {
 protected:
     void SetUp() override
     {
+        KvSkinManagerInitialization();
         kvtest::AppWindows::SetUp();
         settings = dm->ProgConfig();
         ASSERT_NE(settings, nullptr);
@@ -111,6 +113,8 @@ protected:
         TKvProgConfig::RunAccountDialog = nullptr;
         TKvProgConfig::RunEditAccountDialog = nullptr;
         kvtest::AppWindows::TearDown();
+        // The skin images and the hint windows they keep go while the application still stands.
+        KvSkinManagerFinalization();
     }
 
     TKvProgConfig* settings = nullptr;
