@@ -20,6 +20,8 @@
 #include "KvHtmlEditor.h"
 #include "KvSkinCombobox.h"
 #include "KvComponent.h"
+#include "KvCurFuncLibs.h"
+#include "KvFrameBar.h"
 #include "KvExpandList.h"
 #include "KvLabel.h"
 #include "KvListView.h"
@@ -337,6 +339,38 @@ TEST_F(MailPage, TheTreeListsEachAccountWithItsBoxesAndTheFirstAccountsInbox)
     for (int c = 0; c < 7; ++c)
         EXPECT_EQ(page->MailList->Columns().GetItem(c)->Width(), (std::vector<int>{36, 36, 120, 36, 200, 100, 70})[c]);
     EXPECT_EQ(page->MailList->Columns().GetItem(2)->Caption(), "发件人");
+}
+
+TEST_F(MailPage, ThePageFactoryMakesThePageAndItsStripButtonKeepsToTheRightEdge)
+{
+    RegisterMailPage();
+    const auto unregister = qScopeGuard([] { KvCurFuncLibs::UnregisterFrameClasses(); });
+    EXPECT_TRUE(KvCurFuncLibs::ModuleFrameAvailable("邮件管理"));
+    form = Create<TForm>(nullptr);
+    form->SetBounds(10, 10, 900, 640);
+    auto* bar = new TKvFrameBar(form);
+    bar->SetAlign(alBottom);
+    bar->SetParent(form);
+    form->Show();
+    bool created = false;
+    TKvFrame* made = KvCurFuncLibs::ShowModuleFrame("邮件管理", form, bar, created);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(created);
+    page = dynamic_cast<TFrameEmailManage*>(made);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(bar->GetFrameCount(), 1);
+    kvtest::Pump(20);
+    const auto placed = [this] {
+        const int right = page->KvSkinPanel3->ClientWidth() - page->KvSpeedButton1->Width() - 10;
+        return page->KvSpeedButton1->Left() == right &&
+               page->Label1->Left() + page->Label1->Width() == page->KvSpeedButton1->Left();
+    };
+    EXPECT_TRUE(placed()) << "10 pixels from the right edge, the subject up to it";
+    form->SetWidth(1000);
+    kvtest::Pump(20);
+    EXPECT_TRUE(placed()) << "both anchored";
+    EXPECT_EQ(page->Label1->Font().Name, "Fixedsys");
+    EXPECT_EQ(page->Label1->Font().Color, clOlive);
 }
 
 TEST_F(MailPage, TheSameBoxTwiceDoesNotReloadAndAnotherAccountsBoxOpensItsStore)
