@@ -2,7 +2,6 @@
 
 #include <QDesktopServices>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QUrl>
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "Dialogs.h"
 #include "Exception.h"
 #include "KvComponent.h"
 #include "KvConfig.h"
@@ -101,16 +101,6 @@ std::string MailPath()
     return settings ? settings->MailPath() : std::string();
 }
 
-// "*.doc|*.doc|所有文件(*.*)|*.*" in the file chooser's form.
-QString ChooserFilter(const QString& filter)
-{
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList entries;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        entries << parts[i] + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')');
-    return entries.join(QStringLiteral(";;"));
-}
-
 } // namespace
 
 TFrameEmailManage::TFrameEmailManage(TComponent* owner)
@@ -123,9 +113,6 @@ TFrameEmailManage::TFrameEmailManage(TComponent* owner)
         FrameClient->SetGlyph(glyph);
     KvBuildControls<Page>(*this, FrameClient, kControls);
     BuildControls();
-    AskSaveFile = [this](const QString& fileName, const QString& filter) {
-        return QFileDialog::getSaveFileName(this, QString(), fileName, ChooserFilter(filter));
-    };
     OnResize = [this](TObject* sender) { FrameResize(sender); };
     SetTimer(kStoreTimer, kStoreTickMs);
 
@@ -678,10 +665,12 @@ void TFrameEmailManage::SaveAttachment(TObject*)
     const QString name = selectedAttachment_->Caption();
     const QString suffix = QFileInfo(name).suffix();
     const QString ext = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
-    const QString filter = QLatin1Char('*') + ext + QStringLiteral("|*") + ext + QStringLiteral("|所有文件(*.*)|*.*");
-    const QString target = AskSaveFile ? AskSaveFile(name, filter) : QString();
-    if (target.isEmpty())
+    TSaveDialog dialog(this);
+    dialog.Filter = QLatin1Char('*') + ext + QStringLiteral("|*") + ext + QStringLiteral("|所有文件(*.*)|*.*");
+    dialog.FileName = name;
+    if (!dialog.Execute())
         return;
+    const QString target = dialog.FileName;
     if (QFileInfo::exists(target))
         QFile::remove(target);
     if (!QFile::copy(path, target))

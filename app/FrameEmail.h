@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,9 +95,6 @@ public:
     TKvMenuItem* MenuPlain;
     TKvMenuItem* MenuReply;
     TKvMenuItem* MenuExport;
-
-    // Where "导出" saves an attachment: the chosen file, empty when cancelled.
-    std::function<QString(const QString& fileName, const QString& filter)> AskSaveFile;
 
     // ---- the store and the list
     void BuildAccountTree();

@@ -14,6 +14,7 @@
 #include "KvMailWindowsTest.h"
 #include "KvWebFakes.h"
 
+#include "Dialogs.h"
 #include "FrameEmail.h"
 #include "KvFrmWriteMail.h"
 #include "KvFrmInsertTable.h"
@@ -685,11 +686,13 @@ TEST_F(MailPage, AttachmentsAreListedSavedAndOpenedOnlyWhenHarmless)
     QString askedName, askedFilter;
     const QString target = QString::fromStdString(view.File("saved.sh"));
     kvtest::WriteFile(target.toStdString(), "old");
-    page->AskSaveFile = [&](const QString& name, const QString& filter) {
-        askedName = name;
-        askedFilter = filter;
-        return target;
+    TOpenDialog::Answer = [&](TOpenDialog& dialog) {
+        askedName = dialog.FileName;
+        askedFilter = dialog.Filter;
+        dialog.FileName = target;
+        return dialog.Saving();
     };
+    const auto noAnswer = qScopeGuard([] { TOpenDialog::Answer = nullptr; });
     kvtest::MouseClick(page->ListViewAttach, rowCentre(1), Qt::RightButton);
     EXPECT_EQ(page->SelectedAttachment(), items.Items(1));
     ASSERT_NE(page->KvMenu1->RootWindow(), nullptr);
