@@ -8,6 +8,7 @@
 #include "KvCurFuncLibs.h"
 #include "KvDialogs.h"
 #include "KvEdits.h"
+#include "KvFrmInsertTable.h"
 #include "KvFiles.h"
 #include "KvHtmlEditor.h"
 #include "KvHtmlParser.h"
@@ -151,7 +152,8 @@ void TFrmWriteMail::FormatButtonClick(int index)
         editor->InsertHorizontalLine(QDateTime::currentDateTime().toString(QStringLiteral("MM-dd_HH:mm:ss:zzz")));
         break;
     case 24: editor->ShowHyperlinkDialog(); break;
-    default: return;  // 25, the table, is the insert-table dialog's
+    case 25: InsertTableByDialog(this, editor); break;
+    default: return;
     }
     UpdateEditorState(this);
 }

@@ -1,6 +1,7 @@
 // KvQuillmate: start-up in its fixed order, the password prompt, then the message loop while the main window exists.
 #include "Exception.h"
 #include "Forms.h"
+#include "FrameEmail.h"
 #include "FrmMain.h"
 #include "KvAppPictures.h"
 #include "KvCommonTypes.h"
@@ -8,6 +9,7 @@
 #include "KvCurFuncLibs.h"
 #include "KvDataModule.h"
 #include "KvFrmHelp.h"
+#include "KvFrmMailConfig.h"
 #include "KvPageClasses.h"
 #include "KvProgramFolder.h"
 #include "KvSkinManager.h"
@@ -35,7 +37,10 @@ int main(int argc, char** argv)
             KvProgramFolder::Resolve(QCoreApplication::applicationDirPath().toStdString());
         TKvDModule dataModule(folders, ShowError);
         dataModule.ImageList1 = KvAppPictures::MakeImageList1();
+        if (TKvProgConfig* settings = dataModule.ProgConfig())
+            InstallMailAccountDialogs(*settings);
         RegisterPageClasses();
+        RegisterMailPage();
         // Only the right password makes the main window; without one the loop returns at once.
         if (KvCurFuncLibs::CheckStartPassword()) {
             Application->CreateForm(FormMain);
