@@ -18,12 +18,14 @@ namespace {
 
 // ---- components
 
-// A component that records its own end and what it heard.
+// A component that records its own end and what it heard. Removals are told from ~TComponent, when only the
+// component's base part is left: the log names it by its TComponent name.
 class Probe : public TComponent {
 public:
     Probe(TComponent* owner, std::vector<std::string>* log, std::string name)
         : TComponent(owner), log_(log), name_(std::move(name))
     {
+        SetName(QString::fromStdString(name_));
     }
     ~Probe() override { log_->push_back("free " + name_); }
     void AfterConstruction() override { log_->push_back("constructed " + name_); }
@@ -33,7 +35,7 @@ protected:
     {
         TComponent::Notification(component, operation);
         if (operation == opRemove)
-            log_->push_back(name_ + " heard removal of " + static_cast<Probe*>(component)->name_);
+            log_->push_back(name_ + " heard removal of " + component->Name().toStdString());
     }
 
 private:
