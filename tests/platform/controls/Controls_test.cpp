@@ -78,6 +78,23 @@ TEST(Components, FreeNotificationTellsTheOneThatAsked)
     EXPECT_NE(std::find(log.begin(), log.end(), "watcher heard removal of watched"), log.end());
 }
 
+// The handler runs on a copy of the event: freeing the object that holds the event leaves the handler's captures
+// whole to its end.
+TEST(Components, AHandlerMayFreeTheObjectThatHoldsIt)
+{
+    struct Holder {
+        TNotifyEvent OnChange;
+    };
+    std::vector<std::string> log;
+    auto* holder = new Holder;
+    holder->OnChange = [holder, &log](TObject*) {
+        delete holder;
+        log.push_back("after the free");
+    };
+    FireEvent(holder->OnChange, nullptr);
+    EXPECT_EQ(log, std::vector<std::string>{"after the free"});
+}
+
 TEST(Components, CreateRunsAfterConstruction)
 {
     std::vector<std::string> log;
