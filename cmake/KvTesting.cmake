@@ -7,6 +7,7 @@
 #   kv_add_fuzzer(<name> SOURCES <files...> LIBS <targets...>)
 #     A libFuzzer target, built only with QUILLMATE_FUZZ; CI runs it for a fixed number of runs.
 #   kv_add_bench(<name> SOURCES <files...> LIBS <targets...>)
+#     A Google Benchmark program; not in the sanitizer builds, whose timings mean nothing.
 
 find_package(GTest REQUIRED)
 
@@ -63,7 +64,7 @@ endfunction()
 
 function(kv_add_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
-  if(QUILLMATE_TSAN OR QUILLMATE_FUZZ OR NOT QUILLMATE_BENCH)
+  if(QUILLMATE_TSAN OR QUILLMATE_ASAN OR QUILLMATE_FUZZ OR NOT QUILLMATE_BENCH)
     return()
   endif()
   find_package(benchmark REQUIRED)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the test suite, the threaded engines again under
-# ThreadSanitizer, and each libFuzzer target for a fixed number of runs.
+# Installs what is missing, builds, and runs every test: the test suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan/), the threaded engines again under ThreadSanitizer, and each libFuzzer
+# target for a fixed number of runs. The plain build that scripts/run.sh starts (build/) is not needed here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -19,38 +20,56 @@ stage() {
   return 0
 }
 
-stage "build"
-./scripts/build.sh
+# Configures and builds one folder; a failure is the stage's and the tests of that folder are skipped.
+build() {
+  local dir=$1 target=$2
+  shift 2
+  if cmake -S . -B "$dir" "${KV_CMAKE_ARGS[@]}" "$@" >/dev/null &&
+    cmake --build "$dir" --parallel "$jobs" --target "$target"; then
+    return 0
+  fi
+  failed+=("build of $dir")
+  return 1
+}
 
-stage "tests"
-ctest --test-dir build --output-on-failure --parallel "$jobs" --timeout 600 || failed+=("tests")
+stage "dependencies"
+./scripts/install-deps.sh
+
+# The suite's own build: every test, the program they start and the tools, with the sanitizers. Leak reports of
+# the system libraries named in tests/support/lsan.supp are left out; undefined behaviour fails the test.
+stage "build under AddressSanitizer + UndefinedBehaviorSanitizer"
+asan_built=true
+build build-asan all -DQUILLMATE_ASAN=ON || asan_built=false
+
+stage "tests under AddressSanitizer + UndefinedBehaviorSanitizer"
+if $asan_built; then
+  ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 900 || failed+=("tests")
+fi
 
 stage "threaded engines under ThreadSanitizer"
-cmake -S . -B build-tsan "${KV_CMAKE_ARGS[@]}" -DQUILLMATE_TSAN=ON >/dev/null
-cmake --build build-tsan --parallel "$jobs" --target threaded_tests
-if [ -n "$(ctest --test-dir build-tsan -N -L threaded | grep -E '^ +Test +#')" ]; then
+if build build-tsan threaded_tests -DQUILLMATE_TSAN=ON &&
+  [ -n "$(ctest --test-dir build-tsan -N -L threaded | grep -E '^ +Test +#')" ]; then
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" -L threaded --timeout 900 ||
     failed+=("ThreadSanitizer")
 fi
 
 stage "fuzz targets"
-cmake -S . -B build-fuzz "${KV_CMAKE_ARGS[@]}" -DQUILLMATE_FUZZ=ON -DCMAKE_C_COMPILER=clang \
-  -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build build-fuzz --parallel "$jobs" --target fuzzers
-runs=${QUILLMATE_FUZZ_RUNS:-20000}
-for fuzzer in build-fuzz/fuzz-bin/*; do
-  [ -x "$fuzzer" ] || continue
-  name=$(basename "$fuzzer")
-  corpus=$(find tests -type d -path "*/fuzz-corpus/$name" | head -n 1)
-  dict=$(find tests -type f -path "*/fuzz-corpus/$name.dict" | head -n 1)
-  work=$(mktemp -d)
-  [ -n "$corpus" ] && cp -r "$corpus"/. "$work"/
-  echo "-- $name ($runs runs)"
-  "$fuzzer" -runs="$runs" -seed=1 -max_len=65536 -timeout=10 ${dict:+-dict="$dict"} "$work" 2>"$work.log" ||
-    { tail -n 60 "$work.log"; failed+=("fuzz $name"); }
-  rm -rf "$work" "$work.log"
-done
+if build build-fuzz fuzzers -DQUILLMATE_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++; then
+  runs=${QUILLMATE_FUZZ_RUNS:-20000}
+  for fuzzer in build-fuzz/fuzz-bin/*; do
+    [ -x "$fuzzer" ] || continue
+    name=$(basename "$fuzzer")
+    corpus=$(find tests -type d -path "*/fuzz-corpus/$name" | head -n 1)
+    dict=$(find tests -type f -path "*/fuzz-corpus/$name.dict" | head -n 1)
+    work=$(mktemp -d)
+    [ -n "$corpus" ] && cp -r "$corpus"/. "$work"/
+    echo "-- $name ($runs runs)"
+    "$fuzzer" -runs="$runs" -seed=1 -max_len=65536 -timeout=10 ${dict:+-dict="$dict"} "$work" 2>"$work.log" ||
+      { tail -n 60 "$work.log"; failed+=("fuzz $name"); }
+    rm -rf "$work" "$work.log"
+  done
+fi
 stage ""
 if [ ${#failed[@]} -gt 0 ]; then
   echo "== failed after $SECONDS s: ${failed[*]}"

@@ -74,8 +74,9 @@ TKvFrameBar::TKvFrameBar(TComponent* owner) : TKvGraphicControl(owner)
     RequestSkin(QStringLiteral("ToolBtn"));
 }
 
-// The pages hear of the bar going through their free notification.
-TKvFrameBar::~TKvFrameBar() = default;
+// The pages hear of the bar going through their free notification, told here while the bar is still whole: they
+// compare it with the bar they hold.
+TKvFrameBar::~TKvFrameBar() { BeginDestruction(); }
 
 TKvFrame* TKvFrameBar::GetFrame(int index) const
 {

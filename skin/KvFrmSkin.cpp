@@ -404,12 +404,14 @@ TKvFrmSkin::TKvFrmSkin(TComponent* owner) : TComponent(owner)
 
 TKvFrmSkin::~TKvFrmSkin()
 {
-    if (!form_)
-        return;
-    form_->OnPaint = nullptr;
-    form_->WindowProc = savedWindowProc_;
-    if (const ShowHook* hook = form_->OnShow.target<ShowHook>(); hook && hook->frame == this)
-        form_->OnShow = savedOnShow_;
+    if (form_) {
+        form_->OnPaint = nullptr;
+        form_->WindowProc = savedWindowProc_;
+        if (const ShowHook* hook = form_->OnShow.target<ShowHook>(); hook && hook->frame == this)
+            form_->OnShow = savedOnShow_;
+    }
+    // The bars and buttons go while the frame is whole: each one leaving realigns the others, which ask the frame.
+    BeginDestruction();
 }
 
 void TKvFrmSkin::Notification(TComponent* component, TOperation operation)

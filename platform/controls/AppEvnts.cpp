@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 
+#include "Forms.h"
+
 TApplicationEvents::TApplicationEvents(TComponent* owner) : TComponent(owner)
 {
     hook_ = AddMessageHook([this](TMsg& message) {
@@ -14,8 +16,12 @@ TApplicationEvents::TApplicationEvents(TComponent* owner) : TComponent(owner)
     });
     stateConnection_ = QObject::connect(qApp, &QGuiApplication::applicationStateChanged,
                                         [this](Qt::ApplicationState state) {
-                                            if (state != Qt::ApplicationActive && OnDeactivate)
-                                                OnDeactivate(this);
+                                            try {
+                                                if (state != Qt::ApplicationActive && OnDeactivate)
+                                                    OnDeactivate(this);
+                                            } catch (...) {
+                                                HandleEventException(this);
+                                            }
                                         });
 }
 

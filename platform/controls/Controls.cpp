@@ -74,6 +74,18 @@ protected:
         // Events reach the window first, then its widgets: the window's copy is the one message of the queue.
         if (!qobject_cast<QWindow*>(watched))
             return false;
+        // The hooks and the controls' enter and leave handlers run from here.
+        try {
+            return Filter(event);
+        } catch (...) {
+            HandleEventException(Application);
+            return false;
+        }
+    }
+
+private:
+    bool Filter(QEvent* event)
+    {
         switch (event->type()) {
         case QEvent::MouseMove:
         case QEvent::MouseButtonPress:
@@ -109,7 +121,6 @@ protected:
         }
     }
 
-private:
     struct Hook {
         int id;
         TMessageHook hook;
@@ -666,14 +677,20 @@ void TControl::RequestAlign()
 
 bool TControl::event(QEvent* e)
 {
-    if (e->type() == TMessage::EventType()) {
-        WindowProc(*static_cast<TMessage*>(e));
+    // Every event of the control passes here: what its handlers raise goes to the application's handler here.
+    try {
+        if (e->type() == TMessage::EventType()) {
+            WindowProc(*static_cast<TMessage*>(e));
+            return true;
+        }
+        // The framework sends its own enter and leave (see TApplicationFilter).
+        if (e->type() == QEvent::Enter || e->type() == QEvent::Leave)
+            return true;
+        return QWidget::event(e);
+    } catch (...) {
+        HandleEventException(this);
         return true;
     }
-    // The framework sends its own enter and leave (see TApplicationFilter).
-    if (e->type() == QEvent::Enter || e->type() == QEvent::Leave)
-        return true;
-    return QWidget::event(e);
 }
 
 void TControl::paintEvent(QPaintEvent*)

@@ -1,12 +1,18 @@
 #include "ExtCtrls.h"
 
+#include "Forms.h"
+
 TTimer::TTimer(TComponent* owner) : TComponent(owner), timer_(std::make_unique<QTimer>())
 {
     QObject::connect(timer_.get(), &QTimer::timeout, [this] {
         // The handler may free the timer; keep a copy of it for the call.
         const TNotifyEvent handler = onTimer_;
-        if (handler)
-            handler(this);
+        try {
+            if (handler)
+                handler(this);
+        } catch (...) {
+            HandleEventException(this);
+        }
     });
 }
 

@@ -61,16 +61,20 @@ protected:
             deleteLater();
             return false;
         }
-        if (event->type() == QEvent::MouseMove) {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if (!(mouse->buttons() & Qt::LeftButton)) {
+        try {
+            if (event->type() == QEvent::MouseMove) {
+                auto* mouse = static_cast<QMouseEvent*>(event);
+                if (!(mouse->buttons() & Qt::LeftButton)) {
+                    Finish();
+                    return false;
+                }
+                Follow(mouse->globalPosition().toPoint());
+            } else if (event->type() == QEvent::MouseButtonRelease) {
+                Follow(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
                 Finish();
-                return false;
             }
-            Follow(mouse->globalPosition().toPoint());
-        } else if (event->type() == QEvent::MouseButtonRelease) {
-            Follow(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
-            Finish();
+        } catch (...) {
+            HandleEventException(form_.data());
         }
         return false;
     }
@@ -455,6 +459,17 @@ void TApplication::HandleException(TObject* sender, const std::exception& error)
         ShowException(error);
 }
 
+void HandleEventException(TObject* sender)
+{
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        Application->HandleException(sender, error);
+    } catch (...) {
+        Application->HandleException(sender, Exception("Unknown error"));
+    }
+}
+
 void TApplication::ShowException(const std::exception& error)
 {
     const QString title = Title.isEmpty() ? QCoreApplication::applicationName() : Title;
@@ -481,10 +496,8 @@ bool TGuiApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::exception& error) {
-        Application->HandleException(dynamic_cast<TObject*>(receiver), error);
     } catch (...) {
-        Application->HandleException(dynamic_cast<TObject*>(receiver), Exception("Unknown error"));
+        HandleEventException(dynamic_cast<TObject*>(receiver));
     }
     return false;
 }

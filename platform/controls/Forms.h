@@ -172,8 +172,14 @@ private:
 
 extern TApplication* Application;
 
-// The QApplication of the program: exceptions that leave an event handler go to the application's default handler
-// and the message loop goes on. Freeing it frees the application's forms first.
+// Hands the exception being handled (call it inside a catch) to the application's default handler, Sender being the
+// object whose handler raised it. The framework calls it wherever the event loop enters our code (a control's
+// events, the application's filters, timers), so that no exception travels on through Qt's event dispatch.
+void HandleEventException(TObject* sender);
+
+// The QApplication of the program: an exception that still reaches Qt's dispatch (from code outside the framework's
+// own boundaries) goes to the application's default handler and the message loop goes on. Freeing it frees the
+// application's forms first.
 class TGuiApplication : public QApplication {
 public:
     TGuiApplication(int& argc, char** argv);

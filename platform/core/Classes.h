@@ -18,12 +18,15 @@ public:
 // An event without arguments but its sender.
 using TNotifyEvent = std::function<void(TObject* sender)>;
 
-// Calls an event's handler when one is set.
+// Calls an event's handler when one is set. The call runs on a copy: the handler may free the object that holds the
+// event (a button whose click closes its window), and with it the handler's own captures.
 template <class Event, class... Args>
 void FireEvent(const Event& event, Args&&... args)
 {
-    if (event)
-        event(std::forward<Args>(args)...);
+    if (!event)
+        return;
+    const Event handler = event;
+    handler(std::forward<Args>(args)...);
 }
 
 // How text lines up in its rectangle.

@@ -209,7 +209,11 @@ void TDataSet::BindSortKeys(bool strict)
 {
     std::vector<TSortKey> keys;
     for (const std::string& item : SplitFieldNames(indexFieldNames_)) {
-        const auto [name, descending] = SplitOrderDirection(item);
+        // Named members rather than a structured binding: the lambda below captures the name, which clang 14
+        // (the fuzz build's compiler) does not allow of a binding.
+        const std::pair<std::string, bool> order = SplitOrderDirection(item);
+        const std::string& name = order.first;
+        const bool descending = order.second;
         const auto found = std::find_if(fields_.begin(), fields_.end(), [&name](const std::unique_ptr<TField>& f) {
             return kv::SameTextAscii(f->FieldName(), name);
         });

@@ -93,8 +93,15 @@ TEmbeddedWB::TEmbeddedWB(TComponent* owner) : TWinControl(owner)
 
 TEmbeddedWB::~TEmbeddedWB()
 {
-    // The page goes before the objects it reports to.
-    delete view_.data();
+    // The page goes before the objects it reports to. The view and its widgets stop telling this of their events
+    // first: they send some while they are torn down, when the view is no longer one to compare with.
+    QWebEngineView* view = view_.data();
+    if (!view)
+        return;
+    view->removeEventFilter(this);
+    for (QWidget* child : view->findChildren<QWidget*>())
+        child->removeEventFilter(this);
+    delete view;
 }
 
 void TEmbeddedWB::SetProfileKind(TWebProfileKind kind) { profileKind_ = kind; }

@@ -216,8 +216,9 @@ TEST_F(FrmMain, ClosingFreesEveryPageEvenWhenOneRunsTheLoopWhileItGoes)
     Show(main, "工作日志", created);
     fetion->PumpsWhileFreed = true;
     ASSERT_EQ(TStandInPage::Alive, 3);
-    // While the middle page goes, the page bar is painted and clicked.
-    QTimer::singleShot(10, [main] {
+    // While the middle page goes, the page bar is painted and clicked; a timer that comes later (a slow machine)
+    // goes with the window.
+    QTimer::singleShot(10, main, [main] {
         main->KvFrameBar1->Repaint();
         kvtest::MouseClick(main->KvFrameBar1, TPoint(20, 10));
     });

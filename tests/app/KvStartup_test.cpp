@@ -6,6 +6,7 @@
 #include "KvTestSupport.h"
 #include "KvXdo.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <thread>
@@ -27,9 +28,15 @@ protected:
 
     void Start()
     {
+        // In the sanitizer build the program is checked for address errors and undefined behaviour but not for
+        // leaks: Mesa's software GL driver, which its GL context loads and unloads again, leaves a block behind
+        // that LeakSanitizer can neither trace nor name once the driver is gone. The unit tests check our leaks.
+        const char* asan = std::getenv("ASAN_OPTIONS");
         program = std::make_unique<kvtest::ChildProcess>(
             std::vector<std::string>{dir.File("KvQuillmate")},
-            std::map<std::string, std::string>{{"DISPLAY", xvfb.Display()}, {"QT_QPA_PLATFORM", "xcb"}},
+            std::map<std::string, std::string>{{"DISPLAY", xvfb.Display()},
+                                               {"QT_QPA_PLATFORM", "xcb"},
+                                               {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"}},
             dir.File("program.log"));
     }
 

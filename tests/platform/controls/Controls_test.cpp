@@ -18,12 +18,14 @@ namespace {
 
 // ---- components
 
-// A component that records its own end and what it heard.
+// A component that records its own end and what it heard. Removals are told from ~TComponent, when only the
+// component's base part is left: the log names it by its TComponent name.
 class Probe : public TComponent {
 public:
     Probe(TComponent* owner, std::vector<std::string>* log, std::string name)
         : TComponent(owner), log_(log), name_(std::move(name))
     {
+        SetName(QString::fromStdString(name_));
     }
     ~Probe() override { log_->push_back("free " + name_); }
     void AfterConstruction() override { log_->push_back("constructed " + name_); }
@@ -33,7 +35,7 @@ protected:
     {
         TComponent::Notification(component, operation);
         if (operation == opRemove)
-            log_->push_back(name_ + " heard removal of " + static_cast<Probe*>(component)->name_);
+            log_->push_back(name_ + " heard removal of " + component->Name().toStdString());
     }
 
 private:
@@ -74,6 +76,23 @@ TEST(Components, FreeNotificationTellsTheOneThatAsked)
     watcher.FreeNotification(watched);
     delete watched;
     EXPECT_NE(std::find(log.begin(), log.end(), "watcher heard removal of watched"), log.end());
+}
+
+// The handler runs on a copy of the event: freeing the object that holds the event leaves the handler's captures
+// whole to its end.
+TEST(Components, AHandlerMayFreeTheObjectThatHoldsIt)
+{
+    struct Holder {
+        TNotifyEvent OnChange;
+    };
+    std::vector<std::string> log;
+    auto* holder = new Holder;
+    holder->OnChange = [holder, &log](TObject*) {
+        delete holder;
+        log.push_back("after the free");
+    };
+    FireEvent(holder->OnChange, nullptr);
+    EXPECT_EQ(log, std::vector<std::string>{"after the free"});
 }
 
 TEST(Components, CreateRunsAfterConstruction)

@@ -7,6 +7,7 @@
 #include "KvControlsTest.h"
 
 #include "Exception.h"
+#include "ExtCtrls.h"
 
 namespace {
 
@@ -245,6 +246,45 @@ TEST(DefaultHandler, OnExceptionTakesTheExceptionInstead)
     Application->OnException = nullptr;
     EXPECT_EQ(caught, "密码错误");
     EXPECT_EQ(sender, raiser);
+}
+
+// Handlers that the event loop calls outside a control's events are caught where the framework calls them too:
+// the sender is the framework's object, not the Qt object the event went to.
+TEST(DefaultHandler, ATimersExceptionNamesTheTimer)
+{
+    TTimer timer(nullptr);
+    std::vector<TObject*> senders;
+    Application->OnException = [&](TObject* s, const std::exception&) { senders.push_back(s); };
+    timer.SetInterval(1);
+    timer.SetOnTimer([&timer](TObject*) {
+        timer.SetEnabled(false);
+        throw Exception("超时");
+    });
+    const bool fired = kvtest::WaitFor([&senders] { return !senders.empty(); });
+    Application->OnException = nullptr;
+    ASSERT_TRUE(fired);
+    EXPECT_EQ(senders, std::vector<TObject*>{&timer});
+}
+
+TEST(DefaultHandler, AMessageHooksExceptionGoesToTheApplicationAndTheMouseStillArrives)
+{
+    auto form = MakeForm();
+    int moves = 0;
+    form->OnMouseMove = [&moves](TObject*, TShiftState, int, int) { ++moves; };
+    form->Show();
+    const int hook = AddMessageHook([](TMsg& message) -> bool {
+        if (message.message == WM_MOUSEMOVE)
+            throw Exception("钩子");
+        return false;
+    });
+    std::vector<TObject*> senders;
+    Application->OnException = [&](TObject* s, const std::exception&) { senders.push_back(s); };
+    kvtest::MouseMove(form.get(), TPoint(20, 20));
+    Application->OnException = nullptr;
+    RemoveMessageHook(hook);
+    ASSERT_FALSE(senders.empty());
+    EXPECT_EQ(senders.front(), Application);
+    EXPECT_GT(moves, 0);
 }
 
 } // namespace
