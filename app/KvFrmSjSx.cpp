@@ -4,6 +4,7 @@
 #include <QScopeGuard>
 #include <thread>
 
+#include "BlockSocket.h"
 #include "Codecs.h"
 #include "KvComponent.h"
 #include "KvControlTable.h"
@@ -75,13 +76,10 @@ void Notice(const QString& text) { MsgBox(text, kMessageCaption, mtInformation, 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 // The value of the combo box's selected item; empty without a selection.
-std::string SelectedValue(const TKvCustomCombobox& combo)
+std::string SelectedValue(TKvCustomCombobox& combo)
 {
     const int index = combo.GetItemIndex();
-    TKvCustomCombobox& box = const_cast<TKvCustomCombobox&>(combo);
-    if (index < 0 || index >= box.Values().Count())
-        return {};
-    return box.Values()[index].toStdString();
+    return index >= 0 && index < combo.Values().Count() ? combo.Values()[index].toStdString() : std::string();
 }
 
 QString SelectedText(TKvSkinCombobox& combo)
@@ -401,11 +399,15 @@ bool TFormSjSx::SendAndWait(const TLeadRequest& request, bool firstPage)
             break;
     }
     HideProgress();
-    if (Cancelled())
-        return false;
-    if (firstPage)
-        pageNo_ = 1;
-    return arrived || (sent && WaitForAnswer(1000));
+    if (!Cancelled()) {
+        if (firstPage)
+            pageNo_ = 1;
+        arrived = arrived || (sent && WaitForAnswer(1000));
+    }
+    // An answer that comes late must not be read as the answer to the next request on this connection.
+    if (!arrived)
+        HttpRequest->Sock().CloseSocket();
+    return arrived && !Cancelled();
 }
 
 bool TFormSjSx::WaitForAnswer(int milliseconds)

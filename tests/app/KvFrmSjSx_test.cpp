@@ -354,6 +354,20 @@ TEST_F(LeadSearch, WithoutASiteNothingIsSent)
     EXPECT_TRUE(FrmProg.isNull());
 }
 
+TEST_F(LeadSearch, ASiteThatRefusesTheConnectionFailsTheSearch)
+{
+    const std::string site = "http://127.0.0.1:" + std::to_string(kvtest::FreeLoopbackPort());
+    setenv("QUILLMATE_LEAD_SITE", site.c_str(), 1);
+    Open();
+    TypeKeyword(QStringLiteral("中国"));
+    kvtest::ModalScript script;
+    script.Box(mbOK);
+    ClickAnswering(form->KvSpeedButton1, script);
+    EXPECT_EQ(script.boxTexts, std::vector<QString>{QStringLiteral("搜索失败！可能网络不稳定！")});
+    EXPECT_TRUE(form->KvFormClient1->Enabled());
+    EXPECT_FALSE(form->KvSpeedButton2->Enabled());
+}
+
 TEST_F(LeadSearch, AProvinceWithoutCitiesGivesNoRegion)
 {
     Exec("insert into KvT0_ChinaS (ID, Name) values (1, '测试省')");
