@@ -43,7 +43,6 @@ const QString kMessageCaption = QStringLiteral("消息");
 const QString kSearchFailed = QStringLiteral("搜索失败！可能网络不稳定！");
 
 using Row = TKvControlRow<TFormSjSx>;
-constexpr auto Label = &KvMake<TKvLabel, TFormSjSx>;
 
 const Row kControls[] = {
     {&KvPut<&TFormSjSx::KvFormClient1>, "KvFormClient1", nullptr, Bounds(0, 0, 679, 366), alClient},
