@@ -19,6 +19,7 @@ TFrmProg::TFrmProg(TComponent* owner) : TFormBase1(owner)
     SetCaption(QStringLiteral("注销飞信"));
     SetClientSize(314, 123 + kDesignedFrameHeight);
     Position = poMainFormCenter;
+    SetFormStyle(fsStayOnTop);
 
     KvLabel1 = new TKvLabel(this);
     KvLabel1->SetName(QStringLiteral("KvLabel1"));

@@ -6,6 +6,7 @@
 
 #include "BlockSocket.h"
 #include "Codecs.h"
+#include "KvBuildSettings.h"
 #include "KvComponent.h"
 #include "KvControlTable.h"
 #include "KvCurFuncLibs.h"
@@ -15,7 +16,6 @@
 #include "KvHtmlParser.h"
 #include "KvHttp.h"
 #include "KvLabel.h"
-#include "KvLeadSite.h"
 #include "KvListView.h"
 #include "KvMsgDlgs.h"
 #include "KvProgressBar.h"
@@ -71,6 +71,13 @@ const TKvGridColumn kLeadColumns[] = {
     {"CompName", "公司名称", 150}, {"Address", "地址", 250}, {"YB", "邮编", 80}, {"PhoneNum", "电话", 150}};
 
 void Notice(const QString& text) { MsgBox(text, kMessageCaption, mtInformation, {mbOK}); }
+
+// The search page on the site of the build's setting; empty when no site is set.
+std::string SearchPage()
+{
+    const std::string site = KvBuildSettings::LeadSearchSite();
+    return site.empty() ? site : site + "/search.asp";
+}
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
@@ -235,7 +242,8 @@ void TFormSjSx::FormDestroy(TObject*) { PostData.reset(); }
 
 void TFormSjSx::FormKeyDown(TObject*, unsigned short& key, TShiftState)
 {
-    (void)key;
+    if (key == VK_F1)
+        KvCurFuncLibs::ShowHelp(QStringLiteral("商机搜索"));
 }
 
 // ---- regions
@@ -291,7 +299,7 @@ bool TFormSjSx::TakeShownSearch()
         Notice(QStringLiteral("请选择省份和城市"));
         return false;
     }
-    if (KvLeadSite::SearchPage().empty()) {
+    if (SearchPage().empty()) {
         Notice(QStringLiteral("未设置商机搜索网站"));
         return false;
     }
@@ -324,7 +332,7 @@ void TFormSjSx::KvSpeedButton1Click(TObject*)
 
 void TFormSjSx::KvSpeedButton2Click(TObject*)
 {
-    if (KvLeadSite::SearchPage().empty()) {
+    if (SearchPage().empty()) {
         Notice(QStringLiteral("未设置商机搜索网站"));
         return;
     }
@@ -347,7 +355,7 @@ bool TFormSjSx::SearchFirstPage()
     PostData->Add("biglocation", shown_.provinceId, true, false);
     PostData->Add("city", shown_.cityCode, true, false);
     PostData->Add("B1", "YP 搜索", true, false);
-    TLeadRequest request{"POST", KvLeadSite::SearchPage(), {}};
+    TLeadRequest request{"POST", SearchPage(), {}};
     PostData->GetBody(request.body);
     lastRequest_ = request;
     return SendAndWait(lastRequest_, true);
@@ -356,7 +364,7 @@ bool TFormSjSx::SearchFirstPage()
 bool TFormSjSx::SearchNextPage()
 {
     PostData->Clear();
-    const std::string url = KvLeadSite::SearchPage() + "?page=" + std::to_string(pageNo_) +
+    const std::string url = SearchPage() + "?page=" + std::to_string(pageNo_) +
                             "&nr=" + HTTPEncode(kv::Utf8ToGbk(shown_.keyword.toStdString())) +
                             "&city=" + shown_.cityCode + "&Biglocation=" + shown_.provinceId;
     lastRequest_ = TLeadRequest{"GET", url, {}};
@@ -556,7 +564,7 @@ void TFormSjSx::ClearResults()
 
 void TFormSjSx::UpdateNextPageButton() { KvSpeedButton2->SetEnabled(pageNo_ < pageCount_); }
 
-void TFormSjSx::ShowSearchFailed() { MsgBox(kSearchFailed, QStringLiteral("错误"), mtError, {mbOK}); }
+void TFormSjSx::ShowSearchFailed() { KvCurFuncLibs::ShowErrorBox(kSearchFailed); }
 
 // ---- the result list and saving
 

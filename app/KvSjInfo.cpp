@@ -74,11 +74,6 @@ const QString kMessageCaption = QStringLiteral("消息");
 
 void Notice(const QString& text) { MsgBox(text, kMessageCaption, mtInformation, {mbOK}); }
 
-bool AskYesNo(const QString& text)
-{
-    return MsgBox(text, QStringLiteral("询问"), mtConfirmation, {mbYes, mbNo}) == mrYes;
-}
-
 std::string Trimmed(const TKvSkinEdit* edit) { return edit->Text().trimmed().toStdString(); }
 
 QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
@@ -148,6 +143,7 @@ void TFrameSjInfo::BuildControls()
 void TFrameSjInfo::BuildToolBar()
 {
     KvToolBar1->SetShowBtnCaption(false);
+    KvToolBar1->SetImageList(KvDModule->ImageList1.get());
     KvAddToolButtons<TFrameSjInfo>(*this, *KvToolBar1, kToolButtons);
 }
 
@@ -342,7 +338,7 @@ void TFrameSjInfo::KvToolBar1Buttons1Click(TObject*)
         return;
     }
     const QString name = Text(UniQuery1->FieldByName("CompName").AsString());
-    const bool yes = AskYesNo(QStringLiteral("确实要删除 “") + name + QStringLiteral("” 吗？"));
+    const bool yes = KvCurFuncLibs::AskYesNo(QStringLiteral("确实要删除 “") + name + QStringLiteral("” 吗？"));
     adding_ = false;
     if (!yes)
         return;

@@ -3,6 +3,7 @@
 // adding, saving and deleting leads, by real clicks and keys.
 #include "KvPagesTest.h"
 
+#include "KvAppPictures.h"
 #include "KvCurFuncLibs.h"
 #include "KvEdits.h"
 #include "KvSjInfo.h"
@@ -21,6 +22,7 @@ protected:
     void SetUp() override
     {
         PagesTest::SetUp();
+        dm->ImageList1 = KvAppPictures::MakeImageList1();
         Exec("insert into KvT0_ChinaS (ID, Name) values (1, '测试省'), (2, '空省')");
         Exec("insert into KVT0_ChinaSMx (SID, Name, QH) values (1, '测试市', '0101'), (1, '测试二市', '0102')");
         Lead("甲公司", "1-0101");
