@@ -19,40 +19,10 @@
 #include "KvProgressBar.h"
 #include "KvSkinCombobox.h"
 #include "KvSpeedButton.h"
-#include "KvTestServers.h"
+#include "KvLeadSiteServer.h"
 #include "UniQuery.h"
 
 namespace {
-
-class LeadSiteServer : public kvtest::LoopbackServer {
-public:
-    explicit LeadSiteServer(const std::string& scenario, double delaySeconds = 0)
-    {
-        Start({kvtest::Python3(), kvtest::SourceDir() + "/tests/app/lead_site_server.py", "--port", PortText(), "--dir",
-               Dir().Path(), "--scenario", scenario, "--delay", std::to_string(delaySeconds)});
-    }
-    std::string Site() const { return "http://127.0.0.1:" + PortText(); }
-    // Each request's bytes in the order received.
-    std::vector<std::string> Requests() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(Dir().File("requests")))
-            if (entry.path().extension() == ".bin")
-                names.push_back(entry.path().string());
-        std::sort(names.begin(), names.end());
-        std::vector<std::string> requests;
-        for (const std::string& name : names)
-            requests.push_back(kvtest::ReadFile(name));
-        return requests;
-    }
-    std::vector<std::string> RequestLines() const
-    {
-        std::vector<std::string> lines;
-        for (const std::string& request : Requests())
-            lines.push_back(request.substr(0, request.find("\r\n")));
-        return lines;
-    }
-};
 
 std::string Gbk(const char* utf8) { return kv::Utf8ToGbk(utf8); }
 
@@ -81,7 +51,7 @@ protected:
         PagesTest::TearDown();
     }
 
-    void UseSite(const LeadSiteServer& server) { setenv("QUILLMATE_LEAD_SITE", server.Site().c_str(), 1); }
+    void UseSite(const kvtest::LeadSiteServer& server) { setenv("QUILLMATE_LEAD_SITE", server.Site().c_str(), 1); }
 
     TFormSjSx* Open()
     {
@@ -129,7 +99,7 @@ const char* const kBody = "nr=%D6%D0%B9%FA&biglocation=11&city=110100&B1=YP ";
 
 TEST_F(LeadSearch, TheFirstPageIsAFormPostOfKeywordRegionAndButton)
 {
-    LeadSiteServer server("three");
+    kvtest::LeadSiteServer server("three");
     UseSite(server);
     Open();
     ASSERT_EQ(form->CompMainAdd->Text(), QStringLiteral("北京市"));
@@ -149,7 +119,7 @@ TEST_F(LeadSearch, TheFirstPageIsAFormPostOfKeywordRegionAndButton)
 
 TEST_F(LeadSearch, TheFirstPageListsEachCompanyOnceAndShowsTheCount)
 {
-    LeadSiteServer server("three");
+    kvtest::LeadSiteServer server("three");
     UseSite(server);
     Open();
     Search(QStringLiteral("中国"));
@@ -171,7 +141,7 @@ TEST_F(LeadSearch, TheFirstPageListsEachCompanyOnceAndShowsTheCount)
 
 TEST_F(LeadSearch, NextPageAsksForThePageAfterTheShownOneUntilTheLast)
 {
-    LeadSiteServer server("three");
+    kvtest::LeadSiteServer server("three");
     UseSite(server);
     Open();
     Search(QStringLiteral("中国"));
@@ -196,7 +166,7 @@ TEST_F(LeadSearch, NextPageAsksForThePageAfterTheShownOneUntilTheLast)
 
 TEST_F(LeadSearch, NextPageUsesTheShownSearchNotTheControlsChangedSince)
 {
-    LeadSiteServer server("three");
+    kvtest::LeadSiteServer server("three");
     UseSite(server);
     Open();
     Search(QStringLiteral("中国"));
@@ -220,7 +190,7 @@ class LeadSearchPaging : public LeadSearch, public ::testing::WithParamInterface
 
 TEST_P(LeadSearchPaging, ThePagingLinksSetThePageCount)
 {
-    LeadSiteServer server(GetParam().scenario);
+    kvtest::LeadSiteServer server(GetParam().scenario);
     UseSite(server);
     Open();
     Search(QStringLiteral("中国"));
@@ -236,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Links, LeadSearchPaging,
 
 TEST_F(LeadSearch, NothingFoundSaysSoInTheCaption)
 {
-    LeadSiteServer server("none");
+    kvtest::LeadSiteServer server("none");
     UseSite(server);
     Open();
     Search(QStringLiteral("中国"));
@@ -248,7 +218,7 @@ TEST_F(LeadSearch, NothingFoundSaysSoInTheCaption)
 
 TEST_F(LeadSearch, AShortPageIsFetchedSixteenTimesMoreThenTheSearchFails)
 {
-    LeadSiteServer server("short");
+    kvtest::LeadSiteServer server("short");
     UseSite(server);
     Open();
     TypeKeyword(QStringLiteral("中国"));
@@ -267,7 +237,7 @@ TEST_F(LeadSearch, AShortPageIsFetchedSixteenTimesMoreThenTheSearchFails)
 
 TEST_F(LeadSearch, ARetrySendsTheFailedRequestAgain)
 {
-    LeadSiteServer server("flaky");
+    kvtest::LeadSiteServer server("flaky");
     UseSite(server);
     Open();
     Search(QStringLiteral("中国"));
@@ -284,7 +254,7 @@ TEST_F(LeadSearch, ARetrySendsTheFailedRequestAgain)
 
 TEST_F(LeadSearch, ClosingDuringAWaitEndsItAtOnceAndShowsNothing)
 {
-    LeadSiteServer server("three", 4.0);
+    kvtest::LeadSiteServer server("three", 4.0);
     UseSite(server);
     form = Create<TFormSjSx>(nullptr);
     QPointer<TFormSjSx> guard(form);
@@ -325,7 +295,7 @@ TEST_F(LeadSearch, ClosingDuringAWaitEndsItAtOnceAndShowsNothing)
 
 TEST_F(LeadSearch, ABlankKeywordIsRefusedAndNothingIsSent)
 {
-    LeadSiteServer server("three");
+    kvtest::LeadSiteServer server("three");
     UseSite(server);
     Open();
     TypeKeyword(QStringLiteral("   "));
@@ -371,7 +341,7 @@ TEST_F(LeadSearch, ASiteThatRefusesTheConnectionFailsTheSearch)
 TEST_F(LeadSearch, AProvinceWithoutCitiesGivesNoRegion)
 {
     Exec("insert into KvT0_ChinaS (ID, Name) values (1, '测试省')");
-    LeadSiteServer server("three");
+    kvtest::LeadSiteServer server("three");
     UseSite(server);
     Open();
     ASSERT_EQ(form->CompMainAdd->Text(), QStringLiteral("测试省"));
@@ -387,7 +357,7 @@ TEST_F(LeadSearch, AProvinceWithoutCitiesGivesNoRegion)
 
 TEST_F(LeadSearch, SavingAResultAddsOneLeadAndADuplicateNothing)
 {
-    LeadSiteServer server("three");
+    kvtest::LeadSiteServer server("three");
     UseSite(server);
     Open();
     Search(QStringLiteral("中国"));
@@ -410,7 +380,7 @@ TEST_F(LeadSearch, SavingAResultAddsOneLeadAndADuplicateNothing)
 
 TEST_F(LeadSearch, SavingUsesTheShownRegionAfterTheCombosChanged)
 {
-    LeadSiteServer server("three");
+    kvtest::LeadSiteServer server("three");
     UseSite(server);
     Open();
     Search(QStringLiteral("中国"));
@@ -429,7 +399,7 @@ TEST_F(LeadSearch, SavingUsesTheShownRegionAfterTheCombosChanged)
 TEST_F(LeadSearch, SavingAllFromTheMenuSkipsSavedOnes)
 {
     Exec("insert into KvT1_SjSC (CompName, QH, Status) values ('北京华夏电子有限公司', '11-110100', 1)");
-    LeadSiteServer server("three");
+    kvtest::LeadSiteServer server("three");
     UseSite(server);
     Open();
     Search(QStringLiteral("中国"));
@@ -456,7 +426,7 @@ TEST_F(LeadSearch, SavingAllFromTheMenuSkipsSavedOnes)
 
 TEST_F(LeadSearch, TheProgressWindowShowsTheSearchBeingMade)
 {
-    LeadSiteServer server("three", 1.5);
+    kvtest::LeadSiteServer server("three", 1.5);
     UseSite(server);
     Open();
     TypeKeyword(QStringLiteral("中国"));
