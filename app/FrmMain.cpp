@@ -7,6 +7,7 @@
 #include "KvCurFuncLibs.h"
 #include "KvDataModule.h"
 #include "KvFrameBar.h"
+#include "KvFrmSjSx.h"
 #include "KvFormBuild.h"
 #include "KvFrmSkin.h"
 #include "KvMsgDlgs.h"
@@ -238,8 +239,8 @@ void TFormMain::BuildOutLookBar()
                                    open("邮件管理"));
     BtnFetion = AddPageButton(OutLookPage1, "BtnFetion", 2, QStringLiteral("飞信短信"), "MainFetion", open("飞信"));
 
-    // The lead search window comes with its own issue; until then the button is disabled.
-    KvSpeedButton2 = AddPageButton(OutLookPage2, "KvSpeedButton2", 0, QStringLiteral("商机搜寻"), "MainLeadSearch", {});
+    KvSpeedButton2 = AddPageButton(OutLookPage2, "KvSpeedButton2", 0, QStringLiteral("商机搜寻"), "MainLeadSearch",
+                                   Command([this] { KvSpeedButton2Click(this); }));
     KvSpeedButton5 = AddPageButton(OutLookPage2, "KvSpeedButton5", 1, QStringLiteral("商机资料"), "MainLeads",
                                    open("商机资料"));
     KvSpeedButton6 = AddPageButton(OutLookPage2, "KvSpeedButton6", 2, QStringLiteral("业务跟随"), "MainFollowUp",
@@ -266,7 +267,7 @@ void TFormMain::EnableCommands()
 {
     struct Command {
         TKvSpeedButton* button;
-        const char* page; // nullptr: a window that is not built yet
+        const char* page; // nullptr: a window, enabled once its button has a handler
         int toolButton;   // -1: none
         const char* menuItem;
     };
@@ -282,7 +283,8 @@ void TFormMain::EnableCommands()
     if (!TKvProgConfig::RunAccountDialog)
         disabledItems.push_back(QStringLiteral("N10"));
     for (const Command& c : commands) {
-        const bool enabled = c.page && KvCurFuncLibs::ModuleFrameAvailable(QString::fromUtf8(c.page));
+        const bool enabled =
+            c.page ? KvCurFuncLibs::ModuleFrameAvailable(QString::fromUtf8(c.page)) : bool(c.button->OnClick);
         c.button->SetEnabled(enabled);
         if (c.toolButton >= 0)
             KvToolBar1->Buttons().GetItem(c.toolButton)->SetEnabled(enabled);
@@ -335,6 +337,12 @@ void TFormMain::FormKeyDown(TObject*, unsigned short& key, TShiftState)
     const int active = KvFrameBar1->ActiveIndex();
     const TKvFrame* page = active >= 0 ? KvFrameBar1->GetFrame(active) : nullptr;
     KvCurFuncLibs::ShowHelp(page ? page->Caption() : QString());
+}
+
+void TFormMain::KvSpeedButton2Click(TObject*)
+{
+    std::unique_ptr<TFormSjSx> form(Create<TFormSjSx>(this));
+    form->ShowModal();
 }
 
 void TFormMain::N3Click(TObject*)

@@ -55,6 +55,7 @@ public:
     void FormCreate(TObject* sender);
     void FormClose(TObject* sender, TCloseAction& action);
     void FormKeyDown(TObject* sender, unsigned short& key, TShiftState shift);
+    void KvSpeedButton2Click(TObject* sender); // "商机搜寻": the lead search window, modal
     void N3Click(TObject* sender);   // "系统锁定"
     void N5Click(TObject* sender);   // "备份数据库"
     void N11Click(TObject* sender);  // "收缩数据库"

@@ -1,6 +1,7 @@
 #include "KvPageClasses.h"
 
 #include "KvCurFuncLibs.h"
+#include "KvSjInfo.h"
 
 void RegisterPageClasses()
 {
@@ -8,4 +9,5 @@ void RegisterPageClasses()
     //   KvCurFuncLibs::RegisterFrameClass("TFramGdQuery",
     //       {[](TComponent* owner) { return new TFramGdQuery(owner); },
     //        [](TKvFrame* page) { static_cast<TFramGdQuery*>(page)->SetFeedbackMode(); }});
+    KvCurFuncLibs::RegisterFrameClass("TFrameSjInfo", {[](TComponent* owner) { return new TFrameSjInfo(owner); }, {}});
 }

@@ -5,3 +5,5 @@ target_sources(kvapp_windows PRIVATE KvCurFuncLibsForms.cpp KvAppPictures.cpp Kv
   KvFrmAbout.cpp KvFrmHelp.cpp FrmMain.cpp KvPageClasses.cpp ${CMAKE_SOURCE_DIR}/resources/app/app.qrc)
 target_link_libraries(kvapp_windows PUBLIC kvapp kvcontrols)
 target_link_libraries(KvQuillmate PRIVATE kvapp_windows)
+# The lead database page, the lead search window with its form post, and the progress window.
+target_sources(kvapp_windows PRIVATE KvHttpPostData.cpp KvFrmProgress.cpp KvFrmSjSx.cpp KvSjInfo.cpp)

@@ -173,13 +173,15 @@ TEST_F(FrmMain, TheMailPageNeedsAnAccount)
 TEST_F(FrmMain, CommandsOfPagesNotBuiltAreDisabled)
 {
     TFormMain* main = OpenMain();
-    for (TKvSpeedButton* b : {main->KvSpeedButton1, main->KvSpeedButton3, main->BtnFetion, main->KvSpeedButton2,
-                              main->KvSpeedButton5, main->KvSpeedButton6, main->KvSpeedButton7, main->KvSpeedButton4,
+    for (TKvSpeedButton* b : {main->KvSpeedButton1, main->KvSpeedButton3, main->BtnFetion, main->KvSpeedButton5, main->KvSpeedButton6, main->KvSpeedButton7, main->KvSpeedButton4,
                               main->KvSpeedButton11, main->KvSpeedButton8, main->KvSpeedButton9, main->KvSpeedButton10})
         EXPECT_FALSE(b->Enabled()) << b->Name().toStdString();
-    for (const char* item : {"N18", "N20", "N23", "N24", "N31", "N33", "Bug1", "N40"})
+    for (const char* item : {"N20", "N23", "N24", "N31", "N33", "Bug1", "N40"})
         EXPECT_FALSE(MenuItemEnabled(main, item)) << item;
-    for (const char* item : {"N2", "N3", "N11", "N5", "N8", "N37", "N38", "N39", "N42"})
+    // The lead search is a window, not a page: always there.
+    EXPECT_TRUE(main->KvSpeedButton2->Enabled());
+    EXPECT_TRUE(main->KvToolBar1->Buttons().GetItem(4)->Enabled());
+    for (const char* item : {"N18", "N2", "N3", "N11", "N5", "N8", "N37", "N38", "N39", "N42"})
         EXPECT_TRUE(MenuItemEnabled(main, item)) << item;
     EXPECT_FALSE(main->KvToolBar1->Buttons().GetItem(0)->Enabled());
     EXPECT_TRUE(main->KvToolBar1->Buttons().GetItem(9)->Enabled());
@@ -196,8 +198,8 @@ TEST_F(FrmMain, RegisteredPagesOpenFromTheirButtonsAndMenuItems)
     TFormMain* main = OpenMain();
     EXPECT_TRUE(main->KvSpeedButton1->Enabled());
     EXPECT_TRUE(MenuItemEnabled(main, "N23"));
-    EXPECT_FALSE(main->KvSpeedButton2->Enabled()); // the lead search window comes later
-    EXPECT_FALSE(main->KvSpeedButton10->Enabled()); // and so does the feedback mail
+    EXPECT_TRUE(main->KvSpeedButton2->Enabled());
+    EXPECT_FALSE(main->KvSpeedButton10->Enabled()); // the feedback mail comes later
     main->KvOutLookBar1->SetActivePageIndex(0);
     kvtest::MouseClick(main->KvSpeedButton1, TPoint(40, 20));
     main->MenuItem("N23")->Click();

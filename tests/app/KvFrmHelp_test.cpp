@@ -13,7 +13,10 @@
 #include "KvCurFuncLibs.h"
 #include "KvFrameBar.h"
 #include "KvFrmHelp.h"
+#include "KvFrmSjSx.h"
+#include "KvOutLookBar.h"
 #include "KvSkinWebBrowser.h"
+#include "KvSpeedButton.h"
 #include "WebEngineHost.h"
 
 namespace fs = std::filesystem;
@@ -92,6 +95,24 @@ TEST_F(FrmHelp, F1OverTheFeedbackPageShowsTheTopicWithTheByteA7)
     EXPECT_EQ(PressF1(main), QStringLiteral("客户反馈"));
     EXPECT_EQ(TFrmHelp::Instance()->Topic(), "i\xA7" "a.htm");
     EXPECT_EQ(TFrmHelp::Instance()->Browser1->Browser()->LocationURL(), QStringLiteral("kvhelp://help/i%A7a.htm"));
+}
+
+TEST_F(FrmHelp, F1InTheLeadSearchWindowShowsTheLeadSearchTopic)
+{
+    QString title;
+    std::string topic;
+    kvtest::ModalScript script;
+    script.On<TFormSjSx>([&](TFormSjSx* search) {
+        kvtest::Key(search, Qt::Key_F1);
+        title = ShownTitle();
+        topic = TFrmHelp::Instance() ? TFrmHelp::Instance()->Topic() : std::string();
+        search->Close();
+    });
+    main->KvOutLookBar1->SetActivePageIndex(1);
+    TKvSpeedButton* button = main->KvSpeedButton2;
+    script.Run([&] { kvtest::MouseClick(button, TPoint(button->Width() / 2, button->Height() / 2)); });
+    EXPECT_EQ(title, QStringLiteral("商机搜索"));
+    EXPECT_EQ(topic, "eiuenn.htm");
 }
 
 TEST_F(FrmHelp, TheWindowIsReusedAndItsLinksLeadToOtherTopics)

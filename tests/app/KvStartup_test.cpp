@@ -1,10 +1,15 @@
 // The whole program, started from a fresh program folder on an X display of the test's own and driven with real
-// keys and clicks: the password prompt, the main window, help, the lock and the way out. Screenshots of each step
-// are kept under the build's test-output folder.
+// keys and clicks: the password prompt, the main window, help, the lock and the way out, and a lead found on a
+// yellow-pages site of our own, saved and listed on the lead page. Screenshots of each step are kept under the
+// build's test-output folder.
+#include <QImage>
+
 #include "KvConfig.h"
+#include "KvLeadSiteServer.h"
 #include "KvSecrets.h"
 #include "KvTestSupport.h"
 #include "KvXdo.h"
+#include "LiteConnection.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -26,18 +31,22 @@ protected:
         fs::create_directories(kvtest::BinaryDir() + "/test-output");
     }
 
-    void Start()
+    void Start(std::map<std::string, std::string> env = {})
     {
         // In the sanitizer build the program is checked for address errors and undefined behaviour but not for
         // leaks: Mesa's software GL driver, which its GL context loads and unloads again, leaves a block behind
         // that LeakSanitizer can neither trace nor name once the driver is gone. The unit tests check our leaks.
         const char* asan = std::getenv("ASAN_OPTIONS");
-        program = std::make_unique<kvtest::ChildProcess>(
-            std::vector<std::string>{dir.File("KvQuillmate")},
-            std::map<std::string, std::string>{{"DISPLAY", xvfb.Display()},
-                                               {"QT_QPA_PLATFORM", "xcb"},
-                                               {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"}},
-            dir.File("program.log"));
+        env.insert({{"DISPLAY", xvfb.Display()},
+                    {"QT_QPA_PLATFORM", "xcb"},
+                    {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"}});
+        program = std::make_unique<kvtest::ChildProcess>(std::vector<std::string>{dir.File("KvQuillmate")}, env,
+                                                         dir.File("program.log"));
+    }
+
+    static QString ShotPath(const std::string& name)
+    {
+        return QString::fromStdString(kvtest::BinaryDir() + "/test-output/quillmate-" + name + ".png");
     }
 
     void Shot(const std::string& name)
@@ -159,4 +168,64 @@ TEST_F(Quillmate, CancellingThePromptEndsTheProgramWithoutAMainWindow)
     EXPECT_EQ(program->Wait(), 0) << kvtest::ReadFile(dir.File("program.log"));
     EXPECT_TRUE(x.Windows(kMain, false).empty());
     ExpectSettingsWritten();
+}
+
+TEST_F(Quillmate, ALeadFoundBySearchIsSavedAndShownOnTheLeadPage)
+{
+    kvtest::LeadSiteServer site("three");
+    Start({{"QUILLMATE_LEAD_SITE", site.Site()}});
+    const std::string prompt = x.WaitForWindow(kPrompt);
+    ASSERT_FALSE(prompt.empty()) << kvtest::ReadFile(dir.File("program.log"));
+    EnterPassword(prompt, "4629");
+    const std::string main = x.WaitForWindow(kMain);
+    ASSERT_FALSE(main.empty());
+    x.Raise(main);
+    ClickIn(main, 220, 71); // "商机资料库"
+    Shot("lead-1-page");
+    ClickIn(main, 172, 71); // "商机搜寻"
+    const std::string search = x.WaitForWindow("^商机搜寻$");
+    ASSERT_FALSE(search.empty());
+    ClickIn(search, 130, 47); // the keyword
+    x.Type("abc");
+    ClickIn(search, 528, 47); // "搜索"
+    const std::string shown = x.WaitForWindow("返回123项$");
+    ASSERT_FALSE(shown.empty());
+    Shot("lead-2-search");
+    ClickIn(search, 100, 95); // the first company
+    ClickIn(search, 648, 47); // "收藏"
+    const std::string box = x.WaitForWindow("^消息$");
+    ASSERT_FALSE(box.empty());
+    Shot("lead-3-saved");
+    x.Focus(box);
+    x.Key("Return");
+    EXPECT_TRUE(x.WaitUntilGone("^消息$"));
+    ClickIn(search, 659, 7); // close
+    EXPECT_TRUE(x.WaitUntilGone("^商机搜寻"));
+
+    // The lead page, refreshed, lists the saved lead as its current row.
+    x.Raise(main);
+    const QString before = ShotPath("lead-4-page-before");
+    ASSERT_TRUE(x.Screenshot(before.toStdString()));
+    ClickIn(main, 408, 134); // the page's "刷新"
+    Shot("lead-5-page-after");
+    const QPoint firstRow = [&] {
+        const kvtest::XWindowGeometry g = x.Geometry(main);
+        return QPoint(g.x + 409, g.y + 292);
+    }();
+    EXPECT_NE(QImage(before).pixel(firstRow), QImage(ShotPath("lead-5-page-after")).pixel(firstRow));
+
+    ClickIn(main, 368, 71); // "退出"
+    EXPECT_EQ(program->Wait(), 0) << kvtest::ReadFile(dir.File("program.log"));
+    TLiteConnection db;
+    db.ClientLibrary = dir.File("libKvDbEngine.so");
+    db.Database = dir.File("KvUseData.DB");
+    db.Password = KvSecrets::DatabaseKey();
+    db.Connect();
+    TLiteStatement leads(db, "select CompName, Address, Yb, PhoneNum, QH, Status from KvT1_SjSC");
+    ASSERT_TRUE(leads.Step());
+    EXPECT_EQ(std::get<std::string>(leads.Column(0)), "北京中国贸易有限公司");
+    EXPECT_EQ(std::get<std::string>(leads.Column(4)), "11-110100");
+    EXPECT_EQ(std::get<std::int64_t>(leads.Column(5)), 0);
+    EXPECT_FALSE(leads.Step());
+    EXPECT_EQ(site.RequestLines(), std::vector<std::string>{"POST /search.asp HTTP/1.1"});
 }
