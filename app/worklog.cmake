@@ -1,2 +1,7 @@
 # The work log's stored message (the stand-alone builder and its unpacking): headless, QtCore at most.
 target_sources(kvapp PRIVATE KvCurFuncLibsMime.cpp KvWorkLogEntry.cpp)
+
+# The work-log and accounts pages and the work-log editor, on the skinned controls.
+kv_folder_library(kvapp_worklog)
+target_sources(kvapp_worklog PRIVATE FrameZW.cpp)
+target_link_libraries(kvapp_worklog PUBLIC kvapp kvskin kvcontrols)
