@@ -10,8 +10,15 @@
 #include "KvMailNames.h"
 #include "KvTextRoutines.h"
 
+#include <QDir>
 #include <QString>
 #include <QUrl>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <mutex>
@@ -213,6 +220,12 @@ void RewriteReferences(TKvWorkLogBody& body, const std::string& folder)
             if (std::string_view(reference.tag) == "body") body.BackgroundFile = file;
         }
     }
+    // The text is UTF-8 now, whatever the message's charset was.
+    for (THtmlNode* meta : parser.Elements.Tags("meta")) {
+        if (meta->HasAttribute("charset")) meta->SetAttribute("charset", "utf-8");
+        if (kv::SameTextAscii(kv::TrimBlanks(meta->GetAttribute("http-equiv")), "content-type"))
+            meta->SetAttribute("content", "text/html; charset=utf-8");
+    }
     for (THtmlNode* sound : parser.Elements.Tags("bgsound")) {
         bool isCid = false;
         const std::string file = CidTarget(body, folder, sound->GetAttribute("src"), isCid);
@@ -230,6 +243,21 @@ namespace KvWorkLogEntry {
 std::string UnpackedName(std::string_view contentId, std::string_view fileName)
 {
     return KvMailNames::TextDigest(contentId) + "_" + (fileName.empty() ? std::string() : KvMailNames::SafeBareName(fileName));
+}
+
+std::string PrivateTempFolder()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string folder = runtime && runtime[0] == '/'
+                                   ? std::string(runtime) + "/Quillmate"
+                                   : QDir::tempPath().toStdString() + "/Quillmate-" + std::to_string(getuid());
+    if (!kv::CreateFolders(folder, kv::kPrivateFolderMode))
+        throw Exception("无法创建临时文件夹“" + folder + "”：" + std::strerror(errno));
+    struct stat info {};
+    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
+        (info.st_mode & 077) != 0)
+        throw Exception("临时文件夹“" + folder + "”不是本用户专用的文件夹");
+    return folder;
 }
 
 TKvWorkLogBody UnpackParts(std::string_view message, const std::string& folder)

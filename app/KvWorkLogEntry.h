@@ -20,6 +20,11 @@ namespace KvWorkLogEntry {
 // The bare name an unpacked part gets: the upper-case MD5 digits of its content id, "_" and its file name.
 std::string UnpackedName(std::string_view contentId, std::string_view fileName);
 
+// The user's own temporary folder of the page's preview (made 0700 when missing): $XDG_RUNTIME_DIR/Quillmate, else
+// Quillmate-<uid> in the system's temporary folder. Raises Exception when it cannot be made or is not the user's
+// alone (another owner, a link, open to others).
+std::string PrivateTempFolder();
+
 // Unpacks the parts of the message into the folder (each written anew, through a temporary file renamed over) and
 // answers the body: the HTML part, else the plain text shown as HTML, else the top part. Each "cid:" reference of
 // img, body, table, td and embed points at its file; a bgsound's source is emptied and its file becomes the music.

@@ -3,5 +3,5 @@ target_sources(kvapp PRIVATE KvCurFuncLibsMime.cpp KvWorkLogEntry.cpp)
 
 # The work-log and accounts pages and the work-log editor, on the skinned controls.
 kv_folder_library(kvapp_worklog)
-target_sources(kvapp_worklog PRIVATE FrameZW.cpp)
+target_sources(kvapp_worklog PRIVATE FrameZW.cpp FrameRz.cpp KvFrmWriteWorkLog.cpp)
 target_link_libraries(kvapp_worklog PUBLIC kvapp kvskin kvcontrols)

@@ -1,6 +1,6 @@
 // The stand-alone HTML message of the work log: its header, its part tree, the pictures, background and music it
 // carries, and a body that comes back whole through a MIME parser.
-#include <gmime/gmime.h>
+#include "KvMimeTreeTest.h"
 
 #include "KvCurFuncLibs.h"
 #include "KvMailNames.h"
@@ -23,40 +23,6 @@ namespace {
 std::string Fixture(const std::string& name)
 {
     return kvtest::ReadFile(kvtest::SourceDir() + "/tests/app/data/mail/" + name);
-}
-
-// One line per part, indented by depth: "type/subtype encoding charset <content id>".
-void DumpTree(GMimeObject* part, int depth, std::vector<std::string>& out)
-{
-    GMimeContentType* type = g_mime_object_get_content_type(part);
-    std::string line(static_cast<std::size_t>(depth) * 2, ' ');
-    char* mime = g_mime_content_type_get_mime_type(type);
-    line += mime;
-    g_free(mime);
-    if (GMIME_IS_PART(part)) {
-        line += std::string(" ") + g_mime_content_encoding_to_string(g_mime_part_get_content_encoding(GMIME_PART(part)));
-        if (const char* charset = g_mime_object_get_content_type_parameter(part, "charset"))
-            line += std::string(" ") + charset;
-        if (const char* id = g_mime_object_get_content_id(part)) line += std::string(" <") + id + ">";
-    }
-    out.push_back(line);
-    if (GMIME_IS_MULTIPART(part))
-        for (int i = 0; i < g_mime_multipart_get_count(GMIME_MULTIPART(part)); ++i)
-            DumpTree(g_mime_multipart_get_part(GMIME_MULTIPART(part), i), depth + 1, out);
-}
-
-std::vector<std::string> PartTree(const std::string& message)
-{
-    g_mime_init();
-    GMimeStream* stream = g_mime_stream_mem_new_with_buffer(message.data(), message.size());
-    GMimeParser* parser = g_mime_parser_new_with_stream(stream);
-    GMimeMessage* parsed = g_mime_parser_construct_message(parser, nullptr);
-    std::vector<std::string> tree;
-    if (parsed) DumpTree(g_mime_message_get_mime_part(parsed), 0, tree);
-    if (parsed) g_object_unref(parsed);
-    g_object_unref(parser);
-    g_object_unref(stream);
-    return tree;
 }
 
 std::vector<std::string> HeaderLines(const std::string& message)
@@ -146,7 +112,7 @@ TEST_F(StandAloneMessage, PartTreeWithMusicBackgroundAndOnePicture)
 {
     const std::string id = KvMailNames::TextDigest(Path("pic1.png"));
     const std::string charset = "GB18030";
-    EXPECT_THAT(PartTree(Build(Path("song.mp3"), Path("bg.gif"))),
+    EXPECT_THAT(kvtest::PartTree(Build(Path("song.mp3"), Path("bg.gif"))),
                 ElementsAre("Multipart/Mixed",
                             "  Multipart/related",
                             "    Multipart/alternative",
@@ -159,7 +125,7 @@ TEST_F(StandAloneMessage, PartTreeWithMusicBackgroundAndOnePicture)
 
 TEST_F(StandAloneMessage, PartTreeWithoutMusicOrBackground)
 {
-    EXPECT_THAT(PartTree(Build("", "")),
+    EXPECT_THAT(kvtest::PartTree(Build("", "")),
                 ElementsAre("Multipart/Mixed", "  Multipart/related", "    Multipart/alternative",
                             "      text/plain base64 GB18030", "      text/html quoted-printable GB18030",
                             "    image/png base64 <" + KvMailNames::TextDigest(Path("pic1.png")) + ">"));

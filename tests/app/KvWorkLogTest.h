@@ -109,6 +109,8 @@ private:
 // Moves the mouse onto the point and clicks there, as a user's hand does (controls that track the mouse see it come).
 inline void MoveAndClick(TControl* control, const TPoint& point)
 {
+    // The window system drops a move to where the mouse already is: it comes from a pixel away.
+    MouseMove(control, TPoint(point.x() > 0 ? point.x() - 1 : point.x() + 1, point.y()));
     MouseMove(control, point);
     MouseClick(control, point);
 }

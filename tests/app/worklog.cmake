@@ -7,3 +7,9 @@ kv_add_gtest(app_accounts_page_test SOURCES FrameZW_test.cpp KvWorkLogTest.h LIB
 if(TARGET app_accounts_page_test)
   add_dependencies(app_accounts_page_test kv_program_folder)
 endif()
+# The editor and the work-log page on the real browser engine (offscreen), all in one process.
+kv_add_gtest(app_worklog_windows_test SOURCES KvFrmWriteWorkLog_test.cpp KvWorkLogTest.h KvMimeTreeTest.h
+  LIBS kvapp_worklog kv_test_support Qt6::Test ONE_PROCESS)
+if(TARGET app_worklog_windows_test)
+  add_dependencies(app_worklog_windows_test kv_program_folder)
+endif()
