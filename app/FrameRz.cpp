@@ -129,6 +129,7 @@ void TFrameWorkLog::BuildControls()
     KvDbGridEh1->Columns().Add("subject", QStringLiteral("主题"), 300);
     KvSplitter2 = AddControl<TKvSplitter>(this, KvPanel2, "KvSplitter2", Bounds(0, 100, 561, 4));
     KvSplitter2->SetAlign(alTop);
+    KvSplitter2->SetHeight(4); // a splitter starts out aligned to the left, as tall as its parent
     KvPanel3 = AddControl<TKvPanel>(this, KvPanel2, "KvPanel3", Bounds(0, 104, 561, 26));
     KvPanel3->SetAlign(alTop);
     KvLabel4 = AddControl<TKvLabel>(this, KvPanel3, "KvLabel4", Bounds(8, 5, 90, 17));
@@ -269,13 +270,12 @@ void TFrameWorkLog::KvToolBar1Buttons1Click(TObject*)
     }
     QPointer<TFrameWorkLog> self(this);
     QPointer<TFrmWorkLog> editor(Create<TFrmWorkLog>(this));
-    // The entry loads at the editor's first display change, once it has a document; the wait ends with the
-    // editor's time-out, and when the page or the editor goes meanwhile.
-    editor->KvHtmlEditor1->Navigate(QStringLiteral("about:blank"));
+    // The editor opens its empty page when it goes into edit mode; the entry loads once the page is there. The
+    // wait ends with the editor's time-out, and when the page or the editor goes meanwhile.
     QElapsedTimer waited;
     waited.start();
     const qint64 limit = static_cast<qint64>(editor->KvHtmlEditor1->Timeout() * 1000);
-    while (self && editor && !editor->KvHtmlEditor1->Browser()->Document() && waited.elapsed() < limit) {
+    while (self && editor && !editor->KvHtmlEditor1->GetEmbeddedWB()->IsLoaded() && waited.elapsed() < limit) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         QThread::msleep(1);
     }

@@ -192,6 +192,7 @@ TFrmWorkLog::TFrmWorkLog(TComponent* owner) : TFormBase2(owner)
     };
     OnCreate = [this](TObject* sender) { FormCreate(sender); };
     OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
+    OnShow = [this](TObject* sender) { FormShow(sender); };
 }
 
 TFrmWorkLog::~TFrmWorkLog()
@@ -322,6 +323,13 @@ void TFrmWorkLog::FormCreate(TObject*)
     KvHtmlEditor1->SetEditMode(true);
     KvHtmlEditor1->OnDisplayChanged = [this](TObject* sender) { KvHtmlEditor1DisplayChanged(sender); };
     PlaceFontBoxes();
+}
+
+// An entry handed over once the document is there loads now, without waiting for a change of the display.
+void TFrmWorkLog::FormShow(TObject* sender)
+{
+    if (PendingBlob && !loaded_ && KvHtmlEditor1->GetEmbeddedWB()->IsLoaded())
+        KvHtmlEditor1DisplayChanged(sender);
 }
 
 void TFrmWorkLog::FormClose(TObject*, TCloseAction&)

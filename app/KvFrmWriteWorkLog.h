@@ -84,6 +84,7 @@ public:
 
     // ---- handlers
     void FormCreate(TObject* sender);
+    void FormShow(TObject* sender);
     void FormClose(TObject* sender, TCloseAction& action);
     void SaveAndCloseClick(TObject* sender);
     void SaveAsClick(TObject* sender);

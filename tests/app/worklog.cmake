@@ -9,7 +9,7 @@ if(TARGET app_accounts_page_test)
 endif()
 # The editor and the work-log page on the real browser engine (offscreen), all in one process.
 kv_add_gtest(app_worklog_windows_test SOURCES KvFrmWriteWorkLog_test.cpp KvWorkLogTest.h KvMimeTreeTest.h
-  LIBS kvapp_worklog kv_test_support Qt6::Test ONE_PROCESS)
+  FrameRz_test.cpp LIBS kvapp_worklog kv_test_support Qt6::Test ONE_PROCESS)
 if(TARGET app_worklog_windows_test)
   add_dependencies(app_worklog_windows_test kv_program_folder)
 endif()
