@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "DataSource.h"
+#include "KvCurFuncLibs.h"
 #include "KvDataModule.h"
 #include "KvEdits.h"
 #include "KvFiles.h"
@@ -26,12 +27,6 @@
 #include <cstdio>
 
 namespace {
-
-bool AskYesNo(const QString& message)
-{
-    return MsgBox(message, QStringLiteral("询问"), mtConfirmation, {mbYes, mbNo}) == mrYes;
-}
-void ShowErrorBox(const QString& message) { MsgBox(message, QStringLiteral("错误"), mtError, {mbOK}); }
 
 // The tool bar: caption, picture of the data module's image list and handler.
 struct TToolRow {
@@ -146,6 +141,7 @@ void TFrameWorkLog::BuildToolBar()
 {
     KvToolBar1->SetShowBtnCaption(true);
     KvToolBar1->SetGlyLayout(Kv_LayLeft);
+    KvToolBar1->SetImageList(KvDModule->ImageList1.get());
     for (const TToolRow& row : kToolButtons) {
         TKvToolButton* button = KvToolBar1->Buttons().Add();
         button->SetCaption(QString::fromUtf8(row.caption));
@@ -265,7 +261,7 @@ void TFrameWorkLog::KvToolBar1Buttons0Click(TObject*)
 void TFrameWorkLog::KvToolBar1Buttons1Click(TObject*)
 {
     if (QueryWorkLog->IsEmpty()) {
-        ShowErrorBox(QStringLiteral("没有任何可供编辑的数据信息"));
+        KvCurFuncLibs::ShowErrorBox(QStringLiteral("没有任何可供编辑的数据信息"));
         return;
     }
     QPointer<TFrameWorkLog> self(this);
@@ -299,9 +295,9 @@ void TFrameWorkLog::KvToolBar1Buttons1Click(TObject*)
 void TFrameWorkLog::KvToolBar1Buttons2Click(TObject*)
 {
     if (QueryWorkLog->IsEmpty()) {
-        ShowErrorBox(QStringLiteral("没有任何可删除的数据信息"));
+        KvCurFuncLibs::ShowErrorBox(QStringLiteral("没有任何可删除的数据信息"));
         return;
     }
-    if (AskYesNo(QStringLiteral("确实要删除本条记录吗？")))
+    if (KvCurFuncLibs::AskYesNo(QStringLiteral("确实要删除本条记录吗？")))
         QueryWorkLog->Delete();
 }

@@ -2,6 +2,7 @@
 
 #include "DataSource.h"
 #include "KvCheckBox.h"
+#include "KvCurFuncLibs.h"
 #include "KvDataModule.h"
 #include "KvEdits.h"
 #include "KvFormBuild.h"
@@ -20,11 +21,6 @@ namespace {
 const QString kNotice = QStringLiteral("消息");
 
 void ShowNotice(const QString& message) { MsgBox(message, kNotice, mtInformation, {mbOK}); }
-bool AskYesNo(const QString& message)
-{
-    return MsgBox(message, QStringLiteral("询问"), mtConfirmation, {mbYes, mbNo}) == mrYes;
-}
-void ShowErrorBox(const QString& message) { MsgBox(message, QStringLiteral("错误"), mtError, {mbOK}); }
 
 QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
@@ -117,6 +113,7 @@ void TFramZw::BuildToolBar()
 {
     KvToolBar1->SetShowBtnCaption(true);
     KvToolBar1->SetGlyLayout(Kv_LayLeft);
+    KvToolBar1->SetImageList(KvDModule->ImageList1.get());
     for (const TToolRow& row : kToolButtons) {
         TKvToolButton* button = KvToolBar1->Buttons().Add();
         button->SetToolStyle(row.style);
@@ -183,7 +180,7 @@ void TFramZw::KvToolBar1Buttons1Click(TObject*)
         return;
     }
     const QString source = Text(UniQuery1->FieldByName("Source").AsString());
-    if (AskYesNo(QStringLiteral("确实要删除 “") + source + QStringLiteral("” 的款项吗？"))) {
+    if (KvCurFuncLibs::AskYesNo(QStringLiteral("确实要删除 “") + source + QStringLiteral("” 的款项吗？"))) {
         UniQuery1->Delete();
         // Deleting an appended row only drops it; the editor shows the row that is current now.
         if (!UniQuery1->IsEmpty())
@@ -237,7 +234,7 @@ void TFramZw::KvToolBar1Buttons6Click(TObject*)
         KvDModule->DbConnection.ExecuteDirect("update KVT1_ZW set GiveToComp=?", {SqlValue(std::int64_t(1))});
         UniQuery1->Refresh();
     } catch (const std::exception& e) {
-        ShowErrorBox(QStringLiteral("执行操作发生错误：") + QString::fromUtf8(e.what()));
+        KvCurFuncLibs::ShowErrorBox(QStringLiteral("执行操作发生错误：") + QString::fromUtf8(e.what()));
         return;
     }
     // The refresh dropped an appended row; the editor shows the current row as it is now, so a later save does not

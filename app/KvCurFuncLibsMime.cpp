@@ -3,19 +3,7 @@
 #include "KvCurFuncLibs.h"
 
 #include "Exception.h"
-
-#include <cstdlib>
-
-namespace {
-
-// The fixed sender until the build settings carry it: the environment, else the build's default.
-std::string FixedSender()
-{
-    const char* value = std::getenv("QUILLMATE_FIXED_SENDER");
-    return value && *value ? std::string(value) : std::string("worklog@example.org");
-}
-
-}  // namespace
+#include "KvBuildSettings.h"
 
 namespace KvCurFuncLibs {
 
@@ -30,7 +18,7 @@ TKvMailBuilder StandAloneBuilder(TKvMailClock clock)
 TKvMessageHeader StandAloneHeader()
 {
     TKvMessageHeader header;
-    header.From = FixedSender();
+    header.From = KvBuildSettings::FixedSender();
     header.Mailer = kStandAloneMailer;
     header.CustomLines = {"Content-Transfer-Encoding: 8Bit"};
     return header;

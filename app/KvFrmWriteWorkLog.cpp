@@ -1,7 +1,7 @@
 #include "KvFrmWriteWorkLog.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QFontDatabase>
 #include <QScopeGuard>
 #include <QUrl>
@@ -9,11 +9,14 @@
 #include "Exception.h"
 #include "FrameRz.h"
 #include "KvCurFuncLibs.h"
+#include "Dialogs.h"
 #include "KvDataModule.h"
 #include "KvDialogs.h"
 #include "KvEdits.h"
 #include "KvFiles.h"
 #include "KvFormBuild.h"
+#include "ImgList.h"
+#include "KvFrmGetMails.h"
 #include "KvHtmlEditor.h"
 #include "KvHtmlParser.h"
 #include "KvLabel.h"
@@ -25,6 +28,7 @@
 #include "KvToolBar.h"
 #include "KvWorkLogEntry.h"
 #include "Menus.h"
+#include "MusicPlayer.h"
 #include "SysUtils.h"
 #include "UniQuery.h"
 
@@ -32,24 +36,10 @@
 
 const QString TFrmWorkLog::kMusicFilter =
     QStringLiteral("所有支持音乐文件|*.mp3;*.wmv;*.wma;*.rm;*.mid|mp3文件|*.mp3|wmv文件|*.wmv|wma文件|*.wma|rm文件|*.rm|mid文件|*.mid");
-const QString TFrmWorkLog::kPictureFilter =
-    QStringLiteral("所有图片文件|*.jpg;*.jpeg;*.gif;*.png;*.bmp|JPEG图片|*.jpg;*.jpeg|GIF图片|*.gif|PNG图片|*.png|位图|*.bmp");
 const QString TFrmWorkLog::kSaveFilter = QStringLiteral("富文本文件|*.mht");
 
 namespace {
 
-void ShowErrorBox(const QString& message) { MsgBox(message, QStringLiteral("错误"), mtError, {mbOK}); }
-
-// A filter of the platform's file dialogs ("name|*.a;*.b|...") as the file chooser takes it ("name (*.a *.b);;...").
-QString ChooserFilter(const QString& filter)
-{
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList entries;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        entries << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
-                       QLatin1Char(')');
-    return entries.join(QStringLiteral(";;"));
-}
 
 // The menus: level, caption and handler.
 struct TMenuRow {
@@ -175,21 +165,16 @@ TEditorBody EditorBody(const std::string& html)
 
 } // namespace
 
-TFrmWorkLog::TFrmWorkLog(TComponent* owner) : TFormBase2(owner)
+TFrmWorkLog::TFrmWorkLog(TComponent* owner) : TFormBase2(owner), MusicPlayer(std::make_unique<TMusicPlayer>())
 {
+    KvInitMailResources();
     SetName(QStringLiteral("FrmWorkLog"));
     SetCaption(QStringLiteral("工作日志编辑"));
-    SetClientSize(753, 446);
+    SetClientSize(753, 446 + kDesignedFrameHeight);
     Position = poMainFormCenter;
     BuildMenu();
     BuildControls();
     BuildFormatBar();
-    AskOpenFile = [this](const QString& caption, const QString& filter) {
-        return QFileDialog::getOpenFileName(this, caption, QString(), ChooserFilter(filter));
-    };
-    AskSaveFile = [this](const QString& filter) {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("另存为"), QString(), ChooserFilter(filter));
-    };
     OnCreate = [this](TObject* sender) { FormCreate(sender); };
     OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
     OnShow = [this](TObject* sender) { FormShow(sender); };
@@ -267,8 +252,18 @@ void TFrmWorkLog::BuildControls()
 
 void TFrmWorkLog::BuildFormatBar()
 {
+    // The compose window's format bar pictures, one per position.
+    static TImageList glyphs = [] {
+        TImageList list(16, 16);
+        const QImage strip(QStringLiteral(":/mail/FormatBar.png"));
+        for (int cell = 0; cell * 16 < strip.width(); ++cell)
+            list.AddImage(strip.copy(cell * 16, 0, 16, 16));
+        return list;
+    }();
+    KvToolBar2->SetImageList(&glyphs);
     for (const TFormatRow& row : kFormatRows) {
         TKvToolButton* button = KvToolBar2->Buttons().Add();
+        button->SetImageIndex(row.action == faNone || row.action == faSeparator ? -1 : KvToolBar2->Buttons().Count() - 1);
         button->SetName(QString::fromLatin1(row.name));
         button->SetHint(QString::fromUtf8(row.hint));
         if (row.action == faSeparator) {
@@ -490,11 +485,11 @@ void TFrmWorkLog::ExitClick(TObject*) { Close(); }
 
 void TFrmWorkLog::InsertBackgroundClick(TObject*)
 {
-    const QString file = AskOpenFile(QStringLiteral("插入背景"), kPictureFilter);
-    if (file.isEmpty())
+    TOpenPictureDialog dialog(this);
+    if (!dialog.Execute())
         return;
-    BackgroundFile = file;
-    KvHtmlEditor1->SetBackground(file);
+    BackgroundFile = dialog.FileName;
+    KvHtmlEditor1->SetBackground(BackgroundFile);
 }
 
 void TFrmWorkLog::ClearBackgroundClick(TObject*)
@@ -505,11 +500,12 @@ void TFrmWorkLog::ClearBackgroundClick(TObject*)
 
 void TFrmWorkLog::InsertMusicClick(TObject*)
 {
-    const QString file = AskOpenFile(QStringLiteral("插入音乐"), kMusicFilter);
-    if (file.isEmpty())
+    TOpenDialog dialog(this);
+    dialog.Filter = kMusicFilter;
+    if (!dialog.Execute())
         return;
-    MusicFile = file;
-    PlayMusic(file);
+    MusicFile = dialog.FileName;
+    PlayMusic(MusicFile);
 }
 
 void TFrmWorkLog::ClearMusicClick(TObject*)
@@ -520,8 +516,12 @@ void TFrmWorkLog::ClearMusicClick(TObject*)
 
 void TFrmWorkLog::NormalPictureClick(TObject*) { KvHtmlEditor1->ShowImageDialog(); }
 
-void TFrmWorkLog::PlayMusic(const QString&) { musicPlaying_ = true; }
-void TFrmWorkLog::StopMusic() { musicPlaying_ = false; }
+void TFrmWorkLog::PlayMusic(const QString& file) { MusicPlayer->Play(file); }
+void TFrmWorkLog::StopMusic()
+{
+    if (MusicPlayer)
+        MusicPlayer->Stop();
+}
 
 // ---- saving and loading
 
@@ -540,18 +540,18 @@ bool TFrmWorkLog::SaveEntry()
 {
     const QString weather = EdtWether->Text(), subject = EdtSubject->Text();
     if (weather.trimmed().isEmpty()) {
-        ShowErrorBox(QStringLiteral("请指定一个天气心情"));
+        KvCurFuncLibs::ShowErrorBox(QStringLiteral("请指定一个天气心情"));
         EdtWether->SetFocus();
         return false;
     }
     if (subject.trimmed().isEmpty()) {
-        ShowErrorBox(QStringLiteral("请指定一个主题"));
+        KvCurFuncLibs::ShowErrorBox(QStringLiteral("请指定一个主题"));
         EdtSubject->SetFocus();
         return false;
     }
     // An entry whose stored body has not reached the editor yet would be saved empty.
     if (PendingBlob && !loaded_) {
-        ShowErrorBox(QStringLiteral("日志内容尚未载入编辑器，请稍后再保存"));
+        KvCurFuncLibs::ShowErrorBox(QStringLiteral("日志内容尚未载入编辑器，请稍后再保存"));
         return false;
     }
     const std::string message = BuildMessage();
@@ -574,9 +574,11 @@ bool TFrmWorkLog::SaveEntry()
 
 bool TFrmWorkLog::SaveAs()
 {
-    QString file = AskSaveFile(kSaveFilter);
-    if (file.isEmpty())
+    TSaveDialog dialog(this);
+    dialog.Filter = kSaveFilter;
+    if (!dialog.Execute() || dialog.FileName.isEmpty())
         return false;
+    QString file = dialog.FileName;
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".mht");
     kv::WriteFileSafely(Utf8(file), BuildMessage(), 0644);

@@ -4,7 +4,7 @@
 
 #include <QString>
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,13 +23,13 @@ class TKvSkinEdit;
 class TKvToolBar;
 class TKvToolButton;
 class TMainMenu;
+class TMusicPlayer;
 class TUniQuery;
 
 class TFrmWorkLog : public TFormBase2 {
 public:
-    // The music filter of "插入音乐", as the open dialog lists it.
+    // The filters of "插入音乐" and "另存为".
     static const QString kMusicFilter;
-    static const QString kPictureFilter;
     static const QString kSaveFilter;
 
     explicit TFrmWorkLog(TComponent* owner);
@@ -60,10 +60,7 @@ public:
     TKvSkinCombobox* CmbFontSize;
     TKvHtmlEditor* KvHtmlEditor1;
     TKvMenu* KvMenu1; // block formats
-
-    // The file choosers (tests put their own in place): a file to open, a file to save as; empty when none.
-    std::function<QString(const QString& caption, const QString& filter)> AskOpenFile;
-    std::function<QString(const QString& filter)> AskSaveFile;
+    std::unique_ptr<TMusicPlayer> MusicPlayer; // plays the background music (the hidden browser of the design)
 
     // Writes the entry into its row; false when it refused (a message said why).
     bool SaveEntry();
@@ -74,7 +71,6 @@ public:
     // Unpacks the stored message into the temporary folder and puts it into the editor.
     void LoadEntry(const std::string& message);
     bool Loaded() const { return loaded_; }
-    bool MusicPlaying() const { return musicPlaying_; }
 
     // The block format a menu caption names: cut before its first "(", without its "&".
     static QString BlockFormatName(const QString& caption);
@@ -115,5 +111,4 @@ private:
 
     bool loaded_ = false;
     bool updating_ = false;
-    bool musicPlaying_ = false;
 };

@@ -1,5 +1,7 @@
 #include "KvPageClasses.h"
 
+#include "FrameRz.h"
+#include "FrameZW.h"
 #include "KvCurFuncLibs.h"
 
 void RegisterPageClasses()
@@ -8,4 +10,6 @@ void RegisterPageClasses()
     //   KvCurFuncLibs::RegisterFrameClass("TFramGdQuery",
     //       {[](TComponent* owner) { return new TFramGdQuery(owner); },
     //        [](TKvFrame* page) { static_cast<TFramGdQuery*>(page)->SetFeedbackMode(); }});
+    KvCurFuncLibs::RegisterFrameClass("TFrameWorkLog", {[](TComponent* owner) { return new TFrameWorkLog(owner); }, {}});
+    KvCurFuncLibs::RegisterFrameClass("TFramZw", {[](TComponent* owner) { return new TFramZw(owner); }, {}});
 }

@@ -289,6 +289,7 @@ TEST_F(WorkLogPage, NewEntrySavedShowsInTheGrid)
     EXPECT_TRUE(kvtest::WaitFor([this] {
         return page->KvWebBrowser1->Browser()->Document()->BodyText().contains("a new day");
     }));
+    kvtest::Pump(500); // the view paints what it shows a moment after the page has it
     kvtest::RenderToPng(page, "worklog-page");
 }
 

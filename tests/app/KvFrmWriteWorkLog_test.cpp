@@ -11,6 +11,7 @@
 
 #include "KvWorkLogTest.h"
 
+#include "Dialogs.h"
 #include "KvComponent.h"
 #include "KvCurFuncLibs.h"
 #include "KvEdits.h"
@@ -22,6 +23,8 @@
 #include "KvSkinListBox.h"
 #include "KvToolBar.h"
 #include "KvWorkLogEntry.h"
+#include "Menus.h"
+#include "MusicPlayer.h"
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
@@ -143,7 +146,7 @@ TEST_F(WorkLogEditor, BackgroundMusicAndPictureComeBackFromRestemp)
     EXPECT_EQ(kvtest::ReadFile(song), kvtest::ReadFile(Source("song.mp3")));
     EXPECT_EQ(kvtest::ReadFile(pic), kvtest::ReadFile(Source("pic1.png")));
     EXPECT_EQ(editor->MusicFile.toStdString(), song);
-    EXPECT_TRUE(editor->MusicPlaying());
+    EXPECT_EQ(editor->MusicPlayer->FileName(), editor->MusicFile);
     EXPECT_EQ(editor->BackgroundFile.toStdString(), bg);
     const QString html = editor->KvHtmlEditor1->GetHtml();
     EXPECT_TRUE(html.contains("background=\"" + QString::fromStdString(bg) + "\"")) << html.toStdString();
@@ -191,15 +194,53 @@ TEST_F(WorkLogEditor, SaveAsWritesTheMessageAndAddsItsExtension)
     Fill("w", "s");
     editor->MusicFile = QString::fromStdString(Source("song.mp3"));
     const std::string target = sources.File("export");
-    editor->AskSaveFile = [&](const QString& filter) {
-        EXPECT_EQ(filter, QString::fromUtf8("富文本文件|*.mht"));
-        return QString::fromStdString(target);
+    TOpenDialog::Answer = [&](TOpenDialog& dialog) {
+        EXPECT_TRUE(dialog.Saving());
+        EXPECT_EQ(dialog.Filter, QString::fromUtf8("富文本文件|*.mht"));
+        dialog.FileName = QString::fromStdString(target);
+        return true;
     };
     kvtest::ClickToolButton(editor->KvToolBar1, 1);
+    TOpenDialog::Answer = nullptr;
     ASSERT_TRUE(kvtest::FileExists(target + ".mht"));
     ClickSave();
     EXPECT_EQ(kvtest::PartTree(kvtest::ReadFile(target + ".mht")), kvtest::PartTree(StoredMessage(*editor->LogNo)));
     EXPECT_EQ(kvtest::PartTree(kvtest::ReadFile(target + ".mht")).size(), 7u);
+}
+
+TEST_F(WorkLogEditor, MusicAndBackgroundFromTheInsertMenu)
+{
+    Open();
+    Write("<p>x</p>");
+    QStringList filters;
+    TOpenDialog::Answer = [&](TOpenDialog& dialog) {
+        filters << dialog.Filter;
+        dialog.FileName = QString::fromStdString(Source(filters.size() == 1 ? "song.mp3" : "bg.gif"));
+        return true;
+    };
+    // 插入 > 背景音乐 > 插入音乐, then 插入 > 背景图片 > 插入背景, as the menu bar's items run them.
+    TMenuItem* insert = editor->MainMenu1->Items()->Items(1);
+    insert->Items(1)->Items(0)->Click();
+    insert->Items(0)->Items(0)->Click();
+    TOpenDialog::Answer = nullptr;
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_EQ(filters[0], TFrmWorkLog::kMusicFilter);
+    EXPECT_EQ(editor->MusicFile.toStdString(), Source("song.mp3"));
+    EXPECT_EQ(editor->MusicPlayer->FileName().toStdString(), Source("song.mp3"));
+    EXPECT_EQ(editor->BackgroundFile.toStdString(), Source("bg.gif"));
+    EXPECT_EQ(editor->KvHtmlEditor1->GetBackground().toStdString(), Source("bg.gif"));
+    Fill("w", "s");
+    ClickSave();
+    const std::vector<std::string> tree = kvtest::PartTree(StoredMessage(*editor->LogNo));
+    EXPECT_THAT(tree, ::testing::Contains("    audio/mpeg base64 <__Orvane_Song>"));
+    EXPECT_THAT(tree, ::testing::Contains("    image/gif base64 <__Orvane_BackGroundPic>"));
+    // 清除音乐 and 清空背景.
+    insert->Items(1)->Items(1)->Click();
+    insert->Items(0)->Items(1)->Click();
+    EXPECT_TRUE(editor->MusicFile.isEmpty());
+    EXPECT_TRUE(editor->MusicPlayer->FileName().isEmpty());
+    EXPECT_TRUE(editor->BackgroundFile.isEmpty());
+    EXPECT_TRUE(editor->KvHtmlEditor1->GetBackground().isEmpty());
 }
 
 TEST_F(WorkLogEditor, BlockFormatNamesLoseTheirAccelerators)

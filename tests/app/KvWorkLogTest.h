@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "KvAppPictures.h"
 #include "KvControlsTest.h"
 #include "KvDataModule.h"
 #include "KvMsgDlgs.h"
@@ -28,6 +29,7 @@ public:
     {
         const TKvFolders folders{folder_.Path() + "/", folder_.Path() + "/"};
         module_ = std::make_unique<TKvDModule>(folders, [](const std::string& message) { errors.push_back(message); });
+        module_->ImageList1 = KvAppPictures::MakeImageList1();
     }
     TKvDModule& Module() { return *module_; }
     const std::string& Folder() const { return folder_.Path(); }
