@@ -339,13 +339,14 @@ void TFrmWorkLog::KvHtmlEditor1DisplayChanged(TObject*)
 {
     updating_ = true;
     const auto done = qScopeGuard([this] { updating_ = false; });
+    // A document that tells no font or size (nothing selected yet) leaves the boxes as they are.
     QString fontName = KvHtmlEditor1->GetFontName();
     if (fontName.startsWith(QLatin1Char('"')))
         fontName = QString::fromStdString(kv::TextAfter(Utf8(fontName), "\"", "\""));
     const int fontIndex = CmbFont->Items().IndexOf(fontName);
     if (fontIndex >= 0)
         CmbFont->SetItemIndex(fontIndex);
-    else
+    else if (!fontName.isEmpty())
         CmbFont->SetText(fontName);
 
     if (!loaded_ && PendingBlob) {
@@ -354,7 +355,9 @@ void TFrmWorkLog::KvHtmlEditor1DisplayChanged(TObject*)
         PendingBlob.reset();
         LoadEntry(message);
     }
-    CmbFontSize->SetItemIndex(ItemOfFontSize(KvHtmlEditor1->GetFontSize()));
+    const int fontSize = KvHtmlEditor1->GetFontSize();
+    if (fontSize >= 1 && fontSize <= CmbFontSize->GetCount())
+        CmbFontSize->SetItemIndex(ItemOfFontSize(fontSize));
 
     if (KvMenu1->Items()->GetCount() == 0) {
         QStringList formats;

@@ -291,6 +291,12 @@ TEST_F(WorkLogPage, NewEntrySavedShowsInTheGrid)
     }));
     kvtest::Pump(500); // the view paints what it shows a moment after the page has it
     kvtest::RenderToPng(page, "worklog-page");
+    // The page takes the mouse again once the editor is gone.
+    EXPECT_EQ(GetCaptureControl(), nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    kvtest::BoxAnswerer no([](const kvtest::ShownBox&) { return mbNo; });
+    Click(btDelete);
+    EXPECT_EQ(no.Texts(), QStringList({QString::fromUtf8("确实要删除本条记录吗？")}));
 }
 
 TEST_F(WorkLogPage, EditingKeepsTheEntrysDate)
