@@ -301,3 +301,8 @@ void TFrameWorkLog::KvToolBar1Buttons2Click(TObject*)
     if (KvCurFuncLibs::AskYesNo(QStringLiteral("确实要删除本条记录吗？")))
         QueryWorkLog->Delete();
 }
+
+void RegisterWorkLogPage()
+{
+    KvCurFuncLibs::RegisterFrameClass("TFrameWorkLog", {[](TComponent* owner) { return new TFrameWorkLog(owner); }, {}});
+}

@@ -75,3 +75,6 @@ private:
 
     std::string previewFolder_;
 };
+
+// Makes the page known to the page factory under its class name "TFrameWorkLog".
+void RegisterWorkLogPage();

@@ -243,3 +243,8 @@ void TFramZw::KvToolBar1Buttons6Click(TObject*)
     if (!UniQuery1->IsEmpty())
         ShowRow(*UniQuery1);
 }
+
+void RegisterAccountsPage()
+{
+    KvCurFuncLibs::RegisterFrameClass("TFramZw", {[](TComponent* owner) { return new TFramZw(owner); }, {}});
+}

@@ -61,3 +61,6 @@ private:
 
     bool adding_ = false;
 };
+
+// Makes the page known to the page factory under its class name "TFramZw".
+void RegisterAccountsPage();

@@ -17,6 +17,7 @@
 #include "KvFormBuild.h"
 #include "ImgList.h"
 #include "KvFrmGetMails.h"
+#include "KvFrmInsertTable.h"
 #include "KvHtmlEditor.h"
 #include "KvHtmlParser.h"
 #include "KvLabel.h"
@@ -440,10 +441,7 @@ void TFrmWorkLog::ChooseColor(int position)
         KvHtmlEditor1->Repaint();
 }
 
-void TFrmWorkLog::InsertTable()
-{
-    // The insert-table dialog of the mail windows runs here once it is built.
-}
+void TFrmWorkLog::InsertTable() { InsertTableByDialog(this, KvHtmlEditor1); }
 
 QString TFrmWorkLog::BlockFormatName(const QString& caption)
 {

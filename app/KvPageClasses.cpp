@@ -1,7 +1,5 @@
 #include "KvPageClasses.h"
 
-#include "FrameRz.h"
-#include "FrameZW.h"
 #include "KvCurFuncLibs.h"
 
 void RegisterPageClasses()
@@ -10,6 +8,4 @@ void RegisterPageClasses()
     //   KvCurFuncLibs::RegisterFrameClass("TFramGdQuery",
     //       {[](TComponent* owner) { return new TFramGdQuery(owner); },
     //        [](TKvFrame* page) { static_cast<TFramGdQuery*>(page)->SetFeedbackMode(); }});
-    KvCurFuncLibs::RegisterFrameClass("TFrameWorkLog", {[](TComponent* owner) { return new TFrameWorkLog(owner); }, {}});
-    KvCurFuncLibs::RegisterFrameClass("TFramZw", {[](TComponent* owner) { return new TFramZw(owner); }, {}});
 }

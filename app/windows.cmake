@@ -2,8 +2,6 @@
 # about windows, the routines of the common unit that show windows) and their pictures.
 kv_folder_library(kvapp_windows)
 target_sources(kvapp_windows PRIVATE KvCurFuncLibsForms.cpp KvAppPictures.cpp KvFrmLock.cpp KvFrmTip.cpp
-  KvFrmAbout.cpp KvFrmHelp.cpp FrmMain.cpp ${CMAKE_SOURCE_DIR}/resources/app/app.qrc)
+  KvFrmAbout.cpp KvFrmHelp.cpp FrmMain.cpp KvPageClasses.cpp ${CMAKE_SOURCE_DIR}/resources/app/app.qrc)
 target_link_libraries(kvapp_windows PUBLIC kvapp kvcontrols)
 target_link_libraries(KvQuillmate PRIVATE kvapp_windows)
-# The page classes are the program's: the pages live in libraries that stand on this one.
-target_sources(KvQuillmate PRIVATE KvPageClasses.cpp)

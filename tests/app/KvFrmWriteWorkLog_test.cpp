@@ -4,6 +4,7 @@
 #include "KvMimeTreeTest.h"
 
 #include <QFileInfo>
+#include <QTimer>
 #include <QUrl>
 #include <filesystem>
 #include <gmock/gmock.h>
@@ -15,6 +16,7 @@
 #include "KvComponent.h"
 #include "KvCurFuncLibs.h"
 #include "KvEdits.h"
+#include "KvFrmInsertTable.h"
 #include "KvFrmWriteWorkLog.h"
 #include "KvHtmlEditor.h"
 #include "KvLabel.h"
@@ -241,6 +243,36 @@ TEST_F(WorkLogEditor, MusicAndBackgroundFromTheInsertMenu)
     EXPECT_TRUE(editor->MusicPlayer->FileName().isEmpty());
     EXPECT_TRUE(editor->BackgroundFile.isEmpty());
     EXPECT_TRUE(editor->KvHtmlEditor1->GetBackground().isEmpty());
+}
+
+TEST_F(WorkLogEditor, TableButtonInsertsTheDialogsTable)
+{
+    Open();
+    Write("<p>x</p>");
+    editor->KvHtmlEditor1->GetEmbeddedWB()->SelectRange(1, 0);
+    bool answered = false;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<TFrmTableProp*>(QApplication::activeModalWidget());
+        if (answered || !dialog || !dialog->isVisible())
+            return;
+        answered = true;
+        EXPECT_EQ(dialog->Editor, editor->KvHtmlEditor1);
+        dialog->EditRows->SetValue(2);
+        dialog->EditCols->SetValue(3);
+        dialog->EditCaption->SetText("plan");
+        kvtest::MoveAndClick(dialog->BtnOk, TPoint(dialog->BtnOk->Width() / 2, dialog->BtnOk->Height() / 2));
+    });
+    timer.start();
+    kvtest::ClickToolButton(editor->KvToolBar2, 25);
+    timer.stop();
+    ASSERT_TRUE(answered);
+    const QString html = editor->KvHtmlEditor1->GetHtml();
+    EXPECT_EQ(html.count("<tr"), 2) << html.toStdString();
+    EXPECT_EQ(html.count("<td"), 6) << html.toStdString();
+    EXPECT_TRUE(html.contains("plan")) << html.toStdString();
+    EXPECT_EQ(editor->KvHtmlEditor1->TableAttrs().CellPadding, 2);
 }
 
 TEST_F(WorkLogEditor, BlockFormatNamesLoseTheirAccelerators)
