@@ -2,7 +2,6 @@
 // preview of the current entry's body; a tool bar adds, edits and deletes entries through the work-log editor.
 #pragma once
 
-#include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <memory>
