@@ -1,15 +1,20 @@
 // Routines that several pages and windows share: the page factory and help, backup and compaction, texts, the
-// question and error boxes, input codes, the account check, links, and the lock, tip and about windows.
+// question and error boxes, input codes, the account check, links, the lock, tip and about windows, and the
+// stand-alone HTML message of the work log.
 // The routines that show no window live in kvapp (KvCurFuncLibs.cpp); those that do, in kvapp_windows
 // (KvCurFuncLibsForms.cpp).
 #pragma once
+
+#include "KvMailBuilder.h"
 
 #include <QString>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TComponent;
 class TKvFrame;
@@ -70,6 +75,31 @@ void StoreLockPassword(const std::string& password);
 std::string HelpTopic(const QString& caption);
 // The name of the help file in the program folder.
 inline constexpr const char* kHelpFile = "Quillmate.chm";
+
+// ---- the stand-alone HTML message the work log stores (KvCurFuncLibsMime.cpp)
+
+// The mailer text of stand-alone messages.
+inline constexpr const char* kStandAloneMailer = "Orvane_KvMailMode SendMail MODE";
+// The compose window's builder with the stand-alone switches: picture ids in upper-case digits, that mailer.
+TKvMailBuilder StandAloneBuilder(TKvMailClock clock = TKvMailClock::System());
+// The header of a stand-alone message: the fixed sender, no subject, the mailer and "Content-Transfer-Encoding: 8Bit".
+TKvMessageHeader StandAloneHeader();
+
+std::string NewBoundary();
+// Points the local pictures of img elements at content ids listed in names (path, id), and the body's background at
+// the background picture when one is given.
+std::string EmbedImages(std::string_view html, const std::string& backgroundFile, TKvFileIds& names);
+// Inline parts under the parent: the file's (or stream's) bytes, Base64, named by the file's bare name.
+TKvMimePart& AddInlineFile(const std::string& fileName, std::string_view contentId, TKvMimePart& parent);
+TKvMimePart& AddInlineStream(std::istream& stream, std::string_view name, TKvMimePart& parent,
+                             std::string_view contentId);
+std::vector<std::string> ComposeHeaders(const TKvMessageHeader& header);
+TKvBuiltMessage MergeTopPartHeaders(const TKvMessageHeader& header, const TKvMimePart& top);
+// Writes the whole message into the target: the HTML (UTF-8) with its pictures, the plain text, the background
+// music and picture (empty: none). Raises Exception when a file cannot be read or the target cannot be written;
+// nothing is written then.
+void BuildHtmlMessage(std::string_view html, std::string_view plainText, std::ostream& target,
+                      const std::string& musicFile, const std::string& backgroundFile);
 
 // ---- windows (kvapp_windows)
 

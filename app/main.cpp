@@ -2,6 +2,8 @@
 #include "Exception.h"
 #include "Forms.h"
 #include "FrameEmail.h"
+#include "FrameRz.h"
+#include "FrameZW.h"
 #include "FrmMain.h"
 #include "KvAppPictures.h"
 #include "KvCommonTypes.h"
@@ -41,6 +43,8 @@ int main(int argc, char** argv)
             InstallMailAccountDialogs(*settings);
         RegisterPageClasses();
         RegisterMailPage();
+        RegisterWorkLogPage();
+        RegisterAccountsPage();
         // Only the right password makes the main window; without one the loop returns at once.
         if (KvCurFuncLibs::CheckStartPassword()) {
             Application->CreateForm(FormMain);

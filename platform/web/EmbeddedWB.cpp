@@ -259,6 +259,9 @@ void TEmbeddedWB::RendererGone()
 
 TWebDocument* TEmbeddedWB::Document()
 {
+    // While a page loads, the one before it is going: a call into it would wait for an answer that never comes.
+    if (readyState_ == READYSTATE_LOADING)
+        return nullptr;
     return loadedOnce_ && document_ ? document_.get() : nullptr;
 }
 

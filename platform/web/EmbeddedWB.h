@@ -106,7 +106,7 @@ public:
     void Refresh();
     QString LocationURL() const { return locationUrl_; }
     int ReadyState() const { return readyState_; }
-    // The shown document; none before the first page has loaded.
+    // The shown document; none before the first page has loaded, and none while a page loads.
     virtual TWebDocument* Document();
 
     // Runs a helper of our world with JSON arguments and waits for its result, pumping events without user input;

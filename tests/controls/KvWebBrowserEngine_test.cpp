@@ -174,3 +174,23 @@ TEST_F(MailViewEngine, ChineseTextInTheSkinnedFrame)
 }
 
 } // namespace
+
+// A reload asks the going page nothing: the bars' updates on its progress find no document, so no call waits for an
+// answer the page will not give.
+TEST_F(MailViewEngine, AReloadingViewHasNoDocumentToAsk)
+{
+    ScrollToTop();
+    const int calls = view->Browser()->ScriptCalls();
+    int callsWhileLoading = -1;
+    view->OnNewProgressChange = [&](TObject*, int, int) {
+        if (view->Browser()->ReadyState() == READYSTATE_LOADING)
+            callsWhileLoading = view->Browser()->ScriptCalls();
+    };
+    view->Refresh();
+    EXPECT_EQ(view->Browser()->Document(), nullptr);
+    ASSERT_TRUE(kvtest::WaitFor([] { return view->Browser()->ReadyState() == READYSTATE_COMPLETE; }, 20000));
+    view->OnNewProgressChange = nullptr;
+    EXPECT_NE(view->Browser()->Document(), nullptr);
+    EXPECT_EQ(callsWhileLoading, calls);
+    ASSERT_TRUE(kvtest::WaitFor([] { return view->VertScrollBar()->Visible(); }, 5000));
+}
