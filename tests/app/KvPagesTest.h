@@ -64,10 +64,19 @@ private:
         std::function<void(QWidget*)> act;
     };
 
+    // A modal window left open after the last step (a step that failed half-way) is closed after a while, so that
+    // the test fails instead of waiting for ever.
     void Tick()
     {
-        if (next_ >= steps_.size())
+        if (next_ >= steps_.size()) {
+            auto* form = dynamic_cast<TCustomForm*>(QApplication::activeModalWidget());
+            if (!form || ++idleTicks_ < 400)
+                return;
+            ADD_FAILURE() << "a modal window was left open: " << form->Caption().toStdString();
+            form->SetModalResult(mrCancel);
+            idleTicks_ = 0;
             return;
+        }
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible() || !steps_[next_].matches(modal))
             return;
@@ -83,6 +92,7 @@ private:
 
     std::vector<Step> steps_;
     std::size_t next_ = 0;
+    int idleTicks_ = 0;
 };
 
 // Typing into a window: the keys go to the control that has the focus, as a user's would. Text outside Latin-1
