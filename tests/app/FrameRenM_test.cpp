@@ -15,6 +15,9 @@
 
 namespace {
 
+using kvtest::ChooseItem;
+using kvtest::Click;
+using kvtest::TypeInto;
 using Names = std::vector<std::string>;
 
 class ContactsPage : public kvtest::PagesTest {
@@ -76,23 +79,6 @@ protected:
         ASSERT_EQ(page->QueryContact->FieldByName("ContactName").AsString(), name);
     }
 
-    // Types into an edit as the user does: a click into it, then the keys.
-    static void TypeInto(TKvCustomEdit* edit, const QString& text)
-    {
-        kvtest::MouseClick(edit, TPoint(edit->Width() - 4, edit->Height() / 2));
-        kvtest::Key(edit->window(), Qt::Key_End);
-        kvtest::Type(edit->window(), text);
-    }
-    static void ChooseItem(TKvSkinCombobox* box, int index)
-    {
-        const TRect b = box->ButtonRect();
-        kvtest::MouseClick(box, TPoint((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2));
-        ASSERT_TRUE(box->List()->Visible());
-        const TPoint row(30, 1 + index * 17 + 8);
-        kvtest::MouseMove(box->List(), row);
-        kvtest::MouseClick(box->List(), row);
-        ASSERT_EQ(box->GetItemIndex(), index);
-    }
     static void ShowPage(TFrmAddContact* form, int index)
     {
         TKvSkinPageControl* pages = form->KvSkinPageControl1;
@@ -100,11 +86,6 @@ protected:
         kvtest::MouseClick(pages, TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
         ASSERT_EQ(pages->ActivePageIndex(), index);
     }
-    static void Click(TKvSpeedButton* button)
-    {
-        kvtest::MouseClick(button, TPoint(button->Width() / 2, button->Height() / 2));
-    }
-
     TFrameRenMai* page = nullptr;
 };
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QList>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -16,13 +18,19 @@
 #include "KvBaseFrame.h"
 #include "KvControlsTest.h"
 #include "KvDataModule.h"
+#include "KvEdits.h"
 #include "KvMsgDlgs.h"
+#include "KvSkinCombobox.h"
+#include "KvSpeedButton.h"
+#include "KvStdSkinControl.h"
 #include "KvTestDatabase.h"
 #include "KvToolBar.h"
 
 namespace kvtest {
 
 // Answers modal windows in order: each step waits until the active modal window is of its kind, then acts on it.
+// A step may open another modal window (a dialog's message box), which a later step answers while the first one
+// waits; a window is acted on by one step at a time.
 class ModalScript {
 public:
     template <class Form>
@@ -64,35 +72,48 @@ private:
         std::function<void(QWidget*)> act;
     };
 
-    // A modal window left open after the last step (a step that failed half-way) is closed after a while, so that
-    // the test fails instead of waiting for ever.
+    // Acts run from a timer of their own, so the ticks go on while an act waits in a window it opened. A modal
+    // window left open after the last step (a step that failed half-way) is closed after a while, so that the test
+    // fails instead of waiting for ever.
     void Tick()
     {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || starting_ || acting_.contains(modal))
+            return;
         if (next_ >= steps_.size()) {
-            auto* form = dynamic_cast<TCustomForm*>(QApplication::activeModalWidget());
-            if (!form || ++idleTicks_ < 400)
+            auto* form = dynamic_cast<TCustomForm*>(modal);
+            if (!form || !acting_.isEmpty() || ++idleTicks_ < 400)
                 return;
             ADD_FAILURE() << "a modal window was left open: " << form->Caption().toStdString();
             form->SetModalResult(mrCancel);
             idleTicks_ = 0;
             return;
         }
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || !steps_[next_].matches(modal))
+        if (!steps_[next_].matches(modal))
             return;
         if (auto* box = dynamic_cast<TMsgForm*>(modal)) {
             boxCaptions.push_back(box->Caption());
             boxTexts.push_back(box->Message() ? box->Message()->Caption() : QString());
         }
-        const Step& step = steps_[next_++];
-        modal->activateWindow();
-        (void)QTest::qWaitForWindowActive(modal);
-        step.act(modal);
+        const std::size_t step = next_++;
+        starting_ = true;
+        QTimer::singleShot(0, [this, step, window = QPointer<QWidget>(modal)] {
+            starting_ = false;
+            if (!window)
+                return;
+            acting_.append(window.data());
+            window->activateWindow();
+            (void)QTest::qWaitForWindowActive(window);
+            steps_[step].act(window);
+            acting_.removeOne(window.data());
+        });
     }
 
     std::vector<Step> steps_;
     std::size_t next_ = 0;
     int idleTicks_ = 0;
+    bool starting_ = false;
+    QList<QWidget*> acting_;
 };
 
 // Typing into a window: the keys go to the control that has the focus, as a user's would. Text outside Latin-1
@@ -118,6 +139,45 @@ inline void ClickToolButton(TKvToolBar* bar, int index)
 {
     const TRect r = bar->Buttons().GetItem(index)->ButtonRect;
     MouseClick(bar, TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+}
+
+// Types into an edit as the user does: a click into it, End, then the keys.
+inline void TypeInto(TKvCustomEdit* edit, const QString& text)
+{
+    MouseClick(edit, TPoint(edit->Width() - 4, edit->Height() / 2));
+    Key(edit->window(), Qt::Key_End);
+    Type(edit->window(), text);
+}
+
+inline void TypeInto(TKvMemo* memo, const QString& text)
+{
+    MouseClick(memo->Memo(), TPoint(10, 10));
+    Key(memo->window(), Qt::Key_End, Qt::ControlModifier);
+    Type(memo->window(), text);
+}
+
+// Chooses an item of a combo box with the mouse: its button, then the row of the list.
+inline void ChooseItem(TKvSkinCombobox* box, int index)
+{
+    const TRect b = box->ButtonRect();
+    MouseClick(box, TPoint((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2));
+    ASSERT_TRUE(box->List()->Visible());
+    const int itemHeight = box->List()->ItemHeight();
+    const TPoint row(30, 1 + (index - box->List()->TopRow()) * itemHeight + itemHeight / 2);
+    MouseMove(box->List(), row);
+    MouseClick(box->List(), row);
+    ASSERT_EQ(box->GetItemIndex(), index);
+}
+
+inline void Click(TControl* button) { MouseClick(button, TPoint(button->Width() / 2, button->Height() / 2)); }
+
+// Clicks the first cell of a grid's row (1-based record number among the rows in view).
+inline void ClickGridRow(TKvDbGridEh* panel, int recNo)
+{
+    TDBGridEh* grid = panel->GetGrid();
+    const TRect cell = grid->CellRect(0, recNo);
+    ASSERT_FALSE(cell.IsEmpty()) << "row " << recNo << " not in view";
+    MouseClick(grid, TPoint(cell.Left + 5, cell.Top + 3));
 }
 
 // A program folder of the test's own with the data module open on it, and a window whose client area holds pages.
