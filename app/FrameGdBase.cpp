@@ -89,8 +89,10 @@ void TFramGdBase::BuildControls()
         {nullptr},
         {"保存提交", "保存提交", 12, &TFramGdBase::KvToolBar2Buttons4Click},
     };
-    for (TKvToolBar* bar : {KvToolBar1, KvToolBar2})
+    for (TKvToolBar* bar : {KvToolBar1, KvToolBar2}) {
         bar->SetShowBtnCaption(false);
+        bar->SetImageList(KvDModule->ImageList1.get());
+    }
     KvAddToolButtons<TFramGdBase>(*this, *KvToolBar1, companyButtons);
     KvAddToolButtons<TFramGdBase>(*this, *KvToolBar2, recordButtons);
 

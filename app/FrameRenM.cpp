@@ -100,6 +100,7 @@ void TFrameRenMai::ShowTitlePicture()
 void TFrameRenMai::BuildToolBar()
 {
     KvToolBar1->SetShowBtnCaption(false);
+    KvToolBar1->SetImageList(KvDModule->ImageList1.get());
     KvAddToolButtons<TFrameRenMai>(*this, *KvToolBar1, kToolButtons);
 }
 
@@ -121,6 +122,7 @@ void TFrameRenMai::BuildTree()
 {
     KvTreeView1->SetFrameVisible(false);
     KvTreeView1->SetShowExpand(false);
+    KvTreeView1->SetImages(KvDModule->ImageList1.get());
     TKvTreeNodes& nodes = KvTreeView1->Items();
     KvTreeView1->BeginUpdate();
     TKvTreeNode* all = nodes.AddChild(nullptr, QStringLiteral("全部"));

@@ -3,15 +3,12 @@
 #include "DataSet.h"
 #include "KvControlTable.h"
 #include "KvEdits.h"
+#include "KvFormBuild.h"
 #include "KvLabel.h"
 #include "KvMsgDlgs.h"
 #include "KvSpeedButton.h"
 
 namespace {
-
-// The caption and frame the window had on the platform it was designed on; the skinned frame draws its own inside
-// the window, and the window is made 35 pixels lower once created.
-constexpr int kDesignedFrameHeight = 34;
 
 using Row = TKvControlRow<TFrmGDInfo>;
 constexpr auto Label = &KvMake<TKvLabel, TFrmGDInfo>;
@@ -75,6 +72,7 @@ TFrmGDInfo::TFrmGDInfo(TComponent* owner) : TFormBase1(owner)
     OnCreate = [this](TObject* sender) { FormCreate(sender); };
 }
 
+// The window is made 35 pixels lower once created.
 void TFrmGDInfo::FormCreate(TObject*)
 {
     EditMode = false;

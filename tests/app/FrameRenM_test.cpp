@@ -2,6 +2,8 @@
 // dialog driven by real keys and clicks (add, edit, the birthday, the search codes), deleting, and the page rendered.
 #include "KvPagesTest.h"
 
+#include <filesystem>
+
 #include "FrameRenM.h"
 #include "FrmAddModContact.h"
 #include "KvComponent.h"
@@ -136,6 +138,25 @@ TEST_F(ContactsPage, OpensWithEveryContactAndTheTreeAsBuilt)
     EXPECT_EQ(page->KvToolBar1->Height(), 32);
     EXPECT_EQ(page->FrameClient->Caption(), QStringLiteral("人脉管理"));
     kvtest::RenderToPng(window, "contacts-page");
+}
+
+TEST_F(ContactsPage, TheTitleShowsRmBmpOfTheProgramFolderWhenItIsThere)
+{
+    EXPECT_EQ(page->FrameClient->Glyph().Graphic(), nullptr) << "no IconRes/RM.bmp in the test's folder";
+    delete page;
+    std::filesystem::create_directories(db.File("IconRes"));
+    std::filesystem::copy_file(kvtest::ProgramDir() + "/IconRes/RM.bmp", db.File("IconRes/RM.bmp"));
+    page = Open<TFrameRenMai>(QStringLiteral("人脉管理"));
+    EXPECT_EQ(page->FrameClient->Glyph().Width(), 16);
+    const QImage shot = kvtest::RenderToPng(window, "contacts-page-title");
+    const QPoint title = page->FrameClient->Title()->mapTo(window, QPoint(0, 0));
+    int picture = 0;
+    for (int y = 0; y < page->FrameClient->Title()->Height(); ++y)
+        for (int x = 0; x < 24; ++x) {
+            const QRgb p = shot.pixel(title.x() + x, title.y() + y);
+            picture += qGreen(p) > qBlue(p) + 40; // the picture's green figure on the blue strip
+        }
+    EXPECT_GT(picture, 4);
 }
 
 TEST_F(ContactsPage, TheFilterIsTheDataSetsOwnOnTheRowsRead)

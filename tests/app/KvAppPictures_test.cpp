@@ -112,5 +112,26 @@ TEST(AppPictures, CommittedFilesAreWhatTheGeneratorDrawsOnAnyCpu)
                   QImage::fromData(Contents(committed.filePath(name))).convertToFormat(QImage::Format_ARGB32))
             << name.toStdString() << " differs: run KvAppArt resources/app";
     }
+    const QByteArray title = Contents(plain + "/IconRes/RM.bmp");
+    EXPECT_EQ(title, Contents(scalar + "/IconRes/RM.bmp"));
+    EXPECT_EQ(title, Contents(committed.filePath("IconRes/RM.bmp"))) << "RM.bmp differs: run KvAppArt resources/app";
 }
 #endif
+
+TEST(AppPictures, TheContactsTitlePictureIsA16By16BitmapKeyedInMagenta)
+{
+    const QString file = QString::fromStdString(kvtest::SourceDir()) + "/resources/app/IconRes/RM.bmp";
+    const QByteArray bytes = [&file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_TRUE(bytes.startsWith("BM")) << "a BMP";
+    const QImage image = QImage::fromData(bytes);
+    ASSERT_EQ(image.size(), QSize(16, 16));
+    EXPECT_EQ(image.pixel(0, 15) & 0xFFFFFF, 0xFF00FFu) << "the key colour at the lower left";
+    int shown = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            shown += (image.pixel(x, y) & 0xFFFFFF) != 0xFF00FFu;
+    EXPECT_GT(shown, 16 * 16 / 8);
+}

@@ -1,138 +1,21 @@
-// What the tests of the pages share: a program folder of their own with the data module open on it, a window that
-// holds a page as the main window's client area does, a script that answers modal windows with real keys and clicks,
-// and small readers of the database through a connection of the test's own.
+// What the tests of the pages share: the program's window tests' folder and modal script, a window that holds a page
+// as the main window's client area does, the user's ways into edits, combo boxes, grids and tool bars, and small
+// readers of the database through a connection of the test's own.
 #pragma once
 
-#include <QApplication>
-#include <QList>
-#include <QPointer>
-#include <QTimer>
-#include <functional>
-#include <gtest/gtest.h>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "FrmBase2.h"
-#include "KvBaseFrame.h"
-#include "KvControlsTest.h"
-#include "KvDataModule.h"
+#include "KvAppWindowsTest.h"
 #include "KvEdits.h"
-#include "KvMsgDlgs.h"
 #include "KvSkinCombobox.h"
 #include "KvSpeedButton.h"
 #include "KvStdSkinControl.h"
-#include "KvTestDatabase.h"
 #include "KvToolBar.h"
 
 namespace kvtest {
-
-// Answers modal windows in order: each step waits until the active modal window is of its kind, then acts on it.
-// A step may open another modal window (a dialog's message box), which a later step answers while the first one
-// waits; a window is acted on by one step at a time.
-class ModalScript {
-public:
-    template <class Form>
-    ModalScript& On(std::function<void(Form*)> act)
-    {
-        steps_.push_back({[](QWidget* w) { return dynamic_cast<Form*>(w) != nullptr; },
-                          [act](QWidget* w) { act(dynamic_cast<Form*>(w)); }});
-        return *this;
-    }
-    // A message box answered with the button.
-    ModalScript& Box(TMsgDlgBtn button)
-    {
-        return On<TMsgForm>([button](TMsgForm* box) {
-            TKvSpeedButton* b = box->Button(button);
-            ASSERT_NE(b, nullptr);
-            MouseClick(b, TPoint(b->Width() / 2, b->Height() / 2));
-        });
-    }
-
-    // Runs Act, which shows modal windows, while the steps answer; afterwards every step must have run.
-    void Run(const std::function<void()>& act)
-    {
-        QTimer timer;
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this] { Tick(); });
-        timer.start();
-        act();
-        timer.stop();
-        EXPECT_EQ(next_, steps_.size()) << "steps left unanswered";
-    }
-
-    // The captions and texts of the message boxes answered, in order.
-    std::vector<QString> boxCaptions;
-    std::vector<QString> boxTexts;
-
-private:
-    struct Step {
-        std::function<bool(QWidget*)> matches;
-        std::function<void(QWidget*)> act;
-    };
-
-    // Acts run from a timer of their own, so the ticks go on while an act waits in a window it opened. A modal
-    // window left open after the last step (a step that failed half-way) is closed after a while, so that the test
-    // fails instead of waiting for ever.
-    void Tick()
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || starting_ || acting_.contains(modal))
-            return;
-        if (next_ >= steps_.size()) {
-            auto* form = dynamic_cast<TCustomForm*>(modal);
-            if (!form || !acting_.isEmpty() || ++idleTicks_ < 400)
-                return;
-            ADD_FAILURE() << "a modal window was left open: " << form->Caption().toStdString();
-            form->SetModalResult(mrCancel);
-            idleTicks_ = 0;
-            return;
-        }
-        if (!steps_[next_].matches(modal))
-            return;
-        if (auto* box = dynamic_cast<TMsgForm*>(modal)) {
-            boxCaptions.push_back(box->Caption());
-            boxTexts.push_back(box->Message() ? box->Message()->Caption() : QString());
-        }
-        const std::size_t step = next_++;
-        starting_ = true;
-        QTimer::singleShot(0, [this, step, window = QPointer<QWidget>(modal)] {
-            starting_ = false;
-            if (!window)
-                return;
-            acting_.append(window.data());
-            window->activateWindow();
-            (void)QTest::qWaitForWindowActive(window);
-            steps_[step].act(window);
-            acting_.removeOne(window.data());
-        });
-    }
-
-    std::vector<Step> steps_;
-    std::size_t next_ = 0;
-    int idleTicks_ = 0;
-    bool starting_ = false;
-    QList<QWidget*> acting_;
-};
-
-// Typing into a window: the keys go to the control that has the focus, as a user's would. Text outside Latin-1
-// arrives as the input method would hand it over.
-inline void Type(QWidget* window, const QString& text)
-{
-    for (const QChar ch : text) {
-        if (ch.unicode() < 0x80)
-            QTest::keyClick(window->windowHandle(), ch.toLatin1());
-        else
-            QTest::sendKeyEvent(QTest::KeyAction::Click, window->windowHandle(), Qt::Key_unknown, QString(ch),
-                                Qt::NoModifier);
-    }
-}
-
-inline void Key(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QTest::keyClick(window->windowHandle(), key, modifiers);
-}
 
 // A tool bar's button as the mouse clicks it.
 inline void ClickToolButton(TKvToolBar* bar, int index)
@@ -181,14 +64,11 @@ inline void ClickGridRow(TKvDbGridEh* panel, int recNo)
 }
 
 // A program folder of the test's own with the data module open on it, and a window whose client area holds pages.
-class PagesTest : public ::testing::Test {
+class PagesTest : public AppWindows {
 protected:
     void SetUp() override
     {
-        Application->Title = QStringLiteral("Quillmate");
-        folders = {db.Path() + "/", db.Path() + "/"};
-        dm = std::make_unique<TKvDModule>(folders, [this](const std::string& m) { errors.push_back(m); });
-        ASSERT_TRUE(errors.empty()) << errors.front();
+        AppWindows::SetUp();
         window = Create<TFormBase2>(nullptr);
         window->SetBounds(20, 20, 760, 540);
         window->SetCaption(QStringLiteral("Quillmate"));
@@ -197,7 +77,7 @@ protected:
     {
         delete window;
         Pump(5);
-        dm.reset();
+        AppWindows::TearDown();
     }
 
     // Makes the page as the page factory does, shows the window and lets it lay out.
@@ -256,10 +136,6 @@ protected:
         return *own_;
     }
 
-    DatabaseFolder db;
-    TKvFolders folders;
-    std::vector<std::string> errors;
-    std::unique_ptr<TKvDModule> dm;
     TFormBase2* window = nullptr;
 
 private:
