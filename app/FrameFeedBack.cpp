@@ -17,11 +17,11 @@ const TGdPageSpec kSpec = {
 
 using Row = TKvControlRow<TFramFeedBack>;
 const Row kEditor[] = {
-    {&KvPut<&TFramFeedBack::KvLabel3>, "KvLabel3", "Panel3", Bounds(268, 10, 52, 14), alNone, "反馈人："},
-    {&KvPut<&TFramFeedBack::EdtPeople>, "EdtPeople", "Panel3", Bounds(322, 6, 110, 21)},
-    {&KvPut<&TFramFeedBack::KvCheckBox1>, "KvCheckBox1", "Panel3", Bounds(444, 8, 70, 18), alNone, "已解决"},
-    {&KvPut<&TFramFeedBack::KvLabel4>, "KvLabel4", "Panel3", Bounds(4, 38, 70, 14), alNone, "反馈内容："},
-    {&KvPut<&TFramGdBase::KvMemo2, TFramFeedBack>, "KvMemo2", "Panel3", Bounds(76, 34, 316, 104)},
+    {&KvPut<&TFramFeedBack::KvLabel3>, "KvLabel3", "Panel3", Bounds(4, 36, 70, 14), alNone, "反馈人："},
+    {&KvPut<&TFramFeedBack::EdtPeople>, "EdtPeople", "Panel3", Bounds(76, 32, 110, 21)},
+    {&KvPut<&TFramFeedBack::KvCheckBox1>, "KvCheckBox1", "Panel3", Bounds(196, 34, 70, 18), alNone, "已解决"},
+    {&KvPut<&TFramFeedBack::KvLabel4>, "KvLabel4", "Panel3", Bounds(4, 62, 70, 14), alNone, "反馈内容："},
+    {&KvPut<&TFramGdBase::KvMemo2, TFramFeedBack>, "KvMemo2", "Panel3", Bounds(76, 58, 316, 80)},
 };
 
 const TKvGridColumn kRecordColumns[] = {{"FeedBackDate", "反馈日期", 80},

@@ -1,6 +1,6 @@
 # The pages and their dialogs, offscreen over a program folder of their own.
 find_package(Qt6 REQUIRED COMPONENTS Test)
-kv_add_gtest(app_pages_test SOURCES FrameGdQuery_test.cpp FrameRenM_test.cpp FrameGd_test.cpp FrameFeedBack_test.cpp LIBS kvapp_windows Qt6::Test)
+kv_add_gtest(app_pages_test SOURCES FrameGdQuery_test.cpp FrameRenM_test.cpp FrameGd_test.cpp FrameFeedBack_test.cpp KvPageClasses_test.cpp LIBS kvapp_windows Qt6::Test)
 if(TARGET app_pages_test)
   add_dependencies(app_pages_test kv_program_folder)
 endif()
