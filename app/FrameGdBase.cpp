@@ -37,6 +37,15 @@ const Row kControls[] = {
 std::string Std(const QString& text) { return text.toStdString(); }
 QString Utf(const char* text) { return QString::fromUtf8(text); }
 
+// Ends the open transaction; the engine may have ended it already.
+void RollBack(TUniConnection& db)
+{
+    try {
+        db.ExecuteDirect("rollback");
+    } catch (const std::exception&) {
+    }
+}
+
 // The hour box's text as the hour of a record; a box without a choice is refused as the conversion would be.
 int HourOfText(const QString& text)
 {
@@ -218,7 +227,7 @@ void TFramGdBase::KvToolBar1Buttons0Click(TObject*)
     }
 }
 
-// The records and the company go in one transaction: when either fails, both stay.
+// The records and the company go in one transaction: when either fails, or the commit does, both stay.
 void TFramGdBase::KvToolBar1Buttons1Click(TObject*)
 {
     if (spec_.deleteNeedsCompany && !HasCompany())
@@ -227,6 +236,7 @@ void TFramGdBase::KvToolBar1Buttons1Click(TObject*)
         return;
     TUniConnection& db = KvDModule->DbConnection;
     bool begun = false;
+    bool removed = false;
     try {
         const SqlValue key = companyQuery_->Active() ? companyQuery_->FieldByName(spec_.key).Value() : SqlValue();
         db.ExecuteDirect("begin");
@@ -235,10 +245,16 @@ void TFramGdBase::KvToolBar1Buttons1Click(TObject*)
         UniQuery1->ParamByName("Key").SetValue(key);
         UniQuery1->ExecSQL();
         companyQuery_->Delete();
+        removed = true;
         db.ExecuteDirect("commit");
     } catch (const std::exception& error) {
-        if (begun && db.Lite().Handle())
-            db.Lite().ExecuteDirect("rollback");
+        if (begun)
+            RollBack(db);
+        // The list shows what the database holds again.
+        if (removed) {
+            companyQuery_->Refresh();
+            CompanyQueryAfterScroll(*companyQuery_);
+        }
         KvCurFuncLibs::ShowErrorBox(QStringLiteral("删除出错：") + QString::fromUtf8(error.what()));
     }
 }

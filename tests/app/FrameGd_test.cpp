@@ -216,6 +216,26 @@ TEST_F(FollowUpsPage, ACompanyDeleteThatFailsLeavesItsRecords)
     EXPECT_EQ(Listed(*page->QueryGDMX, "InfoDes"), (std::vector<std::string>{"第一次", "早上"}));
 }
 
+// A deferred constraint lets both deletes pass and refuses the commit: both stay, and the list shows the company.
+TEST_F(FollowUpsPage, ACompanyDeleteWhoseCommitFailsLeavesBoth)
+{
+    Exec("create table Orders (DJID integer references KvT1_GDInfo (DJID) deferrable initially deferred)");
+    Exec("insert into Orders values (1)");
+    OpenPage();
+    dm->DbConnection.ExecuteDirect("pragma foreign_keys = on");
+    const auto texts = Answering({mbYes, mbOK}, [&] { kvtest::ClickToolButton(page->KvToolBar1, 1); });
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("删除出错："))) << texts[1].toStdString();
+    EXPECT_EQ(Rows("select count(*) from KvT1_GDInfoMx where DJID=1")[0][0], "2");
+    EXPECT_EQ(Rows("select count(*) from KvT1_GDInfo")[0][0], "2");
+    EXPECT_EQ(Listed(*page->QueryGD, "CompName"), (std::vector<std::string>{"ACME", "乙公司"}));
+    ASSERT_FALSE(page->QueryGDMX->IsEmpty());
+    EXPECT_EQ(page->QueryGDMX->FieldByName("DJID").AsInteger(), page->QueryGD->FieldByName("DJID").AsInteger())
+        << "the records shown are the current company's";
+    dm->DbConnection.ExecuteDirect("begin"); // no transaction is left open
+    dm->DbConnection.ExecuteDirect("rollback");
+}
+
 TEST_F(FollowUpsPage, DeletingWithNoCompanyReportsTheFailure)
 {
     Exec("delete from KvT1_GDInfoMx");
