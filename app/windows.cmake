@@ -8,10 +8,3 @@ target_link_libraries(KvQuillmate PRIVATE kvapp_windows)
 # The contacts, follow-up, feedback and queries pages with their dialogs.
 target_sources(kvapp_windows PRIVATE FrameRenM.cpp FrmAddModContact.cpp FrameGdBase.cpp FrameGd.cpp FrameFeedBack.cpp
   KvFrmAddGdInfo.cpp FrameGdQuery.cpp)
-# The contacts page's title picture, read from the program folder's "IconRes/".
-add_custom_command(OUTPUT ${KV_PROGRAM_DIR}/IconRes/RM.bmp
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${KV_PROGRAM_DIR}/IconRes
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/resources/app/IconRes/RM.bmp ${KV_PROGRAM_DIR}/IconRes/RM.bmp
-  DEPENDS ${CMAKE_SOURCE_DIR}/resources/app/IconRes/RM.bmp)
-add_custom_target(kv_iconres_contacts ALL DEPENDS ${KV_PROGRAM_DIR}/IconRes/RM.bmp)
-add_dependencies(KvQuillmate kv_iconres_contacts)

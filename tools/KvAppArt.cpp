@@ -2,8 +2,9 @@
 //   KvAppArt <output folder> [--sheet <sheet.png>]
 // ImageList1.png: the data module's 24 pictures of 24 x 24 side by side (tool bars and trees of the pages);
 // Main*.png: the 32 x 32 pictures of the main window's tool bar and outlook buttons; Tip.png (48 x 48) and
-// About.png (64 x 64); IconRes/RM.bmp, the 16 x 16 title picture of the contacts page, keyed in magenta. Every
-// pixel is computed here in integers (skinart), so the files come out byte for byte the same on every machine.
+// About.png (64 x 64); and beside the output folder, in ../IconRes/ (the pictures the program reads from its folder),
+// RM.bmp, the 16 x 16 title picture of the contacts page, keyed in magenta. Every pixel is computed here in integers
+// (skinart), so the files come out byte for byte the same on every machine.
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -651,9 +652,10 @@ int main(int argc, char** argv)
     bool ok = SavePng(Strip(ImageList1(), 24), out.filePath("ImageList1.png"));
     for (const Named& picture : Pictures())
         ok &= SavePng(Draw(picture.size, picture.drawing), out.filePath(QString::fromLatin1(picture.name) + ".png"));
-    ok &= out.mkpath("IconRes");
+    const QDir iconRes(out.filePath("../IconRes"));
+    ok &= iconRes.mkpath(".");
     for (const Keyed& picture : IconRes())
-        ok &= SaveKeyedBmp(Draw(picture.size, picture.drawing), out.filePath("IconRes/" + QString::fromLatin1(picture.file)));
+        ok &= SaveKeyedBmp(Draw(picture.size, picture.drawing), iconRes.filePath(QString::fromLatin1(picture.file)));
     if (!ok) {
         std::fprintf(stderr, "KvAppArt: could not write every file into %s\n", argv[1]);
         return 1;
