@@ -102,6 +102,7 @@ void TFrameRenMai::BuildToolBar()
     KvToolBar1->SetShowBtnCaption(false);
     KvToolBar1->SetImageList(KvDModule->ImageList1.get());
     KvAddToolButtons<TFrameRenMai>(*this, *KvToolBar1, kToolButtons);
+    KvToolBar1->Buttons().GetItem(kMailButton)->SetEnabled(KvCurFuncLibs::ComposeAvailable());
 }
 
 void TFrameRenMai::BuildGrid()
@@ -193,7 +194,12 @@ void TFrameRenMai::KvToolBar1Buttons3Click(TObject*)
 void TFrameRenMai::KvToolBar1Buttons6Click(TObject*) {}
 void TFrameRenMai::KvToolBar1Buttons7Click(TObject*) {}
 
-void TFrameRenMai::KvToolBar1Buttons9Click(TObject*) {}
+// The compose window, addressed to the current contact.
+void TFrameRenMai::KvToolBar1Buttons9Click(TObject*)
+{
+    const std::string address = QueryContact->IsEmpty() ? std::string() : QueryContact->FieldByName("Email").AsString();
+    KvCurFuncLibs::WriteMailTo(QString::fromStdString(address));
+}
 
 // The filter works on the rows already read: no new query.
 void TFrameRenMai::KvTreeView1Change(TObject*, TKvTreeNode* node)

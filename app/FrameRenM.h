@@ -25,6 +25,7 @@ public:
     // Indexes of the tool buttons that handlers tell apart.
     static constexpr int kEditButton = 3;
     static constexpr int kDeleteButton = 4;
+    static constexpr int kMailButton = 9;
 
     explicit TFrameRenMai(TComponent* owner);
     ~TFrameRenMai() override;

@@ -41,6 +41,7 @@ int main(int argc, char** argv)
             InstallMailAccountDialogs(*settings);
         RegisterPageClasses();
         RegisterMailPage();
+        KvCurFuncLibs::RegisterComposeWindow();
         // Only the right password makes the main window; without one the loop returns at once.
         if (KvCurFuncLibs::CheckStartPassword()) {
             Application->CreateForm(FormMain);
