@@ -46,12 +46,10 @@ protected:
     void TearDown() override
     {
         if (FrmWriteMail) {
-            // The editor's state reports still on their way arrive first: a window closed from outside the event
-            // loop goes in the next nested pump, even one inside its own handler.
+            // The editor's state reports still on their way arrive first; the window goes at once, as the
+            // application frees it at the end (its sends have ended).
             kvtest::Pump(300);
-            QPointer<TFrmWriteMail> window = FrmWriteMail;
-            window->Close();
-            EXPECT_TRUE(kvtest::WaitFor([&] { return window.isNull(); }));
+            delete FrmWriteMail;
         }
         KvCurFuncLibs::RegisterComposeOpener({});
         PagesTest::TearDown();
