@@ -160,7 +160,7 @@ void TFormMain::BuildMenu()
                 }));
     AddMenuItem(help, "N38", QStringLiteral("每日一贴"), Command([] { KvCurFuncLibs::ShowTipOfDay(); }));
     AddMenuItem(help, "N39", QStringLiteral("访问作者网站"), Command([] { KvCurFuncLibs::VisitWebSite(); }));
-    AddMenuItem(help, "N40", QStringLiteral("给作者写信"));
+    AddMenuItem(help, "N40", QStringLiteral("给作者写信"), Command([] { KvCurFuncLibs::WriteFeedbackMail(); }));
     AddMenuItem(help, "N41", QStringLiteral("-"));
     AddMenuItem(help, "N42", QStringLiteral("关于"), Command([] { KvCurFuncLibs::ShowAbout(); }));
 }
@@ -256,8 +256,8 @@ void TFormMain::BuildOutLookBar()
                                    open("工作日志"));
     KvSpeedButton9 = AddPageButton(OutLookPage5, "KvSpeedButton9", 1, QStringLiteral("业务账务"), "MainAccounts",
                                    open("账务管理"));
-    // The feedback mail comes with its own issue; until then the button is disabled.
-    KvSpeedButton10 = AddPageButton(OutLookPage5, "KvSpeedButton10", 2, QStringLiteral("反馈改进"), "MainImprove", {});
+    KvSpeedButton10 = AddPageButton(OutLookPage5, "KvSpeedButton10", 2, QStringLiteral("反馈改进"), "MainImprove",
+                                    Command([] { KvCurFuncLibs::WriteFeedbackMail(); }));
     KvOutLookBar1->EndLoad();
     KvOutLookBar1->SetActivePageIndex(0);
 }
@@ -279,12 +279,16 @@ void TFormMain::EnableCommands()
         {KvSpeedButton11, "反馈查询", -1, nullptr}, {KvSpeedButton8, "工作日志", -1, "N31"},
         {KvSpeedButton9, "账务管理", -1, "N33"},    {KvSpeedButton10, nullptr, -1, "Bug1"},
     };
-    std::vector<QString> disabledItems{QStringLiteral("N40")};
+    std::vector<QString> disabledItems;
+    if (!KvCurFuncLibs::ComposeAvailable())
+        disabledItems.push_back(QStringLiteral("N40"));
     if (!TKvProgConfig::RunAccountDialog)
         disabledItems.push_back(QStringLiteral("N10"));
     for (const Command& c : commands) {
-        const bool enabled =
-            c.page ? KvCurFuncLibs::ModuleFrameAvailable(QString::fromUtf8(c.page)) : bool(c.button->OnClick);
+        // The feedback mail's button needs the compose window, the others their page or their own command.
+        const bool enabled = c.button == KvSpeedButton10 ? KvCurFuncLibs::ComposeAvailable()
+                             : c.page ? KvCurFuncLibs::ModuleFrameAvailable(QString::fromUtf8(c.page))
+                                      : bool(c.button->OnClick);
         c.button->SetEnabled(enabled);
         if (c.toolButton >= 0)
             KvToolBar1->Buttons().GetItem(c.toolButton)->SetEnabled(enabled);

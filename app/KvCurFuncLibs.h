@@ -124,6 +124,21 @@ bool ModuleFrameAvailable(const QString& caption);
 // shown (Created true). None, and Created unchanged, for a caption the factory does not know.
 TKvFrame* ShowModuleFrame(const QString& caption, TWinControl* parent, TKvFrameBar* frameBar, bool& created);
 
+// ---- mail to write
+
+// Opens the one compose window on account 0, addressed to the recipient. The mail windows' library registers it
+// (RegisterComposeWindow); until then no mail can be written from the pages and the help menu.
+using TComposeOpener = std::function<void(const QString& recipient)>;
+void RegisterComposeOpener(TComposeOpener opener);
+bool ComposeAvailable();
+// With no mail account: asks to set one up and runs "邮箱配置" on Yes; stops when there is still none. Then the
+// compose window, addressed to the recipient.
+void WriteMailTo(const QString& recipient);
+// The same, addressed to the feedback mailbox.
+void WriteFeedbackMail();
+// Registers the compose window as the opener (kvapp_mail).
+void RegisterComposeWindow();
+
 // Shows the help topic of a page caption (empty: the start topic) in the help window.
 void ShowHelp(const QString& caption);
 

@@ -124,6 +124,36 @@ TKvFrame* ShowModuleFrame(const QString& caption, TWinControl* parent, TKvFrameB
     return page;
 }
 
+// ---- mail to write
+
+namespace {
+TComposeOpener& ComposeOpener()
+{
+    static TComposeOpener opener;
+    return opener;
+}
+} // namespace
+
+void RegisterComposeOpener(TComposeOpener opener) { ComposeOpener() = std::move(opener); }
+
+bool ComposeAvailable() { return bool(ComposeOpener()); }
+
+void WriteMailTo(const QString& recipient)
+{
+    TKvProgConfig* config = KvDModule ? KvDModule->ProgConfig() : nullptr;
+    if (!config || !ComposeAvailable())
+        return;
+    if (config->GetMailConfigCount() == 0) {
+        if (AskYesNo(QStringLiteral("您还没有相应的邮箱设置，请先设置！")))
+            ConfigMailAccount();
+        if (config->GetMailConfigCount() == 0)
+            return;
+    }
+    ComposeOpener()(recipient);
+}
+
+void WriteFeedbackMail() { WriteMailTo(QString::fromStdString(KvBuildSettings::FeedbackMailbox())); }
+
 // ---- help
 
 void ShowHelp(const QString& caption)

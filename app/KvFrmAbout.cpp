@@ -3,6 +3,7 @@
 #include "ExtImage.h"
 #include "KvAppPictures.h"
 #include "KvBuildSettings.h"
+#include "KvCurFuncLibs.h"
 #include "KvEdits.h"
 #include "KvFormBuild.h"
 #include "KvLabel.h"
@@ -51,6 +52,7 @@ TFrmAbout::TFrmAbout(TComponent* owner) : TFormBase1(owner)
     link.Color = clBlue;
     KvLabel4->SetFont(link);
     KvLabel4->SetLbStyle(Kv_Link);
+    KvLabel4->OnClick = [this](TObject* sender) { KvLabel4Click(sender); };
     KvLabel3 = AddControl<TKvLabel>(this, this, "KvLabel3", Bounds(10, 128, 258, 2));
     KvLabel3->SetLbStyle(Kv_HSplit);
 
@@ -64,3 +66,5 @@ TFrmAbout::TFrmAbout(TComponent* owner) : TFormBase1(owner)
 }
 
 void TFrmAbout::KvSpeedButton1Click(TObject*) { SetModalResult(mrOk); }
+
+void TFrmAbout::KvLabel4Click(TObject*) { KvCurFuncLibs::WriteFeedbackMail(); }

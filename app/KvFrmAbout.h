@@ -22,6 +22,7 @@ public:
     TKvSpeedButton* KvSpeedButton1;
 
     void KvSpeedButton1Click(TObject* sender);
+    void KvLabel4Click(TObject* sender);
 };
 
 // The credits the about box lists: where the calendar, input-code and region data come from and the libraries

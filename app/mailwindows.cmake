@@ -1,7 +1,7 @@
 # kvapp_mail: the mail windows on the skinned controls (the receive and send progress dialog, the compose window) and
 # the forms' own pictures (drawn by tools/KvMailArt).
 kv_folder_library(kvapp_mail)
-target_sources(kvapp_mail PRIVATE KvFrmGetMails.cpp KvFrmWriteMail.cpp KvFrmWriteMailBody.cpp
+target_sources(kvapp_mail PRIVATE KvFrmGetMails.cpp KvFrmWriteMail.cpp KvFrmWriteMailBody.cpp KvCurFuncLibsMail.cpp
   ${CMAKE_SOURCE_DIR}/resources/mail/mail.qrc)
 target_link_libraries(kvapp_mail PUBLIC kvapp_windows kvplatform_media)
 target_link_libraries(KvQuillmate PRIVATE kvapp_mail)

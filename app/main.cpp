@@ -45,6 +45,7 @@ int main(int argc, char** argv)
         RegisterMailPage();
         RegisterWorkLogPage();
         RegisterAccountsPage();
+        KvCurFuncLibs::RegisterComposeWindow();
         // Only the right password makes the main window; without one the loop returns at once.
         if (KvCurFuncLibs::CheckStartPassword()) {
             Application->CreateForm(FormMain);

@@ -7,3 +7,6 @@ target_link_libraries(kvapp_windows PUBLIC kvapp kvcontrols)
 target_link_libraries(KvQuillmate PRIVATE kvapp_windows)
 # The lead database page, the lead search window with its form post, and the progress window.
 target_sources(kvapp_windows PRIVATE KvHttpPostData.cpp KvFrmProgress.cpp KvFrmSjSx.cpp KvSjInfo.cpp)
+# The contacts, follow-up, feedback and queries pages with their dialogs.
+target_sources(kvapp_windows PRIVATE FrameRenM.cpp FrmAddModContact.cpp FrameGdBase.cpp FrameGd.cpp FrameFeedBack.cpp
+  KvFrmAddGdInfo.cpp FrameGdQuery.cpp)

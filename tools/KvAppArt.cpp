@@ -2,8 +2,9 @@
 //   KvAppArt <output folder> [--sheet <sheet.png>]
 // ImageList1.png: the data module's 24 pictures of 24 x 24 side by side (tool bars and trees of the pages);
 // Main*.png: the 32 x 32 pictures of the main window's tool bar and outlook buttons; Tip.png (48 x 48) and
-// About.png (64 x 64). Every pixel is computed here in integers (skinart), so the files come out byte for byte the
-// same on every machine.
+// About.png (64 x 64); and beside the output folder, in ../IconRes/ (the pictures the program reads from its folder),
+// RM.bmp, the 16 x 16 title picture of the contacts page, keyed in magenta. Every pixel is computed here in integers
+// (skinart), so the files come out byte for byte the same on every machine.
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -608,6 +609,34 @@ bool SavePng(const QImage& image, const QString& path)
     return image.convertToFormat(QImage::Format_ARGB32).save(path, "PNG");
 }
 
+// The pictures the program reads from its folder's "IconRes\" at run time: 24-bit BMPs whose outside is magenta,
+// the lower-left pixel being the key colour a bitmap is drawn transparent with.
+struct Keyed {
+    const char* file;
+    int size;
+    Drawing drawing;
+};
+
+std::vector<Keyed> IconRes()
+{
+    return {
+        {"RM.bmp", 16,
+         With(Small([](Pen& p) { Person(p, kLightGreen, kGreen); }, 90, 0, 70), Small(kPerson, 0, 40, 82))},
+    };
+}
+
+bool SaveKeyedBmp(const QImage& image, const QString& path)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    QImage flat(argb.size(), QImage::Format_RGB888);
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb p = argb.pixel(x, y);
+            flat.setPixel(x, y, qAlpha(p) >= 128 ? qRgb(qRed(p), qGreen(p), qBlue(p)) : qRgb(255, 0, 255));
+        }
+    return flat.save(path, "BMP");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -623,6 +652,10 @@ int main(int argc, char** argv)
     bool ok = SavePng(Strip(ImageList1(), 24), out.filePath("ImageList1.png"));
     for (const Named& picture : Pictures())
         ok &= SavePng(Draw(picture.size, picture.drawing), out.filePath(QString::fromLatin1(picture.name) + ".png"));
+    const QDir iconRes(out.filePath("../IconRes"));
+    ok &= iconRes.mkpath(".");
+    for (const Keyed& picture : IconRes())
+        ok &= SaveKeyedBmp(Draw(picture.size, picture.drawing), iconRes.filePath(QString::fromLatin1(picture.file)));
     if (!ok) {
         std::fprintf(stderr, "KvAppArt: could not write every file into %s\n", argv[1]);
         return 1;

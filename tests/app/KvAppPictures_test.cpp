@@ -73,7 +73,8 @@ namespace {
 
 QString Generate(const kvtest::TempDir& dir, const QString& name, const QStringList& environment = {})
 {
-    const QString out = QString::fromStdString(dir.File(name.toStdString()));
+    // The generator writes the program folder's pictures beside its output folder, into ../IconRes.
+    const QString out = QString::fromStdString(dir.File(name.toStdString())) + "/app";
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString& pair : environment)
         env.insert(pair.section('=', 0, 0), pair.section('=', 1));
@@ -112,5 +113,27 @@ TEST(AppPictures, CommittedFilesAreWhatTheGeneratorDrawsOnAnyCpu)
                   QImage::fromData(Contents(committed.filePath(name))).convertToFormat(QImage::Format_ARGB32))
             << name.toStdString() << " differs: run KvAppArt resources/app";
     }
+    const QByteArray title = Contents(plain + "/../IconRes/RM.bmp");
+    ASSERT_FALSE(title.isEmpty());
+    EXPECT_EQ(title, Contents(scalar + "/../IconRes/RM.bmp"));
+    EXPECT_EQ(title, Contents(committed.filePath("../IconRes/RM.bmp"))) << "RM.bmp differs: run KvAppArt resources/app";
 }
 #endif
+
+TEST(AppPictures, TheContactsTitlePictureIsA16By16BitmapKeyedInMagenta)
+{
+    const QString file = QString::fromStdString(kvtest::SourceDir()) + "/resources/IconRes/RM.bmp";
+    const QByteArray bytes = [&file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_TRUE(bytes.startsWith("BM")) << "a BMP";
+    const QImage image = QImage::fromData(bytes);
+    ASSERT_EQ(image.size(), QSize(16, 16));
+    EXPECT_EQ(image.pixel(0, 15) & 0xFFFFFF, 0xFF00FFu) << "the key colour at the lower left";
+    int shown = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            shown += (image.pixel(x, y) & 0xFFFFFF) != 0xFF00FFu;
+    EXPECT_GT(shown, 16 * 16 / 8);
+}

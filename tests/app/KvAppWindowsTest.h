@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QList>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "KvControlsTest.h"
 #include "KvDataModule.h"
 #include "KvMsgDlgs.h"
+#include "KvSpeedButton.h"
 #include "KvTestDatabase.h"
 
 namespace kvtest {
@@ -27,6 +29,15 @@ public:
         steps_.push_back({[](QWidget* w) { return dynamic_cast<Form*>(w) != nullptr; },
                           [act](QWidget* w) { act(dynamic_cast<Form*>(w)); }});
         return *this;
+    }
+    // A message box answered with a click on the button.
+    ModalScript& Box(TMsgDlgBtn button)
+    {
+        return On<TMsgForm>([button](TMsgForm* box) {
+            TKvSpeedButton* b = box->Button(button);
+            ASSERT_NE(b, nullptr);
+            MouseClick(b, TPoint(b->Width() / 2, b->Height() / 2));
+        });
     }
 
     // Runs Show, which shows a modal window, while the steps answer; afterwards every step must have run.
@@ -77,7 +88,9 @@ private:
             progress_.start();
             return;
         }
-        if (next_ >= steps_.size() || !modal || !modal->isVisible() || !steps_[next_].matches(modal))
+        // A window an earlier step still acts on waits for that step.
+        if (next_ >= steps_.size() || !modal || !modal->isVisible() || acting_.contains(modal) ||
+            !steps_[next_].matches(modal))
             return;
         progress_.start();
         if (auto* box = dynamic_cast<TMsgForm*>(modal)) {
@@ -87,7 +100,9 @@ private:
         const Step& step = steps_[next_++];
         modal->activateWindow();
         (void)QTest::qWaitForWindowActive(modal);
+        acting_.append(modal);
         step.act(modal);
+        acting_.removeOne(modal);
     }
 
     static constexpr int kPatienceMs = 15000;
@@ -97,13 +112,20 @@ private:
     bool running_ = false;
     QElapsedTimer progress_;
     QObject context_;
+    QList<QWidget*> acting_;
 };
 
-// Typing into a window: the keys go to the control that has the focus, as a user's would.
+// Typing into a window: the keys go to the control that has the focus, as a user's would. A character outside ASCII
+// arrives as an input method hands it over: a key event carrying its text.
 inline void Type(QWidget* window, const QString& text)
 {
-    for (const QChar ch : text)
-        QTest::keyClick(window->windowHandle(), ch.toLatin1());
+    for (const QChar ch : text) {
+        if (ch.unicode() < 0x80)
+            QTest::keyClick(window->windowHandle(), ch.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::KeyAction::Click, window->windowHandle(), Qt::Key_unknown, QString(ch),
+                                Qt::NoModifier);
+    }
 }
 
 inline void Key(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)

@@ -2,7 +2,7 @@
 // by real clicks and keys: the bytes of the form post and of the next-page request, the result list, the caption,
 // paging, retries of a short page, closing during a wait, and saving results as leads in a keyed copy of the
 // ready-made database.
-#include "KvPagesTest.h"
+#include "KvLeadPagesTest.h"
 
 #include <QPointer>
 #include <cstdlib>

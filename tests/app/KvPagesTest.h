@@ -1,117 +1,21 @@
-// What the tests of the pages share: a program folder of their own with the data module open on it, a window that
-// holds a page as the main window's client area does, a script that answers modal windows with real keys and clicks,
-// and small readers of the database through a connection of the test's own.
+// What the tests of the pages share: the program's window tests' folder and modal script, a window that holds a page
+// as the main window's client area does, the user's ways into edits, combo boxes, grids and tool bars, and small
+// readers of the database through a connection of the test's own.
 #pragma once
 
-#include <QApplication>
-#include <QTimer>
-#include <functional>
-#include <gtest/gtest.h>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "FrmBase2.h"
-#include "KvBaseFrame.h"
-#include "KvControlsTest.h"
-#include "KvDataModule.h"
-#include "KvMsgDlgs.h"
-#include "KvTestDatabase.h"
+#include "KvAppWindowsTest.h"
+#include "KvEdits.h"
+#include "KvSkinCombobox.h"
+#include "KvSpeedButton.h"
+#include "KvStdSkinControl.h"
 #include "KvToolBar.h"
 
 namespace kvtest {
-
-// Answers modal windows in order: each step waits until the active modal window is of its kind, then acts on it.
-class ModalScript {
-public:
-    template <class Form>
-    ModalScript& On(std::function<void(Form*)> act)
-    {
-        steps_.push_back({[](QWidget* w) { return dynamic_cast<Form*>(w) != nullptr; },
-                          [act](QWidget* w) { act(dynamic_cast<Form*>(w)); }});
-        return *this;
-    }
-    // A message box answered with the button.
-    ModalScript& Box(TMsgDlgBtn button)
-    {
-        return On<TMsgForm>([button](TMsgForm* box) {
-            TKvSpeedButton* b = box->Button(button);
-            ASSERT_NE(b, nullptr);
-            MouseClick(b, TPoint(b->Width() / 2, b->Height() / 2));
-        });
-    }
-
-    // Runs Act, which shows modal windows, while the steps answer; afterwards every step must have run.
-    void Run(const std::function<void()>& act)
-    {
-        QTimer timer;
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this] { Tick(); });
-        timer.start();
-        act();
-        timer.stop();
-        EXPECT_EQ(next_, steps_.size()) << "steps left unanswered";
-    }
-
-    // The captions and texts of the message boxes answered, in order.
-    std::vector<QString> boxCaptions;
-    std::vector<QString> boxTexts;
-
-private:
-    struct Step {
-        std::function<bool(QWidget*)> matches;
-        std::function<void(QWidget*)> act;
-    };
-
-    // A modal window left open after the last step (a step that failed half-way) is closed after a while, so that
-    // the test fails instead of waiting for ever.
-    void Tick()
-    {
-        if (next_ >= steps_.size()) {
-            auto* form = dynamic_cast<TCustomForm*>(QApplication::activeModalWidget());
-            if (!form || ++idleTicks_ < 400)
-                return;
-            ADD_FAILURE() << "a modal window was left open: " << form->Caption().toStdString();
-            form->SetModalResult(mrCancel);
-            idleTicks_ = 0;
-            return;
-        }
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || !steps_[next_].matches(modal))
-            return;
-        if (auto* box = dynamic_cast<TMsgForm*>(modal)) {
-            boxCaptions.push_back(box->Caption());
-            boxTexts.push_back(box->Message() ? box->Message()->Caption() : QString());
-        }
-        const Step& step = steps_[next_++];
-        modal->activateWindow();
-        (void)QTest::qWaitForWindowActive(modal);
-        step.act(modal);
-    }
-
-    std::vector<Step> steps_;
-    std::size_t next_ = 0;
-    int idleTicks_ = 0;
-};
-
-// Typing into a window: the keys go to the control that has the focus, as a user's would. Text outside Latin-1
-// arrives as the input method would hand it over.
-inline void Type(QWidget* window, const QString& text)
-{
-    for (const QChar ch : text) {
-        if (ch.unicode() < 0x80)
-            QTest::keyClick(window->windowHandle(), ch.toLatin1());
-        else
-            QTest::sendKeyEvent(QTest::KeyAction::Click, window->windowHandle(), Qt::Key_unknown, QString(ch),
-                                Qt::NoModifier);
-    }
-}
-
-inline void Key(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QTest::keyClick(window->windowHandle(), key, modifiers);
-}
 
 // A tool bar's button as the mouse clicks it.
 inline void ClickToolButton(TKvToolBar* bar, int index)
@@ -120,15 +24,51 @@ inline void ClickToolButton(TKvToolBar* bar, int index)
     MouseClick(bar, TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
 }
 
+// Types into an edit as the user does: a click into it, End, then the keys.
+inline void TypeInto(TKvCustomEdit* edit, const QString& text)
+{
+    MouseClick(edit, TPoint(edit->Width() - 4, edit->Height() / 2));
+    Key(edit->window(), Qt::Key_End);
+    Type(edit->window(), text);
+}
+
+inline void TypeInto(TKvMemo* memo, const QString& text)
+{
+    MouseClick(memo->Memo(), TPoint(10, 10));
+    Key(memo->window(), Qt::Key_End, Qt::ControlModifier);
+    Type(memo->window(), text);
+}
+
+// Chooses an item of a combo box with the mouse: its button, then the row of the list.
+inline void ChooseItem(TKvSkinCombobox* box, int index)
+{
+    const TRect b = box->ButtonRect();
+    MouseClick(box, TPoint((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2));
+    ASSERT_TRUE(box->List()->Visible());
+    const int itemHeight = box->List()->ItemHeight();
+    const TPoint row(30, 1 + (index - box->List()->TopRow()) * itemHeight + itemHeight / 2);
+    MouseMove(box->List(), row);
+    MouseClick(box->List(), row);
+    ASSERT_EQ(box->GetItemIndex(), index);
+}
+
+inline void Click(TControl* button) { MouseClick(button, TPoint(button->Width() / 2, button->Height() / 2)); }
+
+// Clicks the first cell of a grid's row (1-based record number among the rows in view).
+inline void ClickGridRow(TKvDbGridEh* panel, int recNo)
+{
+    TDBGridEh* grid = panel->GetGrid();
+    const TRect cell = grid->CellRect(0, recNo);
+    ASSERT_FALSE(cell.IsEmpty()) << "row " << recNo << " not in view";
+    MouseClick(grid, TPoint(cell.Left + 5, cell.Top + 3));
+}
+
 // A program folder of the test's own with the data module open on it, and a window whose client area holds pages.
-class PagesTest : public ::testing::Test {
+class PagesTest : public AppWindows {
 protected:
     void SetUp() override
     {
-        Application->Title = QStringLiteral("Quillmate");
-        folders = {db.Path() + "/", db.Path() + "/"};
-        dm = std::make_unique<TKvDModule>(folders, [this](const std::string& m) { errors.push_back(m); });
-        ASSERT_TRUE(errors.empty()) << errors.front();
+        AppWindows::SetUp();
         window = Create<TFormBase2>(nullptr);
         window->SetBounds(20, 20, 760, 540);
         window->SetCaption(QStringLiteral("Quillmate"));
@@ -137,7 +77,7 @@ protected:
     {
         delete window;
         Pump(5);
-        dm.reset();
+        AppWindows::TearDown();
     }
 
     // Makes the page as the page factory does, shows the window and lets it lay out.
@@ -196,10 +136,6 @@ protected:
         return *own_;
     }
 
-    DatabaseFolder db;
-    TKvFolders folders;
-    std::vector<std::string> errors;
-    std::unique_ptr<TKvDModule> dm;
     TFormBase2* window = nullptr;
 
 private:

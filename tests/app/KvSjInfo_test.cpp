@@ -1,7 +1,7 @@
 // The lead database page over a keyed copy of the ready-made database with two provinces of our own (1 and 2, the
 // second without cities) beside the shipped ones: the region tree's statements, the boxes of an empty region,
 // adding, saving and deleting leads, by real clicks and keys.
-#include "KvPagesTest.h"
+#include "KvLeadPagesTest.h"
 
 #include "KvAppPictures.h"
 #include "KvCurFuncLibs.h"

@@ -229,3 +229,62 @@ TEST_F(Quillmate, ALeadFoundBySearchIsSavedAndShownOnTheLeadPage)
     EXPECT_FALSE(leads.Step());
     EXPECT_EQ(site.RequestLines(), std::vector<std::string>{"POST /search.asp HTTP/1.1"});
 }
+
+// The pages of contacts, follow-ups, feedback and both queries open from the tool bar and the outlook bar; a contact
+// added in the dialog by real keys is in the database after the program ends.
+TEST_F(Quillmate, PagesOpenAndAContactAddedInTheDialogIsStored)
+{
+    fs::create_directories(dir.File("IconRes"));
+    fs::copy_file(kvtest::ProgramDir() + "/IconRes/RM.bmp", dir.File("IconRes/RM.bmp"));
+    Start();
+    const std::string prompt = x.WaitForWindow(kPrompt);
+    ASSERT_FALSE(prompt.empty()) << kvtest::ReadFile(dir.File("program.log"));
+    EnterPassword(prompt, "4629");
+    const std::string main = x.WaitForWindow(kMain);
+    ASSERT_FALSE(main.empty());
+    const std::string tip = x.WaitForWindow("^每日一贴$");
+    ASSERT_FALSE(tip.empty());
+    ClickIn(tip, 318, 229); // "关闭"
+
+    x.Raise(main);
+    ClickIn(main, 26, 71); // "人脉管理" on the tool bar
+    Shot("p1-contacts");
+
+    // "添加" of the page's tool bar; the dialog's name edit has the focus.
+    ClickIn(main, 309, 134);
+    const std::string dialog = x.WaitForWindow("^添加联系人$");
+    ASSERT_FALSE(dialog.empty());
+    x.Type("O'Brien \"Q\"");
+    Shot("p2-contact-dialog");
+    ClickIn(dialog, 263, 287); // "确定"
+    EXPECT_TRUE(x.WaitUntilGone("^添加联系人$"));
+    Shot("p3-contact-added");
+
+    ClickIn(main, 268, 71); // "业务跟随"
+    Shot("p4-follow-ups");
+    ClickIn(main, 316, 71); // "客户反馈"
+    Shot("p5-feedback");
+    ClickIn(main, 61, 512); // the outlook bar's "销售相关"
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ClickIn(main, 61, 423); // "业务跟单查询"
+    Shot("p6-follow-up-queries");
+    ClickIn(main, 61, 485); // "反馈查询"
+    Shot("p7-feedback-queries");
+
+    // "退出" ends the program with the pages open; the contact is in the database.
+    x.Raise(main);
+    ClickIn(main, 368, 71);
+    EXPECT_EQ(program->Wait(), 0) << kvtest::ReadFile(dir.File("program.log"));
+    TLiteConnection db;
+    db.ClientLibrary = dir.File("libKvDbEngine.so");
+    db.Database = dir.File("KvUseData.DB");
+    db.Password = KvSecrets::DatabaseKey();
+    db.Connect();
+    TLiteStatement rows(db, "select ContactName, RelationLevel, Sex, Birth is null from KVT0_Contact");
+    ASSERT_TRUE(rows.Step());
+    EXPECT_EQ(std::get<std::string>(rows.Column(0)), "O'Brien \"Q\"");
+    EXPECT_EQ(std::get<std::int64_t>(rows.Column(1)), 4);
+    EXPECT_EQ(std::get<std::int64_t>(rows.Column(2)), 2);
+    EXPECT_EQ(std::get<std::int64_t>(rows.Column(3)), 1);
+    EXPECT_FALSE(rows.Step());
+}
