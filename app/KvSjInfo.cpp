@@ -2,10 +2,12 @@
 
 #include <QScopeGuard>
 
+#include "FrameGd.h"
 #include "KvControlTable.h"
 #include "KvCurFuncLibs.h"
 #include "KvDataModule.h"
 #include "KvEdits.h"
+#include "KvFrameBar.h"
 #include "KvLabel.h"
 #include "KvMsgDlgs.h"
 #include "KvSkinCombobox.h"
@@ -391,11 +393,30 @@ void TFrameSjInfo::KvToolBar1Buttons3Click(TObject*)
         UniQuery1AfterScroll(*UniQuery1);
 }
 
+// The follow-up page, opened in the window that shows this page, takes the lead as a company (once) and begins a
+// record of it.
 void TFrameSjInfo::KvSpeedButton1Click(TObject*)
 {
-    const std::string name = Trimmed(EdtName);
-    if (name.empty()) {
+    const QString name = QString::fromStdString(Trimmed(EdtName));
+    if (name.isEmpty()) {
         Notice(QStringLiteral("请指定一个有效的公司名称"));
         return;
     }
+    if (!FrameBar() || !Parent())
+        return;
+    bool created = false;
+    auto* followUps = dynamic_cast<TFramGD*>(
+        KvCurFuncLibs::ShowModuleFrame(QStringLiteral("业务跟随"), Parent(), FrameBar(), created));
+    if (!followUps)
+        return;
+    if (!followUps->LocateCompany(name)) {
+        TGdCompany company;
+        company.CompName = name;
+        company.AddRess = EdtAddress->Text();
+        company.Yb = EdtYb->Text();
+        company.PhoneNum = EdtPhone->Text();
+        company.Remark = EdtRemark->Text();
+        followUps->AppendCompany(company);
+    }
+    followUps->BeginRecord();
 }

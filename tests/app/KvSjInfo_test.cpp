@@ -3,9 +3,13 @@
 // adding, saving and deleting leads, by real clicks and keys.
 #include "KvLeadPagesTest.h"
 
+#include "FrameGd.h"
+#include "FrmMain.h"
 #include "KvAppPictures.h"
 #include "KvCurFuncLibs.h"
 #include "KvEdits.h"
+#include "KvFrameBar.h"
+#include "KvPageClasses.h"
 #include "KvSjInfo.h"
 #include "KvSkinCombobox.h"
 #include "KvSpeedButton.h"
@@ -290,6 +294,69 @@ TEST_F(LeadPage, FollowingWithABlankNameIsRefused)
     script.Run([&] { kvtest::MouseClick(page->KvSpeedButton1, TPoint(20, 10)); });
     EXPECT_EQ(script.boxTexts, std::vector<QString>{QStringLiteral("请指定一个有效的公司名称")});
     EXPECT_EQ(Rows("select count(*) from KvT1_GDInfo"), (std::vector<std::vector<std::string>>{{"0"}}));
+}
+
+// "跟踪本商机" in the main window: the follow-up page takes the lead as its company and begins a record of it.
+class LeadFollowUp : public LeadPage {
+protected:
+    void TearDown() override
+    {
+        KvCurFuncLibs::UnregisterFrameClasses();
+        LeadPage::TearDown();
+    }
+
+    void OpenInMain()
+    {
+        dm->ProgConfig()->SetShowDayTip(false);
+        RegisterPageClasses();
+        main = Create<TFormMain>(Application);
+        Application->SetMainForm(main);
+        main->Show();
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+        bool created = false;
+        page = dynamic_cast<TFrameSjInfo*>(KvCurFuncLibs::ShowModuleFrame(QStringLiteral("商机资料"),
+                                                                         main->KvFormClient2, main->KvFrameBar1,
+                                                                         created));
+        ASSERT_NE(page, nullptr);
+        kvtest::Pump(10);
+    }
+
+    // Clicks "跟踪本商机"; the follow-up page it brought to the front.
+    TFramGD* Follow()
+    {
+        kvtest::MouseClick(page->KvSpeedButton1, TPoint(20, 10));
+        TKvFrameBar* bar = main->KvFrameBar1;
+        return bar->ActiveIndex() < 0 ? nullptr : dynamic_cast<TFramGD*>(bar->GetFrame(bar->ActiveIndex()));
+    }
+
+    TFormMain* main = nullptr;
+};
+
+TEST_F(LeadFollowUp, ANewCompanyIsAddedOnceAndARecordBegun)
+{
+    OpenInMain();
+    ClickGridRow(3); // 丙公司
+    TFramGD* followUps = Follow();
+    ASSERT_NE(followUps, nullptr);
+    EXPECT_EQ(followUps->Caption(), QStringLiteral("业务跟随"));
+    EXPECT_EQ(Rows("select CompName, AddRess, Yb, PhoneNum, Remark from KvT1_GDInfo"),
+              (std::vector<std::vector<std::string>>{{"丙公司", "地址", "100000", "010-1", "备注"}}));
+    EXPECT_EQ(followUps->QueryGD->FieldByName("CompName").AsString(), "丙公司");
+    EXPECT_TRUE(followUps->Adding());
+}
+
+TEST_F(LeadFollowUp, AKnownCompanyIsFoundByItsTrimmedName)
+{
+    Exec("insert into KvT1_GDInfo (CompName) values ('甲公司'), ('丙公司'), ('戊公司')");
+    OpenInMain();
+    ClickGridRow(3);
+    TypeInto(page->EdtName, QStringLiteral("  丙公司 "));
+    TFramGD* followUps = Follow();
+    ASSERT_NE(followUps, nullptr);
+    EXPECT_EQ(Rows("select count(*) from KvT1_GDInfo"), (std::vector<std::vector<std::string>>{{"3"}}));
+    EXPECT_EQ(followUps->QueryGD->FieldByName("CompName").AsString(), "丙公司");
+    EXPECT_TRUE(followUps->Adding());
 }
 
 } // namespace
