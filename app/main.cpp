@@ -1,4 +1,5 @@
 // KvQuillmate: start-up in its fixed order, the password prompt, then the message loop while the main window exists.
+#include "DBGridEh.h"
 #include "Exception.h"
 #include "Forms.h"
 #include "FrameEmail.h"
@@ -12,6 +13,7 @@
 #include "KvDataModule.h"
 #include "KvFrmHelp.h"
 #include "KvFrmMailConfig.h"
+#include "KvMsgDlgs.h"
 #include "KvPageClasses.h"
 #include "KvProgramFolder.h"
 #include "KvSkinManager.h"
@@ -41,6 +43,10 @@ int main(int argc, char** argv)
         dataModule.ImageList1 = KvAppPictures::MakeImageList1();
         if (TKvProgConfig* settings = dataModule.ProgConfig())
             InstallMailAccountDialogs(*settings);
+        // The grids ask before Ctrl+Delete in the program's own question box.
+        GridConfirmDelete = [](const QString& question) {
+            return MsgBox(question, QString::fromUtf8("询问"), mtConfirmation, {mbYes, mbNo}) == mrYes;
+        };
         RegisterPageClasses();
         RegisterMailPage();
         RegisterWorkLogPage();
