@@ -203,6 +203,20 @@ INSTANTIATE_TEST_SUITE_P(Links, LeadSearchPaging,
                                            PagingRow{"ALinkThatIsNoNumberIsSkipped", "badlink", 2, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(LeadSearch, ANewSearchReadsThePageCountAgain)
+{
+    kvtest::LeadSiteServer server("growing");
+    UseSite(server);
+    Open();
+    Search(QStringLiteral("中国"));
+    ASSERT_EQ(form->PageCount(), 2);
+    Click(form->KvSpeedButton1);
+    EXPECT_EQ(form->PageCount(), 4);
+    EXPECT_EQ(form->PageNo(), 1);
+    EXPECT_TRUE(form->KvSpeedButton2->Enabled());
+    EXPECT_EQ(form->Caption(), QStringLiteral("商机搜寻————北京市 北京市 【中国】返回60项"));
+}
+
 TEST_F(LeadSearch, NothingFoundSaysSoInTheCaption)
 {
     kvtest::LeadSiteServer server("none");

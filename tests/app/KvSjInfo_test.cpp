@@ -224,6 +224,19 @@ TEST_F(LeadPage, NoRegionCanBeFormedWithoutACity)
     EXPECT_EQ(page->UniQuery1->State(), dsBrowse);
 }
 
+TEST_F(LeadPage, SaveWithoutARegionWritesNothing)
+{
+    OpenPage();
+    ClickGridRow(4); // 丁公司 "110100": no province is selected
+    kvtest::ReplaceText(page->EdtRemark, QStringLiteral("改"));
+    kvtest::ModalScript script;
+    script.Box(mbOK);
+    Tool(TFrameSjInfo::kSaveButton, script);
+    EXPECT_EQ(script.boxTexts, std::vector<QString>{QStringLiteral("请选择省份和城市")});
+    EXPECT_EQ(Stored("丁公司").at(0).at(6), "备注");
+    EXPECT_EQ(page->UniQuery1->State(), dsBrowse);
+}
+
 TEST_F(LeadPage, ARowDroppedByAScrollEndsAdding)
 {
     OpenPage();
