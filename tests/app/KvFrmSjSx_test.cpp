@@ -2,11 +2,10 @@
 // by real clicks and keys: the bytes of the form post and of the next-page request, the result list, the caption,
 // paging, retries of a short page, closing during a wait, and saving results as leads in a keyed copy of the
 // ready-made database.
-#include "KvLeadPagesTest.h"
+#include "KvPagesTest.h"
 
 #include <QPointer>
 #include <cstdlib>
-#include <filesystem>
 
 #include "Codecs.h"
 #include "KvComponent.h"
@@ -15,11 +14,11 @@
 #include "KvFrmProgress.h"
 #include "KvFrmSjSx.h"
 #include "KvLabel.h"
+#include "KvLeadSiteServer.h"
 #include "KvListView.h"
 #include "KvProgressBar.h"
 #include "KvSkinCombobox.h"
 #include "KvSpeedButton.h"
-#include "KvLeadSiteServer.h"
 #include "UniQuery.h"
 
 namespace {
@@ -40,7 +39,7 @@ std::vector<std::string> Results(TKvListView* list)
     return rows;
 }
 
-void Click(TControl* control) { kvtest::MouseClick(control, TPoint(control->Width() / 2, control->Height() / 2)); }
+using kvtest::Click;
 
 class LeadSearch : public kvtest::PagesTest {
 protected:
@@ -203,6 +202,20 @@ INSTANTIATE_TEST_SUITE_P(Links, LeadSearchPaging,
                                            PagingRow{"ANextLinkLeavesItUnknown", "more", 10000, true},
                                            PagingRow{"ALinkThatIsNoNumberIsSkipped", "badlink", 2, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LeadSearch, ANewSearchReadsThePageCountAgain)
+{
+    kvtest::LeadSiteServer server("growing");
+    UseSite(server);
+    Open();
+    Search(QStringLiteral("中国"));
+    ASSERT_EQ(form->PageCount(), 2);
+    Click(form->KvSpeedButton1);
+    EXPECT_EQ(form->PageCount(), 4);
+    EXPECT_EQ(form->PageNo(), 1);
+    EXPECT_TRUE(form->KvSpeedButton2->Enabled());
+    EXPECT_EQ(form->Caption(), QStringLiteral("商机搜寻————北京市 北京市 【中国】返回60项"));
+}
 
 TEST_F(LeadSearch, NothingFoundSaysSoInTheCaption)
 {

@@ -32,6 +32,15 @@ inline void TypeInto(TKvCustomEdit* edit, const QString& text)
     Type(edit->window(), text);
 }
 
+// Types over an edit's text as the user does: a click into it, End, Shift+Home to select the text, then the keys.
+inline void ReplaceText(TKvCustomEdit* edit, const QString& text)
+{
+    MouseClick(edit, TPoint(edit->Width() - 4, edit->Height() / 2));
+    Key(edit->window(), Qt::Key_End);
+    Key(edit->window(), Qt::Key_Home, Qt::ShiftModifier);
+    Type(edit->window(), text);
+}
+
 inline void TypeInto(TKvMemo* memo, const QString& text)
 {
     MouseClick(memo->Memo(), TPoint(10, 10));

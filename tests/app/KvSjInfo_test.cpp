@@ -1,11 +1,10 @@
 // The lead database page over a keyed copy of the ready-made database with two provinces of our own (1 and 2, the
 // second without cities) beside the shipped ones: the region tree's statements, the boxes of an empty region,
 // adding, saving and deleting leads, by real clicks and keys.
-#include "KvLeadPagesTest.h"
+#include "KvPagesTest.h"
 
 #include "FrameGd.h"
 #include "FrmMain.h"
-#include "KvAppPictures.h"
 #include "KvCurFuncLibs.h"
 #include "KvEdits.h"
 #include "KvFrameBar.h"
@@ -26,7 +25,6 @@ protected:
     void SetUp() override
     {
         PagesTest::SetUp();
-        dm->ImageList1 = KvAppPictures::MakeImageList1();
         Exec("insert into KvT0_ChinaS (ID, Name) values (1, '测试省'), (2, '空省')");
         Exec("insert into KVT0_ChinaSMx (SID, Name, QH) values (1, '测试市', '0101'), (1, '测试二市', '0102')");
         Lead("甲公司", "1-0101");
@@ -86,20 +84,7 @@ protected:
         Tool(index, script);
     }
 
-    void ClickGridRow(int row)
-    {
-        TDBGridEh* grid = page->KvDbGrid1->GetGrid();
-        const TRect cell = grid->CellRect(0, row);
-        ASSERT_FALSE(cell.IsEmpty());
-        kvtest::MouseClick(grid, TPoint(cell.Left + 5, cell.Top + 3));
-    }
-
-    void TypeInto(TKvSkinEdit* edit, const QString& text)
-    {
-        kvtest::MouseClick(edit, TPoint(edit->Width() / 2, edit->Height() / 2));
-        edit->SetText(QString());
-        kvtest::Type(window, text);
-    }
+    void ClickGridRow(int recNo) { kvtest::ClickGridRow(page->KvDbGrid1, recNo); }
 
     std::vector<std::vector<std::string>> Stored(const char* name)
     {
@@ -185,8 +170,8 @@ TEST_F(LeadPage, NewAndSaveStoreTheLeadWithItsInitialsAndRegion)
     Tool(TFrameSjInfo::kNewButton);
     EXPECT_TRUE(page->Adding());
     EXPECT_EQ(page->UniQuery1->State(), dsInsert);
-    TypeInto(page->EdtName, QStringLiteral("  天津新公司  "));
-    TypeInto(page->EdtPhone, QStringLiteral("022-1"));
+    kvtest::ReplaceText(page->EdtName, QStringLiteral("  天津新公司  "));
+    kvtest::ReplaceText(page->EdtPhone, QStringLiteral("022-1"));
     kvtest::ModalScript script;
     script.Box(mbOK);
     Tool(TFrameSjInfo::kSaveButton, script);
@@ -203,7 +188,7 @@ TEST_F(LeadPage, SaveKeepsATypedCodeTrimmedAndChangesTheCurrentLead)
 {
     OpenPage();
     ClickGridRow(2); // 乙公司
-    TypeInto(page->EdtPym, QStringLiteral(" YGS "));
+    kvtest::ReplaceText(page->EdtPym, QStringLiteral(" YGS "));
     kvtest::ModalScript script;
     script.Box(mbOK);
     Tool(TFrameSjInfo::kSaveButton, script);
@@ -216,7 +201,7 @@ TEST_F(LeadPage, SaveWithABlankNameWritesNothing)
 {
     OpenPage();
     ClickGridRow(1);
-    TypeInto(page->EdtName, QStringLiteral("   "));
+    kvtest::ReplaceText(page->EdtName, QStringLiteral("   "));
     kvtest::ModalScript script;
     script.Box(mbOK);
     Tool(TFrameSjInfo::kSaveButton, script);
@@ -239,6 +224,19 @@ TEST_F(LeadPage, NoRegionCanBeFormedWithoutACity)
     EXPECT_EQ(page->UniQuery1->State(), dsBrowse);
 }
 
+TEST_F(LeadPage, SaveWithoutARegionWritesNothing)
+{
+    OpenPage();
+    ClickGridRow(4); // 丁公司 "110100": no province is selected
+    kvtest::ReplaceText(page->EdtRemark, QStringLiteral("改"));
+    kvtest::ModalScript script;
+    script.Box(mbOK);
+    Tool(TFrameSjInfo::kSaveButton, script);
+    EXPECT_EQ(script.boxTexts, std::vector<QString>{QStringLiteral("请选择省份和城市")});
+    EXPECT_EQ(Stored("丁公司").at(0).at(6), "备注");
+    EXPECT_EQ(page->UniQuery1->State(), dsBrowse);
+}
+
 TEST_F(LeadPage, ARowDroppedByAScrollEndsAdding)
 {
     OpenPage();
@@ -248,7 +246,7 @@ TEST_F(LeadPage, ARowDroppedByAScrollEndsAdding)
     EXPECT_FALSE(page->Adding());
     EXPECT_EQ(page->EdtName->Text(), QStringLiteral("丙公司"));
     EXPECT_EQ(page->CmbMain->Text(), QStringLiteral("北京市"));
-    TypeInto(page->EdtRemark, QStringLiteral("改"));
+    kvtest::ReplaceText(page->EdtRemark, QStringLiteral("改"));
     kvtest::ModalScript script;
     script.Box(mbOK);
     Tool(TFrameSjInfo::kSaveButton, script);
@@ -288,10 +286,10 @@ TEST_F(LeadPage, DeleteAsksAndAnEmptyListSaysSo)
 TEST_F(LeadPage, FollowingWithABlankNameIsRefused)
 {
     OpenPage();
-    TypeInto(page->EdtName, QStringLiteral("  "));
+    kvtest::ReplaceText(page->EdtName, QStringLiteral("  "));
     kvtest::ModalScript script;
     script.Box(mbOK);
-    script.Run([&] { kvtest::MouseClick(page->KvSpeedButton1, TPoint(20, 10)); });
+    script.Run([&] { kvtest::Click(page->KvSpeedButton1); });
     EXPECT_EQ(script.boxTexts, std::vector<QString>{QStringLiteral("请指定一个有效的公司名称")});
     EXPECT_EQ(Rows("select count(*) from KvT1_GDInfo"), (std::vector<std::vector<std::string>>{{"0"}}));
 }
@@ -325,7 +323,7 @@ protected:
     // Clicks "跟踪本商机"; the follow-up page it brought to the front.
     TFramGD* Follow()
     {
-        kvtest::MouseClick(page->KvSpeedButton1, TPoint(20, 10));
+        kvtest::Click(page->KvSpeedButton1);
         TKvFrameBar* bar = main->KvFrameBar1;
         return bar->ActiveIndex() < 0 ? nullptr : dynamic_cast<TFramGD*>(bar->GetFrame(bar->ActiveIndex()));
     }
@@ -351,7 +349,7 @@ TEST_F(LeadFollowUp, AKnownCompanyIsFoundByItsTrimmedName)
     Exec("insert into KvT1_GDInfo (CompName) values ('甲公司'), ('丙公司'), ('戊公司')");
     OpenInMain();
     ClickGridRow(3);
-    TypeInto(page->EdtName, QStringLiteral("  丙公司 "));
+    kvtest::ReplaceText(page->EdtName, QStringLiteral("  丙公司 "));
     TFramGD* followUps = Follow();
     ASSERT_NE(followUps, nullptr);
     EXPECT_EQ(Rows("select count(*) from KvT1_GDInfo"), (std::vector<std::vector<std::string>>{{"3"}}));

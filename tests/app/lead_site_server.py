@@ -11,6 +11,7 @@ Scenarios:
   none       the page that says nothing was found
   short      a page of fewer than 20 tables, always
   flaky      as "three", but each page's first fetch is answered with a short page
+  growing    first pages whose numbered links read "1", "2" for the first request and "1" to "4" after it
 """
 import argparse
 import os
@@ -21,6 +22,7 @@ import time
 lock = threading.Lock()
 counter = [0]
 fetched = set()
+answered = [0]
 
 NOT_FOUND = "对不起，没有找到符合您指定条件的企业记录!"
 
@@ -81,6 +83,12 @@ def answer(scenario, page_param, key):
         return page(FIRST, "45", ["上一页", "1", "2", "下一页"])
     if scenario == "badlink":
         return page(FIRST, "30", ["上一页", "2", "第三"])
+    if scenario == "growing":
+        with lock:
+            answered[0] += 1
+            first_post = answered[0] == 1
+        return page(FIRST, "30" if first_post else "60", ["上一页", "1", "2"] if first_post else
+                    ["上一页", "1", "2", "3", "4"])
     pages = {1: FIRST, 2: SECOND, 3: THIRD}
     return page(pages.get(wanted, THIRD), "123", NUMBERED)
 
