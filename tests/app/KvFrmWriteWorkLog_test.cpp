@@ -325,5 +325,6 @@ TEST_F(WorkLogEditor, SizeBoxItemsAreTheEditorSizesFromOne)
         // The refresh shows the size the editor reports.
         EXPECT_TRUE(kvtest::WaitFor([&] { return box->Text() == QString::fromUtf8(c.item); })) << c.item;
     }
+    kvtest::Pump(500); // the view paints what it shows a moment after the document has it
     kvtest::RenderToPng(editor, "worklog-editor");
 }
