@@ -4,6 +4,7 @@
 #include "KvMimeTreeTest.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 #include <filesystem>
@@ -164,6 +165,9 @@ TEST_F(WorkLogEditor, BackgroundMusicAndPictureComeBackFromRestemp)
     EXPECT_TRUE(html.contains("background=\"" + QString::fromStdString(bg) + "\"")) << html.toStdString();
     EXPECT_TRUE(html.contains("src=\"" + QString::fromStdString(pic) + "\"")) << html.toStdString();
     EXPECT_TRUE(html.contains("with all three")) << html.toStdString();
+    // The music plays from its file: nothing in the document names it, nor any content id.
+    EXPECT_FALSE(html.contains(QRegularExpression("<bgsound[^>]*src=\"[^\"]+\""))) << html.toStdString();
+    EXPECT_FALSE(html.contains("cid:")) << html.toStdString();
 
     Fill("w", "s");
     ClickSave();
