@@ -336,6 +336,10 @@ TEST_F(WorkLogPage, EditingKeepsTheEntrysDate)
               SqlValue(std::string("new year edited")));
     EXPECT_EQ(data->Scalar("select date(RecordDate) from KvT1_WorkLog where LogNo=?", {logNo}),
               SqlValue(std::string("2024-01-01")));
+    // The preview shows the entry as saved.
+    EXPECT_EQ(page->QueryWorkLog->FieldByName("LogNo").AsInteger(), logNo);
+    EXPECT_EQ(page->KvLabel5->Caption(), QString::fromUtf8("主题：new year edited"));
+    EXPECT_EQ(kvtest::ReadFile(page->PreviewFilePath()), page->ReadContext(logNo));
 }
 
 TEST_F(WorkLogPage, DeleteAsksFirst)
