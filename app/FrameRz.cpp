@@ -184,6 +184,9 @@ void TFrameWorkLog::KvTreeView1Change(TObject*, TKvTreeNode* node)
     SetParamIfNamed(*QueryWorkLog, "Day", kv::FormatDateTime(QStringLiteral("dd"), today));
     SetParamIfNamed(*QueryWorkLog, "Today", DateText(today));
     QueryWorkLog->Open();
+    // A period without entries scrolls to none: the entry of the list before leaves the preview.
+    if (QueryWorkLog->IsEmpty() && !Adding)
+        ShowPreview(*QueryWorkLog);
 }
 
 // ---- the preview

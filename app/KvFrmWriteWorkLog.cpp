@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QFontDatabase>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QUrl>
 
 #include "Exception.h"
@@ -350,12 +351,8 @@ void TFrmWorkLog::KvHtmlEditor1DisplayChanged(TObject*)
     else if (!fontName.isEmpty())
         CmbFont->SetText(fontName);
 
-    if (!loaded_ && PendingBlob) {
-        loaded_ = true;
-        const std::string message = std::move(*PendingBlob);
-        PendingBlob.reset();
-        LoadEntry(message);
-    }
+    if (!loaded_ && PendingBlob)
+        LoadPendingEntry();
     const int fontSize = KvHtmlEditor1->GetFontSize();
     if (fontSize >= 1 && fontSize <= CmbFontSize->GetCount())
         CmbFontSize->SetItemIndex(ItemOfFontSize(fontSize));
@@ -370,6 +367,27 @@ void TFrmWorkLog::KvHtmlEditor1DisplayChanged(TObject*)
             }
     }
     RefreshFormatButtons();
+}
+
+// The editor's own refresh swallows what goes wrong in it: a failed load is told here and keeps the entry from being
+// saved over.
+void TFrmWorkLog::LoadPendingEntry()
+{
+    loaded_ = true;
+    const std::string message = std::move(*PendingBlob);
+    PendingBlob.reset();
+    try {
+        LoadEntry(message);
+    } catch (const std::exception& error) {
+        loadError_ = QString::fromUtf8(error.what());
+        ReportLater(QStringLiteral("无法载入日志内容：") + loadError_);
+    }
+}
+
+// A message box of the load waits until the browser's call that loaded the entry has returned.
+void TFrmWorkLog::ReportLater(const QString& message)
+{
+    QTimer::singleShot(0, this, [message] { KvCurFuncLibs::ShowErrorBox(message); });
 }
 
 void TFrmWorkLog::RefreshFormatButtons()
@@ -555,6 +573,10 @@ bool TFrmWorkLog::SaveEntry()
         KvCurFuncLibs::ShowErrorBox(QStringLiteral("日志内容尚未载入编辑器，请稍后再保存"));
         return false;
     }
+    if (!loadError_.isEmpty()) {
+        KvCurFuncLibs::ShowErrorBox(QStringLiteral("日志内容未能载入，保存会覆盖原有内容，未保存：") + loadError_);
+        return false;
+    }
     const std::string message = BuildMessage();
     const kv::TDateTime date = kv::StrToDate(KvLabel1->Caption());
     std::vector<SqlValue> values{DateTimeToSqlText(date), Utf8(weather), Utf8(subject), SqlBlob{message}};
@@ -589,6 +611,8 @@ bool TFrmWorkLog::SaveAs()
 void TFrmWorkLog::LoadEntry(const std::string& message)
 {
     const TKvWorkLogBody body = KvWorkLogEntry::UnpackParts(message, TempFolder);
+    if (body.Damaged)
+        ReportLater(QStringLiteral("日志内容已损坏，现按原文显示"));
     CidMap = body.CidMap;
     if (!body.BackgroundFile.empty()) {
         KvHtmlEditor1->SetBackground(QString::fromStdString(body.BackgroundFile));

@@ -68,7 +68,8 @@ public:
     bool SaveAs();
     // The entry's message: the editor's HTML, its text, the music and the background.
     std::string BuildMessage();
-    // Unpacks the stored message into the temporary folder and puts it into the editor.
+    // Unpacks the stored message into the temporary folder and puts it into the editor. Raises Exception when a part
+    // cannot be written.
     void LoadEntry(const std::string& message);
     bool Loaded() const { return loaded_; }
 
@@ -108,7 +109,10 @@ private:
     void PlayMusic(const QString& file);
     void StopMusic();
     TKvToolButton* FormatButton(int position) const;
+    void LoadPendingEntry();
+    void ReportLater(const QString& message);
 
     bool loaded_ = false;
+    QString loadError_; // why the entry did not load; saving would write over the stored one
     bool updating_ = false;
 };

@@ -176,12 +176,14 @@ private:
     std::string folder_;
 };
 
+std::string TextAsHtml(std::string_view text) { return "<html><head></head><body>" + EscapeHtml(text) + "</body></html>"; }
+
 std::string BodyHtml(GMimeObject* part)
 {
     if (!GMIME_IS_PART(part) || MediaType(part) != "TEXT") return {};
     const std::string text = ToUtf8(DecodedBytes(part), Str(g_mime_object_get_content_type_parameter(part, "charset")));
     if (MediaSubtype(part) == "HTML") return text;
-    return "<html><head></head><body>" + EscapeHtml(text) + "</body></html>";
+    return TextAsHtml(text);
 }
 
 std::string MappedName(const std::vector<std::pair<std::string, std::string>>& cidMap, std::string_view id)
@@ -264,12 +266,17 @@ TKvWorkLogBody UnpackParts(std::string_view message, const std::string& folder)
 {
     TKvWorkLogBody body;
     GRef<GMimeMessage> parsed = ParseMessage(message);
-    GMimeObject* top = parsed ? g_mime_message_get_mime_part(parsed.get()) : nullptr;
-    if (!top) return body;
-    TEntryUnpacker unpacker(folder);
-    GMimeObject* chosen = unpacker.Walk(top);
-    body.CidMap = std::move(unpacker.CidMap);
-    body.Html = BodyHtml(chosen);
+    if (GMimeObject* top = parsed ? g_mime_message_get_mime_part(parsed.get()) : nullptr) {
+        TEntryUnpacker unpacker(folder);
+        GMimeObject* chosen = unpacker.Walk(top);
+        body.CidMap = std::move(unpacker.CidMap);
+        body.Html = BodyHtml(chosen);
+    }
+    // Bytes that are no message at all (or a message without text) stay readable, so a save keeps them.
+    if (body.Html.empty() && !kv::TrimBlanks(message).empty()) {
+        body.Damaged = true;
+        body.Html = TextAsHtml(ToUtf8(message, ""));
+    }
     RewriteReferences(body, folder);
     return body;
 }

@@ -13,6 +13,8 @@ struct TKvWorkLogBody {
     std::vector<std::pair<std::string, std::string>> CidMap;
     std::string BackgroundFile;  // the path of the body's background picture, empty without one
     std::string MusicFile;       // the path of the background music, empty without one
+    // No text part could be read from stored bytes that are not blank: the body shows those bytes as text.
+    bool Damaged = false;
 };
 
 namespace KvWorkLogEntry {
@@ -28,7 +30,8 @@ std::string PrivateTempFolder();
 // Unpacks the parts of the message into the folder (each written anew, through a temporary file renamed over) and
 // answers the body: the HTML part, else the plain text shown as HTML, else the top part. Each "cid:" reference of
 // img, body, table, td and embed points at its file; a bgsound's source is emptied and its file becomes the music.
-// A broken message gives what could be read. Raises Exception when a file cannot be written.
+// A broken message gives what could be read; one without any text gives its own bytes as text, marked Damaged.
+// Raises Exception when a file cannot be written.
 TKvWorkLogBody UnpackParts(std::string_view message, const std::string& folder);
 
 }  // namespace KvWorkLogEntry

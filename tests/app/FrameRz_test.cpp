@@ -223,6 +223,23 @@ TEST_F(WorkLogPage, PreviewFileIsTheRowsMessageInTheUsersOwnFolder)
     }));
 }
 
+TEST_F(WorkLogPage, APeriodWithoutEntriesShowsNoPreview)
+{
+    ClickRow(3);
+    ASSERT_TRUE(kvtest::FileExists(page->PreviewFilePath()));
+    ASSERT_TRUE(PreviewShown());
+    page->Clock = [] { return At(2024, 2, 5, 12); };
+    ChoosePeriod(QString::fromUtf8("今天"));
+    EXPECT_TRUE(Listed().empty());
+    EXPECT_TRUE(page->KvLabel4->Caption().isEmpty());
+    EXPECT_TRUE(page->KvLabel5->Caption().isEmpty());
+    EXPECT_FALSE(kvtest::FileExists(page->PreviewFilePath()));
+    EXPECT_TRUE(kvtest::WaitFor([this] {
+        TWebDocument* document = page->KvWebBrowser1->Browser()->Document();
+        return document && !document->BodyText().contains("new year");
+    }));
+}
+
 TEST_F(WorkLogPage, PreviewShowsTheEntrysPicture)
 {
     Insert("2024-01-02 09:00:00", "with picture",
@@ -319,6 +336,10 @@ TEST_F(WorkLogPage, EditingKeepsTheEntrysDate)
               SqlValue(std::string("new year edited")));
     EXPECT_EQ(data->Scalar("select date(RecordDate) from KvT1_WorkLog where LogNo=?", {logNo}),
               SqlValue(std::string("2024-01-01")));
+    // The preview shows the entry as saved.
+    EXPECT_EQ(page->QueryWorkLog->FieldByName("LogNo").AsInteger(), logNo);
+    EXPECT_EQ(page->KvLabel5->Caption(), QString::fromUtf8("主题：new year edited"));
+    EXPECT_EQ(kvtest::ReadFile(page->PreviewFilePath()), page->ReadContext(logNo));
 }
 
 TEST_F(WorkLogPage, DeleteAsksFirst)

@@ -4,6 +4,7 @@
 #include "KvMimeTreeTest.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 #include <filesystem>
@@ -53,9 +54,12 @@ protected:
     std::string Restemp(const std::string& name) const { return data->Folder() + "/Restemp/" + name; }
 
     // An editor shown on its own, its document ready (and a pending entry loaded).
-    void Open(std::optional<std::string> blob = {}, std::optional<std::int64_t> logNo = {})
+    void Open(std::optional<std::string> blob = {}, std::optional<std::int64_t> logNo = {},
+              const std::string& tempFolder = {})
     {
         editor = Create<TFrmWorkLog>(nullptr);
+        if (!tempFolder.empty())
+            editor->TempFolder = tempFolder;
         editor->KvLabel1->SetCaption("2024-01-03");
         editor->PendingBlob = std::move(blob);
         editor->LogNo = logNo;
@@ -81,6 +85,13 @@ protected:
         return std::get<SqlBlob>(value).bytes;
     }
     std::int64_t Rows() { return data->Count("KvT1_WorkLog"); }
+    std::int64_t InsertRow(const std::string& context)
+    {
+        data->Exec("insert into KvT1_WorkLog(RecordDate, Weather, subject, Context) values('2024-01-02 00:00:00', 'w', "
+                   "'s', ?)",
+                   {SqlBlob{context}});
+        return data->Module().DbConnection.Lite().LastInsertRowId();
+    }
 
     std::unique_ptr<kvtest::TestDataModule> data;
     kvtest::TempDir sources;
@@ -154,6 +165,9 @@ TEST_F(WorkLogEditor, BackgroundMusicAndPictureComeBackFromRestemp)
     EXPECT_TRUE(html.contains("background=\"" + QString::fromStdString(bg) + "\"")) << html.toStdString();
     EXPECT_TRUE(html.contains("src=\"" + QString::fromStdString(pic) + "\"")) << html.toStdString();
     EXPECT_TRUE(html.contains("with all three")) << html.toStdString();
+    // The music plays from its file: nothing in the document names it, nor any content id.
+    EXPECT_FALSE(html.contains(QRegularExpression("<bgsound[^>]*src=\"[^\"]+\""))) << html.toStdString();
+    EXPECT_FALSE(html.contains("cid:")) << html.toStdString();
 
     Fill("w", "s");
     ClickSave();
@@ -168,6 +182,47 @@ TEST_F(WorkLogEditor, BackgroundMusicAndPictureComeBackFromRestemp)
     EXPECT_FALSE(body.MusicFile.empty());
     EXPECT_EQ(body.Html.find("<bgsound"), body.Html.rfind("<bgsound")) << body.Html;
     EXPECT_LT(body.Html.find("<bgsound"), body.Html.find("<body")) << body.Html;
+}
+
+TEST_F(WorkLogEditor, ADamagedEntryShowsItsBytesAndASaveKeepsThem)
+{
+    const std::string damaged = "<p>王镕 met the buyer</p>\x01";
+    const std::int64_t logNo = InsertRow(damaged);
+    kvtest::BoxAnswerer boxes;
+    Open(damaged, logNo);
+    ASSERT_TRUE(kvtest::WaitFor([&] { return !boxes.boxes.empty(); }));
+    EXPECT_EQ(boxes.Texts(), QStringList({QString::fromUtf8("日志内容已损坏，现按原文显示")}));
+    EXPECT_TRUE(editor->KvHtmlEditor1->GetEmbeddedWB()->GetBodyText().contains(QString::fromUtf8("<p>王镕 met the buyer</p>")));
+    Fill("w", "s");
+    ClickSave();
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    kvtest::TempDir unpacked;
+    const TKvWorkLogBody body = KvWorkLogEntry::UnpackParts(StoredMessage(logNo), unpacked.Path());
+    EXPECT_FALSE(body.Damaged);
+    EXPECT_THAT(body.Html, HasSubstr("&lt;p&gt;王镕 met the buyer&lt;/p&gt;"));
+}
+
+TEST_F(WorkLogEditor, AnEntryThatDidNotLoadIsNotSavedOver)
+{
+    std::ostringstream out;
+    KvCurFuncLibs::BuildHtmlMessage("<html>\n<head>\n</head>\n<body><p>kept</p><img src=\"" + Source("pic1.png") +
+                                        "\" /></body>\n</html>\n",
+                                    "kept", out, "", "");
+    const std::int64_t logNo = InsertRow(out.str());
+    kvtest::BoxAnswerer boxes;
+    // The unpacked picture has nowhere to go.
+    Open(out.str(), logNo, data->Folder() + "/missing/Restemp");
+    ASSERT_TRUE(kvtest::WaitFor([&] { return !boxes.boxes.empty(); }));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith(QString::fromUtf8("无法载入日志内容："))) << boxes.boxes[0].text.toStdString();
+    EXPECT_EQ(boxes.boxes[0].caption, QString::fromUtf8("错误"));
+    Write("<p>typed over</p>");
+    Fill("w", "s");
+    ClickSave();
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_TRUE(boxes.boxes[1].text.startsWith(QString::fromUtf8("日志内容未能载入，保存会覆盖原有内容，未保存：")))
+        << boxes.boxes[1].text.toStdString();
+    EXPECT_EQ(StoredMessage(logNo), out.str());
 }
 
 TEST_F(WorkLogEditor, TwoEntriesWithTheirOwnSongOfOneName)
@@ -325,5 +380,6 @@ TEST_F(WorkLogEditor, SizeBoxItemsAreTheEditorSizesFromOne)
         // The refresh shows the size the editor reports.
         EXPECT_TRUE(kvtest::WaitFor([&] { return box->Text() == QString::fromUtf8(c.item); })) << c.item;
     }
+    kvtest::Pump(500); // the view paints what it shows a moment after the document has it
     kvtest::RenderToPng(editor, "worklog-editor");
 }

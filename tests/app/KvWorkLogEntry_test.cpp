@@ -95,23 +95,30 @@ TEST_F(WorkLogEntry, OddAndBrokenMessages)
         std::string message;
         std::string html;  // a text the body holds
         bool noCid;
+        bool damaged;  // no text could be read: the bytes themselves are the body
     };
     const TCase cases[] = {
-        {"garbage", "\x01\x02 not a message at all", "", true},
-        {"empty", "", "", true},
-        {"plain text only", "Content-Type: text/plain; charset=utf-8\r\n\r\na < b & 镕\r\n", "a &lt; b &amp; 镕", true},
-        {"html only in GB18030", "Content-Type: text/html; charset=GB18030\r\n\r\n<p>\xE9\x95\x95</p>", "", true},
-        {"unknown content id", "Content-Type: text/html\r\n\r\n<img src=\"cid:nothing\">", "src=\"\"", true},
+        {"garbage", "\x01\x02 not a message at all", "not a message at all", true, true},
+        {"html without a header", "<p>王镕 <img src=\"cid:x\"></p>", "&lt;p&gt;王镕", false, true},
+        {"empty", "", "", true, false},
+        {"blanks", " \r\n ", "", true, false},
+        {"header without a body", "Subject: x\r\n\r\n", "", true, false},
+        {"plain text only", "Content-Type: text/plain; charset=utf-8\r\n\r\na < b & 镕\r\n", "a &lt; b &amp; 镕", true,
+         false},
+        {"html only in GB18030", "Content-Type: text/html; charset=GB18030\r\n\r\n<p>\xE9\x95\x95</p>", "", true,
+         false},
+        {"unknown content id", "Content-Type: text/html\r\n\r\n<img src=\"cid:nothing\">", "src=\"\"", true, false},
         {"part named with folders",
          "Content-Type: multipart/related; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/html\r\n\r\n"
          "<img src=\"cid:p1\">\r\n--b\r\nContent-Type: image/png; name=\"../../x.png\"\r\nContent-ID: <p1>\r\n"
          "Content-Transfer-Encoding: base64\r\n\r\nYWJj\r\n--b--\r\n",
-         Address(folder_.Path() + "/" + KvWorkLogEntry::UnpackedName("p1", "x.png")), true},
+         Address(folder_.Path() + "/" + KvWorkLogEntry::UnpackedName("p1", "x.png")), true, false},
     };
     for (const TCase& c : cases) {
         TKvWorkLogBody body;
         EXPECT_NO_THROW(body = KvWorkLogEntry::UnpackParts(c.message, folder_.Path())) << c.name;
         EXPECT_THAT(body.Html, HasSubstr(c.html)) << c.name;
+        EXPECT_EQ(body.Damaged, c.damaged) << c.name;
         if (c.noCid) {
             EXPECT_THAT(body.Html, Not(HasSubstr("cid:"))) << c.name;
         }
