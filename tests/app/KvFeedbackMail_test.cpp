@@ -5,6 +5,7 @@
 
 #include <QInputMethodEvent>
 
+#include "FrameEmail.h"
 #include "FrameRenM.h"
 #include "KvCurFuncLibs.h"
 #include "KvFrmAbout.h"
@@ -136,9 +137,16 @@ TEST_F(FeedbackMail, FromTheAboutBoxItReachesTheFeedbackMailbox)
     EXPECT_EQ(Senders(window), std::vector<QString>{kSender});
     EXPECT_EQ(window->KvSkinCombobox1->GetItemIndex(), 0);
     EXPECT_TRUE(window->HtmlShown());
+    EXPECT_FALSE(window->KvHtmlEditor1->ShowFrame());
+    EXPECT_EQ(window->KvHtmlEditor1->Align(), alClient);
+    EXPECT_TRUE(window->KvToolBar2->Visible());
+    EXPECT_TRUE(window->CmbFont->Visible());
+    EXPECT_TRUE(window->CmbFontSize->Visible());
+    EXPECT_FALSE(window->KvMemo1->Visible());
     EXPECT_EQ(window->MailPage, nullptr);
     ASSERT_TRUE(EditorLoaded(window));
     TypeIntoEditor(window, QStringLiteral("建议：加上导出。"));
+    kvtest::RenderToPng(window, "FrmWriteMail_feedback");
     ASSERT_TRUE(Send(window)) << smtp->Log();
     const auto mails = smtp->Mails();
     ASSERT_EQ(mails.size(), 1u) << smtp->Log();
@@ -243,6 +251,30 @@ TEST_F(FeedbackMail, SendsTouchNoMailPageWhileItReceivesOrAfterItClosed)
     TypeIntoEditor(window, QStringLiteral("页面关闭后"));
     ASSERT_TRUE(Send(window)) << smtp->Log();
     EXPECT_EQ(smtp->Mails().size(), 2u);
+}
+
+// The mail page opens the compose window and closes; the window forgets it, and its next send is clean.
+TEST_F(FeedbackMail, AComposeWindowOutlivesTheMailPageThatOpenedIt)
+{
+    TKvMailConfig* account = AddAccount();
+    auto* page = new TFrameEmailManage(window->KvFormClient1);
+    page->SetParent(window->KvFormClient1);
+    TKvComposeRequest request;
+    request.Account = account;
+    request.Reply = true;
+    request.Subject = QStringLiteral("Re: 报价");
+    request.Recipient = QStringLiteral("li@example.com");
+    page->OpenComposeWindow(request);
+    TFrmWriteMail* compose = Compose();
+    ASSERT_NE(compose, nullptr);
+    EXPECT_EQ(compose->MailPage, static_cast<TKvMailFrameLink*>(page));
+    delete page;
+    EXPECT_EQ(compose->MailPage, nullptr);
+    ASSERT_TRUE(EditorLoaded(compose));
+    TypeIntoEditor(compose, QStringLiteral("页面已关"));
+    ASSERT_TRUE(Send(compose)) << smtp->Log();
+    ASSERT_EQ(smtp->Mails().size(), 1u);
+    EXPECT_NE(smtp->Mails()[0].envelope.find("RCPT TO:<li@example.com>"), std::string::npos);
 }
 
 TEST_F(FeedbackMail, TheContactsPageWritesToTheCurrentContact)
