@@ -62,6 +62,14 @@ protected:
         x.Click(g.x + dx, g.y + dy);
     }
 
+    // The window of that name that replaced the given one, or, when none does within a few seconds, the one there is.
+    std::string Renewed(const std::string& window, const std::string& namePattern)
+    {
+        for (int i = 0; i < 100 && x.Windows(namePattern) == std::vector<std::string>{window}; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return x.WaitForWindow(namePattern);
+    }
+
     // Types into the password window and presses Enter.
     void EnterPassword(const std::string& window, const std::string& text)
     {
@@ -230,24 +238,39 @@ TEST_F(Quillmate, ALeadFoundBySearchIsSavedAndShownOnTheLeadPage)
     EXPECT_EQ(site.RequestLines(), std::vector<std::string>{"POST /search.asp HTTP/1.1"});
 }
 
-// The pages of contacts, follow-ups, feedback and both queries open from the tool bar and the outlook bar; a contact
-// added in the dialog by real keys is in the database after the program ends.
+// The mail page (an account in the settings) and the pages of contacts, follow-ups, feedback and both queries open from
+// the tool bar and the outlook bar; a contact added in the dialog by real keys is in the database after the program
+// ends.
 TEST_F(Quillmate, PagesOpenAndAContactAddedInTheDialogIsStored)
 {
     fs::create_directories(dir.File("IconRes"));
     fs::copy_file(kvtest::ProgramDir() + "/IconRes/RM.bmp", dir.File("IconRes/RM.bmp"));
+    {
+        // One mail account in the settings, so that the mail page opens without asking for one.
+        TKvProgConfig settings(dir.File("Config.Data"));
+        TMailAccountForm account;
+        account.EmailAddress = "me@example.com";
+        account.SMTPServer = "127.0.0.1";
+        account.Pop3Server = "127.0.0.1";
+        settings.AddMailAccountFrom(account);
+    }
     Start();
     const std::string prompt = x.WaitForWindow(kPrompt);
     ASSERT_FALSE(prompt.empty()) << kvtest::ReadFile(dir.File("program.log"));
     EnterPassword(prompt, "4629");
-    const std::string main = x.WaitForWindow(kMain);
+    std::string main = x.WaitForWindow(kMain);
     ASSERT_FALSE(main.empty());
     const std::string tip = x.WaitForWindow("^每日一贴$");
     ASSERT_FALSE(tip.empty());
     ClickIn(tip, 318, 229); // "关闭"
 
     x.Raise(main);
-    ClickIn(main, 26, 71); // "人脉管理" on the tool bar
+    ClickIn(main, 72, 71); // "邮件管理" on the tool bar
+    Shot("p0-mail");
+    // The mail page's browser gives the main window a GL surface, for which Qt makes a new X window.
+    main = Renewed(main, kMain);
+    ASSERT_FALSE(main.empty());
+    ClickIn(main, 61, 153); // the outlook bar's "人脉"
     Shot("p1-contacts");
 
     // "添加" of the page's tool bar; the dialog's name edit has the focus.
