@@ -1,19 +1,22 @@
-// The feedback mail and the contacts page's "发送邮件" on the real compose window: the account question, the window
-// addressed and in HTML mode, a send to a local SMTP server, an open window reused, and sends that touch no mail
-// page, also while one receives and after it closed.
+// The feedback mail, from the about box and the main window's commands, and the contacts page's "发送邮件" on the real
+// compose window: the account question, the window addressed and in HTML mode, a send to a local SMTP server, an open
+// window reused, and sends that touch no mail page, also while one receives and after it closed.
 #include "KvPagesTest.h"
 
 #include <QInputMethodEvent>
 
 #include "FrameEmail.h"
 #include "FrameRenM.h"
+#include "FrmMain.h"
 #include "KvCurFuncLibs.h"
 #include "KvFrmAbout.h"
 #include "KvFrmGetMails.h"
+#include "KvFrmSkin.h"
 #include "KvFrmWriteMail.h"
 #include "KvHtmlEditor.h"
 #include "KvLabel.h"
 #include "KvMailWindowsTest.h"
+#include "KvOutLookBar.h"
 #include "KvTestServers.h"
 
 namespace {
@@ -153,6 +156,43 @@ TEST_F(FeedbackMail, FromTheAboutBoxItReachesTheFeedbackMailbox)
     EXPECT_NE(mails[0].envelope.find(std::string("RCPT TO:<") + kFeedbackMailbox + ">"), std::string::npos)
         << mails[0].envelope;
     EXPECT_NE(mails[0].envelope.find(std::string("MAIL FROM:<") + kSender + ">"), std::string::npos);
+}
+
+// The main window's three feedback commands: "给作者写信" of the help menu, "改进反馈" of its own menu and the outlook
+// bar's "反馈改进".
+TEST_F(FeedbackMail, TheMainWindowsFeedbackCommandsAddressTheFeedbackMailbox)
+{
+    AddAccount();
+    dm->ProgConfig()->SetShowDayTip(false);
+    std::unique_ptr<TFormMain> main(Create<TFormMain>(nullptr));
+    main->Show();
+    auto enabledInBar = [&](const char* name) {
+        const TMenuItem* item = main->MenuItem(QString::fromLatin1(name));
+        const TMenuItem* menu = item->Parent();
+        const int entry = main->MainMenu1->Items()->IndexOf(menu);
+        return main->KvMenuBar1->Entry(entry).Menu->Items()->GetItem(menu->IndexOf(item))->Enabled();
+    };
+    EXPECT_TRUE(enabledInBar("N40"));
+    EXPECT_TRUE(enabledInBar("Bug1"));
+    ASSERT_TRUE(main->KvSpeedButton10->Enabled());
+    const std::function<void()> commands[] = {
+        [&] { main->MenuItem(QStringLiteral("N40"))->Click(); },
+        [&] { main->MenuItem(QStringLiteral("Bug1"))->Click(); },
+        [&] {
+            main->KvOutLookBar1->SetActivePageIndex(2);
+            kvtest::Pump(10);
+            kvtest::Click(main->KvSpeedButton10);
+        },
+    };
+    for (const auto& command : commands) {
+        if (FrmWriteMail)
+            FrmWriteMail->EdtSEndTo->SetText(QStringLiteral("someone@example.com"));
+        command();
+        TFrmWriteMail* window = Compose();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->EdtSEndTo->Text(), kFeedbackMailbox);
+        EXPECT_TRUE(window->HtmlShown());
+    }
 }
 
 TEST_F(FeedbackMail, WithoutAnAccountItAsksAndANoWritesNothing)
