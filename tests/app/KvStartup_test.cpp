@@ -55,6 +55,23 @@ protected:
         EXPECT_TRUE(x.Screenshot(kvtest::BinaryDir() + "/test-output/quillmate-" + name + ".png")) << name;
     }
 
+    // Waits until the page bar under the pages differs from what it showed at the last call: a page that opens adds
+    // its caption there. The screen is kept under the given name.
+    bool PageBarChanged(const std::string& main, const std::string& name)
+    {
+        const kvtest::XWindowGeometry g = x.Geometry(main);
+        const QRect bar(g.x + 130, g.y + 524, 580, 24);
+        for (int i = 0; i < 20; ++i) {
+            Shot(name);
+            const QImage now = QImage(ShotPath(name)).copy(bar);
+            if (now != pageBar) {
+                pageBar = now;
+                return true;
+            }
+        }
+        return false;
+    }
+
     // Clicks a point of a window, in the window's own coordinates.
     void ClickIn(const std::string& window, int dx, int dy)
     {
@@ -102,6 +119,7 @@ protected:
     kvtest::XDisplay x{xvfb.Display()};
     kvtest::TempDir dir;
     std::unique_ptr<kvtest::ChildProcess> program;
+    QImage pageBar;
 };
 
 const char* const kPrompt = "初始密码";
@@ -239,8 +257,8 @@ TEST_F(Quillmate, ALeadFoundBySearchIsSavedAndShownOnTheLeadPage)
 }
 
 // The mail page (an account in the settings) and the pages of contacts, follow-ups, feedback and both queries open from
-// the tool bar and the outlook bar; a contact added in the dialog by real keys is in the database after the program
-// ends.
+// the tool bar and the outlook bar, each adding its caption to the page bar; a contact added in the dialog by real keys
+// is in the database after the program ends.
 TEST_F(Quillmate, PagesOpenAndAContactAddedInTheDialogIsStored)
 {
     fs::create_directories(dir.File("IconRes"));
@@ -265,13 +283,14 @@ TEST_F(Quillmate, PagesOpenAndAContactAddedInTheDialogIsStored)
     ClickIn(tip, 318, 229); // "关闭"
 
     x.Raise(main);
+    ASSERT_TRUE(PageBarChanged(main, "p0-start"));
     ClickIn(main, 72, 71); // "邮件管理" on the tool bar
-    Shot("p0-mail");
+    EXPECT_TRUE(PageBarChanged(main, "p0-mail"));
     // The mail page's browser gives the main window a GL surface, for which Qt makes a new X window.
     main = Renewed(main, kMain);
     ASSERT_FALSE(main.empty());
     ClickIn(main, 61, 153); // the outlook bar's "人脉"
-    Shot("p1-contacts");
+    EXPECT_TRUE(PageBarChanged(main, "p1-contacts"));
 
     // "添加" of the page's tool bar; the dialog's name edit has the focus.
     ClickIn(main, 309, 134);
@@ -284,15 +303,15 @@ TEST_F(Quillmate, PagesOpenAndAContactAddedInTheDialogIsStored)
     Shot("p3-contact-added");
 
     ClickIn(main, 268, 71); // "业务跟随"
-    Shot("p4-follow-ups");
+    EXPECT_TRUE(PageBarChanged(main, "p4-follow-ups"));
     ClickIn(main, 316, 71); // "客户反馈"
-    Shot("p5-feedback");
+    EXPECT_TRUE(PageBarChanged(main, "p5-feedback"));
     ClickIn(main, 61, 512); // the outlook bar's "销售相关"
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ClickIn(main, 61, 423); // "业务跟单查询"
-    Shot("p6-follow-up-queries");
+    EXPECT_TRUE(PageBarChanged(main, "p6-follow-up-queries"));
     ClickIn(main, 61, 485); // "反馈查询"
-    Shot("p7-feedback-queries");
+    EXPECT_TRUE(PageBarChanged(main, "p7-feedback-queries"));
 
     // "退出" ends the program with the pages open; the contact is in the database.
     x.Raise(main);
