@@ -125,7 +125,13 @@ TFrameEmailManage::TFrameEmailManage(TComponent* owner)
 }
 
 // The controls go before the store whose mail objects the list rows point at.
-TFrameEmailManage::~TFrameEmailManage() { BeginDestruction(); }
+TFrameEmailManage::~TFrameEmailManage()
+{
+    // A compose window this page opened outlives it: its sends must not reach the page.
+    if (FrmWriteMail && FrmWriteMail->MailPage == this)
+        FrmWriteMail->MailPage = nullptr;
+    BeginDestruction();
+}
 
 void TFrameEmailManage::BuildControls()
 {

@@ -6,6 +6,7 @@
 #include "KvDataModule.h"
 #include "KvEdits.h"
 #include "KvFrmWriteMail.h"
+#include "KvHtmlEditor.h"
 #include "KvSkinCombobox.h"
 
 namespace {
@@ -27,9 +28,11 @@ void OpenComposeWindow(const QString& recipient)
         index = senders.Add(sender);
     window->KvSkinCombobox1->SetItemIndex(index);
     window->EdtSEndTo->SetText(recipient);
-    // A window in HTML mode already keeps what its editor holds.
+    // HTML mode, the editor filling its place without a frame; a window in HTML mode keeps what its editor holds.
     if (!window->HtmlShown())
         window->SwitchToHtml();
+    window->KvHtmlEditor1->SetShowFrame(false);
+    window->KvHtmlEditor1->SetAlign(alClient);
     window->Show();
 }
 

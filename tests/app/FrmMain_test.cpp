@@ -199,7 +199,7 @@ TEST_F(FrmMain, RegisteredPagesOpenFromTheirButtonsAndMenuItems)
     EXPECT_TRUE(main->KvSpeedButton1->Enabled());
     EXPECT_TRUE(MenuItemEnabled(main, "N23"));
     EXPECT_TRUE(main->KvSpeedButton2->Enabled());
-    EXPECT_FALSE(main->KvSpeedButton10->Enabled()); // the feedback mail comes later
+    EXPECT_FALSE(main->KvSpeedButton10->Enabled()); // no compose window registered here
     main->KvOutLookBar1->SetActivePageIndex(0);
     kvtest::MouseClick(main->KvSpeedButton1, TPoint(40, 20));
     main->MenuItem("N23")->Click();

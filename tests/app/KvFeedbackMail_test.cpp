@@ -1,18 +1,22 @@
-// The feedback mail and the contacts page's "发送邮件" on the real compose window: the account question, the window
-// addressed and in HTML mode, a send to a local SMTP server, an open window reused, and sends that touch no mail
-// page, also while one receives and after it closed.
+// The feedback mail, from the about box and the main window's commands, and the contacts page's "发送邮件" on the real
+// compose window: the account question, the window addressed and in HTML mode, a send to a local SMTP server, an open
+// window reused, and sends that touch no mail page, also while one receives and after it closed.
 #include "KvPagesTest.h"
 
 #include <QInputMethodEvent>
 
+#include "FrameEmail.h"
 #include "FrameRenM.h"
+#include "FrmMain.h"
 #include "KvCurFuncLibs.h"
 #include "KvFrmAbout.h"
 #include "KvFrmGetMails.h"
+#include "KvFrmSkin.h"
 #include "KvFrmWriteMail.h"
 #include "KvHtmlEditor.h"
 #include "KvLabel.h"
 #include "KvMailWindowsTest.h"
+#include "KvOutLookBar.h"
 #include "KvTestServers.h"
 
 namespace {
@@ -136,15 +140,59 @@ TEST_F(FeedbackMail, FromTheAboutBoxItReachesTheFeedbackMailbox)
     EXPECT_EQ(Senders(window), std::vector<QString>{kSender});
     EXPECT_EQ(window->KvSkinCombobox1->GetItemIndex(), 0);
     EXPECT_TRUE(window->HtmlShown());
+    EXPECT_FALSE(window->KvHtmlEditor1->ShowFrame());
+    EXPECT_EQ(window->KvHtmlEditor1->Align(), alClient);
+    EXPECT_TRUE(window->KvToolBar2->Visible());
+    EXPECT_TRUE(window->CmbFont->Visible());
+    EXPECT_TRUE(window->CmbFontSize->Visible());
+    EXPECT_FALSE(window->KvMemo1->Visible());
     EXPECT_EQ(window->MailPage, nullptr);
     ASSERT_TRUE(EditorLoaded(window));
     TypeIntoEditor(window, QStringLiteral("建议：加上导出。"));
+    kvtest::RenderToPng(window, "FrmWriteMail_feedback");
     ASSERT_TRUE(Send(window)) << smtp->Log();
     const auto mails = smtp->Mails();
     ASSERT_EQ(mails.size(), 1u) << smtp->Log();
     EXPECT_NE(mails[0].envelope.find(std::string("RCPT TO:<") + kFeedbackMailbox + ">"), std::string::npos)
         << mails[0].envelope;
     EXPECT_NE(mails[0].envelope.find(std::string("MAIL FROM:<") + kSender + ">"), std::string::npos);
+}
+
+// The main window's three feedback commands: "给作者写信" of the help menu, "改进反馈" of its own menu and the outlook
+// bar's "反馈改进".
+TEST_F(FeedbackMail, TheMainWindowsFeedbackCommandsAddressTheFeedbackMailbox)
+{
+    AddAccount();
+    dm->ProgConfig()->SetShowDayTip(false);
+    std::unique_ptr<TFormMain> main(Create<TFormMain>(nullptr));
+    main->Show();
+    auto enabledInBar = [&](const char* name) {
+        const TMenuItem* item = main->MenuItem(QString::fromLatin1(name));
+        const TMenuItem* menu = item->Parent();
+        const int entry = main->MainMenu1->Items()->IndexOf(menu);
+        return main->KvMenuBar1->Entry(entry).Menu->Items()->GetItem(menu->IndexOf(item))->Enabled();
+    };
+    EXPECT_TRUE(enabledInBar("N40"));
+    EXPECT_TRUE(enabledInBar("Bug1"));
+    ASSERT_TRUE(main->KvSpeedButton10->Enabled());
+    const std::function<void()> commands[] = {
+        [&] { main->MenuItem(QStringLiteral("N40"))->Click(); },
+        [&] { main->MenuItem(QStringLiteral("Bug1"))->Click(); },
+        [&] {
+            main->KvOutLookBar1->SetActivePageIndex(2);
+            kvtest::Pump(10);
+            kvtest::Click(main->KvSpeedButton10);
+        },
+    };
+    for (const auto& command : commands) {
+        if (FrmWriteMail)
+            FrmWriteMail->EdtSEndTo->SetText(QStringLiteral("someone@example.com"));
+        command();
+        TFrmWriteMail* window = Compose();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->EdtSEndTo->Text(), kFeedbackMailbox);
+        EXPECT_TRUE(window->HtmlShown());
+    }
 }
 
 TEST_F(FeedbackMail, WithoutAnAccountItAsksAndANoWritesNothing)
@@ -243,6 +291,30 @@ TEST_F(FeedbackMail, SendsTouchNoMailPageWhileItReceivesOrAfterItClosed)
     TypeIntoEditor(window, QStringLiteral("页面关闭后"));
     ASSERT_TRUE(Send(window)) << smtp->Log();
     EXPECT_EQ(smtp->Mails().size(), 2u);
+}
+
+// The mail page opens the compose window and closes; the window forgets it, and its next send is clean.
+TEST_F(FeedbackMail, AComposeWindowOutlivesTheMailPageThatOpenedIt)
+{
+    TKvMailConfig* account = AddAccount();
+    auto* page = new TFrameEmailManage(window->KvFormClient1);
+    page->SetParent(window->KvFormClient1);
+    TKvComposeRequest request;
+    request.Account = account;
+    request.Reply = true;
+    request.Subject = QStringLiteral("Re: 报价");
+    request.Recipient = QStringLiteral("li@example.com");
+    page->OpenComposeWindow(request);
+    TFrmWriteMail* compose = Compose();
+    ASSERT_NE(compose, nullptr);
+    EXPECT_EQ(compose->MailPage, static_cast<TKvMailFrameLink*>(page));
+    delete page;
+    EXPECT_EQ(compose->MailPage, nullptr);
+    ASSERT_TRUE(EditorLoaded(compose));
+    TypeIntoEditor(compose, QStringLiteral("页面已关"));
+    ASSERT_TRUE(Send(compose)) << smtp->Log();
+    ASSERT_EQ(smtp->Mails().size(), 1u);
+    EXPECT_NE(smtp->Mails()[0].envelope.find("RCPT TO:<li@example.com>"), std::string::npos);
 }
 
 TEST_F(FeedbackMail, TheContactsPageWritesToTheCurrentContact)

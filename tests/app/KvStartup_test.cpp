@@ -55,11 +55,36 @@ protected:
         EXPECT_TRUE(x.Screenshot(kvtest::BinaryDir() + "/test-output/quillmate-" + name + ".png")) << name;
     }
 
+    // Waits until the page bar under the pages differs from what it showed at the last call: a page that opens adds
+    // its caption there. The screen is kept under the given name.
+    bool PageBarChanged(const std::string& main, const std::string& name)
+    {
+        const kvtest::XWindowGeometry g = x.Geometry(main);
+        const QRect bar(g.x + 130, g.y + 524, 580, 24);
+        for (int i = 0; i < 20; ++i) {
+            Shot(name);
+            const QImage now = QImage(ShotPath(name)).copy(bar);
+            if (now != pageBar) {
+                pageBar = now;
+                return true;
+            }
+        }
+        return false;
+    }
+
     // Clicks a point of a window, in the window's own coordinates.
     void ClickIn(const std::string& window, int dx, int dy)
     {
         const kvtest::XWindowGeometry g = x.Geometry(window);
         x.Click(g.x + dx, g.y + dy);
+    }
+
+    // The window of that name that replaced the given one, or, when none does within a few seconds, the one there is.
+    std::string Renewed(const std::string& window, const std::string& namePattern)
+    {
+        for (int i = 0; i < 100 && x.Windows(namePattern) == std::vector<std::string>{window}; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return x.WaitForWindow(namePattern);
     }
 
     // Types into the password window and presses Enter.
@@ -94,6 +119,7 @@ protected:
     kvtest::XDisplay x{xvfb.Display()};
     kvtest::TempDir dir;
     std::unique_ptr<kvtest::ChildProcess> program;
+    QImage pageBar;
 };
 
 const char* const kPrompt = "初始密码";
@@ -230,25 +256,41 @@ TEST_F(Quillmate, ALeadFoundBySearchIsSavedAndShownOnTheLeadPage)
     EXPECT_EQ(site.RequestLines(), std::vector<std::string>{"POST /search.asp HTTP/1.1"});
 }
 
-// The pages of contacts, follow-ups, feedback and both queries open from the tool bar and the outlook bar; a contact
-// added in the dialog by real keys is in the database after the program ends.
+// The mail page (an account in the settings) and the pages of contacts, follow-ups, feedback and both queries open from
+// the tool bar and the outlook bar, each adding its caption to the page bar; a contact added in the dialog by real keys
+// is in the database after the program ends.
 TEST_F(Quillmate, PagesOpenAndAContactAddedInTheDialogIsStored)
 {
     fs::create_directories(dir.File("IconRes"));
     fs::copy_file(kvtest::ProgramDir() + "/IconRes/RM.bmp", dir.File("IconRes/RM.bmp"));
+    {
+        // One mail account in the settings, so that the mail page opens without asking for one.
+        TKvProgConfig settings(dir.File("Config.Data"));
+        TMailAccountForm account;
+        account.EmailAddress = "me@example.com";
+        account.SMTPServer = "127.0.0.1";
+        account.Pop3Server = "127.0.0.1";
+        settings.AddMailAccountFrom(account);
+    }
     Start();
     const std::string prompt = x.WaitForWindow(kPrompt);
     ASSERT_FALSE(prompt.empty()) << kvtest::ReadFile(dir.File("program.log"));
     EnterPassword(prompt, "4629");
-    const std::string main = x.WaitForWindow(kMain);
+    std::string main = x.WaitForWindow(kMain);
     ASSERT_FALSE(main.empty());
     const std::string tip = x.WaitForWindow("^每日一贴$");
     ASSERT_FALSE(tip.empty());
     ClickIn(tip, 318, 229); // "关闭"
 
     x.Raise(main);
-    ClickIn(main, 26, 71); // "人脉管理" on the tool bar
-    Shot("p1-contacts");
+    ASSERT_TRUE(PageBarChanged(main, "p0-start"));
+    ClickIn(main, 72, 71); // "邮件管理" on the tool bar
+    EXPECT_TRUE(PageBarChanged(main, "p0-mail"));
+    // The mail page's browser gives the main window a GL surface, for which Qt makes a new X window.
+    main = Renewed(main, kMain);
+    ASSERT_FALSE(main.empty());
+    ClickIn(main, 61, 153); // the outlook bar's "人脉"
+    EXPECT_TRUE(PageBarChanged(main, "p1-contacts"));
 
     // "添加" of the page's tool bar; the dialog's name edit has the focus.
     ClickIn(main, 309, 134);
@@ -261,15 +303,15 @@ TEST_F(Quillmate, PagesOpenAndAContactAddedInTheDialogIsStored)
     Shot("p3-contact-added");
 
     ClickIn(main, 268, 71); // "业务跟随"
-    Shot("p4-follow-ups");
+    EXPECT_TRUE(PageBarChanged(main, "p4-follow-ups"));
     ClickIn(main, 316, 71); // "客户反馈"
-    Shot("p5-feedback");
+    EXPECT_TRUE(PageBarChanged(main, "p5-feedback"));
     ClickIn(main, 61, 512); // the outlook bar's "销售相关"
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ClickIn(main, 61, 423); // "业务跟单查询"
-    Shot("p6-follow-up-queries");
+    EXPECT_TRUE(PageBarChanged(main, "p6-follow-up-queries"));
     ClickIn(main, 61, 485); // "反馈查询"
-    Shot("p7-feedback-queries");
+    EXPECT_TRUE(PageBarChanged(main, "p7-feedback-queries"));
 
     // "退出" ends the program with the pages open; the contact is in the database.
     x.Raise(main);
