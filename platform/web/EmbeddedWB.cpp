@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QWebChannel>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -58,6 +59,34 @@ TShiftState KeyShift(Qt::KeyboardModifiers modifiers)
         shift |= ssAlt;
     return shift;
 }
+
+// The address the engine loads for an address asked for: a path is a file; "about:blank" of an editor is its
+// empty page.
+QUrl EngineAddress(TWebProfileKind kind, const QString& url)
+{
+    if (kind == wpEditor && url.compare(QLatin1String("about:blank"), Qt::CaseInsensitive) == 0)
+        return QUrl(EditorBlankAddress());
+    return url.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(url) : QUrl(url);
+}
+
+// Two addresses of one page, as the engine writes them: it gives a host without a path the path "/".
+bool SameAddress(QUrl a, QUrl b)
+{
+    for (QUrl* url : {&a, &b})
+        if (url->path().isEmpty() && !url->host().isEmpty())
+            url->setPath(QStringLiteral("/"));
+    return a.adjusted(QUrl::NormalizePathSegments) == b.adjusted(QUrl::NormalizePathSegments);
+}
+
+// A page whose content is in its address, or none: "about:", "data:" and the editor's empty page.
+bool AlwaysTheSame(const QUrl& address)
+{
+    const QString scheme = address.scheme().toLower();
+    return scheme == QLatin1String("about") || scheme == QLatin1String("data") || address == QUrl(EditorBlankAddress());
+}
+
+// How often a page is asked for again when the engine reports the end of other pages instead.
+constexpr int kAwaitRetries = 3;
 
 // While a script call waits, the form refuses to close: its close query is replaced and put back afterwards.
 class TCloseRefusal {
@@ -130,10 +159,29 @@ void TEmbeddedWB::Navigate(const QString& url)
     InvokeEvent(DISPID_BEFORENAVIGATE2, args);
     if (args.Cancel || url.isEmpty())
         return;
+    const QUrl address = EngineAddress(profileKind_, url);
+    // A page that is always the same, asked for again while it comes, is not asked for twice: the engine may
+    // report the end of the first while the second still comes, and the two ends cannot be told apart.
+    if (awaiting_ && !awaitedReload_ && SameAddress(address, awaitedAddress_) && AlwaysTheSame(address))
+        return;
+    Await(url, address, false);
     StartNavigation(url);
 }
 
-void TEmbeddedWB::Refresh() { ReloadPage(); }
+void TEmbeddedWB::Refresh()
+{
+    Await(locationUrl_, page_ ? page_->url() : QUrl(locationUrl_), true);
+    ReloadPage();
+}
+
+void TEmbeddedWB::Await(const QString& url, const QUrl& address, bool reload)
+{
+    awaiting_ = true;
+    awaitedUrl_ = url;
+    awaitedAddress_ = address;
+    awaitedReload_ = reload;
+    awaitedRetries_ = 0;
+}
 
 void TEmbeddedWB::StartNavigation(const QString& url)
 {
@@ -145,7 +193,7 @@ void TEmbeddedWB::StartNavigation(const QString& url)
         page_->setHtml(QString::fromLatin1(kEditorBlankPage), QUrl(EditorBlankAddress()));
         return;
     }
-    page_->load(url.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(url) : QUrl(url));
+    page_->load(EngineAddress(profileKind_, url));
 }
 
 void TEmbeddedWB::ReloadPage()
@@ -214,14 +262,30 @@ void TEmbeddedWB::LoadProgress(int percent)
     InvokeEvent(DISPID_PROGRESSCHANGE, args);
 }
 
-void TEmbeddedWB::LoadFinished(bool ok)
+void TEmbeddedWB::LoadFinished(bool ok, const QUrl& url)
 {
+    // The engine folds a load begun while another is under way into that one and reports a single end; when the
+    // page before ends first (a slow machine), that end is all it reports, and the page asked for comes in
+    // unreported. An end of another page than the one asked for last is therefore no end: that page is asked for
+    // again, now that the engine is idle, and the engine reports its end.
+    if (awaiting_ && !url.isEmpty() && !awaitedAddress_.isEmpty() && !SameAddress(url, awaitedAddress_) &&
+        awaitedRetries_ < kAwaitRetries) {
+        ++awaitedRetries_;
+        if (awaitedReload_)
+            ReloadPage();
+        else
+            StartNavigation(awaitedUrl_);
+        return;
+    }
+    awaiting_ = false;
     (void)ok; // a page that failed still has a document, as the platform's browser shows an error page
     readyState_ = READYSTATE_COMPLETE;
     loadedOnce_ = true;
     if (page_) {
-        const QString url = page_->url().toString();
-        locationUrl_ = url == EditorBlankAddress() ? QStringLiteral("about:blank") : url;
+        const QString shown = page_->url().toString();
+        locationUrl_ = shown == EditorBlankAddress() ? QStringLiteral("about:blank") : shown;
+    } else if (!url.isEmpty()) {
+        locationUrl_ = url.toString();
     }
     TWebEventArgs args;
     args.Url = locationUrl_;
@@ -391,15 +455,23 @@ void TEmbeddedWB::MakeView()
     document_ = std::make_unique<TWebEngineDocument>(this);
 
     // The engine reports these from inside its own work, where the page cannot answer a script call: the events
-    // they fire come once the engine is done.
-    QObject::connect(page_, &QWebEnginePage::loadStarted, view_, [this] { Deliver([this] { LoadStarted(); }); },
-                     Qt::QueuedConnection);
+    // they fire come once the engine is done. The ends of loads come with the page they are of.
+    QObject::connect(page_, &QWebEnginePage::loadingChanged, view_, [this](const QWebEngineLoadingInfo& info) {
+        const bool started = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
+        const bool ok = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+        QMetaObject::invokeMethod(
+            view_,
+            [this, started, ok, url = info.url()] {
+                if (started)
+                    Deliver([this] { LoadStarted(); });
+                else
+                    Deliver([this, ok, url] { LoadFinished(ok, url); });
+            },
+            Qt::QueuedConnection);
+    });
     QObject::connect(
         page_, &QWebEnginePage::loadProgress, view_,
         [this](int percent) { Deliver([this, percent] { LoadProgress(percent); }); }, Qt::QueuedConnection);
-    QObject::connect(
-        page_, &QWebEnginePage::loadFinished, view_, [this](bool ok) { Deliver([this, ok] { LoadFinished(ok); }); },
-        Qt::QueuedConnection);
     QObject::connect(page_, &QWebEnginePage::renderProcessTerminated, view_, [this] { RendererGone(); });
     // A link that asks for a new window is a link like any other; no window opens.
     QObject::connect(page_, &QWebEnginePage::newWindowRequested, view_, [this](QWebEngineNewWindowRequest& request) {

@@ -150,7 +150,8 @@ protected:
     bool NavigationRequested(const QString& url, bool mainFrame, TWebNavigationKind kind); // true lets it go on
     void LoadStarted();
     void LoadProgress(int percent);
-    void LoadFinished(bool ok);
+    // The end of a load; Url is the page the engine says it was (none: the page asked for last).
+    void LoadFinished(bool ok, const QUrl& url = QUrl());
     void StateArrived(const QVariantMap& state);
 
     void resizeEvent(QResizeEvent* e) override;
@@ -161,6 +162,9 @@ private:
     friend class TWebHostBridge;
 
     void MakeView();
+    // The page asked for last, by the control or by a navigation of the page that was let go on: the load whose end
+    // the control waits for.
+    void Await(const QString& url, const QUrl& address, bool reload);
     void WatchInput(QObject* widget);
     bool FilterKey(QObject* widget, QKeyEvent* key);
     void RendererGone();
@@ -174,6 +178,11 @@ private:
     QString locationUrl_;
     bool rendererDead_ = false;
     int navigationRequests_ = 0; // the engine is waiting for a before-navigate
+    bool awaiting_ = false;
+    QString awaitedUrl_;   // as it was asked for
+    QUrl awaitedAddress_;  // as the engine reports its end; none for any page
+    bool awaitedReload_ = false;
+    int awaitedRetries_ = 0;
     int readyState_ = READYSTATE_UNINITIALIZED;
     bool loadedOnce_ = false;
     bool passingKey_ = false;

@@ -85,7 +85,11 @@ bool TWebEnginePage::acceptNavigationRequest(const QUrl& url, NavigationType typ
         kind = wnLink;
     else if (type == NavigationTypeReload)
         kind = wnReload;
-    return owner_->NavigationRequested(url.toString(), isMainFrame, kind);
+    const bool goes = owner_->NavigationRequested(url.toString(), isMainFrame, kind);
+    // A navigation of the page that goes on is now the load the control waits for.
+    if (goes && isMainFrame && owner_ && kind != wnOwn && kind != wnReload)
+        owner_->Await(url.toString(), url, false);
+    return goes;
 }
 
 void TWebEnginePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&)

@@ -1,5 +1,5 @@
 // The skinned browser and the editing browser over a fake browser: navigation rules, keys, scroll bars and the
-// wheel, the default page with its ready-state poll, and fonts.
+// wheel, the default page with its ready-state poll, fonts, and which reported ends of loads count.
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -364,5 +364,140 @@ TEST_F(SkinnedBrowser, FrameInTheSkinsFrameColour)
     host->SetShowFrame(false);
     EXPECT_EQ(host->Browser()->BoundsRect(), Rect(0, 0, 300, 200));
 }
+
+// ---- the ends of loads the engine reports
+
+class LoadEnds : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = kvtest::MakeForm(Bounds(10, 10, 320, 220));
+        browser = new TFakeEmbeddedWB(form.get());
+        browser->SetParent(form.get());
+        browser->OnDocumentComplete = [this](TObject*, const QString& url) { completed << url; };
+    }
+    // Asks for the page; the engine starts a load.
+    void Open(const QString& url)
+    {
+        browser->Navigate(url);
+        browser->StartLoad();
+    }
+
+    std::unique_ptr<TForm> form;
+    TFakeEmbeddedWB* browser = nullptr;
+    QStringList completed; // the addresses of the document-complete events
+};
+
+const QString kPreview = QStringLiteral("file:///tmp/preview.html");
+
+TEST_F(LoadEnds, TheEndOfThePageBeforeIsNoEndAndThePageIsAskedForAgain)
+{
+    Open(QStringLiteral("about:blank"));
+    browser->FinishLoad(QStringLiteral("about:blank"));
+    ASSERT_EQ(completed, QStringList{"about:blank"});
+    completed.clear();
+    browser->navigations.clear();
+
+    Open(kPreview);
+    browser->FinishLoad(QStringLiteral("about:blank")); // the blank page, asked for before, ends late
+    EXPECT_TRUE(completed.isEmpty());
+    EXPECT_EQ(browser->ReadyState(), READYSTATE_LOADING);
+    EXPECT_EQ(browser->LocationURL(), "about:blank");
+    EXPECT_EQ(browser->navigations, (QStringList{kPreview, kPreview}));
+
+    browser->FinishLoad(kPreview);
+    EXPECT_EQ(completed, QStringList{kPreview});
+    EXPECT_EQ(browser->ReadyState(), READYSTATE_COMPLETE);
+    EXPECT_EQ(browser->LocationURL(), kPreview);
+}
+
+TEST_F(LoadEnds, AnotherPageEndingEachTimeIsBelievedAfterThreeMoreAsks)
+{
+    Open(kPreview);
+    for (int i = 0; i < 4; ++i)
+        browser->FinishLoad(QStringLiteral("file:///tmp/other.html"));
+    EXPECT_EQ(browser->navigations, QStringList(4, kPreview));
+    EXPECT_EQ(completed, QStringList{"file:///tmp/other.html"});
+    EXPECT_EQ(browser->ReadyState(), READYSTATE_COMPLETE);
+}
+
+TEST_F(LoadEnds, ARefreshMetByTheEndOfAnotherPageReloadsAgain)
+{
+    Open(kPreview);
+    browser->FinishLoad(kPreview);
+    completed.clear();
+    browser->Refresh();
+    browser->StartLoad();
+    browser->FinishLoad(QStringLiteral("about:blank"));
+    EXPECT_TRUE(completed.isEmpty());
+    browser->FinishLoad(kPreview);
+    EXPECT_EQ(browser->navigations, (QStringList{kPreview, "(reload)", "(reload)"}));
+    EXPECT_EQ(completed, QStringList{kPreview});
+}
+
+struct AddressCase {
+    const char* name;
+    const char* asked;
+    const char* reported; // as the engine writes the page that ended
+    bool same;
+};
+void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
+
+class ReportedAddress : public LoadEnds, public ::testing::WithParamInterface<AddressCase> {};
+
+TEST_P(ReportedAddress, EndsTheLoadWhenItIsThePageAskedFor)
+{
+    const AddressCase& c = GetParam();
+    Open(QString::fromUtf8(c.asked));
+    browser->FinishLoad(QString::fromUtf8(c.reported));
+    EXPECT_EQ(completed.size(), c.same ? 1 : 0);
+    EXPECT_EQ(browser->navigations.size(), c.same ? 1 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LoadEnds, ReportedAddress,
+    ::testing::Values(
+        AddressCase{"APathAndItsEscapedFileAddress", "/tmp/收件箱/a b#1.html",
+                    "file:///tmp/%E6%94%B6%E4%BB%B6%E7%AE%B1/a%20b%231.html", true},
+        AddressCase{"AHostWithoutAPath", "http://127.0.0.1:8080", "http://127.0.0.1:8080/", true},
+        AddressCase{"AHostInCapitals", "http://LOCALHOST/a.htm", "http://localhost/a.htm", true},
+        AddressCase{"AnEscapedByteInEitherCase", "kvhelp://help/i%A7a.htm", "kvhelp://help/i%a7a.htm", true},
+        AddressCase{"DotSegments", "file:///tmp/x/../a.htm", "file:///tmp/a.htm", true},
+        AddressCase{"AnotherFile", "file:///tmp/a.htm", "file:///tmp/b.htm", false},
+        AddressCase{"TheBlankPageForAFile", "file:///tmp/a.htm", "about:blank", false},
+        AddressCase{"AFileForTheBlankPage", "about:blank", "file:///tmp/a.htm", false}),
+    [](const ::testing::TestParamInfo<AddressCase>& info) { return std::string(info.param.name); });
+
+struct SecondAskCase {
+    const char* name;
+    const char* url;
+    int loads; // loads started for two asks while the first comes
+};
+void PrintTo(const SecondAskCase& c, std::ostream* os) { *os << c.name; }
+
+class AskedTwice : public LoadEnds, public ::testing::WithParamInterface<SecondAskCase> {};
+
+// A page that is always the same is not loaded over itself; a file may have been written anew in between.
+TEST_P(AskedTwice, WhileThePageComes)
+{
+    const SecondAskCase& c = GetParam();
+    int asked = 0;
+    browser->OnBeforeNavigate2 = [&](TObject*, const QString&, bool&) { ++asked; };
+    Open(QString::fromUtf8(c.url));
+    browser->Navigate(QString::fromUtf8(c.url));
+    EXPECT_EQ(asked, 2) << "the host hears of both";
+    EXPECT_EQ(browser->navigations.size(), c.loads);
+    browser->FinishLoad(QString::fromUtf8(c.url));
+    EXPECT_EQ(completed.size(), 1);
+    browser->Navigate(QString::fromUtf8(c.url));
+    EXPECT_EQ(browser->navigations.size(), c.loads + 1) << "once it is in, it loads anew";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LoadEnds, AskedTwice,
+    ::testing::Values(SecondAskCase{"TheBlankPage", "about:blank", 1},
+                      SecondAskCase{"ADataAddress", "data:text/html,<p>x</p>", 1},
+                      SecondAskCase{"AFile", "file:///tmp/preview.html", 2}),
+    [](const ::testing::TestParamInfo<SecondAskCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -133,20 +133,21 @@ protected:
     void ReloadPage() override { navigations << QStringLiteral("(reload)"); }
 };
 
-// The plain browser over the fake document.
+// The plain browser over the fake document; loads it is asked to start are written down.
 class TFakeEmbeddedWB : public TEmbeddedWB {
 public:
     explicit TFakeEmbeddedWB(TComponent* owner) : TEmbeddedWB(owner) {}
     TFakeWebDocument document;
+    QStringList navigations; // "(reload)" for a reload
     TWebDocument* Document() override { return &document; }
-    // The page reports a load: its start, its progress and its end.
+    // The page reports a load: its start, its progress and its end (of the page at Url, or of the one asked for).
     void StartLoad() { LoadStarted(); }
     void Progress(int percent) { LoadProgress(percent); }
-    void FinishLoad() { LoadFinished(true); }
+    void FinishLoad(const QString& url = QString()) { LoadFinished(true, QUrl(url)); }
 
 protected:
-    void StartNavigation(const QString&) override {}
-    void ReloadPage() override {}
+    void StartNavigation(const QString& url) override { navigations << url; }
+    void ReloadPage() override { navigations << QStringLiteral("(reload)"); }
 };
 
 class TFakeWebBrowser : public TKvWebBrowser {
