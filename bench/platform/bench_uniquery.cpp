@@ -1,5 +1,5 @@
 // A 100,000-row lead table opened through a query and walked, as a page opens and scrolls its data set.
-#include "KvTestDatabase.h"
+#include "KvTestConnection.h"
 #include "UniQuery.h"
 
 #include <benchmark/benchmark.h>
@@ -36,11 +36,7 @@ struct LeadDatabase {
 
     LeadDatabase()
     {
-        db.ProviderName = "SQLite";
-        db.SpecificOptions = {"ClientLibrary=" + folder.Engine(), "USEUnicode=True"};
-        db.Database = folder.Database();
-        db.Password = kvtest::DatabaseKey();
-        db.Open();
+        kvtest::OpenDatabase(db, folder);
         db.ExecuteDirect("begin");
         TLiteStatement insert(db.Lite(), "insert into KvT1_SjSC (CompName, PYM, SjSource, Address, Yb, PhoneNum, "
                                          "Remark, QH, Status) values (?, ?, ?, ?, ?, ?, ?, ?, 0)");

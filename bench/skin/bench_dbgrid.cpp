@@ -2,7 +2,7 @@
 // with the bar's thumb (repaint included) at 1,000 and 100,000 rows, binding an open data set, and the sort in
 // memory by a title click.
 #include "KvControlsTest.h"
-#include "KvTestDatabase.h"
+#include "KvTestConnection.h"
 
 #include "KvStdSkinControl.h"
 #include "UniQuery.h"
@@ -21,11 +21,7 @@ struct LeadDatabase {
 
     LeadDatabase()
     {
-        db.ProviderName = "SQLite";
-        db.SpecificOptions = {"ClientLibrary=" + folder.Engine(), "USEUnicode=True"};
-        db.Database = folder.Database();
-        db.Password = kvtest::DatabaseKey();
-        db.Open();
+        kvtest::OpenDatabase(db, folder);
         db.ExecuteDirect("begin");
         TLiteStatement insert(db.Lite(), "insert into KvT1_SjSC (CompName, PYM, SjSource, Address, Yb, PhoneNum, "
                                          "Remark, QH, Status) values (?, ?, ?, ?, ?, ?, ?, ?, 0)");

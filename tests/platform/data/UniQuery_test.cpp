@@ -1,5 +1,5 @@
 #include "DataSource.h"
-#include "KvTestDatabase.h"
+#include "KvTestConnection.h"
 #include "UniQuery.h"
 
 #include <gtest/gtest.h>
@@ -36,11 +36,7 @@ class UniQueryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        db.ProviderName = "SQLite";
-        db.SpecificOptions = {"ClientLibrary=" + folder.Engine(), "USEUnicode=True"};
-        db.Database = folder.Database();
-        db.Password = kvtest::DatabaseKey();
-        db.Open();
+        kvtest::OpenDatabase(db, folder);
     }
 
     std::unique_ptr<TUniQuery> Query(std::initializer_list<std::string> lines)
