@@ -168,13 +168,7 @@ TKvCustomEdit::~TKvCustomEdit()
 
 void TKvCustomEdit::SetPopupMenu(TKvMenu* menu)
 {
-    if (menu == popupMenu_)
-        return;
-    if (popupMenu_)
-        popupMenu_->RemoveFreeNotification(this);
-    popupMenu_ = menu;
-    if (menu)
-        menu->FreeNotification(this);
+    SetComponentReference(this, popupMenu_, menu);
 }
 
 void TKvCustomEdit::Notification(TComponent* component, TOperation operation)

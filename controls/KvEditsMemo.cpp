@@ -80,13 +80,7 @@ void TKvSkinMemo::SetHScrollBar(TKvLessScrollBar* bar) { AttachBar(hScrollBar_, 
 
 void TKvSkinMemo::SetPopupMenu(TKvMenu* menu)
 {
-    if (menu == popupMenu_)
-        return;
-    if (popupMenu_)
-        popupMenu_->RemoveFreeNotification(this);
-    popupMenu_ = menu;
-    if (menu)
-        menu->FreeNotification(this);
+    SetComponentReference(this, popupMenu_, menu);
 }
 
 void TKvSkinMemo::Notification(TComponent* component, TOperation operation)

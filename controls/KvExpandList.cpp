@@ -86,11 +86,7 @@ void TKvListBoxItem::Assign(const TPersistent& source)
 
 TKvExpandListItem::TKvExpandListItem(TKvExpandListItems* owner) : owner_(owner) {}
 
-TKvExpandListItem::~TKvExpandListItem()
-{
-    while (!children_.empty())
-        children_.pop_back();
-}
+TKvExpandListItem::~TKvExpandListItem() { FreeLastFirst(children_); }
 
 TKvExpandListBox* TKvExpandListItem::Box() const { return owner_ ? owner_->Box() : nullptr; }
 
@@ -134,27 +130,16 @@ TKvExpandChildItem* TKvExpandListItem::InsertChild(TKvExpandChildItem* child, in
 {
     std::unique_ptr<TKvExpandChildItem> owned(child ? child : new TKvExpandChildItem(this));
     owned->mainItem_ = this;
-    if (index < 0 || index > GetChildCount())
-        index = GetChildCount();
     TKvExpandChildItem* result = owned.get();
-    children_.insert(children_.begin() + index, std::move(owned));
+    InsertOwned(children_, std::move(owned), index);
     if (owner_)
         owner_->Changed();
     return result;
 }
 
-TKvExpandChildItem* TKvExpandListItem::GetChild(int index) const
-{
-    return index >= 0 && index < GetChildCount() ? children_[size_t(index)].get() : nullptr;
-}
+TKvExpandChildItem* TKvExpandListItem::GetChild(int index) const { return OwnedAt(children_, index); }
 
-int TKvExpandListItem::IndexOfChild(const TKvExpandChildItem* child) const
-{
-    for (int i = 0; i < GetChildCount(); ++i)
-        if (children_[size_t(i)].get() == child)
-            return i;
-    return -1;
-}
+int TKvExpandListItem::IndexOfChild(const TKvExpandChildItem* child) const { return OwnedIndexOf(children_, child); }
 
 void TKvExpandListItem::ClearChildren()
 {
@@ -164,8 +149,7 @@ void TKvExpandListItem::ClearChildren()
             shown.push_back(child.get());
     if (owner_ && !shown.empty())
         owner_->DropRows(shown);
-    while (!children_.empty())
-        children_.pop_back();
+    FreeLastFirst(children_);
 }
 
 void TKvExpandListItem::DeleteChild(TKvExpandChildItem* child)
@@ -228,18 +212,15 @@ TKvExpandListItems::TKvExpandListItems(TKvExpandListBox* box) : box_(box) {}
 TKvExpandListItems::~TKvExpandListItems()
 {
     rows_.clear();
-    while (!items_.empty())
-        items_.pop_back();
+    FreeLastFirst(items_);
 }
 
 TKvExpandListItem* TKvExpandListItems::Insert(TKvExpandListItem* item, int index)
 {
     std::unique_ptr<TKvExpandListItem> owned(item ? item : new TKvExpandListItem(this));
     owned->owner_ = this;
-    if (index < 0 || index > GetCount())
-        index = GetCount();
     TKvExpandListItem* result = owned.get();
-    items_.insert(items_.begin() + index, std::move(owned));
+    InsertOwned(items_, std::move(owned), index);
     Changed();
     return result;
 }
@@ -268,14 +249,10 @@ void TKvExpandListItems::Clear()
     for (TKvListBoxItem* row : rows_)
         row->rowIndex_ = -1;
     rows_.clear();
-    while (!items_.empty())
-        items_.pop_back();
+    FreeLastFirst(items_);
 }
 
-TKvExpandListItem* TKvExpandListItems::GetItem(int index) const
-{
-    return index >= 0 && index < GetCount() ? items_[size_t(index)].get() : nullptr;
-}
+TKvExpandListItem* TKvExpandListItems::GetItem(int index) const { return OwnedAt(items_, index); }
 
 TKvListBoxItem* TKvExpandListItems::GetRow(int index) const
 {
@@ -361,24 +338,11 @@ TKvExpandListColumn* TKvExpandListColumns::Add()
     return columns_.back().get();
 }
 
-TKvExpandListColumn* TKvExpandListColumns::GetItem(int index) const
-{
-    return index >= 0 && index < Count() ? columns_[size_t(index)].get() : nullptr;
-}
+TKvExpandListColumn* TKvExpandListColumns::GetItem(int index) const { return OwnedAt(columns_, index); }
 
-int TKvExpandListColumns::IndexOf(const TKvExpandListColumn* column) const
-{
-    for (int i = 0; i < Count(); ++i)
-        if (columns_[size_t(i)].get() == column)
-            return i;
-    return -1;
-}
+int TKvExpandListColumns::IndexOf(const TKvExpandListColumn* column) const { return OwnedIndexOf(columns_, column); }
 
-void TKvExpandListColumns::Clear()
-{
-    while (!columns_.empty())
-        columns_.pop_back();
-}
+void TKvExpandListColumns::Clear() { FreeLastFirst(columns_); }
 
 void TKvExpandListColumns::Assign(const TPersistent& source)
 {

@@ -11,6 +11,7 @@
 
 #include "KvCommonTypes.h"
 #include "KvLessScrollBar.h"
+#include "KvOwnedList.h"
 #include "KvSkinCtrlBase.h"
 #include "StdCtrls.h"
 #include "StringList.h"
@@ -117,7 +118,7 @@ private:
     friend class TKvExpandListItems;
     TKvExpandListItems* owner_;
     bool expanded_ = false;
-    std::vector<std::unique_ptr<TKvExpandChildItem>> children_;
+    TKvOwnedList<TKvExpandChildItem> children_;
 };
 
 class TKvExpandChildItem : public TKvListBoxItem {
@@ -164,7 +165,7 @@ public:
 
 private:
     TKvExpandListBox* box_;
-    std::vector<std::unique_ptr<TKvExpandListItem>> items_;
+    TKvOwnedList<TKvExpandListItem> items_;
     std::vector<TKvListBoxItem*> rows_;
 };
 
@@ -226,7 +227,7 @@ public:
 
 private:
     TKvExpandListBox* box_;
-    std::vector<std::unique_ptr<TKvExpandListColumn>> columns_;
+    TKvOwnedList<TKvExpandListColumn> columns_;
     int layoutWidth_ = 0;
 };
 

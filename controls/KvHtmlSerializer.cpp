@@ -122,22 +122,6 @@ QString CollapseWhiteSpace(const THtmlNode& node, const THtmlNode* before, const
     return out;
 }
 
-QString EscapeAttribute(const QString& value)
-{
-    QString out;
-    out.reserve(value.size());
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 QString Indent(int depth) { return QString(depth * 2, QLatin1Char(' ')); }
 
 QString OnNewLine(const QString& text, int depth, const QString& indent)
@@ -272,7 +256,8 @@ QString TKvHtmlSerializer::Attributes(const THtmlNode& element, const QString& t
         if (BooleanAttributes().contains(name.toLower()))
             out += QLatin1Char(' ') + name + QLatin1String("=\"") + name + QLatin1Char('"');
         else
-            out += QLatin1Char(' ') + name + QLatin1String("=\"") + EscapeAttribute(value) + QLatin1Char('"');
+            out += QLatin1Char(' ') + name + QLatin1String("=\"") + KvSkinWebBrowser::EscapeAttribute(value) +
+                   QLatin1Char('"');
         ++written;
     }
     return out;

@@ -10,6 +10,18 @@ const QString kLinkText = QStringLiteral("启动");
 
 TColor RegistryFrameColor() { return SkinManagers ? SkinManagers->GetFrameColor() : RGB(100, 171, 202); }
 
+// The list's entries become copies of Entries, in order: each a new entry of the list given Assign, then Insert.
+template <class List, class Entry>
+void CopyEntries(List& list, const TKvOwnedList<Entry>& entries)
+{
+    list.Clear();
+    for (const auto& entry : entries) {
+        auto copy = std::make_unique<Entry>(&list);
+        copy->Assign(*entry);
+        list.Insert(copy.release(), -1);
+    }
+}
+
 } // namespace
 
 // ---- plain functions
@@ -130,10 +142,8 @@ TKvListColumns::~TKvListColumns() { Clear(); }
 TKvListColumn* TKvListColumns::Insert(TKvListColumn* column, int index)
 {
     std::unique_ptr<TKvListColumn> owned(column ? column : new TKvListColumn(this));
-    if (index < 0 || index > Count())
-        index = Count();
     TKvListColumn* result = owned.get();
-    columns_.insert(columns_.begin() + index, std::move(owned));
+    InsertOwned(columns_, std::move(owned), index);
     UpdateRects();
     return result;
 }
@@ -144,24 +154,11 @@ void TKvListColumns::UpdateRects()
         column->UpdateRect();
 }
 
-void TKvListColumns::Clear()
-{
-    while (!columns_.empty())
-        columns_.pop_back();
-}
+void TKvListColumns::Clear() { FreeLastFirst(columns_); }
 
-TKvListColumn* TKvListColumns::Items(int index) const
-{
-    return index >= 0 && index < Count() ? columns_[size_t(index)].get() : nullptr;
-}
+TKvListColumn* TKvListColumns::Items(int index) const { return OwnedAt(columns_, index); }
 
-int TKvListColumns::IndexOf(const TKvListColumn* column) const
-{
-    for (int i = 0; i < Count(); ++i)
-        if (columns_[size_t(i)].get() == column)
-            return i;
-    return -1;
-}
+int TKvListColumns::IndexOf(const TKvListColumn* column) const { return OwnedIndexOf(columns_, column); }
 
 int TKvListColumns::TotalWidth() const
 {
@@ -180,12 +177,7 @@ void TKvListColumns::Assign(const TPersistent& source)
     }
     if (other == this)
         return;
-    Clear();
-    for (const auto& column : other->columns_) {
-        auto* copy = new TKvListColumn(this);
-        copy->Assign(*column);
-        Insert(copy, -1);
-    }
+    CopyEntries(*this, other->columns_);
 }
 
 // ---- TKvListItem
@@ -389,26 +381,17 @@ TKvListItem* TKvListItems::Insert(TKvListItem* item, int index)
     owned->owner_ = this;
     if (AddLinkText)
         owned->subItems_.Add(kLinkText);
-    if (index < 0 || index > Count())
-        index = Count();
     TKvListItem* result = owned.get();
-    items_.insert(items_.begin() + index, std::move(owned));
+    index = InsertOwned(items_, std::move(owned), index);
     for (int i = index; i < Count(); ++i)
         items_[size_t(i)]->index_ = i;
     Changed();
     return result;
 }
 
-void TKvListItems::Clear()
-{
-    while (!items_.empty())
-        items_.pop_back();
-}
+void TKvListItems::Clear() { FreeLastFirst(items_); }
 
-TKvListItem* TKvListItems::Items(int index) const
-{
-    return index >= 0 && index < Count() ? items_[size_t(index)].get() : nullptr;
-}
+TKvListItem* TKvListItems::Items(int index) const { return OwnedAt(items_, index); }
 
 void TKvListItems::Changed()
 {
@@ -425,10 +408,5 @@ void TKvListItems::Assign(const TPersistent& source)
     }
     if (other == this)
         return;
-    Clear();
-    for (const auto& item : other->items_) {
-        auto* copy = new TKvListItem(this);
-        copy->Assign(*item);
-        Insert(copy, -1);
-    }
+    CopyEntries(*this, other->items_);
 }

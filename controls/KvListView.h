@@ -10,6 +10,7 @@
 
 #include "ImgList.h"
 #include "KvLessScrollBar.h"
+#include "KvOwnedList.h"
 #include "KvSkinCtrlBase.h"
 #include "StdCtrls.h"
 #include "StringList.h"
@@ -84,7 +85,7 @@ public:
 
 private:
     TKvHeadHasControl* owner_;
-    std::vector<std::unique_ptr<TKvListColumn>> columns_;
+    TKvOwnedList<TKvListColumn> columns_;
 };
 
 // ---- items
@@ -148,7 +149,7 @@ public:
 
 private:
     TKvListView* owner_;
-    std::vector<std::unique_ptr<TKvListItem>> items_;
+    TKvOwnedList<TKvListItem> items_;
 };
 
 // ---- controls

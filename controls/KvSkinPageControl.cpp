@@ -221,10 +221,7 @@ void TKvTabsTitleData::Assign(const TPersistent& source)
     Owner = other->Owner;
 }
 
-TKvTabsTitleData* TKvTabsDataList::Items(int index) const
-{
-    return index >= 0 && index < Count() ? items_[size_t(index)].get() : nullptr;
-}
+TKvTabsTitleData* TKvTabsDataList::Items(int index) const { return OwnedAt(items_, index); }
 
 TKvTabsTitleData* TKvTabsDataList::Add()
 {

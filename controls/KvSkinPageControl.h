@@ -8,6 +8,7 @@
 
 #include "ImgList.h"
 #include "Exception.h"
+#include "KvOwnedList.h"
 #include "KvPageList.h"
 #include "KvSkinCtrlBase.h"
 
@@ -123,7 +124,7 @@ public:
     TKvTabsTitleData* Hot = nullptr; // the entry under the mouse
 
 private:
-    std::vector<std::unique_ptr<TKvTabsTitleData>> items_;
+    TKvOwnedList<TKvTabsTitleData> items_;
 };
 
 class TKvSkinPageControl : public TKvSkinPageContainer, public TKvSkinControlClient {

@@ -36,6 +36,8 @@ bool IsAnsiChar(char16_t c);
 // Entities for text: named characters by name, characters outside CP936 by number (a pair of surrogates as the
 // one character it is); a lone CR becomes CR LF.
 void EncodeEntities(QString& text);
+// The text with &, <, > and " as entities, to stand in a quoted attribute value (or as element text).
+QString EscapeAttribute(const QString& value);
 // "#" and red, green, blue as two upper-case hex digits each; clNone gives white.
 QString ColorToHtml(TColor color);
 // Addresses: whether the address goes over the network; a file address as its local path, any other losing a

@@ -191,6 +191,22 @@ void EncodeEntities(QString& text)
     text = out;
 }
 
+QString EscapeAttribute(const QString& value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 QString ColorToHtml(TColor color)
 {
     const TColor rgb = ColorToRGB(color);

@@ -5,24 +5,10 @@
 
 namespace {
 
+using KvSkinWebBrowser::EscapeAttribute;
+
 // A colour counts as set when it is neither clNone nor clDefault.
 bool IsSet(TColor color) { return color != clNone && color != clDefault; }
-
-QString Escaped(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 QString Quoted(const char* name, const QString& value)
 {
@@ -42,7 +28,7 @@ QString TableAttributes(const TKvWebTableAttrs& t)
         out += Quoted("bordercolor", KvSkinWebBrowser::ColorToHtml(t.BorderColor));
     out += HtmlAlignAttribute(t.Align);
     if (!t.Background.isEmpty())
-        out += Quoted("BACKGROUND", Escaped(t.Background));
+        out += Quoted("BACKGROUND", EscapeAttribute(t.Background));
     return out;
 }
 
@@ -57,13 +43,13 @@ QString CellAttributes(const TKvWebTableCellAttrs& c)
         out += QLatin1String(" nowrap");
     out += HtmlAlignAttribute(c.Align) + HtmlVAlignAttribute(c.VAlign);
     if (!c.Background.isEmpty())
-        out += Quoted("BACKGROUND", Escaped(c.Background));
+        out += Quoted("BACKGROUND", EscapeAttribute(c.Background));
     if (c.Width != 0)
         out += QStringLiteral(" width=%1").arg(c.Width) + (c.WidthInPercent ? QStringLiteral("%") : QString());
     if (c.Height != 0)
         out += QStringLiteral(" height=%1").arg(c.Height) + (c.HeightInPercent ? QStringLiteral("%") : QString());
     if (!c.ObjectClass.isEmpty())
-        out += Quoted("CLASS", Escaped(c.ObjectClass));
+        out += Quoted("CLASS", EscapeAttribute(c.ObjectClass));
     return out;
 }
 
@@ -126,7 +112,7 @@ QString KvTableHtml(int rows, int cols, const QString& caption, const TKvWebTabl
     row += QLatin1String("</TR>");
     QString html = QLatin1String("<TABLE ") + TableAttributes(table) + QLatin1Char('>');
     if (!caption.isEmpty())
-        html += QLatin1String("<CAPTION>") + Escaped(caption) + QLatin1String("</CAPTION>");
+        html += QLatin1String("<CAPTION>") + EscapeAttribute(caption) + QLatin1String("</CAPTION>");
     html += QLatin1String("<TBODY>");
     for (int r = 0; r < rows; ++r)
         html += row;

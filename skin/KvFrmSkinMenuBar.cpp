@@ -30,15 +30,11 @@ TKvMenuBar::~TKvMenuBar()
 
 void TKvMenuBar::SetMainMenu(TMainMenu* value)
 {
-    if (value == mainMenu_)
+    if (!SetComponentReference(this, mainMenu_, value))
         return;
-    if (mainMenu_)
-        mainMenu_->RemoveFreeNotification(this);
-    mainMenu_ = value;
     laidOut_ = false;
     if (!value)
         return;
-    value->FreeNotification(this);
     FreeEntries();
     const TMenuItem* root = value->Items();
     for (int i = 0; i < root->Count(); ++i)

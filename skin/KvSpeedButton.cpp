@@ -203,13 +203,7 @@ void TKvSpeedButton::Click()
 
 void TKvSpeedButton::SetPopupMenu(TKvMenu* menu)
 {
-    if (menu == popupMenu_)
-        return;
-    if (popupMenu_)
-        popupMenu_->RemoveFreeNotification(this);
-    popupMenu_ = menu;
-    if (menu)
-        menu->FreeNotification(this);
+    SetComponentReference(this, popupMenu_, menu);
 }
 
 void TKvSpeedButton::Notification(TComponent* component, TOperation operation)

@@ -1,5 +1,6 @@
 // The contacts page over 100,000 contacts: opening the page (query, tree, grid, first paint) and switching the
 // tree's filter with a repaint, with the resident memory of the process once the page is open.
+#include "KvBenchData.h"
 #include "KvControlsTest.h"
 #include "KvTestDatabase.h"
 
@@ -11,24 +12,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 
 namespace {
 
 constexpr int kContacts = 100000;
-
-// The resident and peak resident memory of the process, in MB.
-double StatusMegabytes(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stod(line.substr(std::string(key).size())) / 1024.0;
-    return 0;
-}
 
 struct ContactsDatabase {
     kvtest::DatabaseFolder folder;
@@ -111,11 +100,11 @@ void BM_OpenContactsPage(benchmark::State& state)
         window.OpenPage();
         state.PauseTiming();
         state.counters["rows"] = window.page->QueryContact->RecordCount();
-        state.counters["rss_mb"] = StatusMegabytes("VmRSS:");
+        state.counters["rss_mb"] = kvtest::StatusKb("VmRSS") / 1024.0;
         window.ClosePage();
         state.ResumeTiming();
     }
-    state.counters["peak_rss_mb"] = StatusMegabytes("VmHWM:");
+    state.counters["peak_rss_mb"] = kvtest::StatusKb("VmHWM") / 1024.0;
 }
 BENCHMARK(BM_OpenContactsPage)->Unit(benchmark::kMillisecond);
 
@@ -133,8 +122,8 @@ void BM_TreeFilterSwitch(benchmark::State& state)
         window.page->KvTreeView1Change(window.page->KvTreeView1, node);
         window.Paint();
     }
-    state.counters["rss_mb"] = StatusMegabytes("VmRSS:");
-    state.counters["peak_rss_mb"] = StatusMegabytes("VmHWM:");
+    state.counters["rss_mb"] = kvtest::StatusKb("VmRSS") / 1024.0;
+    state.counters["peak_rss_mb"] = kvtest::StatusKb("VmHWM") / 1024.0;
 }
 BENCHMARK(BM_TreeFilterSwitch)->Unit(benchmark::kMillisecond);
 

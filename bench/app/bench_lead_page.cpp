@@ -1,6 +1,7 @@
 // The lead database page over 100,000 leads: opening the page (region tree, province box and every lead of the
 // country read into its grid) and switching between a province of half the leads and one of a few hundred, as a
 // click in the region tree does; the resident memory once the page is open.
+#include "KvBenchData.h"
 #include "KvControlsTest.h"
 #include "KvTestDatabase.h"
 
@@ -11,23 +12,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <memory>
 
 namespace {
 
 constexpr int kLeads = 100000;
-
-// A figure of /proc/self/status in kilobytes ("VmRSS", "VmHWM").
-long StatusKb(const std::string& key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, key.size() + 1, key + ":") == 0)
-            return std::stol(line.substr(key.size() + 1));
-    return 0;
-}
 
 // A program folder with 100,000 leads: half in Guangdong (44), the rest over the other provinces' capitals.
 struct LeadFolder {
@@ -38,22 +27,12 @@ struct LeadFolder {
     LeadFolder()
     {
         dm = std::make_unique<TKvDModule>(folders, [](const std::string& m) { throw std::runtime_error(m); });
-        TUniConnection& db = dm->DbConnection;
-        db.ExecuteDirect("begin");
-        TLiteStatement insert(db.Lite(), "insert into KvT1_SjSC (CompName, PYM, SjSource, Address, Yb, PhoneNum, "
-                                         "Remark, QH, Status) values (?, ?, ?, ?, ?, ?, ?, ?, 0)");
-        const char* regions[] = {"11-110100", "12-120100", "13-130100", "31-310100", "32-320100", "33-330100",
-                                 "35-350100", "37-370100", "41-410100", "42-420100", "43-430100", "51-510100"};
-        for (int i = 0; i < kLeads; ++i) {
-            const std::string n = std::to_string((i * 7919) % kLeads);
-            const std::string region = i % 2 == 0 ? "44-440300" : regions[(i / 2) % std::size(regions)];
-            insert.BindAll({"深圳市第" + n + "贸易有限公司", "SZSD" + n + "MYYXGS", std::int64_t(i % 3),
-                            "广东省深圳市南山区科技园" + n + "号", std::string("518000"), "0755-8" + n,
-                            std::string("网络搜索"), region});
-            insert.Step();
-            insert.Reset();
-        }
-        db.ExecuteDirect("commit");
+        static const char* const regions[] = {"11-110100", "12-120100", "13-130100", "31-310100",
+                                              "32-320100", "33-330100", "35-350100", "37-370100",
+                                              "41-410100", "42-420100", "43-430100", "51-510100"};
+        kvtest::InsertLeads(
+            dm->DbConnection, kLeads, [](int i) { return (i * 7919) % kLeads; },
+            [](int i) { return std::string(i % 2 == 0 ? "44-440300" : regions[(i / 2) % std::size(regions)]); });
     }
 };
 
@@ -93,12 +72,12 @@ TKvTreeNode* ProvinceNode(TFrameSjInfo* page, const QString& name)
 void BM_OpenPage(benchmark::State& state)
 {
     PageWindow host;
-    const long before = StatusKb("VmRSS");
+    const long before = kvtest::StatusKb("VmRSS");
     long openRss = 0;
     for (auto _ : state) {
         TFrameSjInfo* page = host.OpenPage();
         kvtest::Pump(0);
-        openRss = StatusKb("VmRSS");
+        openRss = kvtest::StatusKb("VmRSS");
         benchmark::DoNotOptimize(page->UniQuery1->RecordCount());
         state.PauseTiming();
         delete page;
@@ -123,7 +102,7 @@ void BM_ProvinceSwitch(benchmark::State& state)
         page->KvTreeView1Change(page->KvTreeView1, node);
         benchmark::DoNotOptimize(page->UniQuery1->RecordCount());
     }
-    state.counters["peak_rss_MB"] = StatusKb("VmHWM") / 1024.0;
+    state.counters["peak_rss_MB"] = kvtest::StatusKb("VmHWM") / 1024.0;
     delete page;
 }
 BENCHMARK(BM_ProvinceSwitch)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -7,12 +7,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
 #include "FrameRz.h"
 #include "Forms.h"
+#include "KvBenchData.h"
 #include "KvCurFuncLibs.h"
 #include "KvDataModule.h"
 #include "KvTestDatabase.h"
@@ -22,16 +22,6 @@
 namespace {
 
 constexpr int kEntries = 2000;
-
-long StatusKb(const std::string& key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, key.size() + 1, key + ":") == 0)
-            return std::stol(line.substr(key.size() + 1));
-    return 0;
-}
 
 void Pump(int ms)
 {
@@ -108,7 +98,7 @@ void BM_OpenWorkLogPage(benchmark::State& state)
     for (auto _ : state) {
         auto open = std::make_unique<OpenPage>();
         state.PauseTiming();
-        rssKb = std::max(rssKb, StatusKb("VmRSS"));
+        rssKb = std::max(rssKb, kvtest::StatusKb("VmRSS"));
         if (open->page->QueryWorkLog->RecordCount() != kEntries)
             state.SkipWithError("the page does not list every entry");
         open.reset();
@@ -118,7 +108,7 @@ void BM_OpenWorkLogPage(benchmark::State& state)
     state.counters["entries"] = kEntries;
     state.counters["entry_KB"] = static_cast<double>(database->messageBytes) / 1024.0;
     state.counters["rss_open_MB"] = static_cast<double>(rssKb) / 1024.0;
-    state.counters["peak_rss_MB"] = static_cast<double>(StatusKb("VmHWM")) / 1024.0;
+    state.counters["peak_rss_MB"] = static_cast<double>(kvtest::StatusKb("VmHWM")) / 1024.0;
 }
 BENCHMARK(BM_OpenWorkLogPage)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -1,25 +1,15 @@
 // A 100,000-row lead table opened through a query and walked, as a page opens and scrolls its data set.
-#include "KvTestDatabase.h"
+#include "KvBenchData.h"
+#include "KvTestConnection.h"
 #include "UniQuery.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <memory>
 
 namespace {
 
 constexpr int kRows = 100000;
-
-// A figure of /proc/self/status in kilobytes ("VmRSS", "VmHWM").
-long StatusKb(const std::string& key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, key.size() + 1, key + ":") == 0) return std::stol(line.substr(key.size() + 1));
-    return 0;
-}
 
 // The whole table through a query, as the lead page opens it.
 void OpenLeads(TUniQuery& q)
@@ -36,29 +26,14 @@ struct LeadDatabase {
 
     LeadDatabase()
     {
-        db.ProviderName = "SQLite";
-        db.SpecificOptions = {"ClientLibrary=" + folder.Engine(), "USEUnicode=True"};
-        db.Database = folder.Database();
-        db.Password = kvtest::DatabaseKey();
-        db.Open();
-        db.ExecuteDirect("begin");
-        TLiteStatement insert(db.Lite(), "insert into KvT1_SjSC (CompName, PYM, SjSource, Address, Yb, PhoneNum, "
-                                         "Remark, QH, Status) values (?, ?, ?, ?, ?, ?, ?, ?, 0)");
-        for (int i = 0; i < kRows; ++i) {
-            const std::string n = std::to_string(i);
-            insert.BindAll({"深圳市第" + n + "贸易有限公司", "SZSD" + n + "MYYXGS", std::int64_t(i % 3),
-                            "广东省深圳市南山区科技园" + n + "号", std::string("518000"), "0755-8" + n,
-                            std::string("网络搜索"), std::string("44-440300")});
-            insert.Step();
-            insert.Reset();
-        }
-        db.ExecuteDirect("commit");
+        kvtest::OpenDatabase(db, folder);
+        kvtest::InsertLeads(db, kRows, [](int i) { return i; }, [](int) { return std::string("44-440300"); });
 
         // What one open data set of the whole table holds, measured before any other query ran.
-        const long before = StatusKb("VmRSS");
+        const long before = kvtest::StatusKb("VmRSS");
         TUniQuery q(db);
         OpenLeads(q);
-        openGrowthMb = (StatusKb("VmRSS") - before) / 1024.0;
+        openGrowthMb = (kvtest::StatusKb("VmRSS") - before) / 1024.0;
     }
 };
 
@@ -71,7 +46,7 @@ LeadDatabase& Leads()
 void Report(benchmark::State& state)
 {
     state.counters["rows"] = kRows;
-    state.counters["peak_rss_MB"] = StatusKb("VmHWM") / 1024.0;
+    state.counters["peak_rss_MB"] = kvtest::StatusKb("VmHWM") / 1024.0;
     state.counters["open_data_set_MB"] = Leads().openGrowthMb;
 }
 

@@ -1,8 +1,9 @@
 // The skinned grid over the lead table: an 800 x 600 grid of five columns painting a page, paging down and jumping
 // with the bar's thumb (repaint included) at 1,000 and 100,000 rows, binding an open data set, and the sort in
 // memory by a title click.
+#include "KvBenchData.h"
 #include "KvControlsTest.h"
-#include "KvTestDatabase.h"
+#include "KvTestConnection.h"
 
 #include "KvStdSkinControl.h"
 #include "UniQuery.h"
@@ -21,24 +22,10 @@ struct LeadDatabase {
 
     LeadDatabase()
     {
-        db.ProviderName = "SQLite";
-        db.SpecificOptions = {"ClientLibrary=" + folder.Engine(), "USEUnicode=True"};
-        db.Database = folder.Database();
-        db.Password = kvtest::DatabaseKey();
-        db.Open();
-        db.ExecuteDirect("begin");
-        TLiteStatement insert(db.Lite(), "insert into KvT1_SjSC (CompName, PYM, SjSource, Address, Yb, PhoneNum, "
-                                         "Remark, QH, Status) values (?, ?, ?, ?, ?, ?, ?, ?, 0)");
-        for (int i = 0; i < kRows; ++i) {
-            // Names in no order, so that the sort has work to do.
-            const std::string n = std::to_string((i * 7919) % kRows);
-            insert.BindAll({"深圳市第" + n + "贸易有限公司", "SZSD" + n + "MYYXGS", std::int64_t(i % 3),
-                            "广东省深圳市南山区科技园" + n + "号", std::string("518000"), "0755-8" + n,
-                            std::string("网络搜索"), std::string("44-440300")});
-            insert.Step();
-            insert.Reset();
-        }
-        db.ExecuteDirect("commit");
+        kvtest::OpenDatabase(db, folder);
+        // Names in no order, so that the sort has work to do.
+        kvtest::InsertLeads(
+            db, kRows, [](int i) { return (i * 7919) % kRows; }, [](int) { return std::string("44-440300"); });
     }
 };
 

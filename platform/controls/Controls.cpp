@@ -206,18 +206,6 @@ TMouseButton ButtonOf(Qt::MouseButton button)
     }
 }
 
-TShiftState ModifierShift(Qt::KeyboardModifiers modifiers)
-{
-    TShiftState shift = 0;
-    if (modifiers & Qt::ShiftModifier)
-        shift |= ssShift;
-    if (modifiers & Qt::ControlModifier)
-        shift |= ssCtrl;
-    if (modifiers & Qt::AltModifier)
-        shift |= ssAlt;
-    return shift;
-}
-
 bool Contains(const std::vector<TControl*>& list, const TControl* control)
 {
     return std::find(list.begin(), list.end(), control) != list.end();
@@ -728,7 +716,7 @@ void TControl::PaintClient(QPainter& painter)
 
 TShiftState TControl::ShiftOf(const QMouseEvent* e) const
 {
-    TShiftState shift = ModifierShift(e->modifiers());
+    TShiftState shift = ShiftOfModifiers(e->modifiers());
     if (e->buttons() & Qt::LeftButton)
         shift |= ssLeft;
     if (e->buttons() & Qt::RightButton)
@@ -810,7 +798,7 @@ void TControl::wheelEvent(QWheelEvent* e)
     const int delta = e->angleDelta().y();
     if (delta == 0)
         return;
-    const TShiftState shift = ModifierShift(e->modifiers());
+    const TShiftState shift = ShiftOfModifiers(e->modifiers());
     const TPoint at = e->globalPosition().toPoint();
     for (TControl* c = this; c; c = c->Parent())
         if (c->DoMouseWheel(shift, delta, at))
@@ -1128,7 +1116,7 @@ void TWinControl::paintEvent(QPaintEvent*)
 void TWinControl::keyPressEvent(QKeyEvent* e)
 {
     unsigned short key = VirtualKeyOf(e->key());
-    const TShiftState shift = ModifierShift(e->modifiers());
+    const TShiftState shift = ShiftOfModifiers(e->modifiers());
     QPointer<TWinControl> guard(this);
     // The control's own key handling comes first; a key it takes goes no further.
     if (key != 0 && Perform(CN_KEYDOWN, key, std::intptr_t(shift)) != 0) {
@@ -1160,7 +1148,7 @@ void TWinControl::keyReleaseEvent(QKeyEvent* e)
 {
     unsigned short key = VirtualKeyOf(e->key());
     if (key != 0)
-        KeyUp(key, ModifierShift(e->modifiers()));
+        KeyUp(key, ShiftOfModifiers(e->modifiers()));
     e->accept();
 }
 
@@ -1292,4 +1280,16 @@ unsigned short VirtualKeyOf(int qtKey)
     case Qt::Key_Delete: return VK_DELETE;
     default: return 0;
     }
+}
+
+TShiftState ShiftOfModifiers(Qt::KeyboardModifiers modifiers)
+{
+    TShiftState shift = 0;
+    if (modifiers & Qt::ShiftModifier)
+        shift |= ssShift;
+    if (modifiers & Qt::ControlModifier)
+        shift |= ssCtrl;
+    if (modifiers & Qt::AltModifier)
+        shift |= ssAlt;
+    return shift;
 }

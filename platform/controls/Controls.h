@@ -384,3 +384,5 @@ TControl* GetCaptureControl();
 QRegion CreatePolygonRgn(const std::vector<TPoint>& points);
 // The virtual key of a Qt key, 0 when it has none.
 unsigned short VirtualKeyOf(int qtKey);
+// The shift state of Qt's keyboard modifiers: Shift, Ctrl and Alt.
+TShiftState ShiftOfModifiers(Qt::KeyboardModifiers modifiers);

@@ -25,18 +25,6 @@
 
 namespace {
 
-TShiftState ShiftOfModifiers(Qt::KeyboardModifiers modifiers)
-{
-    TShiftState shift = 0;
-    if (modifiers & Qt::ShiftModifier)
-        shift |= ssShift;
-    if (modifiers & Qt::ControlModifier)
-        shift |= ssCtrl;
-    if (modifiers & Qt::AltModifier)
-        shift |= ssAlt;
-    return shift;
-}
-
 Qt::KeyboardModifiers ModifiersOfShift(TShiftState shift)
 {
     Qt::KeyboardModifiers modifiers;

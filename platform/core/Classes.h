@@ -99,6 +99,21 @@ private:
     bool begunDestruction_ = false;
 };
 
+// Points a component's reference at Value, moving Self's free notification from the component it held to the new one,
+// so that Self's Notification hears when the referenced component goes. False when it already held Value.
+template <class T>
+bool SetComponentReference(TComponent* self, T*& reference, T* value)
+{
+    if (value == reference)
+        return false;
+    if (reference)
+        reference->RemoveFreeNotification(self);
+    reference = value;
+    if (value)
+        value->FreeNotification(self);
+    return true;
+}
+
 class TCollection;
 
 // An item of a collection; the collection owns it.

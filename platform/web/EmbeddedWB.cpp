@@ -48,18 +48,6 @@ QWebEngineScript HelperScript()
     return script;
 }
 
-TShiftState KeyShift(Qt::KeyboardModifiers modifiers)
-{
-    TShiftState shift = 0;
-    if (modifiers & Qt::ShiftModifier)
-        shift |= ssShift;
-    if (modifiers & Qt::ControlModifier)
-        shift |= ssCtrl;
-    if (modifiers & Qt::AltModifier)
-        shift |= ssAlt;
-    return shift;
-}
-
 // The address the engine loads for an address asked for: a path is a file; "about:blank" of an editor is its
 // empty page.
 QUrl EngineAddress(TWebProfileKind kind, const QString& url)
@@ -541,7 +529,7 @@ bool TEmbeddedWB::FilterKey(QObject* widget, QKeyEvent* key)
     TWebKeyMessage message;
     message.Message = press ? WM_KEYDOWN : WM_KEYUP;
     message.Key = VirtualKeyOf(key->key());
-    message.Shift = KeyShift(key->modifiers());
+    message.Shift = ShiftOfModifiers(key->modifiers());
     QPointer<TEmbeddedWB> self(this);
     if (TranslateKey(message) || !self)
         return true;

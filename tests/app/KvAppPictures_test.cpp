@@ -1,12 +1,11 @@
 // The program's own pictures: each embedded one has its size and kind, the shared image list cuts into 24 pictures
 // of 24 x 24, and the committed files are what the generator draws, on any CPU.
 #include <QDir>
-#include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include "ImgList.h"
+#include "KvArtTest.h"
 #include "KvAppPictures.h"
 #include "KvGuiTest.h"
 #include "KvTestSupport.h"
@@ -69,36 +68,13 @@ TEST(AppPictures, TheSharedImageListHolds24PicturesOf24)
 }
 
 #ifdef KV_APPART
-namespace {
-
-QString Generate(const kvtest::TempDir& dir, const QString& name, const QStringList& environment = {})
-{
-    // The generator writes the program folder's pictures beside its output folder, into ../IconRes.
-    const QString out = QString::fromStdString(dir.File(name.toStdString())) + "/app";
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& pair : environment)
-        env.insert(pair.section('=', 0, 0), pair.section('=', 1));
-    QProcess generator;
-    generator.setProcessEnvironment(env);
-    generator.start(KV_APPART, {out});
-    const bool ok = generator.waitForFinished(120000) && generator.exitStatus() == QProcess::NormalExit &&
-                    generator.exitCode() == 0;
-    return ok ? out : QString();
-}
-
-QByteArray Contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
-
 TEST(AppPictures, CommittedFilesAreWhatTheGeneratorDrawsOnAnyCpu)
 {
+    using kvtest::FileBytes;
     kvtest::TempDir dir;
-    const QString plain = Generate(dir, "plain");
-    const QString scalar = Generate(dir, "scalar", {"QT_NO_CPU_FEATURE=avx2 avx sse4.2 sse4.1 ssse3"});
+    // The generator writes the program folder's pictures beside its output folder, into ../IconRes.
+    const QString plain = kvtest::RunPictureGenerator(KV_APPART, dir, "plain/app");
+    const QString scalar = kvtest::RunPictureGenerator(KV_APPART, dir, "scalar/app", kvtest::kWithoutVectorPaths);
     ASSERT_FALSE(plain.isEmpty());
     ASSERT_FALSE(scalar.isEmpty());
     const QDir committed(QString::fromStdString(kvtest::SourceDir()) + "/resources/app");
@@ -106,27 +82,24 @@ TEST(AppPictures, CommittedFilesAreWhatTheGeneratorDrawsOnAnyCpu)
     EXPECT_EQ(names.size(), int(std::size(kPictures)));
     EXPECT_EQ(QDir(scalar).entryList(QDir::Files), names);
     for (const QString& name : names) {
-        const QByteArray fresh = Contents(plain + "/" + name);
-        EXPECT_EQ(fresh, Contents(scalar + "/" + name)) << name.toStdString();
+        const QByteArray fresh = FileBytes(plain + "/" + name);
+        EXPECT_EQ(fresh, FileBytes(scalar + "/" + name)) << name.toStdString();
         ASSERT_TRUE(committed.exists(name)) << name.toStdString() << " is not committed";
-        EXPECT_EQ(QImage::fromData(fresh).convertToFormat(QImage::Format_ARGB32),
-                  QImage::fromData(Contents(committed.filePath(name))).convertToFormat(QImage::Format_ARGB32))
+        EXPECT_TRUE(kvtest::SamePixels(fresh, FileBytes(committed.filePath(name))))
             << name.toStdString() << " differs: run KvAppArt resources/app";
     }
-    const QByteArray title = Contents(plain + "/../IconRes/RM.bmp");
+    const QByteArray title = FileBytes(plain + "/../IconRes/RM.bmp");
     ASSERT_FALSE(title.isEmpty());
-    EXPECT_EQ(title, Contents(scalar + "/../IconRes/RM.bmp"));
-    EXPECT_EQ(title, Contents(committed.filePath("../IconRes/RM.bmp"))) << "RM.bmp differs: run KvAppArt resources/app";
+    EXPECT_EQ(title, FileBytes(scalar + "/../IconRes/RM.bmp"));
+    EXPECT_EQ(title, FileBytes(committed.filePath("../IconRes/RM.bmp")))
+        << "RM.bmp differs: run KvAppArt resources/app";
 }
 #endif
 
 TEST(AppPictures, TheContactsTitlePictureIsA16By16BitmapKeyedInMagenta)
 {
     const QString file = QString::fromStdString(kvtest::SourceDir()) + "/resources/IconRes/RM.bmp";
-    const QByteArray bytes = [&file] {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
+    const QByteArray bytes = kvtest::FileBytes(file);
     ASSERT_TRUE(bytes.startsWith("BM")) << "a BMP";
     const QImage image = QImage::fromData(bytes);
     ASSERT_EQ(image.size(), QSize(16, 16));

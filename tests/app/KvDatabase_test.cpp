@@ -1,5 +1,6 @@
 #include "KvDataModule.h"
 #include "KvQueries.h"
+#include "KvTestConnection.h"
 #include "KvTestSupport.h"
 #include "LiteConnection.h"
 #include "UniConnection.h"
@@ -17,6 +18,8 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using kvtest::QueryRows;
+using kvtest::SqlText;
 using kvtest::TempDir;
 
 namespace {
@@ -29,13 +32,6 @@ std::string Lower(std::string s)
 
 std::string Engine() { return kvtest::ProgramDir() + "/libKvDbEngine.so"; }
 std::string ShippedDb() { return kvtest::ProgramDir() + "/KvUseData.DB"; }
-
-std::string Text(const SqlValue& v)
-{
-    if (auto s = std::get_if<std::string>(&v)) return *s;
-    if (auto i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
-    return "<null>";
-}
 
 // A program folder of its own: the engine and a copy of the ready-made database.
 class ProgramFolder : public ::testing::Test {
@@ -55,18 +51,6 @@ protected:
         c.Database = dir.File("KvUseData.DB");
         c.Password = key;
         c.Connect();
-    }
-
-    std::vector<std::vector<std::string>> Rows(TLiteConnection& c, const std::string& sql)
-    {
-        std::vector<std::vector<std::string>> rows;
-        TLiteStatement s(c, sql);
-        while (s.Step()) {
-            std::vector<std::string> row;
-            for (int i = 0; i < s.ColumnCount(); ++i) row.push_back(Text(s.Column(i)));
-            rows.push_back(row);
-        }
-        return rows;
     }
 
     TempDir dir;
@@ -97,11 +81,11 @@ TEST_F(ProgramFolder, ShippedDatabaseHasEveryTableAndColumnThePagesUse)
     };
     TLiteConnection c;
     Open(c);
-    EXPECT_EQ(Rows(c, "select count(*) from sqlite_master where type='table' and name not like 'sqlite_%'")[0][0],
+    EXPECT_EQ(QueryRows(c, "select count(*) from sqlite_master where type='table' and name not like 'sqlite_%'")[0][0],
               "12");
     for (const auto& [table, columns] : expected) {
         std::set<std::string> have;
-        for (const auto& row : Rows(c, "PRAGMA table_info(" + table + ")")) have.insert(Lower(row[1]));
+        for (const auto& row : QueryRows(c, "PRAGMA table_info(" + table + ")")) have.insert(Lower(row[1]));
         EXPECT_FALSE(have.empty()) << table;
         for (const std::string& column : columns) EXPECT_TRUE(have.count(Lower(column))) << table << "." << column;
     }
@@ -111,26 +95,26 @@ TEST_F(ProgramFolder, ShippedDatabaseSeedRows)
 {
     TLiteConnection c;
     Open(c);
-    auto password = Rows(c, "select PassWord from Quillmate");
+    auto password = QueryRows(c, "select PassWord from Quillmate");
     ASSERT_EQ(password.size(), 1u);
     EXPECT_EQ(password[0][0], "4629");
-    EXPECT_GE(std::stoi(Rows(c, "select count(*) from KVT1_Tip")[0][0]), 10);
-    EXPECT_EQ(Rows(c, "select count(*) from KvT0_ChinaS")[0][0], "34");
-    EXPECT_EQ(Rows(c, "select Name from KvT0_ChinaS where ID=44")[0][0], "广东省");
-    EXPECT_EQ(Rows(c, "select count(*) from KVT0_ChinaSMx m where not exists "
+    EXPECT_GE(std::stoi(QueryRows(c, "select count(*) from KVT1_Tip")[0][0]), 10);
+    EXPECT_EQ(QueryRows(c, "select count(*) from KvT0_ChinaS")[0][0], "34");
+    EXPECT_EQ(QueryRows(c, "select Name from KvT0_ChinaS where ID=44")[0][0], "广东省");
+    EXPECT_EQ(QueryRows(c, "select count(*) from KVT0_ChinaSMx m where not exists "
                       "(select 1 from KvT0_ChinaS s where s.ID = m.SID)")[0][0],
               "0")
         << "every city belongs to a province";
-    EXPECT_EQ(Rows(c, "select count(*) from KvT0_ChinaS s where not exists "
+    EXPECT_EQ(QueryRows(c, "select count(*) from KvT0_ChinaS s where not exists "
                       "(select 1 from KVT0_ChinaSMx m where s.ID = m.SID)")[0][0],
               "0")
         << "every province has a city";
-    EXPECT_EQ(Rows(c, "select QH from KVT0_ChinaSMx where Name='深圳市'")[0][0], "440300");
-    EXPECT_EQ(Rows(c, "select count(*) from KVT0_ChinaSMx where length(QH) <> 6 or substr(QH,1,2) <> SID")[0][0],
+    EXPECT_EQ(QueryRows(c, "select QH from KVT0_ChinaSMx where Name='深圳市'")[0][0], "440300");
+    EXPECT_EQ(QueryRows(c, "select count(*) from KVT0_ChinaSMx where length(QH) <> 6 or substr(QH,1,2) <> SID")[0][0],
               "0")
         << "city codes are six digits beginning with their province's code";
     for (const char* table : {"KVT0_Contact", "KvT1_SjSC", "KvT1_GDInfo", "KvT1_FeedBack", "KVT1_ZW", "KvT1_WorkLog"})
-        EXPECT_EQ(Rows(c, std::string("select count(*) from ") + table)[0][0], "0") << table;
+        EXPECT_EQ(QueryRows(c, std::string("select count(*) from ") + table)[0][0], "0") << table;
 }
 
 TEST_F(ProgramFolder, KeysAreAssignedByTheDatabase)
@@ -141,7 +125,7 @@ TEST_F(ProgramFolder, KeysAreAssignedByTheDatabase)
     std::int64_t first = c.LastInsertRowId();
     c.ExecuteDirect("insert into KvT1_GDInfo (CompName) values (?)", {std::string("乙公司")});
     EXPECT_EQ(c.LastInsertRowId(), first + 1);
-    EXPECT_EQ(Rows(c, "select DJID from KvT1_GDInfo where CompName='乙公司'")[0][0], std::to_string(first + 1));
+    EXPECT_EQ(QueryRows(c, "select DJID from KvT1_GDInfo where CompName='乙公司'")[0][0], std::to_string(first + 1));
     c.ExecuteDirect("insert into KVT1_ZW (Source, Je) values (?, ?)", {std::string("销售"), 12.5});
     TLiteStatement s(c, "select Je, GiveToComp from KVT1_ZW");
     ASSERT_TRUE(s.Step());
@@ -158,7 +142,7 @@ TEST_F(ProgramFolder, ContactsQueryNamesEverySex)
                         {std::string("c") + std::to_string(sex), std::int64_t(sex)});
     TLiteStatement s(c, std::string(KvQueries::ContactsWithSex) + " order by Sex");
     std::vector<std::string> texts;
-    while (s.Step()) texts.push_back(Text(s.Column(s.ColumnCount() - 1)));
+    while (s.Step()) texts.push_back(SqlText(s.Column(s.ColumnCount() - 1)));
     EXPECT_EQ(texts, (std::vector<std::string>{"男", "女", "未知"}));
 }
 

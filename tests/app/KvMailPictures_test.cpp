@@ -4,10 +4,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include "ImgList.h"
+#include "KvArtTest.h"
 #include "KvGuiTest.h"
 #include "KvMailPictures.h"
 #include "KvTestSupport.h"
@@ -83,20 +83,15 @@ TEST(MailPictures, TheProgramFolderHoldsTheSamePictures)
 TEST(MailPictures, CommittedFilesAreWhatTheGeneratorDraws)
 {
     kvtest::TempDir dir;
-    const QString out = QString::fromStdString(dir.File("art"));
-    QProcess generator;
-    generator.start(KV_MAILPAGEART, {out});
-    ASSERT_TRUE(generator.waitForFinished(120000) && generator.exitCode() == 0);
+    const QString out = kvtest::RunPictureGenerator(KV_MAILPAGEART, dir, "art");
+    ASSERT_FALSE(out.isEmpty());
     QDirIterator it(out, QDir::Files, QDirIterator::Subdirectories);
     int count = 0;
     while (it.hasNext()) {
         const QString fresh = it.next();
         const QString relative = QDir(out).relativeFilePath(fresh);
-        QFile a(fresh), b(Source(relative));
-        ASSERT_TRUE(a.open(QIODevice::ReadOnly));
-        ASSERT_TRUE(b.open(QIODevice::ReadOnly)) << relative.toStdString() << " is not committed";
-        EXPECT_EQ(QImage::fromData(a.readAll()).convertToFormat(QImage::Format_ARGB32),
-                  QImage::fromData(b.readAll()).convertToFormat(QImage::Format_ARGB32))
+        ASSERT_TRUE(QFile::exists(Source(relative))) << relative.toStdString() << " is not committed";
+        EXPECT_TRUE(kvtest::SamePixels(kvtest::FileBytes(fresh), kvtest::FileBytes(Source(relative))))
             << relative.toStdString() << " differs: run KvMailPageArt resources";
         ++count;
     }

@@ -1,7 +1,6 @@
 // The browser engine's cases once more on a real X server (an Xvfb of the test's own, no window manager): the
 // engine test program runs under it with the window system's own platform.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "KvTestSupport.h"
 
@@ -9,9 +8,7 @@ namespace {
 
 std::string SelfFolder()
 {
-    char path[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    const std::string self = n > 0 ? std::string(path, size_t(n)) : std::string();
+    const std::string self = kvtest::SelfPath();
     return self.substr(0, self.rfind('/'));
 }
 

@@ -2,7 +2,6 @@
 // the right edge of the desktop the calendar ends at the edge, near the bottom it opens above the field. The test
 // starts its Xvfb and runs the cases of this program again under it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "KvControlsTest.h"
 
@@ -10,26 +9,14 @@
 
 namespace {
 
-bool InChild() { return std::getenv("KV_XVFB_CHILD") != nullptr; }
-
-std::string SelfPath()
-{
-    char path[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, size_t(n)) : std::string();
-}
-
 TEST(Xvfb, TheDropDownUnderARealXServer)
 {
-    if (InChild())
+    if (kvtest::InXvfbChild())
         GTEST_SKIP() << "the child runs the cases";
     kvtest::XvfbServer server({"1920x1080x24"});
     ASSERT_TRUE(server.Running());
     const std::string log = kvtest::BinaryDir() + "/test-output/dateedit-xvfb.log";
-    kvtest::ChildProcess child({SelfPath(), "--gtest_filter=XvfbDateEdit.*"},
-                               {{"KV_XVFB_CHILD", "1"}, {"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", server.Display()}},
-                               log);
-    EXPECT_EQ(child.Wait(), 0) << "see " << log;
+    EXPECT_EQ(kvtest::RunCasesUnderXvfb(server, "XvfbDateEdit.*", log), 0) << "see " << log;
 }
 
 // A date edit of 100 x 22 alone on a form without a frame, placed by the bottom-left corner of the field.
@@ -37,7 +24,7 @@ class XvfbDateEdit : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!InChild())
+        if (!kvtest::InXvfbChild())
             GTEST_SKIP() << "runs under the test's own Xvfb";
         ASSERT_EQ(QGuiApplication::platformName(), "xcb");
         ASSERT_EQ(Screen->DesktopRect(), Rect(0, 0, 1920, 1080));

@@ -465,6 +465,18 @@ TEST_F(ListView, ItemsAndColumnsCopyWhatTheyShould)
     EXPECT_EQ(copy->ImageIndex, 3);
     EXPECT_EQ(copy->SubItemAlignment, 0);
     EXPECT_EQ(copy->Owner(), &view->ListItems());
+
+    TKvListColumns columns(nullptr);
+    columns.Add()->SetCaption("名称");
+    columns.Add()->SetWidth(120);
+    columns.Items(1)->AutoSize = true;
+    view->Columns().Assign(columns);
+    ASSERT_EQ(view->Columns().Count(), 2);
+    EXPECT_EQ(view->Columns().Items(0)->Caption(), "名称");
+    EXPECT_EQ(view->Columns().Items(1)->Width(), 120);
+    EXPECT_TRUE(view->Columns().Items(1)->AutoSize);
+    EXPECT_EQ(view->Columns().Items(1)->Owner(), &view->Columns());
+    EXPECT_EQ(view->Columns().Items(1)->ColumnRect().Left, 50) << "laid out after the first";
 }
 
 } // namespace

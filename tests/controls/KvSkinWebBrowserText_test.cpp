@@ -63,6 +63,12 @@ TEST(TextRoutines, AnsiCharactersAreThoseOfCp936)
     EXPECT_FALSE(IsAnsiChar(char16_t(0xD83D)));
 }
 
+TEST(TextRoutines, AttributeValuesEscapeTheMarkupCharactersOnly)
+{
+    EXPECT_EQ(EscapeAttribute("a<b & \"c\">'d'"), "a&lt;b &amp; &quot;c&quot;&gt;'d'");
+    EXPECT_EQ(EscapeAttribute(QString::fromUtf8("中文\u00A0\u201Cx\u201D")), QString::fromUtf8("中文\u00A0\u201Cx\u201D"));
+}
+
 TEST(TextRoutines, ColoursAsHtml)
 {
     EXPECT_EQ(ColorToHtml(clBlack), "#000000");

@@ -2,51 +2,24 @@
 // moving the record and the columns under real mouse events, the one-shot flags, and the panel that holds a grid.
 #include <gtest/gtest.h>
 
-#include "KvControlsTest.h"
-#include "KvTestDatabase.h"
+#include "KvGridTest.h"
 
 #include "KvStdSkinControl.h"
-#include "UniQuery.h"
 
 namespace {
 
-class KvDbGridTest : public ::testing::Test {
+class KvDbGridTest : public kvtest::TakingsGridTest<TKvDbGrid> {
 protected:
     void SetUp() override
     {
-        db.ProviderName = "SQLite";
-        db.SpecificOptions = {"ClientLibrary=" + folder.Engine(), "USEUnicode=True"};
-        db.Database = folder.Database();
-        db.Password = kvtest::DatabaseKey();
-        db.Open();
-        query.SQL.Add("select * from KVT1_ZW");
-        query.SQL.Add("order by ID");
-        source.SetDataSet(&query);
-        query.AfterScroll = [this](TDataSet&) { ++afterScrolls; };
-
-        form = kvtest::MakeForm(Bounds(40, 40, 600, 440));
-        grid = new TKvDbGrid(form.get());
-        grid->SetBounds(0, 0, 400, 300);
-        grid->SetParent(form.get());
+        TakingsGridTest::SetUp();
+        MakeGrid(Bounds(40, 40, 600, 440), Bounds(0, 0, 400, 300));
         grid->Columns().Add("Source", QString::fromUtf8("收款来源"), 100);
         grid->Columns().Add("ZwDate", QString::fromUtf8("收款时间"), 100);
         grid->Columns().Add("Je", QString::fromUtf8("金额"), 80);
-        form->Show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_NO_FATAL_FAILURE(ShowForm());
     }
 
-    void Open(int rows)
-    {
-        db.ExecuteDirect("begin");
-        for (int k = 0; k < rows; ++k)
-            db.ExecuteDirect("insert into KVT1_ZW (Source, Je, GiveToComp) values (?, ?, ?)",
-                             {"S" + std::to_string(k), 10.0 + k, std::int64_t(k % 2)});
-        db.ExecuteDirect("commit");
-        query.Open();
-        grid->SetDataSource(&source);
-        afterScrolls = 0;
-    }
     // Sizes the grid so that exactly Rows data rows are in view.
     void ShowRows(int rows)
     {
@@ -55,14 +28,6 @@ protected:
     }
     TKvLessScrollBar* Vert() const { return grid->VertBar(); }
     TKvLessScrollBar* Horz() const { return grid->HorzBar(); }
-
-    kvtest::DatabaseFolder folder;
-    TUniConnection db;
-    TUniQuery query{db};
-    TDataSource source;
-    std::unique_ptr<TForm> form;
-    TKvDbGrid* grid = nullptr;
-    int afterScrolls = 0;
 };
 
 TEST_F(KvDbGridTest, TheBarsStandOnTheGridsParentHiddenAndTheGridHasNoBorder)

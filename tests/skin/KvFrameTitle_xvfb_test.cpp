@@ -2,7 +2,6 @@
 // window, and a maximised window stays put. The test starts its Xvfb and runs the cases of this program again
 // under it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "KvControlsTest.h"
 
@@ -11,27 +10,15 @@
 
 namespace {
 
-bool InChild() { return std::getenv("KV_XVFB_CHILD") != nullptr; }
-
-std::string SelfPath()
-{
-    char path[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, size_t(n)) : std::string();
-}
-
 TEST(Xvfb, ThePageTitleUnderARealXServer)
 {
-    if (InChild())
+    if (kvtest::InXvfbChild())
         GTEST_SKIP() << "the child runs the cases";
     kvtest::XvfbServer server({"1024x768x24"});
     ASSERT_TRUE(server.Running());
     ASSERT_TRUE(server.SetWorkArea(0, 0, 0, 1024, 740));
     const std::string log = kvtest::BinaryDir() + "/test-output/frametitle-xvfb.log";
-    kvtest::ChildProcess child({SelfPath(), "--gtest_filter=XvfbChild.*"},
-                               {{"KV_XVFB_CHILD", "1"}, {"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", server.Display()}},
-                               log);
-    EXPECT_EQ(child.Wait(), 0) << "see " << log;
+    EXPECT_EQ(kvtest::RunCasesUnderXvfb(server, "XvfbChild.*", log), 0) << "see " << log;
 }
 
 // A main window with one page in its client area.
@@ -39,7 +26,7 @@ class XvfbChild : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!InChild())
+        if (!kvtest::InXvfbChild())
             GTEST_SKIP() << "runs under the test's own Xvfb";
         ASSERT_EQ(QGuiApplication::platformName(), "xcb");
         form = Create<TFormBase2>(nullptr);

@@ -4,7 +4,6 @@
 // cases of this program again under it.
 #include <QScreen>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "KvControlsTest.h"
 
@@ -12,35 +11,23 @@
 
 namespace {
 
-bool InChild() { return std::getenv("KV_XVFB_CHILD") != nullptr; }
-
-std::string SelfPath()
-{
-    char path[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, size_t(n)) : std::string();
-}
-
 TEST(Xvfb, TheFrameUnderARealXServer)
 {
-    if (InChild())
+    if (kvtest::InXvfbChild())
         GTEST_SKIP() << "the child runs the cases";
     kvtest::XvfbServer server({"800x600x24", "1024x768x24"});
     ASSERT_TRUE(server.Running());
     ASSERT_TRUE(server.SetWorkArea(0, 0, 0, 800, 560));
     ASSERT_TRUE(server.SetWorkArea(1, 0, 20, 1024, 700));
     const std::string log = kvtest::BinaryDir() + "/test-output/frmskin-xvfb.log";
-    kvtest::ChildProcess child({SelfPath(), "--gtest_filter=XvfbChild.*"},
-                               {{"KV_XVFB_CHILD", "1"}, {"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", server.Display()}},
-                               log);
-    EXPECT_EQ(child.Wait(), 0) << "see " << log;
+    EXPECT_EQ(kvtest::RunCasesUnderXvfb(server, "XvfbChild.*", log), 0) << "see " << log;
 }
 
 class XvfbChild : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!InChild())
+        if (!kvtest::InXvfbChild())
             GTEST_SKIP() << "runs under the test's own Xvfb";
         ASSERT_EQ(QGuiApplication::platformName(), "xcb");
         ASSERT_EQ(QGuiApplication::screens().size(), 2);

@@ -1,11 +1,10 @@
 // The cut sheet: every embedded skin element has the kind, size and fixed pixels the controls cut and read, and the
 // committed files are what the generator draws.
 #include <QDir>
-#include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <gtest/gtest.h>
 
+#include "KvArtTest.h"
 #include "KvCommonFuncs.h"
 #include "KvGuiTest.h"
 #include "KvSkinManager.h"
@@ -316,48 +315,22 @@ TEST(SkinArt, PageSwitchSoundAndSmallIcon)
 }
 
 #ifdef KV_SKINART
-namespace {
-
-// Runs the generator into a new folder under dir, with extra environment variables; the folder, or empty when it
-// failed.
-QString Generate(const kvtest::TempDir& dir, const QString& name, const QStringList& environment = {})
-{
-    const QString out = QString::fromStdString(dir.File(name.toStdString()));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& pair : environment)
-        env.insert(pair.section('=', 0, 0), pair.section('=', 1));
-    QProcess generator;
-    generator.setProcessEnvironment(env);
-    generator.start(KV_SKINART, {out});
-    const bool ok = generator.waitForFinished(120000) && generator.exitStatus() == QProcess::NormalExit &&
-                    generator.exitCode() == 0;
-    return ok ? out : QString();
-}
-
-QByteArray Contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
+using kvtest::FileBytes;
 
 TEST(SkinArt, CommittedFilesAreWhatTheGeneratorDraws)
 {
     kvtest::TempDir dir;
-    const QString out = Generate(dir, "art");
+    const QString out = kvtest::RunPictureGenerator(KV_SKINART, dir, "art");
     ASSERT_FALSE(out.isEmpty());
     const QDir committed(QString::fromStdString(kvtest::SourceDir()) + "/resources/skin");
     for (const QString& name : QDir(out).entryList(QDir::Files)) {
         ASSERT_TRUE(committed.exists(name)) << name.toStdString() << " is not committed";
-        const QByteArray fresh = Contents(out + "/" + name), kept = Contents(committed.filePath(name));
+        const QByteArray fresh = FileBytes(out + "/" + name), kept = FileBytes(committed.filePath(name));
         if (name.endsWith(".wav")) {
             EXPECT_EQ(fresh, kept) << name.toStdString();
             continue;
         }
-        EXPECT_EQ(QImage::fromData(fresh).convertToFormat(QImage::Format_ARGB32),
-                  QImage::fromData(kept).convertToFormat(QImage::Format_ARGB32))
-            << name.toStdString() << " differs: run KvSkinArt resources/skin";
+        EXPECT_TRUE(kvtest::SamePixels(fresh, kept)) << name.toStdString() << " differs: run KvSkinArt resources/skin";
     }
 }
 
@@ -365,17 +338,17 @@ TEST(SkinArt, CommittedFilesAreWhatTheGeneratorDraws)
 TEST(SkinArt, TheGeneratorWritesTheSameBytesWithoutTheCpusVectorPaths)
 {
     kvtest::TempDir dir;
-    const QString plain = Generate(dir, "plain");
-    const QString scalar = Generate(dir, "scalar", {"QT_NO_CPU_FEATURE=avx2 avx sse4.2 sse4.1 ssse3"});
+    const QString plain = kvtest::RunPictureGenerator(KV_SKINART, dir, "plain");
+    const QString scalar = kvtest::RunPictureGenerator(KV_SKINART, dir, "scalar", kvtest::kWithoutVectorPaths);
     ASSERT_FALSE(plain.isEmpty());
     ASSERT_FALSE(scalar.isEmpty());
     const QStringList names = QDir(plain).entryList(QDir::Files);
     EXPECT_EQ(names.size(), 18);
     EXPECT_EQ(QDir(scalar).entryList(QDir::Files), names);
     for (const QString& name : names) {
-        const QByteArray a = Contents(plain + "/" + name);
+        const QByteArray a = FileBytes(plain + "/" + name);
         EXPECT_FALSE(a.isEmpty()) << name.toStdString();
-        EXPECT_EQ(a, Contents(scalar + "/" + name)) << name.toStdString();
+        EXPECT_EQ(a, FileBytes(scalar + "/" + name)) << name.toStdString();
     }
 }
 #endif

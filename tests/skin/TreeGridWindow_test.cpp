@@ -5,7 +5,7 @@
 
 #include "KvControlsTest.h"
 #include "KvSkinCuts.h"
-#include "KvTestDatabase.h"
+#include "KvTestConnection.h"
 
 #include "FrmBase2.h"
 #include "KvStdSkinControl.h"
@@ -31,11 +31,7 @@ class TreeGridWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        db.ProviderName = "SQLite";
-        db.SpecificOptions = {"ClientLibrary=" + folder.Engine(), "USEUnicode=True"};
-        db.Database = folder.Database();
-        db.Password = kvtest::DatabaseKey();
-        db.Open();
+        kvtest::OpenDatabase(db, folder);
         AddTakings();
 
         form = Create<TFormBase2>(nullptr);

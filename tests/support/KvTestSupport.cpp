@@ -287,4 +287,20 @@ bool XvfbServer::SetWorkArea(int screen, int x, int y, int width, int height)
                        "32c", "-set", "_NET_WORKAREA", area}) == 0;
 }
 
+std::string SelfPath()
+{
+    char path[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, size_t(n)) : std::string();
+}
+
+bool InXvfbChild() { return std::getenv("KV_XVFB_CHILD") != nullptr; }
+
+int RunCasesUnderXvfb(const XvfbServer& server, const std::string& filter, const std::string& logFile)
+{
+    ChildProcess child({SelfPath(), "--gtest_filter=" + filter},
+                       {{"KV_XVFB_CHILD", "1"}, {"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", server.Display()}}, logFile);
+    return child.Wait();
+}
+
 }  // namespace kvtest

@@ -97,4 +97,12 @@ private:
     std::unique_ptr<ChildProcess> server_;
 };
 
+// The file of the running program.
+std::string SelfPath();
+// Whether this program runs as the child that one of its own cases started under an Xvfb (KV_XVFB_CHILD is set).
+bool InXvfbChild();
+// Runs this program again as that child, under the server with the window system's own platform (xcb), for the cases
+// Filter names (a --gtest_filter pattern); its output goes to LogFile. Returns the child's exit code.
+int RunCasesUnderXvfb(const XvfbServer& server, const std::string& filter, const std::string& logFile);
+
 }  // namespace kvtest

@@ -1,13 +1,12 @@
 // The mail windows' pictures: each file has the kind and size the windows load, the animation loops, and the
 // committed files are what the generator draws.
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QMovie>
-#include <QProcess>
 #include <gtest/gtest.h>
 
+#include "KvArtTest.h"
 #include "KvGuiTest.h"
 #include "KvTestSupport.h"
 
@@ -72,30 +71,12 @@ TEST(MailArtFiles, TheComposeIconHoldsSixteenAndThirtyTwoPixels)
 }
 
 #ifdef KV_MAILART
-QByteArray Contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString Generate(const kvtest::TempDir& dir, const QString& name, const QStringList& environment = {})
-{
-    const QString out = QString::fromStdString(dir.File(name.toStdString()));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& pair : environment) env.insert(pair.section('=', 0, 0), pair.section('=', 1));
-    QProcess generator;
-    generator.setProcessEnvironment(env);
-    generator.start(KV_MAILART, {out});
-    const bool ok = generator.waitForFinished(120000) && generator.exitStatus() == QProcess::NormalExit &&
-                    generator.exitCode() == 0;
-    return ok ? out : QString();
-}
-
 TEST(MailArtFiles, CommittedFilesAreWhatTheGeneratorDrawsOnAnyCpu)
 {
+    using kvtest::FileBytes;
     kvtest::TempDir dir;
-    const QString plain = Generate(dir, "plain");
-    const QString scalar = Generate(dir, "scalar", {"QT_NO_CPU_FEATURE=avx2 avx sse4.2 sse4.1 ssse3"});
+    const QString plain = kvtest::RunPictureGenerator(KV_MAILART, dir, "plain");
+    const QString scalar = kvtest::RunPictureGenerator(KV_MAILART, dir, "scalar", kvtest::kWithoutVectorPaths);
     ASSERT_FALSE(plain.isEmpty());
     ASSERT_FALSE(scalar.isEmpty());
     const QStringList names = {"IconRes/MailInfo/SendMail.Png",     "IconRes/MailInfo/SaveMailCg.png",
@@ -103,15 +84,13 @@ TEST(MailArtFiles, CommittedFilesAreWhatTheGeneratorDrawsOnAnyCpu)
                                "program/vorazu.ico",                "mail/GetMails.png",
                                "mail/FormatBar.png"};
     for (const QString& name : names) {
-        const QByteArray fresh = Contents(plain + "/" + name), kept = Contents(Resources() + "/" + name);
+        const QByteArray fresh = FileBytes(plain + "/" + name), kept = FileBytes(Resources() + "/" + name);
         ASSERT_FALSE(fresh.isEmpty()) << name.toStdString();
-        EXPECT_EQ(fresh, Contents(scalar + "/" + name)) << name.toStdString();
+        EXPECT_EQ(fresh, FileBytes(scalar + "/" + name)) << name.toStdString();
         if (name.endsWith(".gif") || name.endsWith(".ico"))
             EXPECT_EQ(fresh, kept) << name.toStdString() << " differs: run KvMailArt resources";
         else
-            EXPECT_EQ(QImage::fromData(fresh).convertToFormat(QImage::Format_ARGB32),
-                      QImage::fromData(kept).convertToFormat(QImage::Format_ARGB32))
-                << name.toStdString() << " differs: run KvMailArt resources";
+            EXPECT_TRUE(kvtest::SamePixels(fresh, kept)) << name.toStdString() << " differs: run KvMailArt resources";
     }
 }
 #endif

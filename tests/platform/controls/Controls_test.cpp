@@ -339,6 +339,14 @@ TEST(Controls, ConstraintsHoldInAlignmentAndTheRestGoesOn)
     EXPECT_EQ(client->BoundsRect(), Bounds(30, 0, 370, 300));
 }
 
+TEST(Controls, TheShiftStateOfTheKeyboardModifiers)
+{
+    EXPECT_EQ(ShiftOfModifiers(Qt::NoModifier), 0u);
+    EXPECT_EQ(ShiftOfModifiers(Qt::ShiftModifier), ssShift);
+    EXPECT_EQ(ShiftOfModifiers(Qt::ControlModifier | Qt::AltModifier), ssCtrl | ssAlt);
+    EXPECT_EQ(ShiftOfModifiers(Qt::ShiftModifier | Qt::MetaModifier | Qt::KeypadModifier), ssShift);
+}
+
 // A container whose client rectangle is smaller than itself: a 1-pixel frame outside and 5 pixels inside.
 class Framed : public TCustomControl {
 public:

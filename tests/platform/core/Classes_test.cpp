@@ -1,4 +1,5 @@
-// Collections: items made by the item class, changes told to the collection once per batch, copies by Assign.
+// Collections: items made by the item class, changes told to the collection once per batch, copies by Assign; a
+// component's reference to another that it hears go.
 #include <gtest/gtest.h>
 
 #include "Classes.h"
@@ -122,6 +123,52 @@ TEST(Collection, AnItemIsShownByItsClassName)
 {
     RecordingCollection c;
     EXPECT_EQ(c.Add()->DisplayName().toStdString(), "(anonymous namespace)::NamedItem");
+}
+
+// A component that holds a reference to another, drops it when that one goes and keeps what it heard go.
+class Referrer : public TComponent {
+public:
+    Referrer() : TComponent(nullptr) {}
+    bool Refer(TComponent* value) { return SetComponentReference<TComponent>(this, reference, value); }
+    TComponent* reference = nullptr;
+    std::vector<TComponent*> heard;
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override
+    {
+        TComponent::Notification(component, operation);
+        if (operation != opRemove)
+            return;
+        heard.push_back(component);
+        if (component == reference)
+            reference = nullptr;
+    }
+};
+
+TEST(ComponentReference, TheReferenceIsDroppedWhenItsComponentGoes)
+{
+    Referrer holder;
+    auto* first = new TComponent(nullptr);
+    EXPECT_TRUE(holder.Refer(first));
+    EXPECT_FALSE(holder.Refer(first));
+    delete first;
+    EXPECT_EQ(holder.reference, nullptr);
+    EXPECT_EQ(holder.heard.size(), 1u);
+}
+
+TEST(ComponentReference, AReplacedComponentNoLongerTellsTheHolder)
+{
+    Referrer holder;
+    TComponent second(nullptr);
+    {
+        TComponent first(nullptr);
+        holder.Refer(&first);
+        EXPECT_TRUE(holder.Refer(&second));
+    }
+    EXPECT_TRUE(holder.heard.empty());
+    EXPECT_EQ(holder.reference, &second);
+    EXPECT_TRUE(holder.Refer(nullptr));
+    EXPECT_EQ(holder.reference, nullptr);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "Exception.h"
-#include "KvTestDatabase.h"
+#include "KvTestConnection.h"
 #include "LiteConnection.h"
 
 #include <cstdio>
@@ -10,12 +10,7 @@
 
 namespace {
 
-std::string Text(const SqlValue& v)
-{
-    if (auto s = std::get_if<std::string>(&v)) return *s;
-    if (auto i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
-    return "<null>";
-}
+using kvtest::QueryRows;
 
 // The engine library and a copy of the ready-made database in a folder of the test's own.
 class LiteConnection : public ::testing::Test {
@@ -26,18 +21,6 @@ protected:
         c.Database = folder.Database();
         c.Password = key;
         c.Connect();
-    }
-
-    std::vector<std::vector<std::string>> Rows(TLiteConnection& c, const std::string& sql)
-    {
-        std::vector<std::vector<std::string>> rows;
-        TLiteStatement s(c, sql);
-        while (s.Step()) {
-            std::vector<std::string> row;
-            for (int i = 0; i < s.ColumnCount(); ++i) row.push_back(Text(s.Column(i)));
-            rows.push_back(row);
-        }
-        return rows;
     }
 
     kvtest::DatabaseFolder folder;
@@ -103,13 +86,13 @@ TEST_F(LiteConnection, ExecuteDirectAndCheckSQL)
 
     Open(c);
     EXPECT_TRUE(c.ExecuteDirect("update Quillmate set PassWord='x'"));
-    EXPECT_EQ(Rows(c, "select PassWord from Quillmate")[0][0], "x");
+    EXPECT_EQ(QueryRows(c, "select PassWord from Quillmate")[0][0], "x");
 
     // Values with quotes and Chinese go in as bound parameters, unchanged.
     const std::string tricky = "O'Brien\"; drop table Quillmate; --李";
     EXPECT_TRUE(c.ExecuteDirect("update Quillmate set PassWord=?", {tricky}));
-    EXPECT_EQ(Rows(c, "select PassWord from Quillmate")[0][0], tricky);
-    EXPECT_EQ(Rows(c, "select hex(PassWord) from Quillmate where PassWord like '%李'").size(), 1u);
+    EXPECT_EQ(QueryRows(c, "select PassWord from Quillmate")[0][0], tricky);
+    EXPECT_EQ(QueryRows(c, "select hex(PassWord) from Quillmate where PassWord like '%李'").size(), 1u);
     EXPECT_THROW(c.ExecuteDirect("update Quillmate set PassWord=?", {}), Exception) << "a parameter left unbound";
 
     try {
@@ -125,7 +108,7 @@ TEST_F(LiteConnection, ExecuteDirectAndCheckSQL)
 
     // Only the first statement of a text runs.
     c.ExecuteDirect("update Quillmate set PassWord='a'; update Quillmate set PassWord='b'");
-    EXPECT_EQ(Rows(c, "select PassWord from Quillmate")[0][0], "a");
+    EXPECT_EQ(QueryRows(c, "select PassWord from Quillmate")[0][0], "a");
 }
 
 TEST_F(LiteConnection, ChangeKeyRekeysTheFile)
@@ -137,14 +120,14 @@ TEST_F(LiteConnection, ChangeKeyRekeysTheFile)
     }
     TLiteConnection c;
     Open(c, "NewKey1234");
-    EXPECT_EQ(Rows(c, "select PassWord from Quillmate")[0][0], "4629");
+    EXPECT_EQ(QueryRows(c, "select PassWord from Quillmate")[0][0], "4629");
 }
 
 TEST_F(LiteConnection, EngineIsSQLCipherFourSixOrLater)
 {
     TLiteConnection c;
     Open(c);
-    std::string version = Rows(c, "PRAGMA cipher_version")[0][0];
+    std::string version = QueryRows(c, "PRAGMA cipher_version")[0][0];
     int major = 0, minor = 0;
     ASSERT_EQ(std::sscanf(version.c_str(), "%d.%d", &major, &minor), 2) << version;
     EXPECT_GE(major * 100 + minor, 406) << version;
@@ -160,13 +143,13 @@ TEST_F(LiteConnection, DatabaseWrittenBySQLCipherThreeOpens)
     c.Database = file;
     c.Password = "KvOld3Key1";
     c.Connect();
-    EXPECT_EQ(Rows(c, "select PassWord from Quillmate")[0][0], "旧密码3");
-    EXPECT_EQ(Rows(c, "select ContactName, Remark from KVT0_Contact"),
+    EXPECT_EQ(QueryRows(c, "select PassWord from Quillmate")[0][0], "旧密码3");
+    EXPECT_EQ(QueryRows(c, "select ContactName, Remark from KVT0_Contact"),
               (std::vector<std::vector<std::string>>{{"王经理", "SQLCipher 3.4.1 写入"}}));
     c.ExecuteDirect("insert into KVT0_Contact (ContactName) values (?)", {std::string("李")});
     c.Disconnect();
     c.Connect();
-    EXPECT_EQ(Rows(c, "select count(*) from KVT0_Contact")[0][0], "2") << "written back in the same settings";
+    EXPECT_EQ(QueryRows(c, "select count(*) from KVT0_Contact")[0][0], "2") << "written back in the same settings";
 }
 
 TEST_F(LiteConnection, MissingDatabaseIsReportedAndNotCreated)

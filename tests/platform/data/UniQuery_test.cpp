@@ -1,5 +1,5 @@
 #include "DataSource.h"
-#include "KvTestDatabase.h"
+#include "KvTestConnection.h"
 #include "UniQuery.h"
 
 #include <gtest/gtest.h>
@@ -10,15 +10,6 @@
 namespace {
 
 using kv::TDateTime;
-
-std::string Text(const SqlValue& v)
-{
-    if (auto s = std::get_if<std::string>(&v)) return *s;
-    if (auto i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
-    if (auto d = std::get_if<double>(&v)) return std::to_string(*d);
-    if (auto b = std::get_if<SqlBlob>(&v)) return b->bytes;
-    return "<null>";
-}
 
 template <typename E = EDatabaseError>
 void ExpectError(const std::function<void()>& run, const std::string& message)
@@ -36,11 +27,7 @@ class UniQueryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        db.ProviderName = "SQLite";
-        db.SpecificOptions = {"ClientLibrary=" + folder.Engine(), "USEUnicode=True"};
-        db.Database = folder.Database();
-        db.Password = kvtest::DatabaseKey();
-        db.Open();
+        kvtest::OpenDatabase(db, folder);
     }
 
     std::unique_ptr<TUniQuery> Query(std::initializer_list<std::string> lines)
@@ -54,7 +41,7 @@ protected:
     {
         TLiteStatement s(db.Lite(), sql);
         if (!params.empty()) s.BindAll(params);
-        return s.Step() ? Text(s.Column(0)) : "<no row>";
+        return s.Step() ? kvtest::SqlText(s.Column(0)) : "<no row>";
     }
 
     void Exec(const std::string& sql, const std::vector<SqlValue>& params = {}) { db.ExecuteDirect(sql, params); }

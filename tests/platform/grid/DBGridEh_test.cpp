@@ -6,11 +6,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
-#include "KvControlsTest.h"
-#include "KvTestDatabase.h"
-
-#include "DBGridEh.h"
-#include "UniQuery.h"
+#include "KvGridTest.h"
 
 namespace {
 
@@ -77,50 +73,19 @@ TEST(GridColumns, TheFirstVisibleColumnIsTheFirstWhoseRightEdgePassesTheOffset)
 
 // ---- the grid over a query
 
-class DBGrid : public ::testing::Test {
+class DBGrid : public kvtest::TakingsGridTest<TDBGridEh> {
 protected:
     void SetUp() override
     {
-        db.ProviderName = "SQLite";
-        db.SpecificOptions = {"ClientLibrary=" + folder.Engine(), "USEUnicode=True"};
-        db.Database = folder.Database();
-        db.Password = kvtest::DatabaseKey();
-        db.Open();
-        query.SQL.Add("select * from KVT1_ZW");
-        query.SQL.Add("order by ID");
-        source.SetDataSet(&query);
-        query.AfterScroll = [this](TDataSet&) { ++afterScrolls; };
-
-        form = kvtest::MakeForm(Bounds(40, 40, 500, 400));
-        grid = new TDBGridEh(form.get());
-        grid->SetBounds(10, 10, 400, 300);
-        grid->SetParent(form.get());
+        TakingsGridTest::SetUp();
+        MakeGrid(Bounds(40, 40, 500, 400), Bounds(10, 10, 400, 300));
         grid->Columns().Add("Source", QString::fromUtf8("收款来源"), 120);
         grid->Columns().Add("ZwDate", QString::fromUtf8("收款时间"), 120);
         grid->Columns().Add("Je", QString::fromUtf8("金额"), 80)->SetAlignment(taRightJustify);
-        form->Show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_NO_FATAL_FAILURE(ShowForm());
     }
     void TearDown() override { GridConfirmDelete = nullptr; }
 
-    // Rows "S0" .. with amounts 10 + k, every other one not handed in.
-    void AddRows(int count)
-    {
-        db.ExecuteDirect("begin");
-        for (int k = 0; k < count; ++k)
-            db.ExecuteDirect("insert into KVT1_ZW (Source, ZwDate, Je, GiveToComp) values (?, ?, ?, ?)",
-                             {"S" + std::to_string(k), std::string("2010-05-01 00:00:00"), 10.0 + k,
-                              std::int64_t(k % 2)});
-        db.ExecuteDirect("commit");
-    }
-    void Open(int rows)
-    {
-        AddRows(rows);
-        query.Open();
-        grid->SetDataSource(&source);
-        afterScrolls = 0;
-    }
     // The middle of a data row's cell in a column.
     TPoint CellPoint(int column, int recNo) const
     {
@@ -149,14 +114,6 @@ protected:
         for (int r = 1; r <= query.RecordCount(); ++r) texts.push_back(query.FieldByName("Source").AsStringAt(r));
         return texts;
     }
-
-    kvtest::DatabaseFolder folder;
-    TUniConnection db;
-    TUniQuery query{db};
-    TDataSource source;
-    std::unique_ptr<TForm> form;
-    TDBGridEh* grid = nullptr;
-    int afterScrolls = 0;
 };
 
 TEST_F(DBGrid, StartsAsDesigned)
