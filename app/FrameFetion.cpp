@@ -555,6 +555,17 @@ TKvFetionContact* TFetionFrame::ContactOf(const TKvTreeNode* node) const
     return node && node->GetLevel() == 1 && InTree(node) ? static_cast<TKvFetionContact*>(node->Data()) : nullptr;
 }
 
+std::vector<KvFetionImport::TBuddy> TFetionFrame::TreeBuddies() const
+{
+    std::vector<KvFetionImport::TBuddy> buddies;
+    const TKvTreeNodes& items = KvTreeView1->Items();
+    for (int g = 0; g < items.GetCount(); ++g)
+        for (int i = 0; i < items.GetItem(g)->GetCount(); ++i)
+            if (const TKvFetionContact* contact = ContactOf(items.GetItem(g)->GetItem(i)))
+                buddies.push_back(KvFetionImport::BuddyOf(*contact));
+    return buddies;
+}
+
 void TFetionFrame::KvTreeView1Change(TObject*, TKvTreeNode*) { ShowSendMode(); }
 
 void TFetionFrame::ShowSendMode()

@@ -11,6 +11,7 @@
 #include "Forms.h"
 #include "KvBaseFrame.h"
 #include "KvFetion.h"
+#include "KvFetionImport.h"
 #include "PngImage.h"
 
 class TKvLabel;
@@ -99,6 +100,8 @@ public:
 
     // The contact a node stands for, or nullptr for a group node and for a node not of this tree.
     TKvFetionContact* ContactOf(const TKvTreeNode* node) const;
+    // The buddies the tree shows, for the contacts page's import: every child of every top node, in order.
+    std::vector<KvFetionImport::TBuddy> TreeBuddies() const;
     // The contact's node when it is one of this tree's.
     TKvTreeNode* NodeOf(const TKvFetionContact& contact) const;
     bool SigningIn() const { return signingIn_; }

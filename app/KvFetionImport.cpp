@@ -4,6 +4,7 @@
 
 #include "DataSet.h"
 #include "KvFetionContact.h"
+#include "SysUtils.h"
 
 namespace KvFetionImport {
 
@@ -26,7 +27,7 @@ void WriteBirth(TDataSet& contacts, const TBuddy& buddy)
     if (buddy.Grouped || !buddy.BirthdayValid)
         return;
     kv::TDateTime birth = 0;
-    if (SqlTextToDateTime(buddy.BirthDate, birth))
+    if (kv::TryStrToDate(QString::fromStdString(buddy.BirthDate), birth))
         contacts.FieldByName("Birth").SetAsDateTime(birth);
 }
 

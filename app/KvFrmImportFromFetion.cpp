@@ -118,11 +118,8 @@ void TFrmImportFetion::BindClient()
 
 void TFrmImportFetion::FormCreate(TObject*) { SetHeight(Height() - 30); }
 
-void TFrmImportFetion::FormShow(TObject*)
-{
-    if (KvPasswordEdit1->CanFocus())
-        KvPasswordEdit1->SetFocus();
-}
+// The window shows after this: the edit takes the focus once it does.
+void TFrmImportFetion::FormShow(TObject*) { KvPasswordEdit1->setFocus(Qt::OtherFocusReason); }
 
 void TFrmImportFetion::FormClose(TObject*, TCloseAction&) { KvFetion1->Abort(); }
 

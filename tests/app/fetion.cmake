@@ -6,3 +6,8 @@ kv_add_gtest(app_fetion_page_test SOURCES FrameFetion_test.cpp KvFetionTest.h
 if(TARGET app_fetion_page_test)
   add_dependencies(app_fetion_page_test kv_program_folder kv_fetion_files)
 endif()
+kv_add_gtest(app_fetion_import_test SOURCES KvFetionImport_test.cpp KvFetionTest.h
+  LIBS kvapp_fetion kv_test_support Qt6::Test Qt6::WebEngineWidgets THREADED)
+if(TARGET app_fetion_import_test)
+  add_dependencies(app_fetion_import_test kv_program_folder kv_fetion_files)
+endif()
