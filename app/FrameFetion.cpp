@@ -9,9 +9,13 @@
 #include <thread>
 
 #include "Codecs.h"
+#include "FrameRenM.h"
+#include "KvCurFuncLibs.h"
 #include "KvDataModule.h"
 #include "KvEdits.h"
 #include "KvFetionService.h"
+#include "KvFrmImportFromFetion.h"
+#include "KvFrmProgress.h"
 #include "KvFrmSetSeriNum.h"
 #include "KvLabel.h"
 #include "KvMsgDlgs.h"
@@ -52,53 +56,6 @@ void EnableMainWindow(bool enabled)
     if (TCustomForm* main = Application ? Application->MainForm() : nullptr)
         main->SetEnabled(enabled);
 }
-
-// Stands in for the lead search's progress window (caption "注销飞信", a glass bar with its caption and the label)
-// until that window is built; one at a time, freed by its owner.
-class TSignOutProgress : public TFormBase1 {
-public:
-    explicit TSignOutProgress(TComponent* owner) : TFormBase1(owner)
-    {
-        SetName(QStringLiteral("FrmProg"));
-        SetCaption(QStringLiteral("注销飞信"));
-        SetClientSize(314, 123);
-        KvFrmSkin1->SetBorderStyle(bsDialog);
-        KvFrmSkin1->SetBorderIcons(0);
-        Bar = new TKvProgressBar(this);
-        Bar->SetName(QStringLiteral("KvProgressBar1"));
-        Bar->SetBounds(20, 50, 274, 20);
-        Bar->SetProgressStyle(prs_Glass);
-        Bar->SetShowPositionCaption(true);
-        Bar->SetParent(this);
-        auto* label = new TKvLabel(this);
-        label->SetName(QStringLiteral("KvLabel1"));
-        label->SetBounds(20, 82, 274, 14);
-        label->SetCaption(QStringLiteral("正在注销飞信，请稍后。。。。。。。"));
-        label->SetParent(this);
-    }
-    ~TSignOutProgress() override
-    {
-        if (Current == this)
-            Current = nullptr;
-    }
-
-    // Centred on the main window, 42 pixels lower.
-    void ShowOver(const TCustomForm* main)
-    {
-        if (main) {
-            const TRect area = main->BoundsRect();
-            SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2 + 42,
-                      Width(), Height());
-        } else {
-            Position = poScreenCenter;
-        }
-        Current = this;
-        Show();
-    }
-
-    TKvProgressBar* Bar;
-    static inline QPointer<TSignOutProgress> Current;
-};
 
 } // namespace
 
@@ -485,18 +442,17 @@ void TFetionFrame::SignOutAtClose()
     KvFetion1->Logout();
     TCustomForm* main = Application ? Application->MainForm() : nullptr;
     EnableMainWindow(false);
-    if (TSignOutProgress::Current)
-        delete TSignOutProgress::Current.data();
-    auto* progress = new TSignOutProgress(main ? static_cast<TComponent*>(main) : Application);
-    progress->ShowOver(main);
+    std::unique_ptr<TFrmProg> progress(Create<TFrmProg>(main ? static_cast<TComponent*>(main) : Application));
+    progress->CenterOn(main);
+    progress->Show();
     QElapsedTimer waited;
     waited.start();
     while (KvFetion1->LogedIn() && waited.elapsed() < KvFetion1->Timeout()) {
-        progress->Bar->SetPosition(progress->Bar->Position() >= 100 ? 0 : progress->Bar->Position() + 1);
+        progress->Advance(1);
         kv::ProcessMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    delete progress;
+    progress.reset();
     EnableMainWindow(true);
 }
 
@@ -739,4 +695,20 @@ void TFetionFrame::AppendMsg(const QString& name, const QString& time, bool own,
 void TFetionFrame::AppendSysNotify(const QString& text)
 {
     KvWebBrowser1->Browser()->ExecScript(QStringLiteral("AppendSysNotify(1, %1, 4, \"\")").arg(ScriptText(text)));
+}
+
+// ---- registration
+
+void RegisterFetionPage()
+{
+    KvCurFuncLibs::RegisterFrameClass("TFetionFrame", {[](TComponent* owner) { return new TFetionFrame(owner); }, {}});
+    RegisterFetionImport([](TFrameRenMai& contacts, TKvFrame* fetionPage) {
+        if (auto* page = dynamic_cast<TFetionFrame*>(fetionPage)) {
+            KvFetionImport::ImportBuddies(*contacts.QueryContact, page->TreeBuddies());
+            return;
+        }
+        std::unique_ptr<TFrmImportFetion> dialog(Create<TFrmImportFetion>(&contacts));
+        dialog->Page = &contacts;
+        dialog->ShowModal();
+    });
 }

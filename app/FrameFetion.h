@@ -162,3 +162,6 @@ private:
     QPointer<TCustomForm> hookedMain_;  // the main window whose close waits for the sign-in
     TCloseQueryEvent mainCloseQuery_;   // its own close query, put back after the sign-in
 };
+
+// Registers the page with the page factory, and the import of buddies with the contacts page.
+void RegisterFetionPage();

@@ -1,16 +1,16 @@
 #include "KvFetionService.h"
 
 #include "KvFetion.h"
-#include "KvSecrets.h"
+#include "KvBuildSettings.h"
 
 namespace KvFetionService {
 
 std::unique_ptr<TKvFetion> MakeClient(const std::string& name)
 {
     auto client = std::make_unique<TKvFetion>(name);
-    client->SetNavigationHost(KvSecrets::FetionNavigationHost());
-    client->SetSignInHost(KvSecrets::FetionSignInHost());
-    client->SetServiceDomains(KvSecrets::FetionServiceDomains());
+    client->SetNavigationHost(KvBuildSettings::FetionNavigationHost());
+    client->SetSignInHost(KvBuildSettings::FetionSignInHost());
+    client->SetServiceDomains(KvBuildSettings::FetionServiceDomains());
     return client;
 }
 

@@ -6,6 +6,7 @@
 
 #include "DataSet.h"
 #include "ExtCtrls.h"
+#include "FrameRenM.h"
 #include "KvEdits.h"
 #include "KvFetionImport.h"
 #include "KvFetionService.h"
@@ -194,8 +195,8 @@ void TFrmImportFetion::Timer1Timer(TObject*)
     KvProgressBar1->SetMax(total);
     KvProgressBar1->SetPosition(0);
     KvLabel3->SetCaption(QStringLiteral("共%1条记录").arg(total));
-    if (Contacts) {
-        KvFetionImport::ImportBuddies(*Contacts, buddies, [this](int) {
+    if (Page) {
+        KvFetionImport::ImportBuddies(*Page->QueryContact, buddies, [this](int) {
             KvProgressBar1->SetPosition(KvProgressBar1->Position() + 1);
             kv::ProcessMessages();
             std::this_thread::sleep_for(kStepPause);

@@ -7,7 +7,7 @@
 #include "FrmBase1.h"
 #include "KvFetion.h"
 
-class TDataSet;
+class TFrameRenMai;
 class TKvLabel;
 class TKvNoteBook;
 class TKvNoteBookList;
@@ -37,8 +37,9 @@ public:
     TTimer* Timer1;
     std::unique_ptr<TKvFetion> KvFetion1;
 
-    // The contacts page's query, set by the page before it shows the dialog; not owned.
-    TDataSet* Contacts = nullptr;
+    // The contacts page, set by the page before it shows the dialog: the import writes through its query, so the
+    // rows show at once. Not owned.
+    TFrameRenMai* Page = nullptr;
 
     void FormCreate(TObject* sender);
     void FormShow(TObject* sender);

@@ -1,9 +1,11 @@
-# kvapp_fetion: the Fetion page, the picture-code dialog, the import of buddies as contacts and their pictures. The
-# history page and the buddy tree's pictures are laid beside the program.
+# kvapp_fetion: the Fetion page, the picture-code dialog, the import of buddies as contacts and their pictures, on the
+# program's windows (the progress window, the contacts page). The history page and the buddy tree's pictures are laid
+# beside the program.
 kv_folder_library(kvapp_fetion)
 target_sources(kvapp_fetion PRIVATE KvFetionService.cpp KvFetionPictures.cpp KvFetionImport.cpp KvFrmSetSeriNum.cpp
   KvFrmImportFromFetion.cpp FrameFetion.cpp FrameFetionDraw.cpp ${CMAKE_SOURCE_DIR}/resources/fetion/fetion.qrc)
-target_link_libraries(kvapp_fetion PUBLIC kvapp kvskin kvcontrols kvmessaging)
+target_link_libraries(kvapp_fetion PUBLIC kvapp_windows kvmessaging)
+target_link_libraries(KvQuillmate PRIVATE kvapp_fetion)
 
 set(KV_FETION_FILES Face.bmp Busy.png Out.png Expand.png)
 set(KV_FETION_OUTPUTS ${KV_PROGRAM_DIR}/Browser/MsgHistory.htm)

@@ -30,39 +30,6 @@ namespace {
 
 using namespace kvtest;
 
-// Runs steps one after another, each once its condition holds, from a timer: for what happens while a click's
-// handler is still running (a sign-in).
-class Steps {
-public:
-    Steps()
-    {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
-        timer_.start();
-    }
-    Steps& When(std::function<bool()> condition, std::function<void()> action)
-    {
-        steps_.push_back({std::move(condition), std::move(action)});
-        return *this;
-    }
-    bool Done() const { return next_ == steps_.size(); }
-    std::size_t Next() const { return next_; }
-
-private:
-    void Tick()
-    {
-        if (busy_ || next_ >= steps_.size() || !steps_[next_].first())
-            return;
-        busy_ = true;
-        steps_[next_++].second();
-        busy_ = false;
-    }
-    QTimer timer_;
-    std::vector<std::pair<std::function<bool()>, std::function<void()>>> steps_;
-    std::size_t next_ = 0;
-    bool busy_ = false;
-};
-
 // The messages of the history page as its document has them: breaks read as "\n".
 struct Entry {
     QString kind; // "msg" or "notify"

@@ -1,20 +1,26 @@
-// The import of Fetion buddies as contacts, by both ways in with the same rows: the import dialog with its own
-// client (driven by real keys and clicks), and the buddy tree of a signed-in Fetion page. The contacts query is
-// filtered as the contacts tree's "QQ" node filters it.
+// The import of Fetion buddies as contacts through the contacts page's grid menu item "从飞信导入", by both of its
+// ways with the same rows: the import dialog with its own client when the page bar lists no page "飞信" (driven by
+// real keys and clicks), and the buddy tree of the signed-in Fetion page listed there. The contacts tree stands on
+// "QQ", so the contacts query is filtered.
 #include <QElapsedTimer>
 
 #include "DataSet.h"
 #include "FrameFetion.h"
+#include "FrameRenM.h"
+#include "KvComponent.h"
+#include "KvStdSkinControl.h"
 #include "KvEdits.h"
 #include "KvFetionImport.h"
 #include "KvFetionTest.h"
+#include "KvFrameBar.h"
 #include "KvFrmImportFromFetion.h"
 #include "KvFrmSetSeriNum.h"
-#include "KvNoteBook.h"
 #include "KvLabel.h"
+#include "KvNoteBook.h"
 #include "KvProgressBar.h"
 #include "KvSkinWebBrowser.h"
 #include "KvSpeedButton.h"
+#include "KvTreeView.h"
 #include "SysUtils.h"
 
 namespace {
@@ -38,38 +44,53 @@ std::ostream& operator<<(std::ostream& out, const Row& r)
                << r.birth << "}";
 }
 
-enum class Way { Dialog, Page };
+TFrmImportFetion* ShownImportDialog()
+{
+    auto* dialog = dynamic_cast<TFrmImportFetion*>(QApplication::activeModalWidget());
+    return dialog && dialog->isVisible() ? dialog : nullptr;
+}
 
-class FetionImport : public FetionTestBase, public ::testing::WithParamInterface<Way> {
+// A window laid out as the main window's client area: the pages over their page bar, the contacts page listed.
+class ContactsImport : public FetionTestBase {
 protected:
     void SetUp() override
     {
         FetionTestBase::SetUp();
+        RegisterFetionPage();
         Seed("Old Zhang", "100000001", "13700000000", 1, "12345"); // known, shown under "QQ"
         Seed("Li Stored", "100000002", "13900000002", 2, "");      // known, hides its number
         Seed("Nobody", "", "", 5, "");
-        contacts = ContactQuery();
-        contacts->SetFilter("QQContact <> ''");
-        contacts->SetFiltered(true);
+        form = MakeForm(Bounds(20, 20, 820, 560));
+        form->SetCaption(QStringLiteral("Quillmate"));
+        bar = new TKvFrameBar(form.get());
+        bar->SetHeight(24);
+        bar->SetAlign(alBottom);
+        bar->SetParent(form.get());
+        contacts = new TFrameRenMai(form.get());
+        contacts->SetParent(form.get());
+        contacts->SetCaption(QStringLiteral("人脉管理"));
+        contacts->SetFrameBar(bar);
+        form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
     void TearDown() override
     {
-        contacts.reset();
-        delete page.data();
+        delete fetion.data();
+        delete contacts.data();
         form.reset();
         Pump(50);
         peer.reset();
         FetionTestBase::TearDown();
     }
 
-    void Seed(const std::string& name, const std::string& fetion, const std::string& mobile, int level,
+    void Seed(const std::string& name, const std::string& fetionNo, const std::string& mobile, int level,
               const std::string& qq)
     {
         TUniQuery insert(KvDModule->DbConnection);
         insert.SQL.SetText("insert into KVT0_Contact (ContactName, FetionContact, MobilePhone, RelationLevel, "
                            "QQContact, Remark) values (:n, :f, :m, :l, :q, 'kept')");
         insert.ParamByName("n").SetAsString(name);
-        insert.ParamByName("f").SetAsString(fetion);
+        insert.ParamByName("f").SetAsString(fetionNo);
         insert.ParamByName("m").SetAsString(mobile);
         insert.ParamByName("l").SetAsInteger(level);
         insert.ParamByName("q").SetAsString(qq);
@@ -94,73 +115,121 @@ protected:
         return rows;
     }
 
-    // The import by the way of the case; the dialog's label and bar as they stood once the count was known.
-    void Import(FetionAccount account = FetionTestAccount())
+    // The contacts tree's node under "通信方式", clicked.
+    void ChooseChannel(const QString& channel)
     {
-        peer = std::make_unique<FetionPeer>(std::move(account));
-        if (GetParam() == Way::Dialog)
-            ImportByDialog();
-        else
-            ImportByPage();
+        TKvTreeNode* node = nullptr;
+        for (TKvTreeNode* n : contacts->KvTreeView1->VisibleNodes())
+            if (n->Text() == channel && n->Parent() && n->Parent()->Text() == QStringLiteral("通信方式"))
+                node = n;
+        ASSERT_NE(node, nullptr);
+        const TRect r = node->ItemRect;
+        MouseClick(contacts->KvTreeView1, TPoint(r.Left + 40, (r.Top + r.Bottom) / 2));
+        ASSERT_EQ(contacts->KvTreeView1->Selected(), node);
     }
 
+    // The grid menu opened with the right button on the grid, and its last item clicked.
+    void ClickImportItem()
+    {
+        TDBGridEh* grid = contacts->KvDbGrid1->GetGrid();
+        MouseClick(grid, TPoint(40, grid->Height() - 20), Qt::RightButton);
+        TKvMenuPopWindow* menu = contacts->KvMenu1->RootWindow();
+        ASSERT_NE(menu, nullptr);
+        TKvMenuItem* item = contacts->KvMenu1->Items()->GetItem(contacts->KvMenu1->Items()->GetCount() - 1);
+        ASSERT_EQ(item->Caption(), QStringLiteral("从飞信导入"));
+        ASSERT_TRUE(item->Enabled());
+        const TPoint at(item->ItemRect.Left + 10, (item->ItemRect.Top + item->ItemRect.Bottom) / 2);
+        MouseMove(menu, at);
+        MouseClick(menu, at);
+    }
+
+    // The Fetion page listed in the page bar and signed in by keys and clicks; the contacts page in front again.
+    void OpenSignedInFetionPage()
+    {
+        fetion = new TFetionFrame(form.get());
+        fetion->SetParent(form.get());
+        fetion->SetCaption(QStringLiteral("飞信"));
+        fetion->SetFrameBar(bar);
+        UseService(*fetion->KvFetion1, *peer);
+        // The history page first, as a user's sign-in comes after it.
+        ASSERT_TRUE(WaitFor([this] { return fetion->KvWebBrowser1->Browser()->ReadyState() == READYSTATE_COMPLETE; },
+                            30000));
+        Click(fetion->KvSkinEdit1);
+        Type(fetion->KvSkinEdit1, QString::fromStdString(peer->Account().mobileNo));
+        Click(fetion->KvPasswordEdit1);
+        Type(fetion->KvPasswordEdit1, QString::fromStdString(peer->Account().password));
+        Click(fetion->KvSpeedButton5);
+        ASSERT_TRUE(fetion->KvFetion1->LogedIn());
+        const TRect cell = bar->CellOf(bar->IndexOfFrame(contacts));
+        ASSERT_FALSE(cell.IsEmpty());
+        MouseClick(bar, TPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2));
+        ASSERT_EQ(bar->ActiveIndex(), bar->IndexOfFrame(contacts));
+    }
+
+    // The dialog's way: number and password typed, "登录" clicked; the count and bar as they stood while the
+    // import ran; "完成" clicked once it shows.
     void ImportByDialog()
     {
-        std::unique_ptr<TFrmImportFetion> dialog(Create<TFrmImportFetion>(nullptr));
-        dialog->Contacts = contacts.get();
-        UseService(*dialog->KvFetion1, *peer);
-        TFrmImportFetion* d = dialog.get();
-        QTimer script;
-        int step = 0;
-        script.setInterval(10);
-        QObject::connect(&script, &QTimer::timeout, [&] {
-            if (step == 0 && d->isVisible()) {
-                ++step;
-                Click(d->KvSkinEdit1);
-                Type(d->KvSkinEdit1, QString::fromStdString(peer->Account().mobileNo));
-                Click(d->KvPasswordEdit1);
-                Type(d->KvPasswordEdit1, QString::fromStdString(peer->Account().password));
-                // The sign-in runs in the click: the click goes once this step is done.
-                QTimer::singleShot(0, d, [d] { Click(d->KvSpeedButton1); });
-            } else if (step == 1 && d->KvLabel3->Caption().startsWith(QStringLiteral("共"))) {
-                ++step;
-                countLabel = d->KvLabel3->Caption();
-                barMax = d->KvProgressBar1->Max();
-                barShown = d->KvProgressBar1->Visible();
-            } else if (step == 2 && d->KvSpeedButton3->Visible()) {
-                ++step;
-                doneLabel = d->KvLabel3->Caption();
-                Click(d->KvSpeedButton3); // "完成"
+        QPointer<TFrmImportFetion> dialog;
+        QTimer watch;
+        watch.setInterval(1);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (dialog && countLabel.isEmpty() && dialog->KvLabel3->Caption().startsWith(QStringLiteral("共"))) {
+                countLabel = dialog->KvLabel3->Caption();
+                barMax = dialog->KvProgressBar1->Max();
+                barShown = dialog->KvProgressBar1->Visible();
             }
         });
-        script.start();
-        d->ShowModal();
-        EXPECT_EQ(step, 3);
+        watch.start();
+        Steps steps;
+        steps.When([] { return ShownImportDialog() != nullptr; },
+                   [&] {
+                       dialog = ShownImportDialog();
+                       EXPECT_EQ(dialog->Page, contacts.data());
+                       UseService(*dialog->KvFetion1, *peer);
+                       Click(dialog->KvSkinEdit1);
+                       Type(dialog->KvSkinEdit1, QString::fromStdString(peer->Account().mobileNo));
+                       Click(dialog->KvPasswordEdit1);
+                       Type(dialog->KvPasswordEdit1, QString::fromStdString(peer->Account().password));
+                       // The sign-in runs in the click: the click comes once this step is done.
+                       QTimer::singleShot(0, dialog, [d = dialog] { Click(d->KvSpeedButton1); });
+                   })
+            .When([&] { return dialog && dialog->KvSpeedButton3->Visible(); },
+                  [&] {
+                      doneLabel = dialog->KvLabel3->Caption();
+                      Click(dialog->KvSpeedButton3); // "完成"
+                  });
+        ClickImportItem();
+        EXPECT_TRUE(steps.Done());
+        EXPECT_TRUE(dialog.isNull()) << "the dialog is freed once it closes";
     }
 
-    void ImportByPage()
-    {
-        form = MakeForm(Bounds(20, 20, 700, 480));
-        page = new TFetionFrame(form.get());
-        page->SetParent(form.get());
-        UseService(*page->KvFetion1, *peer);
-        form->Show();
-        Click(page->KvSkinEdit1);
-        Type(page->KvSkinEdit1, QString::fromStdString(peer->Account().mobileNo));
-        Click(page->KvPasswordEdit1);
-        Type(page->KvPasswordEdit1, QString::fromStdString(peer->Account().password));
-        Click(page->KvSpeedButton5);
-        ASSERT_TRUE(page->KvFetion1->LogedIn());
-        KvFetionImport::ImportBuddies(*contacts, page->TreeBuddies());
-    }
-
-    std::unique_ptr<TUniQuery> contacts;
     std::unique_ptr<FetionPeer> peer;
     std::unique_ptr<TForm> form;
-    QPointer<TFetionFrame> page;
+    TKvFrameBar* bar = nullptr;
+    QPointer<TFrameRenMai> contacts;
+    QPointer<TFetionFrame> fetion;
     QString countLabel, doneLabel;
     int barMax = 0;
     bool barShown = false;
+};
+
+enum class Way { Dialog, Page };
+
+class FetionImport : public ContactsImport, public ::testing::WithParamInterface<Way> {
+protected:
+    // The import by the way of the case, with the contacts tree on "QQ".
+    void Import(FetionAccount account = FetionTestAccount())
+    {
+        peer = std::make_unique<FetionPeer>(std::move(account));
+        if (GetParam() == Way::Page)
+            OpenSignedInFetionPage();
+        ChooseChannel(QStringLiteral("QQ"));
+        if (GetParam() == Way::Dialog)
+            ImportByDialog();
+        else
+            ClickImportItem();
+    }
 };
 
 TEST_P(FetionImport, BuddiesBecomeContactsKnownOnesUpdatedWhateverTheFilter)
@@ -177,10 +246,13 @@ TEST_P(FetionImport, BuddiesBecomeContactsKnownOnesUpdatedWhateverTheFilter)
         {"小三", "100000003", "13800000003", 4, "", "1985-05-04"}, // ungrouped: its birthday
     };
     EXPECT_EQ(Rows(), expected);
-    // The filter is back on, and the known buddy shows once under it.
-    EXPECT_TRUE(contacts->Filtered());
-    EXPECT_EQ(contacts->RecordCount(), 1);
-    EXPECT_EQ(contacts->FieldByName("ContactName").AsString(), "老张");
+    // The page's query holds the rows at once; its filter is back on, and the known buddy shows once under it.
+    TUniQuery& query = *contacts->QueryContact;
+    EXPECT_TRUE(query.Filtered());
+    EXPECT_EQ(query.RecordCount(), 1);
+    EXPECT_EQ(query.FieldByName("ContactName").AsString(), "老张");
+    ChooseChannel(QStringLiteral("飞信"));
+    EXPECT_EQ(query.RecordCount(), 6);
     if (GetParam() == Way::Dialog) {
         EXPECT_EQ(countLabel, QStringLiteral("共7条记录"));
         EXPECT_EQ(barMax, 7);
@@ -227,9 +299,37 @@ INSTANTIATE_TEST_SUITE_P(BothWays, FetionImport, ::testing::Values(Way::Dialog, 
                              return std::string(info.param == Way::Dialog ? "Dialog" : "Page");
                          });
 
+// ---- which way the menu item takes
+
+TEST_F(ContactsImport, FetionPageClosedDuringItsSignInIsNoLongerListedSoTheDialogComes)
+{
+    peer = std::make_unique<FetionPeer>(FetionTestAccount());
+    fetion = new TFetionFrame(form.get());
+    fetion->SetParent(form.get());
+    fetion->SetCaption(QStringLiteral("飞信"));
+    fetion->SetFrameBar(bar);
+    fetion->SetFrameBar(nullptr); // as the page's close during a sign-in unlists it
+    ImportByDialog();
+    EXPECT_EQ(doneLabel, QStringLiteral("导入完成"));
+    EXPECT_EQ(Rows().size(), 7u);
+}
+
+TEST_F(ContactsImport, FetionPageSignedOutImportsNothing)
+{
+    peer = std::make_unique<FetionPeer>(FetionTestAccount());
+    fetion = new TFetionFrame(form.get());
+    fetion->SetParent(form.get());
+    fetion->SetCaption(QStringLiteral("飞信"));
+    fetion->SetFrameBar(bar);
+    bar->SetActiveIndex(bar->IndexOfFrame(contacts));
+    ClickImportItem();
+    EXPECT_EQ(ShownImportDialog(), nullptr);
+    EXPECT_EQ(Rows().size(), 3u);
+}
+
 // ---- the dialog's own rules
 
-class ImportDialog : public FetionTestBase {};
+class ImportDialog : public ContactsImport {};
 
 TEST_F(ImportDialog, EmptyNumberAsksYesOrNoAndStaysOnItsFirstPage)
 {
@@ -267,33 +367,29 @@ TEST_F(ImportDialog, ClosingDuringTheSignInStopsIt)
     options.http = [](const FetionHttpRequest& r) {
         return r.host == "ssi" ? FetionHttpReply{FetionHttpReply::Silent, {}} : FetionHttpReply{};
     };
-    FetionPeer peer(FetionTestAccount(), options);
+    FetionPeer silent(FetionTestAccount(), options);
     std::unique_ptr<TFrmImportFetion> dialog(Create<TFrmImportFetion>(nullptr));
-    UseService(*dialog->KvFetion1, peer);
+    UseService(*dialog->KvFetion1, silent);
     dialog->KvFetion1->SetTimeout(20000);
     TFrmImportFetion* d = dialog.get();
-    QTimer script;
-    int step = 0;
-    script.setInterval(10);
-    QObject::connect(&script, &QTimer::timeout, [&] {
-        if (step == 0 && d->isVisible()) {
-            ++step;
-            d->KvSkinEdit1->SetText(QString::fromStdString(peer.Account().mobileNo));
-            d->KvPasswordEdit1->SetText(QStringLiteral("secret"));
-            QTimer::singleShot(0, d, [d] { Click(d->KvSpeedButton1); });
-        } else if (step == 1 && !peer.HttpRequests().empty()) {
-            ++step;
-            EXPECT_EQ(d->KvNoteBookList1->ActiveNoteBook(), d->KvNoteBook2);
-            RenderToPng(d, QStringLiteral("FetionImportDialogSigningIn"));
-            d->Close(); // the frame's close button
-        }
-    });
-    script.start();
+    Steps steps;
+    steps.When([d] { return d->isVisible(); },
+               [&] {
+                   d->KvSkinEdit1->SetText(QString::fromStdString(silent.Account().mobileNo));
+                   d->KvPasswordEdit1->SetText(QStringLiteral("secret"));
+                   QTimer::singleShot(0, d, [d] { Click(d->KvSpeedButton1); });
+               })
+        .When([&] { return !silent.HttpRequests().empty(); },
+              [&] {
+                  EXPECT_EQ(d->KvNoteBookList1->ActiveNoteBook(), d->KvNoteBook2);
+                  RenderToPng(d, QStringLiteral("FetionImportDialogSigningIn"));
+                  d->Close(); // the frame's close button
+              });
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(d->ShowModal(), mrCancel);
-    EXPECT_LT(clock.elapsed(), 15000);
-    EXPECT_EQ(step, 2);
+    EXPECT_LT(clock.elapsed(), 15000) << "the close stops the sign-in, whose time-out is 20 s";
+    EXPECT_TRUE(steps.Done());
     EXPECT_FALSE(d->KvFetion1->LogedIn());
 }
 
@@ -301,36 +397,35 @@ TEST_F(ImportDialog, PictureDemandOpensThePictureDialogAboveTheImport)
 {
     FetionPeerOptions options;
     options.pictureCode = "ABCD";
-    FetionPeer peer(FetionTestAccount(), options);
-    std::unique_ptr<TFrmImportFetion> dialog(Create<TFrmImportFetion>(nullptr));
-    auto contacts = ContactQuery();
-    dialog->Contacts = contacts.get();
-    UseService(*dialog->KvFetion1, peer);
-    TFrmImportFetion* d = dialog.get();
-    QTimer script;
-    int step = 0;
-    script.setInterval(10);
-    QObject::connect(&script, &QTimer::timeout, [&] {
-        if (step == 0 && d->isVisible()) {
-            ++step;
-            d->KvSkinEdit1->SetText(QString::fromStdString(peer.Account().mobileNo));
-            d->KvPasswordEdit1->SetText(QString::fromStdString(peer.Account().password));
-            QTimer::singleShot(0, d, [d] { Click(d->KvSpeedButton1); });
-        } else if (step == 1 && FormSetSeriNum && FormSetSeriNum->isVisible()) {
-            ++step;
-            Click(FormSetSeriNum->KvSkinEdit1);
-            Type(FormSetSeriNum->KvSkinEdit1, QStringLiteral("ABCD"));
-            Click(FormSetSeriNum->KvSpeedButton1);
-        } else if (step == 2 && d->KvSpeedButton3->Visible()) {
-            ++step;
-            Click(d->KvSpeedButton3);
-        }
-    });
-    script.start();
-    d->ShowModal();
-    EXPECT_EQ(step, 3);
-    EXPECT_EQ(d->KvLabel3->Caption(), QStringLiteral("导入完成"));
-    EXPECT_EQ(ContactQuery()->RecordCount(), 6) << "six of the seven buddies have a name";
+    peer = std::make_unique<FetionPeer>(FetionTestAccount(), options);
+    QPointer<TFrmImportFetion> dialog;
+    bool pictureShown = false;
+    Steps steps;
+    steps.When([] { return ShownImportDialog() != nullptr; },
+               [&] {
+                   dialog = ShownImportDialog();
+                   UseService(*dialog->KvFetion1, *peer);
+                   dialog->KvSkinEdit1->SetText(QString::fromStdString(peer->Account().mobileNo));
+                   dialog->KvPasswordEdit1->SetText(QString::fromStdString(peer->Account().password));
+                   QTimer::singleShot(0, dialog, [d = dialog] { Click(d->KvSpeedButton1); });
+               })
+        .When([] { return FormSetSeriNum && FormSetSeriNum->isVisible(); },
+              [&] {
+                  pictureShown = true;
+                  Click(FormSetSeriNum->KvSkinEdit1);
+                  Type(FormSetSeriNum->KvSkinEdit1, QStringLiteral("ABCD"));
+                  Click(FormSetSeriNum->KvSpeedButton1);
+              })
+        .When([&] { return dialog && dialog->KvSpeedButton3->Visible(); },
+              [&] {
+                  doneLabel = dialog->KvLabel3->Caption();
+                  Click(dialog->KvSpeedButton3);
+              });
+    ClickImportItem();
+    EXPECT_TRUE(steps.Done());
+    EXPECT_TRUE(pictureShown);
+    EXPECT_EQ(doneLabel, QStringLiteral("导入完成"));
+    EXPECT_EQ(Rows().size(), 7u) << "four of the seven buddies are new, two known, one has no name";
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BlockSocket.h"
+#include "KvAppPictures.h"
 #include "KvControlsTest.h"
 #include "KvDataModule.h"
 #include "KvFetion.h"
@@ -105,6 +106,39 @@ private:
     bool answering_ = false;
 };
 
+// Runs steps one after another, each once its condition holds, from a timer: for what happens while a click's
+// handler is still running (a sign-in).
+class Steps {
+public:
+    Steps()
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+        timer_.start();
+    }
+    Steps& When(std::function<bool()> condition, std::function<void()> action)
+    {
+        steps_.push_back({std::move(condition), std::move(action)});
+        return *this;
+    }
+    bool Done() const { return next_ == steps_.size(); }
+    std::size_t Next() const { return next_; }
+
+private:
+    void Tick()
+    {
+        if (busy_ || next_ >= steps_.size() || !steps_[next_].first())
+            return;
+        busy_ = true;
+        steps_[next_++].second();
+        busy_ = false;
+    }
+    QTimer timer_;
+    std::vector<std::pair<std::function<bool()>, std::function<void()>>> steps_;
+    std::size_t next_ = 0;
+    bool busy_ = false;
+};
+
 // Clicks a control in its middle.
 inline void Click(TControl* control) { MouseClick(control, TPoint(control->Width() / 2, control->Height() / 2)); }
 
@@ -136,6 +170,7 @@ protected:
         dm = std::make_unique<TKvDModule>(TKvFolders{ProgramDir() + "/", db.Path() + "/"},
                                           [this](const std::string& m) { errors.push_back(m); });
         ASSERT_TRUE(errors.empty()) << errors.front();
+        dm->ImageList1 = KvAppPictures::MakeImageList1();
     }
     void TearDown() override
     {
