@@ -7,6 +7,8 @@
 #include "DataSet.h"
 #include "FrameFetion.h"
 #include "FrameRenM.h"
+#include "FrmMain.h"
+#include "KvCurFuncLibs.h"
 #include "KvComponent.h"
 #include "KvStdSkinControl.h"
 #include "KvEdits.h"
@@ -17,9 +19,12 @@
 #include "KvFrmSetSeriNum.h"
 #include "KvLabel.h"
 #include "KvNoteBook.h"
+#include "KvOutLookBar.h"
+#include "KvPageClasses.h"
 #include "KvProgressBar.h"
 #include "KvSkinWebBrowser.h"
 #include "KvSpeedButton.h"
+#include "KvToolBar.h"
 #include "KvTreeView.h"
 #include "SysUtils.h"
 
@@ -426,6 +431,90 @@ TEST_F(ImportDialog, PictureDemandOpensThePictureDialogAboveTheImport)
     EXPECT_TRUE(pictureShown);
     EXPECT_EQ(doneLabel, QStringLiteral("导入完成"));
     EXPECT_EQ(Rows().size(), 7u) << "four of the seven buddies are new, two known, one has no name";
+}
+
+// ---- in the main window
+
+// The program's main window with the pages registered as the program registers them.
+class MainWindowImport : public FetionTestBase {
+protected:
+    void SetUp() override
+    {
+        FetionTestBase::SetUp();
+        dm->ProgConfig()->SetShowDayTip(false);
+        RegisterPageClasses();
+        RegisterFetionPage();
+        main = Create<TFormMain>(Application);
+        Application->SetMainForm(main);
+        main->Show();
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    }
+    void TearDown() override
+    {
+        Application->DestroyComponents();
+        Application->SetMainForm(nullptr);
+        KvCurFuncLibs::UnregisterFrameClasses();
+        Pump(20);
+        peer.reset();
+        FetionTestBase::TearDown();
+    }
+    // Clicks an outlook button after showing its page of the bar.
+    void Press(TKvSpeedButton* button)
+    {
+        ASSERT_TRUE(button->Enabled()) << button->Name().toStdString();
+        auto* page = dynamic_cast<TKvOutLookPage*>(button->Parent());
+        ASSERT_NE(page, nullptr);
+        page->OutLookBar()->SetActivePage(page);
+        Pump(10);
+        Click(button);
+    }
+    TKvFrame* Active() const { return main->KvFrameBar1->GetFrame(main->KvFrameBar1->ActiveIndex()); }
+
+    TFormMain* main = nullptr;
+    std::unique_ptr<FetionPeer> peer;
+};
+
+TEST_F(MainWindowImport, FetionButtonsOpenThePageWhoseBuddiesTheContactsPageTakesAndClosingSignsOut)
+{
+    EXPECT_TRUE(main->BtnFetion->Enabled());
+    EXPECT_TRUE(main->KvToolBar1->Buttons().GetItem(2)->Enabled());
+    peer = std::make_unique<FetionPeer>(FetionTestAccount());
+    Press(main->BtnFetion);
+    QPointer<TFetionFrame> fetion = dynamic_cast<TFetionFrame*>(Active());
+    ASSERT_NE(fetion, nullptr);
+    EXPECT_EQ(fetion->Caption(), QStringLiteral("飞信"));
+    UseService(*fetion->KvFetion1, *peer);
+    ASSERT_TRUE(WaitFor([&] { return fetion->KvWebBrowser1->Browser()->ReadyState() == READYSTATE_COMPLETE; },
+                        30000));
+    Click(fetion->KvSkinEdit1);
+    Type(fetion->KvSkinEdit1, QString::fromStdString(peer->Account().mobileNo));
+    Click(fetion->KvPasswordEdit1);
+    Type(fetion->KvPasswordEdit1, QString::fromStdString(peer->Account().password));
+    Click(fetion->KvSpeedButton5);
+    ASSERT_TRUE(fetion->KvFetion1->LogedIn());
+
+    Press(main->KvSpeedButton1);
+    auto* contacts = dynamic_cast<TFrameRenMai*>(Active());
+    ASSERT_NE(contacts, nullptr);
+    TDBGridEh* grid = contacts->KvDbGrid1->GetGrid();
+    MouseClick(grid, TPoint(40, grid->Height() - 20), Qt::RightButton);
+    TKvMenuPopWindow* menu = contacts->KvMenu1->RootWindow();
+    ASSERT_NE(menu, nullptr);
+    TKvMenuItem* item = contacts->KvMenu1->Items()->GetItem(5);
+    ASSERT_EQ(item->Caption(), QStringLiteral("从飞信导入"));
+    const TPoint at(item->ItemRect.Left + 10, (item->ItemRect.Top + item->ItemRect.Bottom) / 2);
+    MouseMove(menu, at);
+    MouseClick(menu, at);
+    EXPECT_EQ(contacts->QueryContact->RecordCount(), 6) << "the seven buddies but the one without a name";
+    RenderToPng(main, QStringLiteral("FetionImportedInTheMainWindow"));
+
+    const std::size_t before = peer->SipcPackets().size();
+    main->Close();
+    EXPECT_TRUE(fetion.isNull());
+    EXPECT_TRUE(peer->WaitSipc([](const SipcPacket& p) { return p.Method() == "R" && p.Header("X") == "0"; }, before)
+                    .has_value());
+    peer->WaitSipcClosed();
 }
 
 } // namespace
