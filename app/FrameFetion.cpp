@@ -57,6 +57,62 @@ void EnableMainWindow(bool enabled)
         main->SetEnabled(enabled);
 }
 
+// Keeps the clients of pages freed while a read of the client's own ran on the main thread below the page's end
+// (a close clicked while the listener waits for data): each goes once that read has returned. Owned by the
+// application, so no client outlives the program's windows.
+class TClientKeeper : public TComponent {
+public:
+    static void Keep(std::unique_ptr<TKvFetion> client)
+    {
+        if (!instance_)
+            instance_ = new TClientKeeper(Application);
+        instance_->clients_.push_back(std::move(client));
+        instance_->timer_.start();
+    }
+    ~TClientKeeper() override
+    {
+        timer_.stop();
+        clients_.clear();
+        if (instance_ == this)
+            instance_ = nullptr;
+    }
+
+private:
+    explicit TClientKeeper(TComponent* owner) : TComponent(owner)
+    {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Sweep(); });
+    }
+    void Sweep()
+    {
+        std::erase_if(clients_, [](const std::unique_ptr<TKvFetion>& client) { return !client->Reading(); });
+        if (clients_.empty())
+            timer_.stop();
+    }
+
+    std::vector<std::unique_ptr<TKvFetion>> clients_;
+    QTimer timer_;
+    static inline TClientKeeper* instance_ = nullptr;
+};
+
+// Nothing the client reports reaches a page that has gone.
+void DetachClient(TKvFetion& c)
+{
+    c.OnLoging = {};
+    c.OnLoged = {};
+    c.OnLogOut = {};
+    c.OnError = {};
+    c.OnLogedSeirNum = {};
+    c.OnSetSeriNumRet = {};
+    c.OnRecivedMsg = {};
+    c.OnGetSystemMsg = {};
+    c.OnSendUnSuccessEvent = {};
+    c.OnFriendAddRequest = {};
+    c.OnUserLogetOtherSpace = {};
+    c.OnContactChange = {};
+    c.OnUnParserPack = {};
+}
+
 } // namespace
 
 // ---- construction
@@ -79,10 +135,7 @@ TFetionFrame::~TFetionFrame()
         // Freed under a running sign-in: the client goes once Login has returned.
         KvFetion1->Abort();
         life_->pageGone = true;
-        KvFetion1->OnLoging = {};
-        KvFetion1->OnError = {};
-        KvFetion1->OnLogedSeirNum = {};
-        KvFetion1->OnSetSeriNumRet = {};
+        DetachClient(*KvFetion1);
         life_->orphan = std::move(KvFetion1);
     }
     destroying_ = true;
@@ -93,7 +146,21 @@ TFetionFrame::~TFetionFrame()
     RestoreMainCloseQuery();
     // The controls go while the client, whose handlers now do nothing, still exists; then the client.
     BeginDestruction();
-    KvFetion1.reset();
+    ReleaseClient();
+}
+
+// A read of the client's own may run below this on the main thread (the close was clicked while the listener
+// waited for data): the client, signed out already, then goes once that read has returned.
+void TFetionFrame::ReleaseClient()
+{
+    if (!KvFetion1)
+        return;
+    if (!KvFetion1->Reading()) {
+        KvFetion1.reset();
+        return;
+    }
+    DetachClient(*KvFetion1);
+    TClientKeeper::Keep(std::move(KvFetion1));
 }
 
 QString TFetionFrame::ProgramFolder()

@@ -146,6 +146,7 @@ private:
     void ClosePage(TObject* sender, bool closeClick);
     void LimitPaste(TMessage& message);
     void SignOutAtClose();
+    void ReleaseClient();
     void DrawContact(TCanvas& canvas, const TKvTreeNode& node, const TKvFetionContact& contact, const TRect& r,
                      bool selected);
     void DrawGroup(TCanvas& canvas, const TKvTreeNode& node, const TRect& r);

@@ -756,6 +756,33 @@ TEST_F(FetionPage, ClosingASignedInPageSignsOutUnderTheProgressWindow)
     Application->SetMainForm(nullptr);
 }
 
+// The listener waits for data with the loop pumped, so a user's close usually comes inside its read: the page signs
+// out and goes there, and its client goes once the read has returned.
+TEST_F(FetionPage, ClosingInsideTheListenersReadSignsOutAndFreesTheClientAfterIt)
+{
+    MakePage();
+    SignedIn();
+    Application->SetMainForm(form.get());
+    TKvFetion& client = *page->KvFetion1;
+    bool insideRead = false;
+    client.OnRecivedMsg = [&, shown = client.OnRecivedMsg](TKvFetion& sender, const std::string& from,
+                                                           kv::TDateTime date, const std::string& msg) {
+        shown(sender, from, date, msg);
+        insideRead = sender.Reading();
+        const TRect close = page->FrameClient->Title()->CloseRect();
+        MouseClick(page->FrameClient->Title(), TPoint((close.Left + close.Right) / 2, (close.Top + close.Bottom) / 2));
+    };
+    ASSERT_TRUE(peer->Push(Message(kZhang, 7, "bye")));
+    ASSERT_TRUE(WaitFor([&] { return page.isNull(); }));
+    EXPECT_TRUE(insideRead);
+    const auto unregister = NextSipc([](const SipcPacket& p) { return p.Method() == "R" && p.Header("X") == "0"; });
+    EXPECT_TRUE(unregister.has_value());
+    peer->WaitSipcClosed();
+    Pump(100);
+    EXPECT_TRUE(form->Enabled());
+    Application->SetMainForm(nullptr);
+}
+
 TEST_F(FetionPage, SettingsOfTheBuildOrTheEnvironmentReachTheClient)
 {
     setenv("QUILLMATE_FETION_NAVIGATION_HOST", "nav.example:8080", 1);
