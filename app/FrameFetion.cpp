@@ -95,6 +95,13 @@ private:
     static inline TClientKeeper* instance_ = nullptr;
 };
 
+// A client goes at once, or, while a read of its own runs on the main thread, once that has returned.
+void FreeClient(std::unique_ptr<TKvFetion> client)
+{
+    if (client && client->Reading())
+        TClientKeeper::Keep(std::move(client));
+}
+
 // Nothing the client reports reaches a page that has gone.
 void DetachClient(TKvFetion& c)
 {
@@ -118,7 +125,7 @@ void DetachClient(TKvFetion& c)
 // ---- construction
 
 TFetionFrame::TFetionFrame(TComponent* owner)
-    : TKvFrame(owner), KvFetion1(KvFetionService::MakeClient("KvFetion1")), life_(std::make_shared<TSignInLife>())
+    : TKvFrame(owner), KvFetion1(KvFetionService::MakeClient("KvFetion1")), life_(std::make_shared<TCallLife>())
 {
     SetName(QStringLiteral("FetionFrame"));
     LoadPictures();
@@ -131,8 +138,8 @@ TFetionFrame::TFetionFrame(TComponent* owner)
 
 TFetionFrame::~TFetionFrame()
 {
-    if (signingIn_) {
-        // Freed under a running sign-in: the client goes once Login has returned.
+    if (life_->depth > 0) {
+        // Freed under a running call of the client: the client goes once the call has returned.
         KvFetion1->Abort();
         life_->pageGone = true;
         DetachClient(*KvFetion1);
@@ -153,14 +160,9 @@ TFetionFrame::~TFetionFrame()
 // waited for data): the client, signed out already, then goes once that read has returned.
 void TFetionFrame::ReleaseClient()
 {
-    if (!KvFetion1)
-        return;
-    if (!KvFetion1->Reading()) {
-        KvFetion1.reset();
-        return;
-    }
-    DetachClient(*KvFetion1);
-    TClientKeeper::Keep(std::move(KvFetion1));
+    if (KvFetion1 && KvFetion1->Reading())
+        DetachClient(*KvFetion1);
+    FreeClient(std::move(KvFetion1));
 }
 
 QString TFetionFrame::ProgramFolder()
@@ -239,7 +241,9 @@ void TFetionFrame::BuildChatArea()
     SendBtn->OnClick = [this](TObject* sender) { SendBtnClick(sender); };
     // The send box's handlers are set here, and its paste is watched for the byte limit.
     TKvSkinMemo* box = SendBox();
-    box->OnKeyDown = [this](TObject* sender, unsigned short& key, TShiftState shift) { MemoKeyDown(sender, key, shift); };
+    box->OnKeyDown = [this](TObject* sender, unsigned short& key, TShiftState shift) {
+        MemoKeyDown(sender, key, shift);
+    };
     box->OnKeyPress = [this](TObject* sender, QChar& key) { MemoKeyPress(sender, key); };
     box->OnChange = [this](TObject* sender) { MemoChange(sender); };
     memoWindowProc_ = box->WindowProc;
@@ -412,37 +416,50 @@ void TFetionFrame::KvSpeedButton5Click(TObject*)
     SignIn();
 }
 
-// Login pumps the message loop until it ends: meanwhile a close of the page or of the main window stops the client
-// and waits, and the page goes only once Login has returned.
 void TFetionFrame::SignIn()
 {
-    const std::shared_ptr<TSignInLife> life = life_;
-    TKvFetion* client = KvFetion1.get();
-    signingIn_ = true;
-    HookMainCloseQuery();
-    auto end = qScopeGuard([this, life] {
-        if (life->pageGone) {
-            life->orphan.reset();
-            return;
-        }
-        signingIn_ = false;
-        RestoreMainCloseQuery();
-        AfterSignIn();
+    const QString password = KvPasswordEdit1->Text();
+    const std::shared_ptr<TCallLife> life = life_;
+    InClientCall([this, life, password](TKvFetion& client) {
+        signingIn_ = true;
+        client.Login(password.toStdString());
+        if (!life->pageGone)
+            signingIn_ = false;
     });
-    client->Login(KvPasswordEdit1->Text().toStdString());
 }
 
-void TFetionFrame::AfterSignIn()
+// The client's calls pump the message loop until they end: a close of the page or of the main window meanwhile stops
+// the client and waits, and the page goes only once the outermost call has returned.
+void TFetionFrame::InClientCall(const std::function<void(TKvFetion&)>& call)
 {
-    if (closeMainAfterSignIn_) {
-        closeMainAfterSignIn_ = false;
-        closeAfterSignIn_ = false;
+    const std::shared_ptr<TCallLife> life = life_;
+    TKvFetion* client = KvFetion1.get();
+    if (life->depth++ == 0)
+        HookMainCloseQuery();
+    auto end = qScopeGuard([this, life] {
+        if (--life->depth > 0)
+            return;
+        if (life->pageGone) {
+            FreeClient(std::move(life->orphan));
+            return;
+        }
+        RestoreMainCloseQuery();
+        AfterClientCalls();
+    });
+    call(*client);
+}
+
+void TFetionFrame::AfterClientCalls()
+{
+    if (closeMainAfterCalls_) {
+        closeMainAfterCalls_ = false;
+        closeAfterCalls_ = false;
         if (TCustomForm* main = Application->MainForm())
             QTimer::singleShot(0, main, [main] { main->Close(); });
         return;
     }
-    if (closeAfterSignIn_) {
-        closeAfterSignIn_ = false;
+    if (closeAfterCalls_) {
+        closeAfterCalls_ = false;
         Release();
     }
 }
@@ -456,7 +473,7 @@ void TFetionFrame::HookMainCloseQuery()
     mainCloseQuery_ = main->OnCloseQuery;
     main->OnCloseQuery = [this](TObject*, bool& canClose) {
         canClose = false;
-        closeMainAfterSignIn_ = true;
+        closeMainAfterCalls_ = true;
         KvFetion1->Abort();
     };
 }
@@ -471,11 +488,11 @@ void TFetionFrame::RestoreMainCloseQuery()
 
 void TFetionFrame::ClosePage(TObject* sender, bool closeClick)
 {
-    if (!closeClick || !signingIn_) {
+    if (!closeClick || life_->depth == 0) {
         FrameClientBtnClick(sender, closeClick);
         return;
     }
-    closeAfterSignIn_ = true;
+    closeAfterCalls_ = true;
     SetFrameBar(nullptr);
     Hide();
     KvFetion1->Abort();
@@ -639,10 +656,12 @@ void TFetionFrame::SendMessage()
         if (!KvFetion1->LogedIn())
             return;
         const TKvFetionContact* own = KvFetion1->OwnContact();
-        AppendMsg(own ? Text(own->NickName) : QString(), kv::FormatDateTime(QStringLiteral("ddddd hh:nn:ss"), kv::Now()),
-                  true, text);
+        AppendMsg(own ? Text(own->NickName) : QString(),
+                  kv::FormatDateTime(QStringLiteral("ddddd hh:nn:ss"), kv::Now()), true, text);
         SendBox()->SetText(QString());
-        KvFetion1->SendMsg(*contact, text.toStdString(), !contact->OnLine);
+        InClientCall([contact, &text](TKvFetion& client) {
+            client.SendMsg(*contact, text.toStdString(), !contact->OnLine);
+        });
         return;
     }
     if (!KvFetion1->LogedIn())
@@ -656,13 +675,15 @@ void TFetionFrame::SendMessage()
     for (int i = 0; i < list.GetContactCount(); ++i)
         uris.push_back(list.GetContact(i)->Uri);
     SendBox()->SetText(QString());
-    QPointer<TFetionFrame> self(this);
-    for (const std::string& uri : uris) {
-        if (!self || destroying_ || !KvFetion1->LogedIn())
-            return;
-        if (TKvFetionContact* contact = KvFetion1->FindContactByUri(uri))
-            KvFetion1->SendMsg(*contact, text.toStdString(), !contact->OnLine);
-    }
+    const std::shared_ptr<TCallLife> life = life_;
+    InClientCall([&uris, &text, life](TKvFetion& client) {
+        for (const std::string& uri : uris) {
+            if (life->pageGone || client.Stopped() || !client.LogedIn())
+                return;
+            if (TKvFetionContact* contact = client.FindContactByUri(uri))
+                client.SendMsg(*contact, text.toStdString(), !contact->OnLine);
+        }
+    });
 }
 
 // ---- the send box

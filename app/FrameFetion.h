@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "Forms.h"
@@ -123,9 +124,11 @@ private:
         TPngImage expand;
         bool hasFace = false;
     };
-    // What outlives the page when it is freed under a running sign-in: the client, until Login has returned.
-    struct TSignInLife {
+    // What outlives the page when it is freed under a running call of its client (a sign-in, a send): the client,
+    // until the outermost call has returned.
+    struct TCallLife {
         bool pageGone = false;
+        int depth = 0;
         std::unique_ptr<TKvFetion> orphan;
     };
 
@@ -140,7 +143,10 @@ private:
     void EnableChat(bool enabled);
     void ShowSendMode();
     void SignIn();
-    void AfterSignIn();
+    // Runs a call of the client that pumps the message loop; a close of the page or of the main window meanwhile
+    // stops the client and comes once the outermost call has returned.
+    void InClientCall(const std::function<void(TKvFetion&)>& call);
+    void AfterClientCalls();
     void HookMainCloseQuery();
     void RestoreMainCloseQuery();
     void ClosePage(TObject* sender, bool closeClick);
@@ -153,15 +159,15 @@ private:
     QString NameOf(const std::string& uri) const;
 
     std::unique_ptr<TPictures> pictures_;
-    std::shared_ptr<TSignInLife> life_;
+    std::shared_ptr<TCallLife> life_;
     bool destroying_ = false;
     bool enterSent_ = false;
     bool signingIn_ = false;
-    bool closeAfterSignIn_ = false;     // the page was closed while the sign-in ran
-    bool closeMainAfterSignIn_ = false; // so was the main window
+    bool closeAfterCalls_ = false;     // the page was closed while a call of the client ran
+    bool closeMainAfterCalls_ = false; // so was the main window
     TWndMethod memoWindowProc_;
-    QPointer<TCustomForm> hookedMain_;  // the main window whose close waits for the sign-in
-    TCloseQueryEvent mainCloseQuery_;   // its own close query, put back after the sign-in
+    QPointer<TCustomForm> hookedMain_;  // the main window whose close waits for the client's calls
+    TCloseQueryEvent mainCloseQuery_;   // its own close query, put back after them
 };
 
 // Registers the page with the page factory, and the import of buddies with the contacts page.

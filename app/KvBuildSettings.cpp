@@ -33,7 +33,10 @@ std::string FetionNavigationHost()
     return FromEnvironment("QUILLMATE_FETION_NAVIGATION_HOST", KV_DEFAULT_FETION_NAVIGATION_HOST);
 }
 
-std::string FetionSignInHost() { return FromEnvironment("QUILLMATE_FETION_SIGNIN_HOST", KV_DEFAULT_FETION_SIGNIN_HOST); }
+std::string FetionSignInHost()
+{
+    return FromEnvironment("QUILLMATE_FETION_SIGNIN_HOST", KV_DEFAULT_FETION_SIGNIN_HOST);
+}
 
 std::vector<std::string> FetionServiceDomains()
 {

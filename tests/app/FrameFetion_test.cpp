@@ -756,6 +756,46 @@ TEST_F(FetionPage, ClosingASignedInPageSignsOutUnderTheProgressWindow)
     Application->SetMainForm(nullptr);
 }
 
+// A send to an online buddy waits for the relay with the loop pumped: a close meanwhile hides the page and stops the
+// client at once, and the page goes, signing out, once the send has returned.
+TEST_F(FetionPage, ClosingDuringASendStopsItAndThePageGoesOnceItHasReturned)
+{
+    FetionRelayOptions relayOptions;
+    relayOptions.hook = [](SipcLink&, const SipcPacket& p, int) { return p.Method() == "R"; }; // never answered
+    FetionRelay silent(relayOptions);
+    FetionPeerOptions options;
+    options.relay = silent.Address();
+    MakePage(options);
+    SignedIn();
+    page->KvFetion1->SetTimeout(20000);
+    Application->SetMainForm(form.get());
+    peer->Push(SipcNotice("PresenceV2", "PresenceChanged",
+                          "<contact uri=\"" + kZhang + "\"><presence><basic value=\"400\"/></presence></contact>"));
+    ASSERT_TRUE(WaitFor([&] { return page->KvFetion1->FindContactByUri(kZhang)->OnLine; }));
+    SelectNode(Buddy(1, 0)); // 老张, online
+    TypeInto(page->SendBox(), QStringLiteral("wait for me"));
+    const std::size_t before = peer->SipcPackets().size();
+    bool hiddenAtOnce = false;
+    Steps steps;
+    steps.When([&] { return silent.Connections() > 0 && !silent.Packets().empty(); },
+               [&] {
+                   const TRect close = page->FrameClient->Title()->CloseRect();
+                   MouseClick(page->FrameClient->Title(),
+                              TPoint((close.Left + close.Right) / 2, (close.Top + close.Bottom) / 2));
+                   hiddenAtOnce = page && !page->isVisible();
+               });
+    QElapsedTimer clock;
+    clock.start();
+    Click(page->SendBtn);
+    EXPECT_TRUE(steps.Done());
+    EXPECT_TRUE(hiddenAtOnce);
+    ASSERT_TRUE(WaitFor([&] { return page.isNull(); }));
+    EXPECT_LT(clock.elapsed(), 15000) << "the close stops the send, whose wait would last 20 s";
+    EXPECT_TRUE(peer->WaitSipc([](const SipcPacket& p) { return p.Method() == "R" && p.Header("X") == "0"; }, before)
+                    .has_value());
+    Application->SetMainForm(nullptr);
+}
+
 // The listener waits for data with the loop pumped, so a user's close usually comes inside its read: the page signs
 // out and goes there, and its client goes once the read has returned.
 TEST_F(FetionPage, ClosingInsideTheListenersReadSignsOutAndFreesTheClientAfterIt)
