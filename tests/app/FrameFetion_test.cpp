@@ -660,7 +660,6 @@ TEST_F(FetionPage, ClosingThePageDuringASignInFreesItOnceLoginReturned)
     };
     MakePage(options);
     page->KvFetion1->SetTimeout(20000);
-    TKvFetion* client = page->KvFetion1.get();
     Steps steps;
     bool hiddenWhileSigningIn = false, stillThere = false;
     steps.When([&] { return page && page->SigningIn() && !peer->HttpRequests().empty(); },
@@ -678,7 +677,8 @@ TEST_F(FetionPage, ClosingThePageDuringASignInFreesItOnceLoginReturned)
     EXPECT_TRUE(steps.Done());
     EXPECT_TRUE(hiddenWhileSigningIn);
     EXPECT_TRUE(stillThere);
-    EXPECT_EQ(client->StatusCode(), 1000);
+    // The page, and its client with it, may be gone by now: the service shows that the sign-in went no further.
+    EXPECT_EQ(peer->SipcConnections(), 0);
     ASSERT_TRUE(WaitFor([&] { return page.isNull(); }));
 }
 

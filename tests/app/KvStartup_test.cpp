@@ -359,6 +359,7 @@ TEST_F(Quillmate, EveryPageOpensAContactIsAddedAndAFetionMessageReachesTheServic
     smtpOptions.users = {{"sales@example.org", "mail-secret"}};
     kvtest::SmtpTestServer smtp(smtpOptions);
     kvtest::FetionAccount account;
+    account.password = "Pa55-word"; // xdotool's typing of text outside ASCII can lose characters on a busy display
     account.groups = {{"1", "同事"}};
     account.buddies = {{"sip:100000001@fetion.com.cn;p=101", "老张", "1", "zhang", "13800000001", ""},
                        {"sip:100000003@fetion.com.cn;p=103", "小三", "", "san", "13800000003", ""}};
@@ -418,8 +419,12 @@ TEST_F(Quillmate, EveryPageOpensAContactIsAddedAndAFetionMessageReachesTheServic
     ClickInNamed(kMain, 399, 137); // the password
     x.Type(account.password);
     ClickInNamed(kMain, 494, 137); // "登录"
-    ASSERT_TRUE(peer.WaitSipc([](const kvtest::SipcPacket& p) { return p.Method() == "SUB"; }, 0, 20000).has_value())
-        << kvtest::ReadFile(dir.File("program.log"));
+    const bool subscribed =
+        peer.WaitSipc([](const kvtest::SipcPacket& p) { return p.Method() == "SUB"; }, 0, 20000).has_value();
+    if (!subscribed)
+        Shot("all-04-fetion-not-signed-in");
+    ASSERT_TRUE(subscribed) << peer.HttpRequests().size() << " HTTP requests, " << peer.SipcPackets().size()
+                            << " SIP-C packets\n" << kvtest::ReadFile(dir.File("program.log"));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     ClickInNamed(kMain, 168, 194);       // "未分组"
     ClickInNamed(kMain, 168, 194, true); // opened
