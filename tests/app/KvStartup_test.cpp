@@ -393,11 +393,14 @@ TEST_F(Quillmate, EveryPageOpensAContactIsAddedAndAFetionMessageReachesTheServic
     const std::string tip = x.WaitForWindow("^每日一贴$");
     ASSERT_FALSE(tip.empty());
     ClickIn(tip, 318, 229); // "关闭"
-    x.Raise(x.WaitForWindow(kMain));
+    // The main window as it is now: a page's browser gives it a GL surface, for which Qt makes a new X window.
+    const auto main = [this] { return x.WaitForWindow(kMain); };
+    x.Raise(main());
+    ASSERT_TRUE(PageBarChanged(main(), "all-00-start"));
 
     // "人脉管理", and a contact added in its dialog.
     ClickInNamed(kMain, 26, 71);
-    Shot("all-01-contacts");
+    EXPECT_TRUE(PageBarChanged(main(), "all-01-contacts"));
     ClickInNamed(kMain, 309, 134); // "添加"
     ASSERT_FALSE(x.WaitForWindow("^添加联系人$").empty());
     x.Type("Zhou Min");
@@ -407,13 +410,12 @@ TEST_F(Quillmate, EveryPageOpensAContactIsAddedAndAFetionMessageReachesTheServic
 
     // "邮件管理" on the account of the settings.
     ClickInNamed(kMain, 73, 71);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    Shot("all-03-mail");
+    EXPECT_TRUE(PageBarChanged(main(), "all-03-mail"));
 
     // "飞信": signed in with real keys, a message to the ungrouped buddy (offline: an SMS) sent with Ctrl+Enter.
     ClickInNamed(kMain, 121, 71);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-    Shot("all-04-fetion");
+    EXPECT_TRUE(PageBarChanged(main(), "all-04-fetion"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // the history page loads before the sign-in
     ClickInNamed(kMain, 243, 137); // the number
     x.Type(account.mobileNo);
     ClickInNamed(kMain, 399, 137); // the password
@@ -454,7 +456,7 @@ TEST_F(Quillmate, EveryPageOpensAContactIsAddedAndAFetionMessageReachesTheServic
     // The pages of the tool bar and of the outlook bar's other two pages.
     const struct {
         int x, y;
-        const char* shot;
+        const char* shot; // nullptr: a page of the outlook bar, no page opens
     } clicks[] = {
         {221, 71, "all-07-leads"},          {269, 71, "all-08-follow-ups"},
         {317, 71, "all-09-feedback"},       {61, 512, nullptr}, // "销售相关"
@@ -463,17 +465,17 @@ TEST_F(Quillmate, EveryPageOpensAContactIsAddedAndAFetionMessageReachesTheServic
         {61, 198, "all-12-worklog"},        {61, 263, "all-13-accounts"},
     };
     for (const auto& c : clicks) {
-        x.Raise(x.WaitForWindow(kMain));
+        x.Raise(main());
         ClickInNamed(kMain, c.x, c.y);
         if (c.shot)
-            Shot(c.shot);
+            EXPECT_TRUE(PageBarChanged(main(), c.shot)) << c.shot;
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
 
     // "退出": the Fetion page signs out as it closes, and the settings are written.
     const std::size_t before = peer.SipcPackets().size();
-    x.Raise(x.WaitForWindow(kMain));
+    x.Raise(main());
     ClickInNamed(kMain, 368, 71);
     EXPECT_EQ(program->Wait(), 0) << kvtest::ReadFile(dir.File("program.log"));
     EXPECT_TRUE(peer.WaitSipc([](const kvtest::SipcPacket& p) { return p.Method() == "R" && p.Header("X") == "0"; },

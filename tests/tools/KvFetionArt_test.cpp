@@ -1,24 +1,16 @@
 // The Fetion page's pictures: each file has the kind and size the page and the picture-code dialog load, the group
 // arrows stand in their parts of "Expand.png", and the committed files are what the generator draws.
-#include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QImageReader>
-#include <QProcess>
 #include <gtest/gtest.h>
 
+#include "KvArtTest.h"
 #include "KvGuiTest.h"
 #include "KvTestSupport.h"
 
 namespace {
 
 QString Resources() { return QString::fromStdString(kvtest::SourceDir()) + "/resources/fetion"; }
-
-QByteArray Contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 struct Picture {
     const char* name;
@@ -52,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Files, FetionArt, ::testing::ValuesIn(kPictures), [](co
 
 TEST(FetionArtFiles, TheFaceIsATwentyFourBitBitmap)
 {
-    const QByteArray bmp = Contents(Resources() + "/Face.bmp");
+    const QByteArray bmp = kvtest::FileBytes(Resources() + "/Face.bmp");
     ASSERT_GE(bmp.size(), 30);
     EXPECT_EQ(bmp.left(2), QByteArray("BM"));
     EXPECT_EQ(quint8(bmp[28]) | quint8(bmp[29]) << 8, 24) << "bits per pixel";
@@ -90,39 +82,23 @@ TEST(FetionArtFiles, TheOverlaysAreDiscs)
 }
 
 #ifdef KV_FETIONART
-QString Generate(const kvtest::TempDir& dir, const QString& name, const QStringList& environment = {})
-{
-    const QString out = QString::fromStdString(dir.File(name.toStdString()));
-    QDir().mkpath(out);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& pair : environment)
-        env.insert(pair.section('=', 0, 0), pair.section('=', 1));
-    QProcess generator;
-    generator.setProcessEnvironment(env);
-    generator.start(KV_FETIONART, {out});
-    const bool ok = generator.waitForFinished(120000) && generator.exitStatus() == QProcess::NormalExit &&
-                    generator.exitCode() == 0;
-    return ok ? out : QString();
-}
-
 TEST(FetionArtFiles, CommittedFilesAreWhatTheGeneratorDrawsOnAnyCpu)
 {
+    using kvtest::FileBytes;
     kvtest::TempDir dir;
-    const QString plain = Generate(dir, "plain");
-    const QString scalar = Generate(dir, "scalar", {"QT_NO_CPU_FEATURE=avx2 avx sse4.2 sse4.1 ssse3"});
+    const QString plain = kvtest::RunPictureGenerator(KV_FETIONART, dir, "plain");
+    const QString scalar = kvtest::RunPictureGenerator(KV_FETIONART, dir, "scalar", kvtest::kWithoutVectorPaths);
     ASSERT_FALSE(plain.isEmpty());
     ASSERT_FALSE(scalar.isEmpty());
     for (const Picture& p : kPictures) {
         const QString name = QString::fromLatin1(p.name);
-        const QByteArray fresh = Contents(plain + "/" + name), kept = Contents(Resources() + "/" + name);
+        const QByteArray fresh = FileBytes(plain + "/" + name), kept = FileBytes(Resources() + "/" + name);
         ASSERT_FALSE(fresh.isEmpty()) << p.name;
-        EXPECT_EQ(fresh, Contents(scalar + "/" + name)) << p.name;
+        EXPECT_EQ(fresh, FileBytes(scalar + "/" + name)) << p.name;
         if (name.endsWith(".bmp"))
             EXPECT_EQ(fresh, kept) << p.name << " differs: run KvFetionArt resources/fetion";
         else
-            EXPECT_EQ(QImage::fromData(fresh).convertToFormat(QImage::Format_ARGB32),
-                      QImage::fromData(kept).convertToFormat(QImage::Format_ARGB32))
-                << p.name << " differs: run KvFetionArt resources/fetion";
+            EXPECT_TRUE(kvtest::SamePixels(fresh, kept)) << p.name << " differs: run KvFetionArt resources/fetion";
     }
 }
 #endif
