@@ -131,7 +131,7 @@ TFetionFrame::TFetionFrame(TComponent* owner)
     LoadPictures();
     BuildControls();
     BindClient();
-    // Closing the page while it signs in waits for the sign-in to end.
+    // Closing the page while a call of its client runs waits for the call to end.
     FrameClient->SetOnBtnClick([this](TObject* sender, bool closeClick) { ClosePage(sender, closeClick); });
     KvWebBrowser1->Navigate(ProgramFolder() + kHistoryPage);
 }
