@@ -509,8 +509,10 @@ TEST_F(MainWindowImport, FetionButtonsOpenThePageWhoseBuddiesTheContactsPageTake
     EXPECT_EQ(contacts->QueryContact->RecordCount(), 6) << "the seven buddies but the one without a name";
     RenderToPng(main, QStringLiteral("FetionImportedInTheMainWindow"));
 
+    // The main window's close frees its pages (its own close would end the test program's message loops too).
     const std::size_t before = peer->SipcPackets().size();
-    main->Close();
+    TCloseAction action = caHide;
+    main->FormClose(main, action);
     EXPECT_TRUE(fetion.isNull());
     EXPECT_TRUE(peer->WaitSipc([](const SipcPacket& p) { return p.Method() == "R" && p.Header("X") == "0"; }, before)
                     .has_value());
