@@ -81,6 +81,7 @@ TFrameRenMai::TFrameRenMai(TComponent* owner)
     BuildToolBar();
     BuildGrid();
     BuildGridMenu();
+    AddFetionImport();
     QueryContact->SQL.Add(KvQueries::ContactsWithSex);
     QueryContact->SQL.Add("where 1=1");
     QueryContact->Open();
@@ -227,4 +228,38 @@ void TFrameRenMai::GridMenuClick(TObject* sender)
         KvToolBar1->Buttons().GetItem(kDeleteButton)->Click();
     else if (item->Caption() == QStringLiteral("修改"))
         KvToolBar1->Buttons().GetItem(kEditButton)->Click();
+    else if (item->Caption() == QStringLiteral("从飞信导入"))
+        ImportFromFetion();
+}
+
+// ---- Fetion buddies
+
+namespace {
+TFetionImport& FetionImport()
+{
+    static TFetionImport import;
+    return import;
+}
+} // namespace
+
+void RegisterFetionImport(TFetionImport import) { FetionImport() = std::move(import); }
+
+bool FetionImportAvailable() { return bool(FetionImport()); }
+
+void TFrameRenMai::AddFetionImport()
+{
+    TKvMenuItem* item = KvMenu1->Items()->Add();
+    item->SetCaption(QStringLiteral("从飞信导入"));
+    item->SetEnabled(FetionImportAvailable());
+    item->OnClick = [this](TObject* sender) { GridMenuClick(sender); };
+}
+
+// The page bar is the main window's, where this page is listed too.
+void TFrameRenMai::ImportFromFetion()
+{
+    if (!FetionImportAvailable())
+        return;
+    TKvFrameBar* bar = FrameBar();
+    const int index = bar ? bar->IndexOfCaption(QStringLiteral("飞信")) : -1;
+    FetionImport()(*this, index >= 0 ? bar->GetFrame(index) : nullptr);
 }

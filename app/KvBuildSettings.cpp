@@ -3,6 +3,7 @@
 #include "KvBuildSettingsDefaults.h"
 
 #include <cstdlib>
+#include <sstream>
 
 namespace {
 std::string FromEnvironment(const char* name, const char* buildDefault)
@@ -25,5 +26,28 @@ std::string LeadSearchSite()
     while (!site.empty() && (site.back() == '/' || site.back() == ' ' || site.back() == '\t'))
         site.pop_back();
     return site;
+}
+
+std::string FetionNavigationHost()
+{
+    return FromEnvironment("QUILLMATE_FETION_NAVIGATION_HOST", KV_DEFAULT_FETION_NAVIGATION_HOST);
+}
+
+std::string FetionSignInHost()
+{
+    return FromEnvironment("QUILLMATE_FETION_SIGNIN_HOST", KV_DEFAULT_FETION_SIGNIN_HOST);
+}
+
+std::vector<std::string> FetionServiceDomains()
+{
+    std::vector<std::string> domains;
+    std::istringstream list(FromEnvironment("QUILLMATE_FETION_DOMAINS", KV_DEFAULT_FETION_DOMAINS));
+    for (std::string domain; std::getline(list, domain, ';');) {
+        const auto first = domain.find_first_not_of(" \t");
+        if (first == std::string::npos)
+            continue;
+        domains.push_back(domain.substr(first, domain.find_last_not_of(" \t") - first + 1));
+    }
+    return domains;
 }
 }  // namespace KvBuildSettings

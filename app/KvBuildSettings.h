@@ -1,8 +1,9 @@
-// The addresses the help menu, the about box, stand-alone messages and the lead search use: build settings whose
-// defaults the environment can override.
+// The addresses the help menu, the about box, stand-alone messages, the lead search and the Fetion clients use: build
+// settings whose defaults the environment can override.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace KvBuildSettings {
 std::string WebAddress();       // QUILLMATE_WEB_ADDRESS: the author's web site
@@ -11,4 +12,9 @@ std::string FixedSender();      // QUILLMATE_FIXED_SENDER: From of stand-alone m
 // QUILLMATE_LEAD_SITE: scheme and host of the yellow-pages site, such as "http://127.0.0.1:8080", without a
 // trailing '/'; empty when none is set.
 std::string LeadSearchSite();
+// The Fetion service, empty unless set: host[:port] of the navigation and sign-in hosts, and the service domains
+// (the setting separates them with ';'; blanks around each are dropped, empty ones left out).
+std::string FetionNavigationHost();              // QUILLMATE_FETION_NAVIGATION_HOST
+std::string FetionSignInHost();                  // QUILLMATE_FETION_SIGNIN_HOST
+std::vector<std::string> FetionServiceDomains(); // QUILLMATE_FETION_DOMAINS
 }  // namespace KvBuildSettings

@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "Forms.h"
 #include "FrameEmail.h"
+#include "FrameFetion.h"
 #include "FrameRz.h"
 #include "FrameZW.h"
 #include "FrmMain.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv)
         RegisterMailPage();
         RegisterWorkLogPage();
         RegisterAccountsPage();
+        RegisterFetionPage();
         KvCurFuncLibs::RegisterComposeWindow();
         // Only the right password makes the main window; without one the loop returns at once.
         if (KvCurFuncLibs::CheckStartPassword()) {

@@ -181,6 +181,9 @@ public:
     // ---- the ground of the listener, the sessions and the dispatch
     bool Stopped() const { return stopped_.load(); }
     bool Busy() const { return busy_.load(); }  // an invitation reads its first packet: no tick
+    // A read of the listener, of a conversation or of a wait for a reply runs on the main thread and pumps its
+    // loop: the client must not be freed until it has returned.
+    bool Reading() const { return readDepth_ > 0; }
     int KeepAliveElapsed() const { return keepAliveElapsed_; }
     kv::TTCPBlockSocket& MainSocket() { return *mainSocket_; }
     TKvSessionSocketPool& SessionPool() { return *sessionPool_; }

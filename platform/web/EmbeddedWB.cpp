@@ -15,6 +15,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <utility>
 
 #include "Exception.h"
 #include "Forms.h"
@@ -181,7 +182,11 @@ void TEmbeddedWB::StartNavigation(const QString& url)
         page_->setHtml(QString::fromLatin1(kEditorBlankPage), QUrl(EditorBlankAddress()));
         return;
     }
-    page_->load(EngineAddress(profileKind_, url));
+    const QUrl address = EngineAddress(profileKind_, url);
+    if (profileKind_ == wpFetionHistory)
+        if (auto* interceptor = page_->findChild<TOwnPageInterceptor*>())
+            interceptor->SetPage(address);
+    page_->load(address);
 }
 
 void TEmbeddedWB::ReloadPage()
@@ -225,8 +230,8 @@ bool TEmbeddedWB::NavigationRequested(const QString& url, bool mainFrame, TWebNa
         return false;
     if (profileKind_ == wpEditor || !mainFrame)
         return true;
-    // The help window follows links between its own pages; a mail view never leaves its page. Links they may
-    // follow elsewhere open outside.
+    // The help window follows links between its own pages; a mail view or the message history never leaves its
+    // page. Links they may follow elsewhere open outside.
     if (profileKind_ == wpHelp && QUrl(url).scheme() == QLatin1String(kHelpScheme))
         return true;
     if (kind == wnLink && OpensOutside(url))
@@ -275,6 +280,9 @@ void TEmbeddedWB::LoadFinished(bool ok, const QUrl& url)
     } else if (!url.isEmpty()) {
         locationUrl_ = url.toString();
     }
+    if (page_)
+        for (const QString& code : std::exchange(pageScripts_, {}))
+            page_->runJavaScript(code, QWebEngineScript::MainWorld);
     TWebEventArgs args;
     args.Url = locationUrl_;
     QPointer<TEmbeddedWB> self(this);
@@ -419,6 +427,15 @@ QVariant TEmbeddedWB::CallScript(const QString& function, const QVariantList& ar
     return answer.value(QStringLiteral("value"));
 }
 
+void TEmbeddedWB::ExecScript(const QString& code)
+{
+    if (!page_ || readyState_ != READYSTATE_COMPLETE) {
+        pageScripts_.push_back(code);
+        return;
+    }
+    page_->runJavaScript(code, QWebEngineScript::MainWorld);
+}
+
 // ---- the view
 
 void TEmbeddedWB::MakeView()
@@ -439,6 +456,8 @@ void TEmbeddedWB::MakeView()
         auto* interceptor = new TViewFolderInterceptor(page_);
         interceptor->SetFolder(viewFolder_);
         page_->setUrlRequestInterceptor(interceptor);
+    } else if (profileKind_ == wpFetionHistory) {
+        page_->setUrlRequestInterceptor(new TOwnPageInterceptor(page_));
     }
     document_ = std::make_unique<TWebEngineDocument>(this);
 

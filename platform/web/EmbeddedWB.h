@@ -42,6 +42,9 @@ enum TWebProfileKind {
     // come from the handler the program installs on the profile; a clicked link opens outside for http, https,
     // ftp and mailto.
     wpHelp,
+    // The Fetion page's message history: the page's own script runs; nothing loads but the page's own file, and
+    // the view never leaves its page.
+    wpFetionHistory,
 };
 
 // The scheme of the help window's pages: "kvhelp://help/<path>". Registered by RegisterHelpScheme.
@@ -115,6 +118,10 @@ public:
     QVariant CallScript(const QString& function, const QVariantList& arguments = {}, bool changes = false,
                         int* generation = nullptr);
     int ScriptTimeout = 10000; // ms
+    // Runs a statement in the page's own world, as the page's scripts would, without waiting for it. Statements
+    // given before the page has loaded run once it has, in order. Only a view whose profile runs page scripts
+    // runs them.
+    void ExecScript(const QString& code);
     // Script calls made so far (each is one round trip to the page).
     int ScriptCalls() const { return scriptCalls_; }
     // A script call is waiting for its answer; another cannot be made now.
@@ -188,6 +195,7 @@ private:
     bool passingKey_ = false;
     int scriptCalls_ = 0;
     int scriptDepth_ = 0;
+    std::vector<QString> pageScripts_; // statements that wait for the page to load
     std::vector<std::function<void()>> deferred_;
     QPointer<QWebEngineView> view_;
     QPointer<TWebEnginePage> page_;

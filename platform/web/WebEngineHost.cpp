@@ -26,7 +26,7 @@ void QuietEngineStart(QLoggingCategory* category)
 
 QWebEngineProfile* WebProfile(TWebProfileKind kind)
 {
-    static QPointer<QWebEngineProfile> profiles[wpHelp + 1];
+    static QPointer<QWebEngineProfile> profiles[wpFetionHistory + 1];
     QPointer<QWebEngineProfile>& profile = profiles[kind];
     if (profile)
         return profile;
@@ -41,7 +41,7 @@ QWebEngineProfile* WebProfile(TWebProfileKind kind)
     profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     profile->setSpellCheckEnabled(false);
     QWebEngineSettings* settings = profile->settings();
-    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, kind == wpFetionHistory);
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
@@ -130,6 +130,26 @@ bool TSchemeInterceptor::Allows(const QUrl& url) const
 }
 
 void TSchemeInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
+{
+    if (!Allows(info.requestUrl()))
+        info.block(true);
+}
+
+// ---- the message history's request filter
+
+void TOwnPageInterceptor::SetPage(const QUrl& page)
+{
+    page_ = page.isLocalFile() && page.host().isEmpty() ? QFileInfo(page.toLocalFile()).canonicalFilePath() : QString();
+}
+
+bool TOwnPageInterceptor::Allows(const QUrl& url) const
+{
+    if (page_.isEmpty() || url.scheme().toLower() != QLatin1String("file") || !url.host().isEmpty())
+        return false;
+    return QFileInfo(url.toLocalFile()).canonicalFilePath() == page_;
+}
+
+void TOwnPageInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
 {
     if (!Allows(info.requestUrl()))
         info.block(true);

@@ -55,6 +55,18 @@ private:
     QString scheme_;
 };
 
+// Lets through one file only: the page a view shows.
+class TOwnPageInterceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    explicit TOwnPageInterceptor(QObject* parent) : QWebEngineUrlRequestInterceptor(parent) {}
+    void SetPage(const QUrl& page);
+    bool Allows(const QUrl& url) const;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override;
+
+private:
+    QString page_; // canonical path of the page's file; empty: nothing loads
+};
+
 // The object the page's state reaches through the web channel.
 class TWebHostBridge : public QObject {
     Q_OBJECT

@@ -348,7 +348,10 @@ TEST_F(ContactsPage, TheGridMenusDeleteAsksAsTheButtonDoes)
     for (int i = 0; i < page->KvMenu1->Items()->GetCount(); ++i)
         captions.push_back(page->KvMenu1->Items()->GetItem(i)->Caption());
     EXPECT_EQ(captions, (std::vector<QString>{QStringLiteral("删除"), QStringLiteral("修改"), "-",
-                                              QStringLiteral("导出到excel"), QStringLiteral("从excel导入")}));
+                                              QStringLiteral("导出到excel"), QStringLiteral("从excel导入"),
+                                              QStringLiteral("从飞信导入")}));
+    // No import is registered here: the item is there but disabled.
+    EXPECT_FALSE(page->KvMenu1->Items()->GetItem(5)->Enabled());
     kvtest::ModalScript script;
     script.Box(mbYes);
     const TRect item = page->KvMenu1->Items()->GetItem(0)->ItemRect;

@@ -1,12 +1,15 @@
 // The whole program, started from a fresh program folder on an X display of the test's own and driven with real
-// keys and clicks: the password prompt, the main window, help, the lock and the way out, and a lead found on a
-// yellow-pages site of our own, saved and listed on the lead page. Screenshots of each step are kept under the
-// build's test-output folder.
+// keys and clicks: the password prompt, the main window, help, the lock and the way out, a lead found on a
+// yellow-pages site of our own, saved and listed on the lead page, and every page opened with a contact added and a
+// Fetion message sent through the scripted service. Screenshots of each step are kept under the build's test-output
+// folder.
 #include <QImage>
 
 #include "KvConfig.h"
+#include "KvFetionPeer.h"
 #include "KvLeadSiteServer.h"
 #include "KvSecrets.h"
+#include "KvTestServers.h"
 #include "KvTestSupport.h"
 #include "KvXdo.h"
 #include "LiteConnection.h"
@@ -77,6 +80,18 @@ protected:
     {
         const kvtest::XWindowGeometry g = x.Geometry(window);
         x.Click(g.x + dx, g.y + dy);
+    }
+    // The same in the window of that name, looked up afresh: a window that takes a browser is made again by the
+    // window system library, under a new id.
+    void ClickInNamed(const char* namePattern, int dx, int dy, bool twice = false)
+    {
+        const std::string window = x.WaitForWindow(namePattern);
+        ASSERT_FALSE(window.empty()) << namePattern;
+        const kvtest::XWindowGeometry g = x.Geometry(window);
+        if (twice)
+            x.DoubleClick(g.x + dx, g.y + dy);
+        else
+            x.Click(g.x + dx, g.y + dy);
     }
 
     // The window of that name that replaced the given one, or, when none does within a few seconds, the one there is.
@@ -328,5 +343,157 @@ TEST_F(Quillmate, PagesOpenAndAContactAddedInTheDialogIsStored)
     EXPECT_EQ(std::get<std::int64_t>(rows.Column(1)), 4);
     EXPECT_EQ(std::get<std::int64_t>(rows.Column(2)), 2);
     EXPECT_EQ(std::get<std::int64_t>(rows.Column(3)), 1);
+    EXPECT_FALSE(rows.Step());
+}
+
+// The final run: a fresh program folder as the build lays it, with settings that point at the scripted Fetion service,
+// the fixture search site and a local SMTP account whose certificate is trusted through OpenSSL's SSL_CERT_FILE.
+// Every page of the factory and the search window open; a contact is added; the Fetion page signs in and sends a
+// message that the service receives; "退出" ends the program, which signs out and writes its settings.
+TEST_F(Quillmate, EveryPageOpensAContactIsAddedAndAFetionMessageReachesTheService)
+{
+    fs::copy(kvtest::ProgramDir(), dir.Path(), fs::copy_options::recursive | fs::copy_options::skip_existing);
+    kvtest::LeadSiteServer site("three");
+    kvtest::SmtpServerOptions smtpOptions;
+    smtpOptions.implicitTls = true;
+    smtpOptions.users = {{"sales@example.org", "mail-secret"}};
+    kvtest::SmtpTestServer smtp(smtpOptions);
+    kvtest::FetionAccount account;
+    account.password = "Pa55-word"; // xdotool's typing of text outside ASCII can lose characters on a busy display
+    account.groups = {{"1", "同事"}};
+    account.buddies = {{"sip:100000001@fetion.com.cn;p=101", "老张", "1", "zhang", "13800000001", ""},
+                       {"sip:100000003@fetion.com.cn;p=103", "小三", "", "san", "13800000003", ""}};
+    kvtest::FetionPeer peer(account);
+    {
+        TKvProgConfig settings(dir.File("Config.Data"));
+        TMailAccountForm mail;
+        mail.EmailAddress = "sales@example.org";
+        mail.userName = "sales@example.org";
+        mail.PWD = "mail-secret";
+        mail.SMTPServer = "localhost";
+        mail.SMTPPort = smtp.Port();
+        mail.SMTPSSL = true;
+        mail.Pop3Server = "localhost";
+        mail.Pop3Port = 1;
+        ASSERT_NE(settings.AddMailAccountFrom(mail), nullptr);
+    }
+    std::string domains;
+    for (const std::string& domain : kvtest::FetionPeer::ServiceDomains())
+        domains += (domains.empty() ? "" : ";") + domain;
+    Start({{"QUILLMATE_LEAD_SITE", site.Site()},
+           {"QUILLMATE_FETION_NAVIGATION_HOST", peer.NavigationHost()},
+           {"QUILLMATE_FETION_SIGNIN_HOST", peer.SignInHost()},
+           {"QUILLMATE_FETION_DOMAINS", domains},
+           {"SSL_CERT_FILE", peer.CaFile()}});
+
+    const std::string prompt = x.WaitForWindow(kPrompt);
+    ASSERT_FALSE(prompt.empty()) << kvtest::ReadFile(dir.File("program.log"));
+    EnterPassword(prompt, "4629");
+    ASSERT_FALSE(x.WaitForWindow(kMain).empty());
+    const std::string tip = x.WaitForWindow("^每日一贴$");
+    ASSERT_FALSE(tip.empty());
+    ClickIn(tip, 318, 229); // "关闭"
+    // The main window as it is now: a page's browser gives it a GL surface, for which Qt makes a new X window.
+    const auto main = [this] { return x.WaitForWindow(kMain); };
+    x.Raise(main());
+    ASSERT_TRUE(PageBarChanged(main(), "all-00-start"));
+
+    // "人脉管理", and a contact added in its dialog.
+    ClickInNamed(kMain, 26, 71);
+    EXPECT_TRUE(PageBarChanged(main(), "all-01-contacts"));
+    ClickInNamed(kMain, 309, 134); // "添加"
+    ASSERT_FALSE(x.WaitForWindow("^添加联系人$").empty());
+    x.Type("Zhou Min");
+    ClickInNamed("^添加联系人$", 263, 287); // "确定"
+    EXPECT_TRUE(x.WaitUntilGone("^添加联系人$"));
+    Shot("all-02-contact-added");
+
+    // "邮件管理" on the account of the settings.
+    ClickInNamed(kMain, 73, 71);
+    EXPECT_TRUE(PageBarChanged(main(), "all-03-mail"));
+
+    // "飞信": signed in with real keys, a message to the ungrouped buddy (offline: an SMS) sent with Ctrl+Enter.
+    ClickInNamed(kMain, 121, 71);
+    EXPECT_TRUE(PageBarChanged(main(), "all-04-fetion"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // the history page loads before the sign-in
+    ClickInNamed(kMain, 243, 137); // the number
+    x.Type(account.mobileNo);
+    ClickInNamed(kMain, 399, 137); // the password
+    x.Type(account.password);
+    ClickInNamed(kMain, 494, 137); // "登录"
+    const bool subscribed =
+        peer.WaitSipc([](const kvtest::SipcPacket& p) { return p.Method() == "SUB"; }, 0, 20000).has_value();
+    if (!subscribed)
+        Shot("all-04-fetion-not-signed-in");
+    ASSERT_TRUE(subscribed) << peer.HttpRequests().size() << " HTTP requests, " << peer.SipcPackets().size()
+                            << " SIP-C packets\n" << kvtest::ReadFile(dir.File("program.log"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ClickInNamed(kMain, 168, 194);       // "未分组"
+    ClickInNamed(kMain, 168, 194, true); // opened
+    ClickInNamed(kMain, 188, 221);       // "小三"
+    ClickInNamed(kMain, 500, 452);       // the send box
+    x.Type("hello from Quillmate");
+    x.Key("ctrl+Return");
+    const auto sms = peer.WaitSipc(
+        [](const kvtest::SipcPacket& p) { return p.Method() == "M" && p.Header("N") == "SendSMS"; }, 0, 20000);
+    ASSERT_TRUE(sms.has_value());
+    EXPECT_EQ(sms->body, "hello from Quillmate");
+    EXPECT_EQ(sms->Header("T"), "sip:100000003@fetion.com.cn;p=103");
+    Shot("all-05-fetion-sent");
+
+    // "商机搜寻": the search window finds the fixture site's companies.
+    ClickInNamed(kMain, 172, 71);
+    const std::string search = x.WaitForWindow("^商机搜寻$");
+    ASSERT_FALSE(search.empty());
+    ClickIn(search, 130, 47); // the keyword
+    x.Type("abc");
+    ClickIn(search, 528, 47); // "搜索"
+    EXPECT_FALSE(x.WaitForWindow("返回123项$").empty());
+    Shot("all-06-lead-search");
+    ClickInNamed("^商机搜寻", 659, 7); // close
+    EXPECT_TRUE(x.WaitUntilGone("^商机搜寻"));
+
+    // The pages of the tool bar and of the outlook bar's other two pages.
+    const struct {
+        int x, y;
+        const char* shot; // nullptr: a page of the outlook bar, no page opens
+    } clicks[] = {
+        {221, 71, "all-07-leads"},          {269, 71, "all-08-follow-ups"},
+        {317, 71, "all-09-feedback"},       {61, 512, nullptr}, // "销售相关"
+        {61, 423, "all-10-follow-up-queries"}, {61, 485, "all-11-feedback-queries"},
+        {61, 534, nullptr}, // "信息管家婆"
+        {61, 198, "all-12-worklog"},        {61, 263, "all-13-accounts"},
+    };
+    for (const auto& c : clicks) {
+        x.Raise(main());
+        ClickInNamed(kMain, c.x, c.y);
+        if (c.shot)
+            EXPECT_TRUE(PageBarChanged(main(), c.shot)) << c.shot;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+
+    // "退出": the Fetion page signs out as it closes, and the settings are written.
+    const std::size_t before = peer.SipcPackets().size();
+    x.Raise(main());
+    ClickInNamed(kMain, 368, 71);
+    EXPECT_EQ(program->Wait(), 0) << kvtest::ReadFile(dir.File("program.log"));
+    EXPECT_TRUE(peer.WaitSipc([](const kvtest::SipcPacket& p) { return p.Method() == "R" && p.Header("X") == "0"; },
+                              before, 1000)
+                    .has_value());
+    ExpectSettingsWritten();
+    TKvProgConfig settings(dir.File("Config.Data"));
+    ASSERT_EQ(settings.GetMailConfigCount(), 1);
+    EXPECT_EQ(settings.GetMailConfig(0)->SMTPPort(), smtp.Port());
+
+    TLiteConnection db;
+    db.ClientLibrary = dir.File("libKvDbEngine.so");
+    db.Database = dir.File("KvUseData.DB");
+    db.Password = KvSecrets::DatabaseKey();
+    db.Connect();
+    TLiteStatement rows(db, "select ContactName, RelationLevel from KVT0_Contact");
+    ASSERT_TRUE(rows.Step());
+    EXPECT_EQ(std::get<std::string>(rows.Column(0)), "Zhou Min");
+    EXPECT_EQ(std::get<std::int64_t>(rows.Column(1)), 4);
     EXPECT_FALSE(rows.Step());
 }

@@ -279,7 +279,10 @@ struct FetionPeer::Impl {
     {
         std::lock_guard<std::mutex> guard(lock);
         std::string id = "pid-" + std::to_string(pictures.size() + 1);
-        std::string bytes = std::string("\x89PNG\r\n\x1a\n", 8) + "picture-" + std::to_string(pictures.size() + 1);
+        const int number = int(pictures.size()) + 1;
+        std::string bytes = owner.options_.picture ? owner.options_.picture(number)
+                                                   : std::string("\x89PNG\r\n\x1a\n", 8) + "picture-" +
+                                                         std::to_string(number);
         pictures.push_back(bytes);
         currentPictureId = id;
         return {id, bytes};
@@ -419,7 +422,8 @@ struct FetionPeer::Impl {
             body += "<contact uri=\"" + Xml(b.uri) + "\" status-code=\"200\"><personal nickname=\"" + Xml(b.nickname) +
                     "\" impresa=\"" + Xml(b.impresa) + "\"";
             if (!b.mobileNo.empty()) body += " mobile-no=\"" + Xml(b.mobileNo) + "\"";
-            body += " city=\"21\" province=\"sh\" nation=\"CN\" birth-date=\"1985-05-04\" birthday-valid=\"1\"/></contact>";
+            body += " city=\"21\" province=\"sh\" nation=\"CN\" birth-date=\"" + Xml(b.birthDate) +
+                    "\" birthday-valid=\"" + (b.birthdayValid ? "1" : "0") + "\"/></contact>";
         }
         return body + "</contacts></results>";
     }

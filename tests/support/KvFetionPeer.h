@@ -45,6 +45,8 @@ struct FetionBuddy {
     std::string mobileNo;    // empty: not disclosed (no attribute)
     std::string impresa;
     bool answered = true;    // the contacts information names this buddy
+    std::string birthDate = "1985-05-04";
+    bool birthdayValid = true;
 };
 
 struct FetionAccount {
@@ -132,6 +134,8 @@ struct FetionPeerOptions {
     // Runs on the proxy connection once the subscription is answered; the peer's own answers go on after it.
     std::function<void(SipcLink&)> signedIn;
     std::string pictureCode;            // not empty: the sign-in asks for a picture and takes this code
+    // The bytes of the n-th verification picture served (1 first); by default a PNG signature and a name.
+    std::function<std::string(int number)> picture;
     bool untrustedCertificate = false;  // the sign-in host shows a certificate that no client trusts
     // Not empty ("host:port"): "N: StartChat" is answered with this relay and relayCredential.
     std::string relay;

@@ -104,6 +104,13 @@ void XDisplay::Click(int x, int y) const
     Run("click 1");
 }
 
+void XDisplay::DoubleClick(int x, int y) const
+{
+    Run("mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Run("click --repeat 2 --delay 80 1");
+}
+
 bool XDisplay::Screenshot(const std::string& path) const
 {
     return RunCommand({"env", "DISPLAY=" + display_, KV_DEFAULT_XSHOT, path}) == 0;

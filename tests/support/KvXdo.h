@@ -31,6 +31,8 @@ public:
     void Key(const std::string& keys) const; // "Return", "ctrl+a BackSpace", "F1"
     // Moves the mouse to a point of the screen and clicks the left button there.
     void Click(int x, int y) const;
+    // The same with two clicks in quick succession.
+    void DoubleClick(int x, int y) const;
     // What the display shows, saved as PNG.
     bool Screenshot(const std::string& path) const;
 
