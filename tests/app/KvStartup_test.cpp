@@ -1,8 +1,8 @@
 // The whole program, started from a fresh program folder on an X display of the test's own and driven with real
-// keys and clicks: the password prompt, the main window, help, the lock and the way out, a lead found on a
-// yellow-pages site of our own, saved and listed on the lead page, and every page opened with a contact added and a
-// Fetion message sent through the scripted service. Screenshots of each step are kept under the build's test-output
-// folder.
+// keys and clicks: the password prompt, the main window, help, the lock and the way out; a lead found on a
+// yellow-pages site of our own, saved and listed on the lead page; every page opened with a contact added and a
+// Fetion message sent through the scripted service; a work-log entry written in its editor. Screenshots of each
+// step are kept under the build's test-output folder.
 #include <QImage>
 
 #include "KvConfig.h"
@@ -11,11 +11,13 @@
 #include "KvSecrets.h"
 #include "KvTestServers.h"
 #include "KvTestSupport.h"
+#include "KvWorkLogEntry.h"
 #include "KvXdo.h"
 #include "LiteConnection.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -140,6 +142,7 @@ protected:
 const char* const kPrompt = "初始密码";
 const char* const kMain = "^Trovix----Pelmatic$";
 const char* const kLock = "^系统锁定$";
+const char* const kEditor = "^工作日志编辑$";
 
 } // namespace
 
@@ -496,4 +499,67 @@ TEST_F(Quillmate, EveryPageOpensAContactIsAddedAndAFetionMessageReachesTheServic
     EXPECT_EQ(std::get<std::string>(rows.Column(0)), "Zhou Min");
     EXPECT_EQ(std::get<std::int64_t>(rows.Column(1)), 4);
     EXPECT_FALSE(rows.Step());
+}
+
+// "工作日志" and "账务管理" open from the main window, and a new work-log entry written in the editor shows in the
+// page's grid and is stored.
+TEST_F(Quillmate, TheWorkLogAndAccountsOpenAndANewEntryShowsInTheGrid)
+{
+    Start();
+    const std::string prompt = x.WaitForWindow("初始密码");
+    ASSERT_FALSE(prompt.empty()) << kvtest::ReadFile(dir.File("program.log"));
+    x.Focus(prompt);
+    x.Key("ctrl+a BackSpace");
+    x.Type("4629");
+    x.Key("Return");
+    ASSERT_FALSE(x.WaitForWindow(kMain).empty());
+    if (const std::string tip = x.WaitForWindow("^每日一贴$"); !tip.empty()) {
+        x.Focus(tip);
+        x.Key("Escape");
+    }
+    x.Raise(x.WaitForWindow(kMain));
+
+    // The outlook page "信息管家婆" with its two commands enabled, then each page.
+    ClickInNamed(kMain, 61, 534);
+    Shot("worklog-1-outlook");
+    ClickInNamed(kMain, 61, 263); // "业务账务"
+    Shot("worklog-2-accounts");
+    ClickInNamed(kMain, 61, 198); // "工作日志"
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    Shot("worklog-3-worklog");
+
+    // "新日志" opens the editor; the entry is typed and saved, and the editor closes.
+    ClickInNamed(kMain, 166, 137);
+    ASSERT_FALSE(x.WaitForWindow(kEditor).empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ClickInNamed(kEditor, 254, 108); // "天气心情："
+    x.Type("sunny");
+    ClickInNamed(kEditor, 564, 108); // "主题："
+    x.Type("visited the plant");
+    ClickInNamed(kEditor, 364, 256); // the body
+    x.Type("Met the buyer.");
+    Shot("worklog-4-editor");
+    ClickInNamed(kEditor, 46, 70); // "保存并关闭"
+    EXPECT_TRUE(x.WaitUntilGone(kEditor));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    Shot("worklog-5-saved");
+
+    // The main window still takes the mouse: "退出" on its tool bar ends the program.
+    x.Raise(x.WaitForWindow(kMain));
+    ClickInNamed(kMain, 368, 71);
+    ASSERT_EQ(program->Wait(), 0) << kvtest::ReadFile(dir.File("program.log"));
+
+    TLiteConnection database;
+    database.ClientLibrary = dir.File("libKvDbEngine.so");
+    database.Database = dir.File("KvUseData.DB");
+    database.Password = KvSecrets::DatabaseKey();
+    database.Connect();
+    TLiteStatement entry(database, "select Weather, subject, Context from KvT1_WorkLog");
+    ASSERT_TRUE(entry.Step());
+    EXPECT_EQ(entry.Column(0), SqlValue(std::string("sunny")));
+    EXPECT_EQ(entry.Column(1), SqlValue(std::string("visited the plant")));
+    kvtest::TempDir unpacked;
+    EXPECT_THAT(KvWorkLogEntry::UnpackParts(std::get<SqlBlob>(entry.Column(2)).bytes, unpacked.Path()).Html,
+                ::testing::HasSubstr("Met the buyer."));
+    EXPECT_FALSE(entry.Step());
 }

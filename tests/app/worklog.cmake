@@ -13,8 +13,3 @@ kv_add_gtest(app_worklog_windows_test SOURCES KvFrmWriteWorkLog_test.cpp KvWorkL
 if(TARGET app_worklog_windows_test)
   add_dependencies(app_worklog_windows_test kv_program_folder)
 endif()
-# The whole program under Xvfb: the two pages from the main window and an entry written through the editor.
-kv_add_gtest(app_worklog_program_test SOURCES KvWorkLogProgram_test.cpp LIBS kvapp kv_test_support)
-if(TARGET app_worklog_program_test)
-  add_dependencies(app_worklog_program_test KvQuillmate kv_program_folder)
-endif()
