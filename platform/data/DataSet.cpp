@@ -236,10 +236,10 @@ void TDataSet::SetIndexFieldNames(const std::string& names)
         throw;
     }
     CheckBrowseMode();
-    const std::optional<std::size_t> current =
-        cur_ >= 0 ? std::optional<std::size_t>(view_[static_cast<std::size_t>(cur_)]) : std::nullopt;
+    const bool hadCurrent = cur_ >= 0;
+    const std::size_t current = hadCurrent ? view_[static_cast<std::size_t>(cur_)] : 0;
     RebuildView();
-    if (current) cur_ = static_cast<int>(std::find(view_.begin(), view_.end(), *current) - view_.begin());
+    if (hadCurrent) cur_ = static_cast<int>(std::find(view_.begin(), view_.end(), current) - view_.begin());
     DataEvent(TDataEvent::DataSetChanged);
 }
 
