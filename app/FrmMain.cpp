@@ -103,21 +103,10 @@ void TFormMain::OpenPage(const QString& caption)
 
 TMenuItem* TFormMain::AddMenuItem(TMenuItem* parent, const char* name, const QString& caption, TNotifyEvent onClick)
 {
-    auto* item = new TMenuItem(MainMenu1);
-    item->SetName(QString::fromLatin1(name));
-    item->SetCaption(caption);
-    item->OnClick = std::move(onClick);
-    parent->Add(item);
-    return item;
+    return MainMenu1->AddItem(parent, QString::fromLatin1(name), caption, std::move(onClick));
 }
 
-TMenuItem* TFormMain::MenuItem(const QString& name) const
-{
-    for (int i = 0; i < MainMenu1->ComponentCount(); ++i)
-        if (MainMenu1->Components(i)->Name() == name)
-            return static_cast<TMenuItem*>(MainMenu1->Components(i));
-    return nullptr;
-}
+TMenuItem* TFormMain::MenuItem(const QString& name) const { return MainMenu1->Find(name); }
 
 void TFormMain::BuildMenu()
 {

@@ -61,3 +61,21 @@ TMainMenu::~TMainMenu()
     // Whoever asked hears of the menu's going while its items still exist.
     BeginDestruction();
 }
+
+TMenuItem* TMainMenu::AddItem(TMenuItem* parent, const QString& name, const QString& caption, TNotifyEvent onClick)
+{
+    auto* item = new TMenuItem(this);
+    item->SetName(name);
+    item->SetCaption(caption);
+    item->OnClick = std::move(onClick);
+    parent->Add(item);
+    return item;
+}
+
+TMenuItem* TMainMenu::Find(const QString& name) const
+{
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* item = dynamic_cast<TMenuItem*>(Components(i)); item && item->Name() == name)
+            return item;
+    return nullptr;
+}

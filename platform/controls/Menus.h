@@ -45,6 +45,9 @@ public:
     ~TMainMenu() override;
 
     TMenuItem* Items() const { return items_.get(); }
+    // A named item it owns, appended to Parent; Find answers the item it owns by that name, or nullptr.
+    TMenuItem* AddItem(TMenuItem* parent, const QString& name, const QString& caption, TNotifyEvent onClick = {});
+    TMenuItem* Find(const QString& name) const;
 
 private:
     std::unique_ptr<TMenuItem> items_;
