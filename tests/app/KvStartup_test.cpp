@@ -49,6 +49,15 @@ protected:
                                                          dir.File("program.log"));
     }
 
+    // Opens the program folder's database with its engine and the build's key.
+    void ConnectToDatabase(TLiteConnection& db) const
+    {
+        db.ClientLibrary = dir.File("libKvDbEngine.so");
+        db.Database = dir.File("KvUseData.DB");
+        db.Password = KvSecrets::DatabaseKey();
+        db.Connect();
+    }
+
     static QString ShotPath(const std::string& name)
     {
         return QString::fromStdString(kvtest::BinaryDir() + "/test-output/quillmate-" + name + ".png");
@@ -261,10 +270,7 @@ TEST_F(Quillmate, ALeadFoundBySearchIsSavedAndShownOnTheLeadPage)
     ClickIn(main, 368, 71); // "退出"
     EXPECT_EQ(program->Wait(), 0) << kvtest::ReadFile(dir.File("program.log"));
     TLiteConnection db;
-    db.ClientLibrary = dir.File("libKvDbEngine.so");
-    db.Database = dir.File("KvUseData.DB");
-    db.Password = KvSecrets::DatabaseKey();
-    db.Connect();
+    ConnectToDatabase(db);
     TLiteStatement leads(db, "select CompName, Address, Yb, PhoneNum, QH, Status from KvT1_SjSC");
     ASSERT_TRUE(leads.Step());
     EXPECT_EQ(std::get<std::string>(leads.Column(0)), "北京中国贸易有限公司");
@@ -336,10 +342,7 @@ TEST_F(Quillmate, PagesOpenAndAContactAddedInTheDialogIsStored)
     ClickIn(main, 368, 71);
     EXPECT_EQ(program->Wait(), 0) << kvtest::ReadFile(dir.File("program.log"));
     TLiteConnection db;
-    db.ClientLibrary = dir.File("libKvDbEngine.so");
-    db.Database = dir.File("KvUseData.DB");
-    db.Password = KvSecrets::DatabaseKey();
-    db.Connect();
+    ConnectToDatabase(db);
     TLiteStatement rows(db, "select ContactName, RelationLevel, Sex, Birth is null from KVT0_Contact");
     ASSERT_TRUE(rows.Step());
     EXPECT_EQ(std::get<std::string>(rows.Column(0)), "O'Brien \"Q\"");
@@ -490,10 +493,7 @@ TEST_F(Quillmate, EveryPageOpensAContactIsAddedAndAFetionMessageReachesTheServic
     EXPECT_EQ(settings.GetMailConfig(0)->SMTPPort(), smtp.Port());
 
     TLiteConnection db;
-    db.ClientLibrary = dir.File("libKvDbEngine.so");
-    db.Database = dir.File("KvUseData.DB");
-    db.Password = KvSecrets::DatabaseKey();
-    db.Connect();
+    ConnectToDatabase(db);
     TLiteStatement rows(db, "select ContactName, RelationLevel from KVT0_Contact");
     ASSERT_TRUE(rows.Step());
     EXPECT_EQ(std::get<std::string>(rows.Column(0)), "Zhou Min");
@@ -550,10 +550,7 @@ TEST_F(Quillmate, TheWorkLogAndAccountsOpenAndANewEntryShowsInTheGrid)
     ASSERT_EQ(program->Wait(), 0) << kvtest::ReadFile(dir.File("program.log"));
 
     TLiteConnection database;
-    database.ClientLibrary = dir.File("libKvDbEngine.so");
-    database.Database = dir.File("KvUseData.DB");
-    database.Password = KvSecrets::DatabaseKey();
-    database.Connect();
+    ConnectToDatabase(database);
     TLiteStatement entry(database, "select Weather, subject, Context from KvT1_WorkLog");
     ASSERT_TRUE(entry.Step());
     EXPECT_EQ(entry.Column(0), SqlValue(std::string("sunny")));
