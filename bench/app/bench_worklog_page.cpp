@@ -13,7 +13,7 @@
 #include "FrameRz.h"
 #include "Forms.h"
 #include "KvBenchData.h"
-#include "KvCurFuncLibs.h"
+#include "KvCurFuncLibsMime.h"
 #include "KvDataModule.h"
 #include "KvTestDatabase.h"
 #include "KvTestSupport.h"

@@ -1,1 +1,1 @@
-kv_add_bench(bench_receive_dialog SOURCES bench_receive_dialog.cpp LIBS kvapp_mail)
+kv_add_bench(bench_receive_dialog SOURCES bench_receive_dialog.cpp LIBS kvapp_mailwindows)

@@ -1,0 +1,437 @@
+#include "KvFrmGetMails.h"
+
+#include "Exception.h"
+#include "ExtImage.h"
+#include "KvConfig.h"
+#include "KvCurFuncLibsForms.h"
+#include "KvLabel.h"
+#include "KvMailStore.h"
+#include "KvParseAhead.h"
+#include "KvPop3Component.h"
+#include "KvProgressBar.h"
+#include "KvSmtpSend.h"
+#include "KvSpeedButton.h"
+#include "KvTextRoutines.h"
+#include "PngImage.h"
+#include "Thread.h"
+
+#include <QMovie>
+
+#include <algorithm>
+#include <charconv>
+#include <sstream>
+
+using kv::TKvPop3Component;
+
+// The forms' own pictures live in this static library; they are registered whenever a mail window is made.
+void KvInitMailResources() { Q_INIT_RESOURCE(mail); }
+
+namespace {
+
+// The caption and frame the window had on the platform it was designed on; the skinned frame draws its own inside
+// the window, and FormCreate takes 30 pixels off.
+constexpr int kDesignedFrameHeight = 34;
+
+const QString kDone = QStringLiteral("完成");
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+template <class T>
+T* AddControl(TFrmGetMails* form, const char* name, const TRect& bounds, const QString& caption = {})
+{
+    T* control = new T(form);
+    control->SetName(QString::fromLatin1(name));
+    control->SetBoundsRect(bounds);
+    if (!caption.isEmpty()) control->SetCaption(caption);
+    control->SetParent(form);
+    return control;
+}
+
+// "n id" of a UIDL listing: the number and the id after the first blank; false for anything else.
+bool ParseUidlLine(std::string_view line, int& mailNo, std::string& uid)
+{
+    line = kv::TrimBlanks(line);
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string_view::npos) return false;
+    const auto [end, error] = std::from_chars(line.data(), line.data() + blank, mailNo);
+    if (error != std::errc() || end != line.data() + blank || mailNo < 1) return false;
+    uid = std::string(kv::TrimBlanks(line.substr(blank + 1)));
+    return !uid.empty();
+}
+
+// POP3 port 0 is the protocol's own: 110, or 995 with TLS.
+std::string Pop3PortText(std::int32_t port, bool ssl)
+{
+    if (port == 0) return ssl ? "995" : "110";
+    return std::to_string(port);
+}
+
+}  // namespace
+
+TFrmGetMails::TFrmGetMails(TComponent* owner, bool isSending) : TFormBase1(owner), IsSending(isSending)
+{
+    KvInitMailResources();
+    SetName(QStringLiteral("FrmGetMails"));
+    SetCaption(QStringLiteral("收取邮件"));
+    SetClientSize(372, 134 + kDesignedFrameHeight);
+    Position = poMainFormCenter;
+    KvFrmSkin1->SetBorderStyle(bsDialog);
+
+    Image1 = AddControl<TImage>(this, "Image1", Bounds(12, 40, 40, 40));
+    Image1->SetCenter(true);
+    KvLabel3 = AddControl<TKvLabel>(this, "KvLabel3", Bounds(60, 40, 170, 14), QStringLiteral("正在下载邮件"));
+    KvLabel2 = AddControl<TKvLabel>(this, "KvLabel2", Bounds(230, 40, 130, 14));
+    KvLabel2->SetAlignment(taRightJustify);
+    KvProgressBar1 = AddControl<TKvProgressBar>(this, "KvProgressBar1", Bounds(60, 58, 300, 18));
+    KvProgressBar1->SetProgressStyle(prs_Glass);
+    KvProgressBar1->SetShowPositionCaption(true);
+    KvLabel4 = AddControl<TKvLabel>(this, "KvLabel4", Bounds(60, 80, 300, 14));
+    KvLabel4->SetAlignment(taRightJustify);
+    KvLabel1 = AddControl<TKvLabel>(this, "KvLabel1", Bounds(10, 100, 352, 2));
+    KvLabel1->SetLbStyle(Kv_HSplit);
+    KvSpeedButton1 = AddControl<TKvSpeedButton>(this, "KvSpeedButton1", Bounds(296, 108, 64, 22), QStringLiteral("取消"));
+    Image1->Picture().LoadFromFile(QStringLiteral(":/mail/GetMails.png"));
+
+    OnCreate = [this](TObject* sender) { FormCreate(sender); };
+    KvSpeedButton1->OnClick = [this](TObject* sender) { KvSpeedButton1Click(sender); };
+}
+
+TFrmGetMails::~TFrmGetMails()
+{
+    // The component's worker may be inside one of the handlers below: it goes while the labels still stand, and
+    // before the parses it hands messages to.
+    delete Pop3Component;
+    Pop3Component = nullptr;
+    parses_.reset();
+}
+
+void TFrmGetMails::FormCreate(TObject*)
+{
+    SetHeight(Height() - 30);
+    if (IsSending) return;
+    Pop3Component = new TKvPop3Component();
+    Pop3Component->OnLoged = [this](TObject* s, bool ok, const std::string& msg) { MailLoged(s, ok, msg); };
+    Pop3Component->OnReciveStreamOk = [this](TObject* s, int no, bool own, std::stringstream* stream) {
+        MailReceived(s, no, own, stream);
+    };
+    Pop3Component->OnProgress = [this](TObject* s, float rate, int percent) { MailProgress(s, rate, percent); };
+    Pop3Component->OnBeginDownMail = [this](TObject* s, int no) { MailBeginDown(s, no); };
+    Pop3Component->OnCommandReturn = [this](TObject* s, const std::string& command, int no, bool ok,
+                                            const std::string& retstr, const std::vector<std::string>& lines) {
+        MailCommandReturn(s, command, no, ok, retstr, lines);
+    };
+    Pop3Component->OnLogOut = [this](TObject* s, bool ok, const std::string& msg) { MailLogOut(s, ok, msg); };
+    Pop3Component->OnError = [this](TObject* s, const std::string& msg) { MailError(s, msg); };
+}
+
+// ---- receive
+
+void TFrmGetMails::BeginReceive(const TKvMailConfig& account, const std::string& mailPath)
+{
+    address_ = account.EmailAddress();
+    store_ = TKvMailStore::Open(mailPath, address_);
+    parses_ = std::make_unique<TKvParseAhead>([this](TKvParsedMail& parsed) { StoreParsed(parsed); });
+    DeleteAfterReceive = account.ReciveDelete();
+    if (CurMailFrame) CurMailFrame->SetReceiving(true);
+    KvLabel2->SetCaption(Q(account.Pop3Server()));
+    Pop3Component->SetHost(account.Pop3Server());
+    Pop3Component->SetPort(Pop3PortText(account.Pop3Port(), account.POP3SSL()));
+    Pop3Component->SetUser(account.EmailAddress());
+    Pop3Component->SetPassword(account.PWD());
+    Pop3Component->SetFullSSL(account.POP3SSL());
+    KvLabel3->SetCaption(QStringLiteral("登录...."));
+    KvLabel4->SetCaption(QStringLiteral("命令：登录"));
+    Show();
+    Pop3Component->Login();
+}
+
+void TFrmGetMails::MailLoged(TObject*, bool logedIn, const std::string& msgInfo)
+{
+    if (!logedIn) {
+        KvLabel4->SetCaption(QStringLiteral("共收取0封邮件"));
+        FailReceive(QStringLiteral("收取发生错误"));
+        KvCurFuncLibs::ShowErrorBox(QStringLiteral("发生错误：") + Q(msgInfo));
+        return;
+    }
+    KvLabel3->SetCaption(QStringLiteral("正在下载邮件"));
+    // One listing of every message's id, run by the worker.
+    Pop3Component->AddCommand("Uidl=0");
+}
+
+void TFrmGetMails::MailCommandReturn(TObject*, const std::string& command, int mailNo, bool ok,
+                                     const std::string& retstr, const std::vector<std::string>& retValues)
+{
+    if (kv::SameTextAscii(command, "Uidl") && mailNo == 0) {
+        ListedUids(ok, retstr, retValues);
+        return;
+    }
+    if (kv::SameTextAscii(command, "Delete") && queued_.count(mailNo)) {
+        // A refused DELE leaves the message on the server; its id is known, so it is not fetched again.
+        --deletesAsked_;
+        EndWhenAllDone();
+        return;
+    }
+    KvLabel3->SetCaption(QStringLiteral("执行：") + Q(command) + QStringLiteral("返回") +
+                         (ok ? QStringLiteral("成功") : QStringLiteral("失败")));
+}
+
+void TFrmGetMails::ListedUids(bool ok, const std::string& retstr, const std::vector<std::string>& lines)
+{
+    if (!ok) {
+        KvLabel4->SetCaption(QStringLiteral("共收取0封邮件"));
+        FailReceive(QStringLiteral("收取发生错误"));
+        Pop3Component->Logout();  // nothing was asked of the server yet
+        KvCurFuncLibs::ShowErrorBox(QStringLiteral("发生错误：") + Q(retstr));
+        return;
+    }
+    std::vector<std::string> queuedIds;
+    for (const std::string& line : lines) {
+        int mailNo = 0;
+        std::string uid;
+        if (!ParseUidlLine(line, mailNo, uid) || mailNo > Pop3Component->GetMailCount()) continue;
+        if (store_->Uidl().Contains(uid) || queued_.count(mailNo) ||
+            std::find(queuedIds.begin(), queuedIds.end(), uid) != queuedIds.end())
+            continue;
+        queued_[mailNo] = uid;
+        queuedIds.push_back(uid);
+        Pop3Component->RetrStream(mailNo, nullptr);
+    }
+    remaining_ = QueuedCount();
+    ShowCounts();
+    if (queued_.empty()) {
+        KvProgressBar1->SetPosition(100);
+        Pop3Component->Logout();
+    }
+}
+
+void TFrmGetMails::MailBeginDown(TObject*, int mailNo)
+{
+    current_ = mailNo;
+    KvProgressBar1->SetPosition(0);
+}
+
+void TFrmGetMails::MailProgress(TObject*, float, int percent)
+{
+    KvProgressBar1->SetPosition(percent);
+}
+
+void TFrmGetMails::MailReceived(TObject*, int mailNo, bool, std::stringstream* stream)
+{
+    if (!queued_.count(mailNo)) return;
+    current_ = 0;
+    // The parse runs beside the next downloads; the message is stored when its turn comes.
+    parses_->Add(mailNo, stream->str());
+}
+
+void TFrmGetMails::StoreParsed(TKvParsedMail& parsed)
+{
+    const int mailNo = parsed.MailNo;
+    try {
+        if (!parsed.Mail) throw Exception(parsed.Error);
+        // The file, the record and the UIDL line first: when any fails (it raises), the message stays on the
+        // server for the next receive.
+        const bool added = store_->StoreReceivedMail(parsed.Bytes, queued_[mailNo], mailNo, *parsed.Mail);
+        if (DeleteAfterReceive && Pop3Component->LogedIn()) {
+            ++deletesAsked_;
+            Pop3Component->AddCommand("Delete=" + std::to_string(mailNo));
+        }
+        if (added && CurMailFrame && CurMailFrame->ListsInboxOf(address_))
+            CurMailFrame->AddReceivedMail(std::move(parsed.Mail));
+    } catch (const std::exception& e) {
+        KvLabel3->SetCaption(QStringLiteral("第%1封邮件保存失败：").arg(mailNo) + QString::fromUtf8(e.what()));
+        failedDownloads_ = true;
+    }
+    DownloadEnded(mailNo);
+}
+
+void TFrmGetMails::MailError(TObject*, const std::string& errMsg)
+{
+    if (current_ != 0) {
+        // A failed download: shown, counted as ended; the message stays on the server for the next receive.
+        const int mailNo = current_;
+        KvLabel3->SetCaption(QStringLiteral("第%1封邮件下载失败：").arg(mailNo) + Q(errMsg));
+        failedDownloads_ = true;
+        DownloadEnded(mailNo);
+        return;
+    }
+    if (failed_ || Pop3Component->LogedIn() || KvSpeedButton1->Caption() == kDone) {
+        if (!failed_) KvLabel3->SetCaption(QStringLiteral("发生错误：") + Q(errMsg));
+        return;
+    }
+    // The connection is gone with downloads still queued: they went with it.
+    FailReceive(QStringLiteral("发生错误：") + Q(errMsg));
+}
+
+void TFrmGetMails::DownloadEnded(int mailNo)
+{
+    if (mailNo == current_) current_ = 0;
+    if (!queued_.count(mailNo) || !ended_.insert(mailNo).second) return;
+    remaining_ = QueuedCount() - static_cast<int>(ended_.size());
+    ShowCounts();
+    EndWhenAllDone();
+}
+
+void TFrmGetMails::EndWhenAllDone()
+{
+    if (failed_ || remaining_ > 0) return;
+    if (!Pop3Component->LogedIn()) {
+        // The connection went meanwhile (queued DELEs with it): there is no logout to wait for.
+        FailReceive(KvLabel3->Caption());
+        return;
+    }
+    if (deletesAsked_ == 0) Pop3Component->Logout();
+}
+
+void TFrmGetMails::ShowCounts()
+{
+    KvLabel4->SetCaption(QStringLiteral("共%1，还剩：%2").arg(QueuedCount()).arg(remaining_));
+}
+
+void TFrmGetMails::MailLogOut(TObject*, bool, const std::string&)
+{
+    KvSpeedButton1->SetCaption(kDone);
+    if (CurMailFrame) CurMailFrame->SetReceiving(false);
+    if (failed_) return;
+    if (!failedDownloads_) KvLabel3->SetCaption(QStringLiteral("信件全部下载完成"));
+    SetCaption(QStringLiteral("收取完成"));
+}
+
+void TFrmGetMails::FailReceive(const QString& state)
+{
+    failed_ = true;
+    KvLabel3->SetCaption(state);
+    KvSpeedButton1->SetCaption(kDone);
+    if (CurMailFrame) CurMailFrame->SetReceiving(false);
+}
+
+// ---- send
+
+void TFrmGetMails::WatchSend(kv::TKvSmtpSend& client, std::shared_ptr<TSendWatch> watch)
+{
+    Watch = std::move(watch);
+    Watch->Dialog = this;
+    std::shared_ptr<TSendWatch> shared = Watch;
+    client.Sock().SetOnMonitor([shared](kv::TTCPBlockSocket&, bool writing, std::string_view data) {
+        SendMonitor(*shared, writing, data);
+    });
+    client.Sock().SetOnStatus([shared](kv::TTCPBlockSocket&, kv::THookSocketReason reason, const std::string& value) {
+        SendStatus(shared, reason, value);
+    });
+}
+
+void TFrmGetMails::SendMonitor(TSendWatch& watch, bool, std::string_view data)
+{
+    if (kv::UpperAscii(data.substr(0, 6)) != "DATA\r\n") return;
+    watch.Counting = true;
+    watch.Bytes = 0;
+    watch.Start = std::chrono::steady_clock::now();
+}
+
+void TFrmGetMails::SendStatus(const std::shared_ptr<TSendWatch>& watch, kv::THookSocketReason reason,
+                              const std::string& value)
+{
+    if (reason == kv::HR_SocketClose) {
+        // The next send of the window logs in again.
+        watch->LogedIn->store(false);
+        return;
+    }
+    if (reason == kv::HR_Error) {
+        {
+            std::lock_guard<std::mutex> lock(watch->Lock);
+            watch->LastError = value;
+        }
+        if (watch->Cancelled) return;
+        kv::TThread::Queue([watch, value] {
+            if (!watch->Cancelled) KvCurFuncLibs::ShowErrorBox(Q(value));
+        });
+        return;
+    }
+    if (reason != kv::HR_WriteCount || !watch->Counting) return;
+    std::int64_t count = 0;
+    std::from_chars(value.data(), value.data() + value.size(), count);
+    if (count <= 10) return;  // the commands around the text
+    watch->Bytes += count;
+    const std::int64_t size = watch->SendMailSize;
+    const std::int64_t percent = size > 0 ? std::min<std::int64_t>(watch->Bytes * 100 / size, 100) : 100;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - watch->Start).count();
+    const double rate = static_cast<double>(watch->Bytes) * 1000.0 / (static_cast<double>(std::max<std::int64_t>(elapsed, 1)) * 1024.0);
+    {
+        std::lock_guard<std::mutex> lock(watch->Lock);
+        watch->Percent = static_cast<int>(percent);
+        watch->Rate = rate;
+        if (watch->Posted) return;
+        watch->Posted = true;
+    }
+    // One update at a time on its way; it shows the latest values when it arrives.
+    kv::TThread::Queue([watch] {
+        int shownPercent = 0;
+        double shownRate = 0;
+        {
+            std::lock_guard<std::mutex> lock(watch->Lock);
+            watch->Posted = false;
+            shownPercent = watch->Percent;
+            shownRate = watch->Rate;
+        }
+        if (TFrmGetMails* dialog = watch->Dialog) dialog->ShowSendProgress(shownPercent, shownRate);
+    });
+}
+
+void TFrmGetMails::ShowSendProgress(int percent, double rate)
+{
+    KvProgressBar1->SetPosition(std::min(percent, 100));
+    KvLabel4->SetCaption(RateText(rate));
+}
+
+QString TFrmGetMails::RateText(double rate) { return QString::number(rate, 'f', 2) + QStringLiteral("KB/S"); }
+
+void TFrmGetMails::ShowSendPicture(const QString& path)
+{
+    if (!movie_) {
+        movie_ = new QMovie(this);
+        QObject::connect(movie_, &QMovie::frameChanged, this, [this] {
+            auto frame = std::make_unique<TPngImage>();
+            frame->Image() = movie_->currentImage().convertToFormat(QImage::Format_ARGB32);
+            Image1->Picture().SetGraphic(std::move(frame));
+        });
+    }
+    movie_->stop();
+    movie_->setFileName(path);
+    if (movie_->isValid()) movie_->start();
+}
+
+// ---- the button
+
+void TFrmGetMails::KvSpeedButton1Click(TObject*)
+{
+    Hide();
+    if (!IsSending && CurMailFrame) CurMailFrame->SetReceiving(false);
+    if (KvSpeedButton1->Caption() != kDone) {
+        if (IsSending)
+            CancelSend();
+        else
+            CancelReceive();
+    }
+    Release();
+}
+
+void TFrmGetMails::CancelSend()
+{
+    if (Watch) Watch->Cancelled = true;
+    if (SendAbortEvent) SendAbortEvent->SetEvent();
+    if (!SmtpSend) return;
+    SmtpSend->Abort();
+    SmtpSend->Sock().CloseSocket();
+}
+
+void TFrmGetMails::CancelReceive()
+{
+    TKvPop3Component* pop = Pop3Component;
+    pop->Abort();
+    // The connection goes at once, a read that waits for the server included: no QUIT, so nothing asked in it
+    // (deletions among it) takes effect.
+    pop->Pop3()->Sock().CloseSocket();
+    kv::WaitPumping([pop] { return pop->Aborted() || !pop->LogedIn(); }, 1000);
+    pop->Logout();
+    kv::WaitPumping([pop] { return !pop->LogedIn(); }, kv::INFINITE_WAIT);
+}

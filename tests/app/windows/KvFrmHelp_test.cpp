@@ -1,0 +1,150 @@
+// The help window on the real browser engine, all cases in one process: F1 shows the topic of the active page
+// (the start topic without one), pages come out of the help file with their style sheet, a link followed with
+// the keyboard leads to another topic, and no script runs.
+#include "KvAppWindowsTest.h"
+
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#include <filesystem>
+
+#include "FrmMain.h"
+#include "KvBaseFrame.h"
+#include "KvCurFuncLibsForms.h"
+#include "KvFrameBar.h"
+#include "KvFrmHelp.h"
+#include "KvFrmSjSx.h"
+#include "KvOutLookBar.h"
+#include "KvSkinWebBrowser.h"
+#include "KvSpeedButton.h"
+#include "WebEngineHost.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const bool kSchemeRegistered = [] {
+    TFrmHelp::RegisterScheme();
+    return true;
+}();
+
+class FrmHelp : public kvtest::AppWindows {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(kSchemeRegistered);
+        AppWindows::SetUp();
+        dm->ProgConfig()->SetShowDayTip(false);
+        fs::copy_file(kvtest::ProgramDir() + "/Quillmate.chm", db.File("Quillmate.chm"));
+        KvCurFuncLibs::RegisterFrameClass("TFramFeedBack", {[](TComponent* owner) { return new TKvFrame(owner); }, {}});
+        main = Create<TFormMain>(Application);
+        Application->SetMainForm(main);
+        main->Show();
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    }
+    void TearDown() override
+    {
+        KvCurFuncLibs::UnregisterFrameClasses();
+        AppWindows::TearDown();
+    }
+
+    // F1 on the main window; the help window's title once its page has loaded.
+    static QString PressF1(TFormMain* main)
+    {
+        main->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(main));
+        kvtest::Key(main, Qt::Key_F1);
+        return ShownTitle();
+    }
+
+    static QString ShownTitle()
+    {
+        TFrmHelp* help = TFrmHelp::Instance();
+        if (!help)
+            return {};
+        TEmbeddedWB* browser = help->Browser1->Browser();
+        EXPECT_TRUE(kvtest::WaitFor([browser] { return browser->ReadyState() == READYSTATE_COMPLETE; }, 20000));
+        return browser->Document() ? browser->Document()->Title() : QString();
+    }
+
+    TFormMain* main = nullptr;
+};
+
+} // namespace
+
+TEST_F(FrmHelp, F1WithoutAPageShowsTheStartTopic)
+{
+    EXPECT_EQ(PressF1(main), QStringLiteral("Trovix小助手 帮助"));
+    TFrmHelp* help = TFrmHelp::Instance();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->Topic(), "oueiuoeueoe.htm");
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->Browser1->Browser()->LocationURL(), QStringLiteral("kvhelp://help/oueiuoeueoe.htm"));
+    // The style sheet came out of the help file too: the page's background is its colour.
+    QWebEngineView* view = help->Browser1->Browser()->View();
+    EXPECT_TRUE(kvtest::WaitFor([view] { return view->grab().toImage().pixel(5, 5) == qRgb(240, 248, 253); }));
+    kvtest::RenderToPng(help, "app-help");
+}
+
+TEST_F(FrmHelp, F1OverTheFeedbackPageShowsTheTopicWithTheByteA7)
+{
+    bool created = false;
+    const QString caption = QStringLiteral("客户反馈");
+    ASSERT_NE(KvCurFuncLibs::ShowModuleFrame(caption, main->KvFormClient2, main->KvFrameBar1, created), nullptr);
+    EXPECT_EQ(PressF1(main), QStringLiteral("客户反馈"));
+    EXPECT_EQ(TFrmHelp::Instance()->Topic(), "i\xA7" "a.htm");
+    EXPECT_EQ(TFrmHelp::Instance()->Browser1->Browser()->LocationURL(), QStringLiteral("kvhelp://help/i%A7a.htm"));
+}
+
+TEST_F(FrmHelp, F1InTheLeadSearchWindowShowsTheLeadSearchTopic)
+{
+    QString title;
+    std::string topic;
+    kvtest::ModalScript script;
+    script.On<TFormSjSx>([&](TFormSjSx* search) {
+        kvtest::Key(search, Qt::Key_F1);
+        title = ShownTitle();
+        topic = TFrmHelp::Instance() ? TFrmHelp::Instance()->Topic() : std::string();
+        search->Close();
+    });
+    main->KvOutLookBar1->SetActivePageIndex(1);
+    TKvSpeedButton* button = main->KvSpeedButton2;
+    script.Run([&] { kvtest::MouseClick(button, TPoint(button->Width() / 2, button->Height() / 2)); });
+    EXPECT_EQ(title, QStringLiteral("商机搜索"));
+    EXPECT_EQ(topic, "eiuenn.htm");
+}
+
+TEST_F(FrmHelp, TheWindowIsReusedAndItsLinksLeadToOtherTopics)
+{
+    EXPECT_EQ(PressF1(main), QStringLiteral("Trovix小助手 帮助"));
+    TFrmHelp* help = TFrmHelp::Instance();
+    main->MenuItem("N37")->Click();
+    EXPECT_EQ(ShownTitle(), QStringLiteral("Trovix小助手 帮助"));
+    EXPECT_EQ(TFrmHelp::Instance(), help);
+
+    // The first link of the start topic, followed with the keyboard.
+    QWebEngineView* view = help->Browser1->Browser()->View();
+    help->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+    view->setFocus();
+    QWidget* input = view->focusProxy() ? view->focusProxy() : view;
+    QTest::keyClick(input, Qt::Key_Tab);
+    kvtest::Pump(100);
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_TRUE(kvtest::WaitFor(
+        [view] { return view->page()->url().toString() == QStringLiteral("kvhelp://help/eeaoe.htm"); }, 20000));
+    EXPECT_TRUE(kvtest::WaitFor([view] { return view->page()->title() == QStringLiteral("人脉管理"); }, 20000));
+}
+
+TEST_F(FrmHelp, NoScriptRunsAndNothingButTheHelpFileLoads)
+{
+    EXPECT_EQ(PressF1(main), QStringLiteral("Trovix小助手 帮助"));
+    QWebEngineProfile* profile = WebProfile(wpHelp);
+    EXPECT_FALSE(profile->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled));
+    EXPECT_NE(profile->urlSchemeHandler(kHelpScheme), nullptr);
+    TSchemeInterceptor interceptor(QString::fromLatin1(kHelpScheme), nullptr);
+    EXPECT_TRUE(interceptor.Allows(QUrl("kvhelp://help/a.htm")));
+    EXPECT_FALSE(interceptor.Allows(QUrl("http://127.0.0.1/a.htm")));
+    EXPECT_FALSE(interceptor.Allows(QUrl("file:///etc/passwd")));
+}

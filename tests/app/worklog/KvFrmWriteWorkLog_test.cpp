@@ -1,0 +1,385 @@
+// The work-log editor on the real browser engine, over a test copy of the database: the checks before saving, one
+// row per new entry, an entry with background, music and picture saved and loaded back through "Restemp", parts
+// that share a file name, "另存为", the block formats and the font sizes.
+#include "KvMimeTreeTest.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrl>
+#include <filesystem>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "KvWorkLogTest.h"
+
+#include "Dialogs.h"
+#include "KvComponent.h"
+#include "KvCurFuncLibsMime.h"
+#include "KvEdits.h"
+#include "KvFrmInsertTable.h"
+#include "KvFrmWriteWorkLog.h"
+#include "KvHtmlEditor.h"
+#include "KvLabel.h"
+#include "KvMailNames.h"
+#include "KvSkinCombobox.h"
+#include "KvSkinListBox.h"
+#include "KvToolBar.h"
+#include "KvWorkLogEntry.h"
+#include "Menus.h"
+#include "MusicPlayer.h"
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+class WorkLogEditor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        data = std::make_unique<kvtest::TestDataModule>();
+        for (const char* file : {"pic1.png", "bg.gif", "song.mp3"})
+            fs::copy_file(kvtest::SourceDir() + "/tests/app/mail/data/" + file, Source(file));
+    }
+    void TearDown() override
+    {
+        delete editor.data();
+        kvtest::Pump(5);
+        data.reset();
+    }
+
+    std::string Source(const std::string& name) const { return sources.File(name); }
+    std::string Restemp(const std::string& name) const { return data->Folder() + "/Restemp/" + name; }
+
+    // An editor shown on its own, its document ready (and a pending entry loaded).
+    void Open(std::optional<std::string> blob = {}, std::optional<std::int64_t> logNo = {},
+              const std::string& tempFolder = {})
+    {
+        editor = Create<TFrmWorkLog>(nullptr);
+        if (!tempFolder.empty())
+            editor->TempFolder = tempFolder;
+        editor->KvLabel1->SetCaption("2024-01-03");
+        editor->PendingBlob = std::move(blob);
+        editor->LogNo = logNo;
+        const bool pending = editor->PendingBlob.has_value();
+        editor->Show();
+        editor->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+        ASSERT_TRUE(kvtest::WaitFor([this] { return editor->KvHtmlEditor1->GetEmbeddedWB()->IsLoaded(); }, 20000));
+        if (pending) {
+            ASSERT_TRUE(kvtest::WaitFor([this] { return editor->Loaded(); }, 10000));
+        }
+    }
+    void Write(const QString& body) { editor->KvHtmlEditor1->WriteHtml("<html><head></head><body>" + body + "</body></html>"); }
+    void Fill(const QString& weather, const QString& subject)
+    {
+        kvtest::TypeInto(editor->EdtWether, weather);
+        kvtest::TypeInto(editor->EdtSubject, subject);
+    }
+    void ClickSave() { kvtest::ClickToolButton(editor->KvToolBar1, 2); }
+    std::string StoredMessage(std::int64_t logNo)
+    {
+        const SqlValue value = data->Scalar("select Context from KvT1_WorkLog where LogNo=?", {logNo});
+        return std::get<SqlBlob>(value).bytes;
+    }
+    std::int64_t Rows() { return data->Count("KvT1_WorkLog"); }
+    std::int64_t InsertRow(const std::string& context)
+    {
+        data->Exec("insert into KvT1_WorkLog(RecordDate, Weather, subject, Context) values('2024-01-02 00:00:00', 'w', "
+                   "'s', ?)",
+                   {SqlBlob{context}});
+        return data->Module().DbConnection.Lite().LastInsertRowId();
+    }
+
+    std::unique_ptr<kvtest::TestDataModule> data;
+    kvtest::TempDir sources;
+    QPointer<TFrmWorkLog> editor;
+};
+
+} // namespace
+
+TEST_F(WorkLogEditor, WeatherAndSubjectAreRequired)
+{
+    Open();
+    Write("<p>x</p>");
+    struct TCase {
+        const char* weather;
+        const char* subject;
+        const char* message;
+    };
+    const TCase cases[] = {{"", "s", "请指定一个天气心情"}, {"  ", "s", "请指定一个天气心情"}, {"w", "", "请指定一个主题"},
+                           {"w", " ", "请指定一个主题"}};
+    for (const TCase& c : cases) {
+        Fill(c.weather, c.subject);
+        kvtest::BoxAnswerer boxes;
+        ClickSave();
+        ASSERT_EQ(boxes.boxes.size(), 1u) << c.message;
+        EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8(c.message));
+        EXPECT_EQ(boxes.boxes[0].caption, QString::fromUtf8("错误"));
+    }
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_FALSE(editor->LogNo.has_value());
+}
+
+TEST_F(WorkLogEditor, SavingTwiceAppendsOneRowThenEditsIt)
+{
+    Open();
+    Write("<p>first</p>");
+    Fill("sunny", "visit");
+    ClickSave();
+    ASSERT_EQ(Rows(), 1);
+    ASSERT_TRUE(editor->LogNo.has_value());
+    Write("<p>second</p>");
+    kvtest::TypeInto(editor->EdtSubject, "visit again");
+    ClickSave();
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_EQ(data->Scalar("select subject from KvT1_WorkLog"), SqlValue(std::string("visit again")));
+    EXPECT_EQ(data->Scalar("select RecordDate from KvT1_WorkLog"), SqlValue(std::string("2024-01-03 00:00:00")));
+    EXPECT_THAT(KvWorkLogEntry::UnpackParts(StoredMessage(*editor->LogNo), sources.Path()).Html, HasSubstr("second"));
+}
+
+TEST_F(WorkLogEditor, BackgroundMusicAndPictureComeBackFromRestemp)
+{
+    std::ostringstream out;
+    KvCurFuncLibs::BuildHtmlMessage("<html>\n<head>\n</head>\n<body><p>with all three</p><img src=\"" +
+                                        Source("pic1.png") + "\" /></body>\n</html>\n",
+                                    "with all three", out, Source("song.mp3"), Source("bg.gif"));
+    data->Exec("insert into KvT1_WorkLog(RecordDate, Weather, subject, Context) values('2024-01-02 00:00:00', 'w', "
+               "'s', ?)",
+               {SqlBlob{out.str()}});
+    const std::int64_t logNo = data->Module().DbConnection.Lite().LastInsertRowId();
+    Open(out.str(), logNo);
+
+    const std::string bg = Restemp(KvMailNames::TextDigest("__Orvane_BackGroundPic") + "_bg.gif");
+    const std::string song = Restemp(KvMailNames::TextDigest("__Orvane_Song") + "_song.mp3");
+    const std::string pic = Restemp(KvMailNames::TextDigest(KvMailNames::TextDigest(Source("pic1.png"))) + "_pic1.png");
+    EXPECT_EQ(kvtest::ReadFile(bg), kvtest::ReadFile(Source("bg.gif")));
+    EXPECT_EQ(kvtest::ReadFile(song), kvtest::ReadFile(Source("song.mp3")));
+    EXPECT_EQ(kvtest::ReadFile(pic), kvtest::ReadFile(Source("pic1.png")));
+    EXPECT_EQ(editor->MusicFile.toStdString(), song);
+    EXPECT_EQ(editor->MusicPlayer->FileName(), editor->MusicFile);
+    EXPECT_EQ(editor->BackgroundFile.toStdString(), bg);
+    const QString html = editor->KvHtmlEditor1->GetHtml();
+    EXPECT_TRUE(html.contains("background=\"" + QString::fromStdString(bg) + "\"")) << html.toStdString();
+    EXPECT_TRUE(html.contains("src=\"" + QString::fromStdString(pic) + "\"")) << html.toStdString();
+    EXPECT_TRUE(html.contains("with all three")) << html.toStdString();
+    // The music plays from its file: nothing in the document names it, nor any content id.
+    EXPECT_FALSE(html.contains(QRegularExpression("<bgsound[^>]*src=\"[^\"]+\""))) << html.toStdString();
+    EXPECT_FALSE(html.contains("cid:")) << html.toStdString();
+
+    Fill("w", "s");
+    ClickSave();
+    const std::vector<std::string> tree = kvtest::PartTree(StoredMessage(logNo));
+    EXPECT_THAT(tree, ::testing::Contains("    audio/mpeg base64 <__Orvane_Song>"));
+    EXPECT_THAT(tree, ::testing::Contains("    image/gif base64 <__Orvane_BackGroundPic>"));
+    EXPECT_THAT(tree, ::testing::Contains("    image/png base64 <" + KvMailNames::TextDigest(pic) + ">"));
+    EXPECT_EQ(tree.size(), 8u);
+    // The stored HTML keeps the one background sound, in its head.
+    kvtest::TempDir again;
+    const TKvWorkLogBody body = KvWorkLogEntry::UnpackParts(StoredMessage(logNo), again.Path());
+    EXPECT_FALSE(body.MusicFile.empty());
+    EXPECT_EQ(body.Html.find("<bgsound"), body.Html.rfind("<bgsound")) << body.Html;
+    EXPECT_LT(body.Html.find("<bgsound"), body.Html.find("<body")) << body.Html;
+}
+
+TEST_F(WorkLogEditor, ADamagedEntryShowsItsBytesAndASaveKeepsThem)
+{
+    const std::string damaged = "<p>王镕 met the buyer</p>\x01";
+    const std::int64_t logNo = InsertRow(damaged);
+    kvtest::BoxAnswerer boxes;
+    Open(damaged, logNo);
+    ASSERT_TRUE(kvtest::WaitFor([&] { return !boxes.boxes.empty(); }));
+    EXPECT_EQ(boxes.Texts(), QStringList({QString::fromUtf8("日志内容已损坏，现按原文显示")}));
+    EXPECT_TRUE(editor->KvHtmlEditor1->GetEmbeddedWB()->GetBodyText().contains(QString::fromUtf8("<p>王镕 met the buyer</p>")));
+    Fill("w", "s");
+    ClickSave();
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    kvtest::TempDir unpacked;
+    const TKvWorkLogBody body = KvWorkLogEntry::UnpackParts(StoredMessage(logNo), unpacked.Path());
+    EXPECT_FALSE(body.Damaged);
+    EXPECT_THAT(body.Html, HasSubstr("&lt;p&gt;王镕 met the buyer&lt;/p&gt;"));
+}
+
+TEST_F(WorkLogEditor, AnEntryThatDidNotLoadIsNotSavedOver)
+{
+    std::ostringstream out;
+    KvCurFuncLibs::BuildHtmlMessage("<html>\n<head>\n</head>\n<body><p>kept</p><img src=\"" + Source("pic1.png") +
+                                        "\" /></body>\n</html>\n",
+                                    "kept", out, "", "");
+    const std::int64_t logNo = InsertRow(out.str());
+    kvtest::BoxAnswerer boxes;
+    // The unpacked picture has nowhere to go.
+    Open(out.str(), logNo, data->Folder() + "/missing/Restemp");
+    ASSERT_TRUE(kvtest::WaitFor([&] { return !boxes.boxes.empty(); }));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith(QString::fromUtf8("无法载入日志内容："))) << boxes.boxes[0].text.toStdString();
+    EXPECT_EQ(boxes.boxes[0].caption, QString::fromUtf8("错误"));
+    Write("<p>typed over</p>");
+    Fill("w", "s");
+    ClickSave();
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_TRUE(boxes.boxes[1].text.startsWith(QString::fromUtf8("日志内容未能载入，保存会覆盖原有内容，未保存：")))
+        << boxes.boxes[1].text.toStdString();
+    EXPECT_EQ(StoredMessage(logNo), out.str());
+}
+
+TEST_F(WorkLogEditor, TwoEntriesWithTheirOwnSongOfOneName)
+{
+    std::string messages[2];
+    for (int i = 0; i < 2; ++i) {
+        kvtest::WriteFile(Source("song.mp3"), "the song of entry " + std::to_string(i));
+        std::ostringstream out;
+        KvCurFuncLibs::BuildHtmlMessage("<html>\n<head>\n</head>\n<body>x</body>\n</html>\n", "x", out,
+                                        Source("song.mp3"), "");
+        messages[i] = out.str();
+    }
+    const std::string song = Restemp(KvMailNames::TextDigest("__Orvane_Song") + "_song.mp3");
+    for (int i : {1, 0, 1}) {
+        Open(messages[i]);
+        EXPECT_EQ(kvtest::ReadFile(editor->MusicFile.toStdString()), "the song of entry " + std::to_string(i));
+        EXPECT_EQ(editor->MusicFile.toStdString(), song);
+        delete editor.data();
+    }
+}
+
+TEST_F(WorkLogEditor, SaveAsWritesTheMessageAndAddsItsExtension)
+{
+    Open();
+    Write("<p>exported</p><img src=\"" + QString::fromStdString(Source("pic1.png")) + "\">");
+    Fill("w", "s");
+    editor->MusicFile = QString::fromStdString(Source("song.mp3"));
+    const std::string target = sources.File("export");
+    TOpenDialog::Answer = [&](TOpenDialog& dialog) {
+        EXPECT_TRUE(dialog.Saving());
+        EXPECT_EQ(dialog.Filter, QString::fromUtf8("富文本文件|*.mht"));
+        dialog.FileName = QString::fromStdString(target);
+        return true;
+    };
+    kvtest::ClickToolButton(editor->KvToolBar1, 1);
+    TOpenDialog::Answer = nullptr;
+    ASSERT_TRUE(kvtest::FileExists(target + ".mht"));
+    ClickSave();
+    EXPECT_EQ(kvtest::PartTree(kvtest::ReadFile(target + ".mht")), kvtest::PartTree(StoredMessage(*editor->LogNo)));
+    EXPECT_EQ(kvtest::PartTree(kvtest::ReadFile(target + ".mht")).size(), 7u);
+}
+
+TEST_F(WorkLogEditor, MusicAndBackgroundFromTheInsertMenu)
+{
+    Open();
+    Write("<p>x</p>");
+    QStringList filters;
+    TOpenDialog::Answer = [&](TOpenDialog& dialog) {
+        filters << dialog.Filter;
+        dialog.FileName = QString::fromStdString(Source(filters.size() == 1 ? "song.mp3" : "bg.gif"));
+        return true;
+    };
+    // 插入 > 背景音乐 > 插入音乐, then 插入 > 背景图片 > 插入背景, as the menu bar's items run them.
+    TMenuItem* insert = editor->MainMenu1->Items()->Items(1);
+    insert->Items(1)->Items(0)->Click();
+    insert->Items(0)->Items(0)->Click();
+    TOpenDialog::Answer = nullptr;
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_EQ(filters[0], TFrmWorkLog::kMusicFilter);
+    EXPECT_EQ(editor->MusicFile.toStdString(), Source("song.mp3"));
+    EXPECT_EQ(editor->MusicPlayer->FileName().toStdString(), Source("song.mp3"));
+    EXPECT_EQ(editor->BackgroundFile.toStdString(), Source("bg.gif"));
+    EXPECT_EQ(editor->KvHtmlEditor1->GetBackground().toStdString(), Source("bg.gif"));
+    Fill("w", "s");
+    ClickSave();
+    const std::vector<std::string> tree = kvtest::PartTree(StoredMessage(*editor->LogNo));
+    EXPECT_THAT(tree, ::testing::Contains("    audio/mpeg base64 <__Orvane_Song>"));
+    EXPECT_THAT(tree, ::testing::Contains("    image/gif base64 <__Orvane_BackGroundPic>"));
+    // 清除音乐 and 清空背景.
+    insert->Items(1)->Items(1)->Click();
+    insert->Items(0)->Items(1)->Click();
+    EXPECT_TRUE(editor->MusicFile.isEmpty());
+    EXPECT_TRUE(editor->MusicPlayer->FileName().isEmpty());
+    EXPECT_TRUE(editor->BackgroundFile.isEmpty());
+    EXPECT_TRUE(editor->KvHtmlEditor1->GetBackground().isEmpty());
+}
+
+TEST_F(WorkLogEditor, TableButtonInsertsTheDialogsTable)
+{
+    Open();
+    Write("<p>x</p>");
+    editor->KvHtmlEditor1->GetEmbeddedWB()->SelectRange(1, 0);
+    bool answered = false;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<TFrmTableProp*>(QApplication::activeModalWidget());
+        if (answered || !dialog || !dialog->isVisible())
+            return;
+        answered = true;
+        EXPECT_EQ(dialog->Editor, editor->KvHtmlEditor1);
+        dialog->EditRows->SetValue(2);
+        dialog->EditCols->SetValue(3);
+        dialog->EditCaption->SetText("plan");
+        kvtest::MoveAndClick(dialog->BtnOk, TPoint(dialog->BtnOk->Width() / 2, dialog->BtnOk->Height() / 2));
+    });
+    timer.start();
+    kvtest::ClickToolButton(editor->KvToolBar2, 25);
+    timer.stop();
+    ASSERT_TRUE(answered);
+    const QString html = editor->KvHtmlEditor1->GetHtml();
+    EXPECT_EQ(html.count("<tr"), 2) << html.toStdString();
+    EXPECT_EQ(html.count("<td"), 6) << html.toStdString();
+    EXPECT_TRUE(html.contains("plan")) << html.toStdString();
+    EXPECT_EQ(editor->KvHtmlEditor1->TableAttrs().CellPadding, 2);
+}
+
+TEST_F(WorkLogEditor, BlockFormatNamesLoseTheirAccelerators)
+{
+    EXPECT_EQ(TFrmWorkLog::BlockFormatName(QString::fromUtf8("标题 1(&1)")), QString::fromUtf8("标题 1"));
+    EXPECT_EQ(TFrmWorkLog::BlockFormatName(QString::fromUtf8("普通")), QString::fromUtf8("普通"));
+    EXPECT_EQ(TFrmWorkLog::BlockFormatName(QString::fromUtf8("&Normal (x)")), QString::fromUtf8("Normal "));
+    Open();
+    Write("<p>x</p>");
+    editor->KvHtmlEditor1->GetEmbeddedWB()->SelectRange(0, 1);
+    ASSERT_TRUE(kvtest::WaitFor([this] { return editor->KvMenu1->Items()->GetCount() > 0; }));
+    TKvMenuItem* heading = nullptr;
+    for (int i = 0; i < editor->KvMenu1->Items()->GetCount(); ++i)
+        if (editor->KvMenu1->Items()->GetItem(i)->Caption() == QString::fromUtf8("标题 1"))
+            heading = editor->KvMenu1->Items()->GetItem(i);
+    ASSERT_NE(heading, nullptr);
+    heading->SetCaption(QString::fromUtf8("标题 1(&1)"));
+    heading->Click();
+    EXPECT_TRUE(editor->KvHtmlEditor1->GetHtml().contains("<h1>x</h1>")) << editor->KvHtmlEditor1->GetHtml().toStdString();
+}
+
+TEST_F(WorkLogEditor, SizeBoxItemsAreTheEditorSizesFromOne)
+{
+    Open();
+    Write("<p>sized</p>");
+    struct TCase {
+        const char* item;
+        int size;
+    };
+    for (const TCase& c : {TCase{"24pt", 6}, TCase{"8pt", 1}, TCase{"12pt", 3}}) {
+        editor->KvHtmlEditor1->GetEmbeddedWB()->SelectRange(0, 5);
+        ASSERT_TRUE(kvtest::WaitFor([this] { return editor->KvHtmlEditor1->GetEmbeddedWB()->GetSelectionLength() == 5; }));
+        TKvSkinCombobox* box = editor->CmbFontSize;
+        // Pressed on the button, dragged onto the item and let go there.
+        const TPoint button(box->Width() - 5, box->Height() / 2);
+        kvtest::MouseMove(box, button - TPoint(1, 0));
+        kvtest::MouseMove(box, button);
+        kvtest::MousePress(box, button);
+        ASSERT_TRUE(box->List()->Visible()) << c.item;
+        const int index = box->Items().IndexOf(QString::fromUtf8(c.item));
+        const TRect row = box->List()->RowRects().at(static_cast<std::size_t>(index - box->List()->TopRow()));
+        const TPoint onRow(row.Left + 5, row.Top + row.Height() / 2);
+        kvtest::MouseMove(box->List(), onRow - TPoint(0, 1));
+        kvtest::MouseMove(box->List(), onRow);
+        kvtest::MouseRelease(box->List(), onRow);
+        EXPECT_FALSE(box->List()->Visible());
+        EXPECT_EQ(box->GetItemIndex(), index) << c.item;
+        EXPECT_TRUE(kvtest::WaitFor([&] { return editor->KvHtmlEditor1->GetFontSize() == c.size; }))
+            << c.item << " gave " << editor->KvHtmlEditor1->GetFontSize();
+        // The refresh shows the size the editor reports.
+        EXPECT_TRUE(kvtest::WaitFor([&] { return box->Text() == QString::fromUtf8(c.item); })) << c.item;
+    }
+    kvtest::Pump(500); // the view paints what it shows a moment after the document has it
+    kvtest::RenderToPng(editor, "worklog-editor");
+}
