@@ -3,7 +3,6 @@
 #include "KvTextRoutines.h"
 
 #include <algorithm>
-#include <chrono>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdlib>
@@ -128,15 +127,12 @@ private:
 namespace {
 
 // gumbo's memory: every block is linked into a list, so the tree is freed at once instead of by gumbo's recursive
-// free, and the live bytes are counted. Past the memory budget or the time allowed (or when memory runs out) the
-// parse is abandoned by a jump back to its start; only gumbo's C frames lie in between. The markup bound keeps
-// gumbo well within both; they hold for any text all the same.
+// free, and the live bytes and the blocks allocated are counted. Past the memory budget or the allocations allowed
+// (or when memory runs out) the parse is abandoned by a jump back to its start; only gumbo's C frames lie in
+// between. The markup bound keeps gumbo well within both; they hold for any text all the same.
 class TGumboArena {
 public:
-    TGumboArena(std::size_t budget, std::chrono::steady_clock::duration allowed)
-        : budget_(budget), deadline_(std::chrono::steady_clock::now() + allowed)
-    {
-    }
+    TGumboArena(std::size_t budget, std::size_t allocations) : budget_(budget), allocationsLeft_(allocations) {}
     ~TGumboArena()
     {
         for (THeader* block = head_.next; block != &head_;) {
@@ -153,8 +149,8 @@ public:
         auto* arena = static_cast<TGumboArena*>(userdata);
         std::size_t cost = size + kBlockOverhead;
         if (cost > arena->budget_ - std::min(arena->live_, arena->budget_)) std::longjmp(arena->abandon, 1);
-        if (++arena->calls_ % 256 == 0 && std::chrono::steady_clock::now() > arena->deadline_)
-            std::longjmp(arena->abandon, 1);
+        if (arena->allocationsLeft_ == 0) std::longjmp(arena->abandon, 1);
+        --arena->allocationsLeft_;
         auto* block = static_cast<THeader*>(std::malloc(sizeof(THeader) + size));
         if (!block) std::longjmp(arena->abandon, 1);
         block->size = cost;
@@ -190,8 +186,7 @@ private:
     THeader head_{&head_, &head_, 0};
     std::size_t live_ = 0;
     std::size_t budget_;
-    std::chrono::steady_clock::time_point deadline_;
-    std::size_t calls_ = 0;
+    std::size_t allocationsLeft_;
 };
 
 GumboOutput* RunGumbo(const GumboOptions& options, std::string_view html, TGumboArena& arena)
@@ -208,7 +203,7 @@ struct GumboParse {
 
     GumboParse(std::string_view html, GumboTag context)
         : arena(KvHtmlBounds::kMemoryPerByte * html.size() + KvHtmlBounds::kMemoryAllowance,
-                KvHtmlBounds::kTimeAllowance + KvHtmlBounds::kTimePerMegabyte * (html.size() >> 20))
+                KvHtmlBounds::kAllocationsPerByte * html.size() + KvHtmlBounds::kAllocationAllowance)
     {
         options.allocator = &TGumboArena::Allocate;
         options.deallocator = &TGumboArena::Deallocate;

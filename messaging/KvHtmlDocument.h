@@ -3,7 +3,6 @@
 // as it exists; nothing runs scripts.
 #pragma once
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -103,12 +102,14 @@ inline constexpr std::size_t kMaxTextBytes = 4u << 20;  // longer texts: only th
 inline constexpr std::size_t kMaxDepth = 256;           // open elements, html and body included
 inline constexpr std::size_t kMaxFormatting = 64;       // b, i, font and the like open or to be reopened
 inline constexpr std::size_t kMaxAttributes = 128;      // per tag; later ones are left out
-// gumbo's live memory may reach this many bytes per byte of text, plus the allowance; its time the allowance
-// plus so much per megabyte. The markup bound keeps gumbo far within both; they only stop what gets past it.
+// gumbo's live memory may reach this many bytes per byte of text, plus the allowance; its work (counted in the
+// blocks it allocates: every token, node, attribute and reopened element takes some) this many blocks per byte,
+// plus the allowance. The markup bound keeps gumbo far within both; they only stop what gets past it, and being
+// counts, not times, they give one text one document on any machine.
 inline constexpr std::size_t kMemoryPerByte = 128;
 inline constexpr std::size_t kMemoryAllowance = 64u << 20;
-inline constexpr std::chrono::milliseconds kTimeAllowance{2000};
-inline constexpr std::chrono::milliseconds kTimePerMegabyte{1000};
+inline constexpr std::size_t kAllocationsPerByte = 16;
+inline constexpr std::size_t kAllocationAllowance = 1u << 20;
 
 // The text (its first kMaxTextBytes) with start tags past the depth left out, formatting elements that gumbo would
 // open again past the bounds closed first, attributes past the bound left out, repeated html and body tags,
