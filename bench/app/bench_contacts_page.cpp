@@ -6,6 +6,7 @@
 
 #include "FrameRenM.h"
 #include "FrmBase2.h"
+#include "KvBenchMain.h"
 #include "KvDataModule.h"
 #include "KvStdSkinControl.h"
 #include "KvTreeView.h"
@@ -129,4 +130,4 @@ BENCHMARK(BM_TreeFilterSwitch)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+KV_BENCHMARK_MAIN()

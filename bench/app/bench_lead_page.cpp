@@ -6,6 +6,7 @@
 #include "KvTestDatabase.h"
 
 #include "FrmBase2.h"
+#include "KvBenchMain.h"
 #include "KvDataModule.h"
 #include "KvSjInfo.h"
 #include "KvTreeView.h"
@@ -109,4 +110,4 @@ BENCHMARK(BM_ProvinceSwitch)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
-BENCHMARK_MAIN();
+KV_BENCHMARK_MAIN()

@@ -4,7 +4,7 @@
 #include "KvConfig.h"
 #include "KvDovecotServer.h"
 #include "KvFrmGetMails.h"
-#include "KvGuiApp.h"
+#include "KvTestApplication.h"
 #include "KvMailStore.h"
 #include "KvSpeedButton.h"
 #include "Forms.h"
@@ -85,10 +85,12 @@ BENCHMARK(BM_ReceiveThroughTheDialog)->Unit(benchmark::kMillisecond)->UseRealTim
 
 int main(int argc, char** argv)
 {
-    QApplication* app = kvtest::MakeGuiApplication<TGuiApplication>();
+    kvtest::AskForApplication(kvtest::ApplicationKind::Controls, kvtest::MakeApplication<TGuiApplication>);
+    QCoreApplication* app = kvtest::StartApplication();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    kvtest::EndUnits();
     delete app;
     return 0;
 }

@@ -7,12 +7,13 @@
 #include <memory>
 
 #include "Forms.h"
-#include "KvGuiApp.h"
+#include "KvBenchMain.h"
 #include "KvSkinListBox.h"
 
 namespace {
 
-QApplication* const application = kvtest::MakeGuiApplication<TGuiApplication>();
+const bool applicationAsked =
+    kvtest::AskForApplication(kvtest::ApplicationKind::Controls, kvtest::MakeApplication<TGuiApplication>);
 
 // A shown list box on a form of its own.
 struct Bench {
@@ -134,4 +135,4 @@ BENCHMARK(BM_WheelStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMi
 
 } // namespace
 
-BENCHMARK_MAIN();
+KV_BENCHMARK_MAIN()

@@ -5,6 +5,7 @@
 
 #include <QWheelEvent>
 
+#include "KvBenchMain.h"
 #include "KvControlsTest.h"
 #include "KvExpandList.h"
 #include "KvListView.h"
@@ -240,4 +241,4 @@ BENCHMARK(BM_MailListClick)->Apply(Sizes);
 BENCHMARK(BM_MailListScrollToEnd)->Apply(Sizes);
 BENCHMARK(BM_MailListExpandGroup)->Apply(Sizes);
 
-BENCHMARK_MAIN();
+KV_BENCHMARK_MAIN()

@@ -2,6 +2,7 @@
 // with the bar's thumb (repaint included) at 1,000 and 100,000 rows, binding an open data set, and the sort in
 // memory by a title click.
 #include "KvBenchData.h"
+#include "KvBenchMain.h"
 #include "KvControlsTest.h"
 #include "KvTestConnection.h"
 
@@ -158,4 +159,4 @@ BENCHMARK(BM_SortLocal)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+KV_BENCHMARK_MAIN()

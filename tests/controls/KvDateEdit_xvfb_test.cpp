@@ -9,18 +9,18 @@
 
 namespace {
 
-TEST(Xvfb, TheDropDownUnderARealXServer)
+TEST(ControlsXvfb, TheDropDownUnderARealXServer)
 {
     if (kvtest::InXvfbChild())
         GTEST_SKIP() << "the child runs the cases";
     kvtest::XvfbServer server({"1920x1080x24"});
     ASSERT_TRUE(server.Running());
     const std::string log = kvtest::BinaryDir() + "/test-output/dateedit-xvfb.log";
-    EXPECT_EQ(kvtest::RunCasesUnderXvfb(server, "XvfbDateEdit.*", log), 0) << "see " << log;
+    EXPECT_EQ(kvtest::RunCasesUnderXvfb(server, "XvfbChildDateEdit.*", log), 0) << "see " << log;
 }
 
 // A date edit of 100 x 22 alone on a form without a frame, placed by the bottom-left corner of the field.
-class XvfbDateEdit : public ::testing::Test {
+class XvfbChildDateEdit : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -59,17 +59,17 @@ protected:
     TKvDateEdit* edit = nullptr;
 };
 
-TEST_F(XvfbDateEdit, BelowTheFieldWhereThereIsRoom)
+TEST_F(XvfbChildDateEdit, BelowTheFieldWhereThereIsRoom)
 {
     EXPECT_EQ(DropAt(300, 500), TPoint(300, 500));
 }
 
-TEST_F(XvfbDateEdit, NearTheRightEdgeTheCalendarEndsAtTheEdge)
+TEST_F(XvfbChildDateEdit, NearTheRightEdgeTheCalendarEndsAtTheEdge)
 {
     EXPECT_EQ(DropAt(1800, 500), TPoint(1620, 500));
 }
 
-TEST_F(XvfbDateEdit, NearTheBottomTheCalendarOpensAboveTheField)
+TEST_F(XvfbChildDateEdit, NearTheBottomTheCalendarOpensAboveTheField)
 {
     EXPECT_EQ(DropAt(100, 900), TPoint(100, 618));
 }

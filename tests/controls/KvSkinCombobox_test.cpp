@@ -11,12 +11,6 @@
 
 namespace {
 
-class SkinRegistryEnd : public ::testing::Environment {
-public:
-    void TearDown() override { KvSkinManagerFinalization(); }
-};
-::testing::Environment* const registryEnd = ::testing::AddGlobalTestEnvironment(new SkinRegistryEnd);
-
 class SkinCombobox : public ::testing::Test {
 protected:
     void SetUp() override { KvSkinManagerInitialization(); }

@@ -10,12 +10,6 @@
 
 namespace {
 
-class SkinRegistryEnd : public ::testing::Environment {
-public:
-    void TearDown() override { KvSkinManagerFinalization(); }
-};
-::testing::Environment* const registryEnd = ::testing::AddGlobalTestEnvironment(new SkinRegistryEnd);
-
 TStringList Lines(int count, const QString& prefix = QStringLiteral("Item "))
 {
     TStringList lines;

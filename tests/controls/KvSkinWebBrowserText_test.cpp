@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"SurrogatePairIsOneCharacter", QString::fromUtf8("\U0001F600"), "&#128512;"}),
     [](const ::testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.name); });
 
-TEST(TextRoutines, AnsiCharactersAreThoseOfCp936)
+TEST(BrowserTextRoutines, AnsiCharactersAreThoseOfCp936)
 {
     EXPECT_TRUE(IsAnsiChar(u'A'));
     EXPECT_TRUE(IsAnsiChar(u'中'));
@@ -63,13 +63,13 @@ TEST(TextRoutines, AnsiCharactersAreThoseOfCp936)
     EXPECT_FALSE(IsAnsiChar(char16_t(0xD83D)));
 }
 
-TEST(TextRoutines, AttributeValuesEscapeTheMarkupCharactersOnly)
+TEST(BrowserTextRoutines, AttributeValuesEscapeTheMarkupCharactersOnly)
 {
     EXPECT_EQ(EscapeAttribute("a<b & \"c\">'d'"), "a&lt;b &amp; &quot;c&quot;&gt;'d'");
     EXPECT_EQ(EscapeAttribute(QString::fromUtf8("中文\u00A0\u201Cx\u201D")), QString::fromUtf8("中文\u00A0\u201Cx\u201D"));
 }
 
-TEST(TextRoutines, ColoursAsHtml)
+TEST(BrowserTextRoutines, ColoursAsHtml)
 {
     EXPECT_EQ(ColorToHtml(clBlack), "#000000");
     EXPECT_EQ(ColorToHtml(RGB(0x12, 0xAB, 0xCD)), "#12ABCD");
@@ -77,7 +77,7 @@ TEST(TextRoutines, ColoursAsHtml)
     EXPECT_EQ(ColorToHtml(clRed), "#FF0000");
 }
 
-TEST(TextRoutines, AddressesBecomePaths)
+TEST(BrowserTextRoutines, AddressesBecomePaths)
 {
     EXPECT_EQ(UrlToPath("file:///home/u/a.jpg"), "/home/u/a.jpg");
     EXPECT_EQ(UrlToPath("file:///home/u/a%20b.jpg"), "/home/u/a b.jpg");
@@ -91,13 +91,13 @@ TEST(TextRoutines, AddressesBecomePaths)
     EXPECT_FALSE(IsLocalUrl("https://a.cn"));
 }
 
-TEST(TextRoutines, StyleNamesInLowerCase)
+TEST(BrowserTextRoutines, StyleNamesInLowerCase)
 {
     EXPECT_EQ(GetStyleText("BORDER-RIGHT: medium none; COLOR: Red"), "border-right: medium none; color: Red");
     EXPECT_EQ(GetStyleText("BACKGROUND: url(HTTP://A/B;C.PNG); FONT: X"), "background: url(HTTP://A/B;C.PNG); font: X");
 }
 
-TEST(TextRoutines, FontSizesFromTheTable)
+TEST(BrowserTextRoutines, FontSizesFromTheTable)
 {
     const int points[] = {1, 8, 9, 10, 11, 12, 13, 14, 16, 18, 21, 24, 30, 36, 72};
     const int sizes[] = {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 7};
@@ -108,7 +108,7 @@ TEST(TextRoutines, FontSizesFromTheTable)
     EXPECT_EQ(PointsOfHtmlFontSize(0), 0);
 }
 
-TEST(TextRoutines, PositionsAndReplacing)
+TEST(BrowserTextRoutines, PositionsAndReplacing)
 {
     EXPECT_EQ(PosText("B", "abcb"), 2);
     EXPECT_EQ(PosText("x", "abc"), 0);

@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(Xvfb, ThePageTitleUnderARealXServer)
+TEST(SkinXvfb, ThePageTitleUnderARealXServer)
 {
     if (kvtest::InXvfbChild())
         GTEST_SKIP() << "the child runs the cases";
@@ -18,11 +18,11 @@ TEST(Xvfb, ThePageTitleUnderARealXServer)
     ASSERT_TRUE(server.Running());
     ASSERT_TRUE(server.SetWorkArea(0, 0, 0, 1024, 740));
     const std::string log = kvtest::BinaryDir() + "/test-output/frametitle-xvfb.log";
-    EXPECT_EQ(kvtest::RunCasesUnderXvfb(server, "XvfbChild.*", log), 0) << "see " << log;
+    EXPECT_EQ(kvtest::RunCasesUnderXvfb(server, "XvfbChildTitle.*", log), 0) << "see " << log;
 }
 
 // A main window with one page in its client area.
-class XvfbChild : public ::testing::Test {
+class XvfbChildTitle : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -54,14 +54,14 @@ protected:
     TKvFrame* page = nullptr;
 };
 
-TEST_F(XvfbChild, DraggingThePageTitleMovesTheWindow)
+TEST_F(XvfbChildTitle, DraggingThePageTitleMovesTheWindow)
 {
     DragTitle(40, 30);
     EXPECT_EQ(form->BoundsRect(), Bounds(140, 110, 500, 360));
     ASSERT_TRUE(kvtest::WaitFor([this] { return OnScreen() == QRect(140, 110, 500, 360); }));
 }
 
-TEST_F(XvfbChild, AMaximisedWindowStaysPut)
+TEST_F(XvfbChildTitle, AMaximisedWindowStaysPut)
 {
     kvtest::MouseClick(form->KvFrmSkin1->MaxButton(), TPoint(5, 5));
     ASSERT_EQ(form->WindowState(), wsMaximized);

@@ -11,7 +11,7 @@
 
 namespace {
 
-TEST(Xvfb, TheFrameUnderARealXServer)
+TEST(SkinXvfb, TheFrameUnderARealXServer)
 {
     if (kvtest::InXvfbChild())
         GTEST_SKIP() << "the child runs the cases";
@@ -20,10 +20,10 @@ TEST(Xvfb, TheFrameUnderARealXServer)
     ASSERT_TRUE(server.SetWorkArea(0, 0, 0, 800, 560));
     ASSERT_TRUE(server.SetWorkArea(1, 0, 20, 1024, 700));
     const std::string log = kvtest::BinaryDir() + "/test-output/frmskin-xvfb.log";
-    EXPECT_EQ(kvtest::RunCasesUnderXvfb(server, "XvfbChild.*", log), 0) << "see " << log;
+    EXPECT_EQ(kvtest::RunCasesUnderXvfb(server, "XvfbChildFrame.*", log), 0) << "see " << log;
 }
 
-class XvfbChild : public ::testing::Test {
+class XvfbChildFrame : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -49,7 +49,7 @@ protected:
     TFormBase2* form = nullptr;
 };
 
-TEST_F(XvfbChild, MaximiseTakesTheWorkAreaOfTheFormsOwnScreen)
+TEST_F(XvfbChildFrame, MaximiseTakesTheWorkAreaOfTheFormsOwnScreen)
 {
     ShowOn(1);
     EXPECT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 800, 560));
@@ -63,14 +63,14 @@ TEST_F(XvfbChild, MaximiseTakesTheWorkAreaOfTheFormsOwnScreen)
     ASSERT_TRUE(kvtest::WaitFor([this] { return OnScreen() == QRect(100, 80, 403, 206); }));
 }
 
-TEST_F(XvfbChild, MaximiseOnThePrimaryScreenLeavesItsTaskBarFree)
+TEST_F(XvfbChildFrame, MaximiseOnThePrimaryScreenLeavesItsTaskBarFree)
 {
     ShowOn(0);
     kvtest::MouseClick(form->KvFrmSkin1->MaxButton(), TPoint(5, 5));
     ASSERT_TRUE(kvtest::WaitFor([this] { return OnScreen() == QRect(0, 0, 800, 560); }));
 }
 
-TEST_F(XvfbChild, WithoutAWindowManagerTheTitleMovesTheWindowItself)
+TEST_F(XvfbChildFrame, WithoutAWindowManagerTheTitleMovesTheWindowItself)
 {
     ShowOn(0);
     QWindow* window = form->windowHandle();
@@ -82,7 +82,7 @@ TEST_F(XvfbChild, WithoutAWindowManagerTheTitleMovesTheWindowItself)
     ASSERT_TRUE(kvtest::WaitFor([this] { return OnScreen() == QRect(140, 110, 403, 206); }));
 }
 
-TEST_F(XvfbChild, TheBottomRightCornerSizesTheWindow)
+TEST_F(XvfbChildFrame, TheBottomRightCornerSizesTheWindow)
 {
     ShowOn(0);
     QWindow* window = form->windowHandle();

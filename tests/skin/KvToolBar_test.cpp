@@ -9,14 +9,6 @@
 
 namespace {
 
-// The registry keeps the tool-button hint with its window: both go while the application object is still there,
-// not among the program's exit-time destructors after Qt's own.
-class SkinRegistryEnd : public ::testing::Environment {
-public:
-    void TearDown() override { KvSkinManagerFinalization(); }
-};
-::testing::Environment* const registryEnd = ::testing::AddGlobalTestEnvironment(new SkinRegistryEnd);
-
 const std::vector<int> kMainWidths = {48, 48, 48, 4, 48, 48, 48, 48, 4, 48};
 
 // ---- layout

@@ -1,5 +1,5 @@
 // Include (instead of KvGuiTest.h) in tests of the control framework and the skinned controls: the application is
-// the program's TGuiApplication, and the helpers drive controls with the window system's own mouse events (through
+// the program's TGuiApplication (made by the test's main), and the helpers drive controls with the window system's own mouse events (through
 // the window, as a user's would arrive) and render them to PNG. Link Qt6::Test.
 #pragma once
 
@@ -12,12 +12,13 @@
 #include <memory>
 
 #include "Forms.h"
-#include "KvGuiApp.h"
+#include "KvTestApplication.h"
 #include "KvTestSupport.h"
 
 namespace kvtest {
 
-inline QApplication* const GuiApplication = MakeGuiApplication<TGuiApplication>();
+inline const bool kControlsApplicationAsked =
+    AskForApplication(ApplicationKind::Controls, MakeApplication<TGuiApplication>);
 
 // A form without a frame at the given place, to hold the controls of a test.
 inline std::unique_ptr<TForm> MakeForm(const TRect& bounds)

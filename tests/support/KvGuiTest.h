@@ -1,10 +1,13 @@
-// Include in a GUI test's source: makes the QApplication (offscreen) before the tests run; it lives to the end.
+// Include in a GUI test's source: the program makes a QApplication (offscreen) before the tests run; it lives to the
+// end.
 #pragma once
 
-#include "KvGuiApp.h"
+#include <QApplication>
+
+#include "KvTestApplication.h"
 
 namespace kvtest {
 
-inline QApplication* const GuiApplication = MakeGuiApplication<QApplication>();
+inline const bool kGuiApplicationAsked = AskForApplication(ApplicationKind::Gui, MakeApplication<QApplication>);
 
 } // namespace kvtest

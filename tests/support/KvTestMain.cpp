@@ -1,6 +1,9 @@
-// Test main: headless Qt, the browser engine allowed to run as root, then every test.
+// Test main: headless Qt, the browser engine allowed to run as root, the application the tests asked for, then
+// every test, and the units that hold windows ended while the application stands.
 #include <cstdlib>
 #include <gtest/gtest.h>
+
+#include "KvTestApplication.h"
 
 #ifdef KV_SANITIZER_FILES
 // The sanitizer build: what the system libraries do on their own, named in the suppression files beside this one,
@@ -26,5 +29,10 @@ int main(int argc, char** argv)
     setenv("UBSAN_OPTIONS", KV_UBSAN_OPTIONS, 0);
 #endif
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    // Listing the cases needs no application.
+    if (!::testing::GTEST_FLAG(list_tests))
+        kvtest::StartApplication();
+    const int result = RUN_ALL_TESTS();
+    kvtest::EndUnits();
+    return result;
 }

@@ -23,13 +23,6 @@
 
 namespace kvtest {
 
-// The skin images and the hint windows they keep go after the last case, while the application still stands.
-class SkinImagesGo : public ::testing::Environment {
-public:
-    void TearDown() override { KvSkinManagerFinalization(); }
-};
-inline ::testing::Environment* const kSkinImagesGo = ::testing::AddGlobalTestEnvironment(new SkinImagesGo);
-
 // The data module of a test: the engine and a copy of the ready-made database in a folder of the test's own.
 class TestDataModule {
 public:

@@ -664,7 +664,7 @@ protected:
     void TextChanged() override { ++textChanges; }
 };
 
-TEST(Messages, SendMessageIsHandledBeforeItReturns)
+TEST(ControlMessages, SendMessageIsHandledBeforeItReturns)
 {
     auto form = MakeForm();
     auto* c = new MessageControl(form.get());
@@ -673,7 +673,7 @@ TEST(Messages, SendMessageIsHandledBeforeItReturns)
     EXPECT_EQ(c->messages, std::vector<unsigned>{WM_USER + 2010});
 }
 
-TEST(Messages, AHookedWindowProcSeesTheMessagesAndPassesThemOn)
+TEST(ControlMessages, AHookedWindowProcSeesTheMessagesAndPassesThemOn)
 {
     auto form = MakeForm();
     auto* c = new MessageControl(form.get());
@@ -691,7 +691,7 @@ TEST(Messages, AHookedWindowProcSeesTheMessagesAndPassesThemOn)
     EXPECT_EQ(c->textChanges, 1);
 }
 
-TEST(Messages, PropertyWritersDoNothingWhenTheValueIsUnchanged)
+TEST(ControlMessages, PropertyWritersDoNothingWhenTheValueIsUnchanged)
 {
     auto form = MakeForm();
     auto* c = new MessageControl(form.get());

@@ -429,7 +429,7 @@ public:
 };
 } // namespace
 
-TEST(Messages, SendMessageIsSynchronousAndReturnsTheResult)
+TEST(GuiMessages, SendMessageIsSynchronousAndReturnsTheResult)
 {
     Receiver r;
     EXPECT_EQ(SendMessage(&r, WM_USER + 2010, 3, 4), 7);

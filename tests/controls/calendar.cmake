@@ -1,1 +1,0 @@
-kv_add_gtest(controls_calendar_test SOURCES KvCnCalendar_test.cpp KvCalendarUse_test.cpp LIBS kvcalendar)

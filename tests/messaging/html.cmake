@@ -1,2 +1,0 @@
-kv_add_gtest(messaging_html_test SOURCES KvHtmlParser_test.cpp LIBS kvmessaging)
-kv_add_gtest(messaging_html_threads_test SOURCES KvHtmlParser_threads_test.cpp LIBS kvmessaging THREADED)

@@ -1,1 +1,0 @@
-kv_add_gtest(messaging_mail_test SOURCES KvEmailCommon_test.cpp LIBS kvmessaging)

@@ -1,1 +1,0 @@
-kv_add_gtest(skin_commonfuncs_test SOURCES KvCommonFuncs_test.cpp LIBS kvskin)

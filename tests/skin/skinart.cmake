@@ -1,5 +1,0 @@
-kv_add_gtest(skin_art_test SOURCES SkinArt_test.cpp LIBS kvskin)
-if(TARGET skin_art_test AND TARGET KvSkinArt)
-  target_compile_definitions(skin_art_test PRIVATE KV_SKINART="$<TARGET_FILE:KvSkinArt>")
-  add_dependencies(skin_art_test KvSkinArt)
-endif()

@@ -1,1 +1,0 @@
-kv_add_gtest(skin_skinmanager_test SOURCES KvSkinManager_test.cpp LIBS kvskin)
