@@ -28,7 +28,7 @@ struct Stage {
         control->SetParent(form.get());
         form->Show();
         form->activateWindow();
-        (void)QTest::qWaitForWindowActive(form.get());
+        (void)QTest::qWaitForWindowActive(form.get(), kvtest::WaitLimitMs());
         control->SetFocus();
     }
     void Key(Qt::Key key) { QTest::keyClick(form->windowHandle(), key); }

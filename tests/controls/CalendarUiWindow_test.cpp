@@ -78,12 +78,12 @@ protected:
 
         form->Show();
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kvtest::WaitLimitMs()));
         kvtest::MouseMove(form.get(), TPoint(880, 20));
         kvtest::RenderToPng(pages, "calendarui-pages-layout"); // lays out the tabs
         kvtest::MouseMove(pages, pages->Tabs().Items(1)->TabRect.TopLeft() + TPoint(20, 12));
         dateEdit->DropDown();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dateEdit->Calendar()->windowHandle()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dateEdit->Calendar()->windowHandle(), kvtest::WaitLimitMs()));
         window = Render();
     }
     void TearDown() override { form.reset(); }

@@ -36,7 +36,7 @@ protected:
         BuildFallbackMemo();
         form->Show();
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form, kvtest::WaitLimitMs()));
         kvtest::MouseMove(client, TPoint(620, 340));
         kvtest::Pump(20);
     }
@@ -281,7 +281,7 @@ TEST_F(EditsWindow, TheEditMenuRendersFromMenu)
     ASSERT_NE(plain->ContextMenu(), nullptr);
     TKvMenuPopWindow* window = plain->ContextMenu()->RootWindow();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->windowHandle()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->windowHandle(), kvtest::WaitLimitMs()));
     const TKvMenuItem* cut = plain->ContextMenu()->Items()->GetItem(2);
     kvtest::MouseMove(window, TPoint(cut->ItemRect.Left + 20, (cut->ItemRect.Top + cut->ItemRect.Bottom) / 2));
     kvtest::Pump(20);
@@ -304,7 +304,7 @@ TEST_F(EditsWindow, AMessageDialogRenders)
     const std::unique_ptr<TMsgForm> dialog =
         CreateMessageDialog("确实要删除本条记录吗？\r\nThe record goes for good.", mtConfirmation, {mbYes, mbNo});
     dialog->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog->windowHandle()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog->windowHandle(), kvtest::WaitLimitMs()));
     kvtest::Pump(20);
     const QImage image = kvtest::RenderToPng(dialog.get(), "message-dialog");
     // The skinned title's left cap from "SkinForm", the buttons from "Button".

@@ -126,7 +126,7 @@ protected:
         Application->OnException = [this](TObject*, const std::exception& e) { errors.push_back(e.what()); };
         form->Show();
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kvtest::WaitLimitMs()));
         kvtest::MouseMove(form.get(), TPoint(280, 100));
         edit->Edit()->SetFocus();
         ASSERT_TRUE(kvtest::WaitFor([this] { return edit->Edit()->Focused(); }));
@@ -233,7 +233,7 @@ TEST_F(DateEdit, TheButtonDropsTheCalendarAndAPickedDaySetsTheTextOnce)
     kvtest::MouseClick(edit, button);
     TKvSkinCalendar* calendar = edit->Calendar();
     ASSERT_TRUE(calendar->Visible());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(calendar->windowHandle()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(calendar->windowHandle(), kvtest::WaitLimitMs()));
     EXPECT_EQ(calendar->BoundsRect().TopLeft(), edit->ClientToScreen(TPoint(0, 22)));
     changes.clear();
     TPoint day20;
@@ -252,7 +252,7 @@ TEST_F(DateEdit, TheTodayButtonClosesTheCalendarAndShowsToday)
 {
     edit->DropDown();
     TKvSkinCalendar* calendar = edit->Calendar();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(calendar->windowHandle()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(calendar->windowHandle(), kvtest::WaitLimitMs()));
     const TPoint today = Center(calendar->TodayRect());
     kvtest::MouseMove(calendar, today);
     kvtest::MouseClick(calendar, today);

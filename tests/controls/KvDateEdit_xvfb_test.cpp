@@ -39,7 +39,7 @@ protected:
         edit = new TKvDateEdit(form.get());
         edit->SetParent(form.get());
         form->Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form->windowHandle()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form->windowHandle(), kvtest::WaitLimitMs()));
         EXPECT_TRUE(kvtest::WaitFor(
             [this] { return form->windowHandle()->geometry().topLeft() == form->BoundsRect().TopLeft(); }));
         const TRect button = edit->ButtonRect();

@@ -59,7 +59,7 @@ protected:
         memo->SetParent(form.get());
         form->Show();
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kvtest::WaitLimitMs()));
         inner = memo->Memo();
         inner->SetText("fits");
         fit = PageLines();

@@ -104,7 +104,7 @@ protected:
         SetMessageBeepHook([this](unsigned type) { beeps.push_back(type); });
         form->Show();
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kvtest::WaitLimitMs()));
         QApplication::clipboard()->clear();
     }
     void TearDown() override
@@ -537,7 +537,7 @@ TEST_F(SkinEdits, NoiseNeverReachesThePasswordWhileRealTypingDoes)
     for (const QChar ch : typed) {
         // Each real key goes in beside the noise of a tick.
         const size_t before = downs.size();
-        ASSERT_TRUE(kvtest::WaitFor([&] { return downs.size() > before; }, 2000)) << "a noise tick";
+        ASSERT_TRUE(kvtest::WaitFor([&] { return downs.size() > before; })) << "a noise tick";
         Type(QString(ch));
     }
     EXPECT_EQ(password->Text(), typed);

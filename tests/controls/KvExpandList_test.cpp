@@ -217,7 +217,7 @@ protected:
     void Show()
     {
         form->Show();
-        (void)QTest::qWaitForWindowExposed(form->windowHandle());
+        (void)QTest::qWaitForWindowExposed(form->windowHandle(), kvtest::WaitLimitMs());
     }
     TKvExpandListItem* A() { return box->ListItems().GetItem(0); }
     // The point in the middle of a visible row, X pixels from the left.

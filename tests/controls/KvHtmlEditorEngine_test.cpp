@@ -21,9 +21,9 @@ protected:
         editor->SetParent(form);
         editor->SetBounds(10, 10, 480, 320);
         form->Show();
-        (void)QTest::qWaitForWindowExposed(form);
+        (void)QTest::qWaitForWindowExposed(form, kvtest::WaitLimitMs());
         editor->SetEditMode(true);
-        ASSERT_TRUE(kvtest::WaitFor([] { return editor->GetEmbeddedWB()->IsLoaded(); }, 20000));
+        ASSERT_TRUE(kvtest::WaitFor([] { return editor->GetEmbeddedWB()->IsLoaded(); }));
     }
     static void TearDownTestSuite()
     {
@@ -43,7 +43,7 @@ protected:
     static void Focus()
     {
         form->activateWindow();
-        (void)QTest::qWaitForWindowActive(form);
+        (void)QTest::qWaitForWindowActive(form, kvtest::WaitLimitMs());
         Browser()->View()->setFocus();
         Browser()->Document()->SelectRange(0, 0);
     }
@@ -56,7 +56,7 @@ protected:
     }
     static bool BodyTextIs(const QString& text)
     {
-        return kvtest::WaitFor([&] { return Browser()->GetBodyText().trimmed() == text; }, 5000);
+        return kvtest::WaitFor([&] { return Browser()->GetBodyText().trimmed() == text; });
     }
 
     static inline TForm* form = nullptr;

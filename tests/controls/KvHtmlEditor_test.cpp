@@ -322,7 +322,7 @@ void WhenShown(std::function<void(Dialog*)> step)
                     return true;
             return false;
         }));
-        (void)QTest::qWaitForWindowExposed(dialog);
+        (void)QTest::qWaitForWindowExposed(dialog, kvtest::WaitLimitMs());
         step(dialog);
     });
 }

@@ -43,7 +43,7 @@ protected:
     {
         form->Show();
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kvtest::WaitLimitMs()));
         view->SetFocus();
     }
     void Key(Qt::Key key) { ListsKey(form.get(), key); }

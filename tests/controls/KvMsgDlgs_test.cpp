@@ -170,7 +170,7 @@ protected:
                 return;
             acted = true;
             form->activateWindow();
-            (void)QTest::qWaitForWindowActive(form);
+            (void)QTest::qWaitForWindowActive(form, kvtest::WaitLimitMs());
             shown = form->BoundsRect();
             shownCaption = form->Caption();
             transientParent = form->windowHandle()->transientParent();
@@ -436,7 +436,7 @@ TEST_F(MessageDialogs, TheActiveFormOwnsTheDialogAndIsActiveAgainAfterIt)
     Application->SetMainForm(main.get());
     main->Show();
     main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), kvtest::WaitLimitMs()));
     Drive([](TMsgForm* f) { Key(f, Qt::Key_Return); }, [] { return MsgBox("Owned", "", mtInformation, {mbOK}); });
     EXPECT_EQ(transientParent, main->windowHandle());
     EXPECT_TRUE(kvtest::WaitFor([&] { return main->isActiveWindow(); }));

@@ -191,7 +191,7 @@ TEST_F(NoteBookList, ActivatingFocusesTheNotebooksFirstControl)
     field->SetParent(list->NoteBook(0));
     form->Show();
     form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kvtest::WaitLimitMs()));
     list->SetActiveIndex(0);
     EXPECT_TRUE(kvtest::WaitFor([field] { return field->Focused(); }));
 }

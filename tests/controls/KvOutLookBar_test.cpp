@@ -67,7 +67,7 @@ protected:
     void Show()
     {
         form->Show();
-        (void)QTest::qWaitForWindowExposed(form->windowHandle());
+        (void)QTest::qWaitForWindowExposed(form->windowHandle(), kvtest::WaitLimitMs());
     }
 
     std::vector<std::string> log;
@@ -344,7 +344,7 @@ TEST_F(OutLookBar, TheFocusFollowsTheOpenPage)
     bar->SetActivePageIndex(0);
     form->Show();
     form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kvtest::WaitLimitMs()));
     first->SetFocus();
     ASSERT_TRUE(first->Focused());
     bar->SetActivePageIndex(1);

@@ -365,7 +365,7 @@ protected:
         SkinCalendar::SetUp();
         calendar->SetIsPopup(true);
         calendar->PopupAt(100, 100);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(calendar->windowHandle()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(calendar->windowHandle(), kvtest::WaitLimitMs()));
         kvtest::MouseMove(calendar, TPoint(150, 20));
     }
 };

@@ -247,7 +247,7 @@ TEST_F(SkinListBox, APopupListLeavesFocusAndActiveWindowAlone)
 {
     list->SetItems(Lines(5));
     form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kvtest::WaitLimitMs()));
     list->SetFocus();
     auto* popup = new TKvPopupListBox(form.get());
     popup->SetParent(list);

@@ -129,14 +129,14 @@ TEST_F(EditingBrowser, DefaultPageLoadsOnceAndItsReadyStateAppliesTheDefaultFont
     browser->SetDefaultPage("file:///tmp/a.htm");
     EXPECT_EQ(browser->navigations, QStringList{"file:///tmp/a.htm"});
     EXPECT_FALSE(browser->IsLoaded());
-    ASSERT_TRUE(kvtest::WaitFor([&] { return browser->IsLoaded(); }, 3000));
+    ASSERT_TRUE(kvtest::WaitFor([&] { return browser->IsLoaded(); }));
     TFakeWebDocument& doc = browser->document;
     EXPECT_EQ(doc.Count(QString::fromUtf8("ExecCommand FontName 宋体")), 1) << doc.calls.join('\n').toStdString();
     EXPECT_EQ(doc.Count("ExecCommand FontSize 2"), 1) << "9 pt is HTML size 2";
     EXPECT_EQ(doc.Count("SetBodyStyle wordWrap normal"), 1);
     EXPECT_EQ(browser->EditorFont().Name, QString::fromUtf8("宋体"));
     browser->SetDefaultPage("file:///tmp/b.htm");
-    ASSERT_TRUE(kvtest::WaitFor([&] { return browser->IsLoaded(); }, 3000));
+    ASSERT_TRUE(kvtest::WaitFor([&] { return browser->IsLoaded(); }));
     EXPECT_EQ(doc.Count("SetBodyStyle wordWrap normal"), 1) << "the default font goes in once per control";
 }
 
@@ -203,7 +203,7 @@ TEST_F(EditingBrowser, LaterPagesShowFromTheirEnd)
     browser->FinishLoad();
     EXPECT_EQ(browser->document.Count("ScrollTo 0 900"), 0) << "not before the default page is in";
     browser->SetDefaultPage("file:///tmp/a.htm");
-    ASSERT_TRUE(kvtest::WaitFor([&] { return browser->IsLoaded(); }, 3000));
+    ASSERT_TRUE(kvtest::WaitFor([&] { return browser->IsLoaded(); }));
     browser->FinishLoad();
     EXPECT_EQ(browser->document.Count("ScrollTo 0 900"), 1);
 }

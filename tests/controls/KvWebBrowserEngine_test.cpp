@@ -84,10 +84,10 @@ protected:
         view->SetBounds(0, 0, 440, 280);
         view->Browser()->SetViewFolder(QString::fromStdString(folder->Path()));
         form->Show();
-        (void)QTest::qWaitForWindowExposed(form);
+        (void)QTest::qWaitForWindowExposed(form, kvtest::WaitLimitMs());
         view->Navigate(QString::fromStdString(folder->File("mail.htm")));
-        ASSERT_TRUE(kvtest::WaitFor([] { return view->Browser()->ReadyState() == READYSTATE_COMPLETE; }, 20000));
-        ASSERT_TRUE(kvtest::WaitFor([] { return view->VertScrollBar()->Visible(); }, 5000));
+        ASSERT_TRUE(kvtest::WaitFor([] { return view->Browser()->ReadyState() == READYSTATE_COMPLETE; }));
+        ASSERT_TRUE(kvtest::WaitFor([] { return view->VertScrollBar()->Visible(); }));
     }
     static void TearDownTestSuite()
     {
@@ -188,9 +188,9 @@ TEST_F(MailViewEngine, AReloadingViewHasNoDocumentToAsk)
     };
     view->Refresh();
     EXPECT_EQ(view->Browser()->Document(), nullptr);
-    ASSERT_TRUE(kvtest::WaitFor([] { return view->Browser()->ReadyState() == READYSTATE_COMPLETE; }, 20000));
+    ASSERT_TRUE(kvtest::WaitFor([] { return view->Browser()->ReadyState() == READYSTATE_COMPLETE; }));
     view->OnNewProgressChange = nullptr;
     EXPECT_NE(view->Browser()->Document(), nullptr);
     EXPECT_EQ(callsWhileLoading, calls);
-    ASSERT_TRUE(kvtest::WaitFor([] { return view->VertScrollBar()->Visible(); }, 5000));
+    ASSERT_TRUE(kvtest::WaitFor([] { return view->VertScrollBar()->Visible(); }));
 }

@@ -38,7 +38,7 @@ protected:
         BuildMailList();
         form->Show();
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form, kvtest::WaitLimitMs()));
         kvtest::Hover(bar, TPoint(60, bar->Pages(2)->Title()->Top() + 11));
         kvtest::Pump(20);
         shot = kvtest::RenderToPng(form, "lists-window");

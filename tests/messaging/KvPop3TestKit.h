@@ -3,6 +3,7 @@
 
 #include "KvCoreTest.h"
 #include "KvPop3Component.h"
+#include "KvTestSupport.h"
 #include "Thread.h"
 
 #include <functional>
@@ -99,7 +100,7 @@ struct Pop3Recorder {
 };
 
 // Pumps the main loop until done() holds; false after timeoutMs.
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 30000)
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = WaitLimitMs())
 {
     return kv::WaitPumping(done, timeoutMs);
 }

@@ -40,7 +40,7 @@ protected:
         bar = new TKvFrameBar(form);
         bar->SetParent(pagesArea);
         form->Show();
-        (void)QTest::qWaitForWindowExposed(form->windowHandle());
+        (void)QTest::qWaitForWindowExposed(form->windowHandle(), kvtest::WaitLimitMs());
     }
     void TearDown() override { delete form; }
 

@@ -83,7 +83,7 @@ protected:
         radios[0]->OnClick = [this](TObject*) { clicks.push_back(radios[0]->Checked()); };
         kvtest::WindowOf(box);
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kvtest::WaitLimitMs()));
         kvtest::MouseMove(box, TPoint(250, 150));
     }
 

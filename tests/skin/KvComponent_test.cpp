@@ -147,7 +147,7 @@ protected:
         form = kvtest::MakeForm(Bounds(100, 100, 600, 400));
         form->Show();
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kvtest::WaitLimitMs()));
         menu = new TKvMenu(form.get());
         menu->OnHide = [this](TObject* sender) {
             EXPECT_EQ(sender, menu);

@@ -92,7 +92,7 @@ protected:
         bar = new TKvFrameBar(form);
         bar->SetParent(client);
         form->Show();
-        (void)QTest::qWaitForWindowExposed(form->windowHandle());
+        (void)QTest::qWaitForWindowExposed(form->windowHandle(), kvtest::WaitLimitMs());
     }
     void TearDown() override { delete form; }
 

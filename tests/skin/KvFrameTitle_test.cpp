@@ -77,7 +77,7 @@ protected:
             clicks.push_back(closeClick);
         };
         form->Show();
-        (void)QTest::qWaitForWindowExposed(form->windowHandle());
+        (void)QTest::qWaitForWindowExposed(form->windowHandle(), kvtest::WaitLimitMs());
     }
     void TearDown() override { delete form; }
 

@@ -35,7 +35,7 @@ protected:
         page->SetParent(form->KvFormClient1);
         page->SetCaption("人脉管理");
         form->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form->windowHandle()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form->windowHandle(), kvtest::WaitLimitMs()));
     }
     void TearDown() override { delete form; }
 

@@ -166,7 +166,7 @@ protected:
     {
         form->Show();
         form->activateWindow();
-        (void)QTest::qWaitForWindowActive(form);
+        (void)QTest::qWaitForWindowActive(form, kvtest::WaitLimitMs());
     }
 
     TFormBase2* form = nullptr;

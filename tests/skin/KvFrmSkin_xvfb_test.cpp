@@ -41,7 +41,7 @@ protected:
         form->winId();
         form->windowHandle()->setScreen(QGuiApplication::screens()[screen]);
         form->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form->windowHandle()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form->windowHandle(), kvtest::WaitLimitMs()));
     }
     // Where the window system has the window.
     QRect OnScreen() const { return form->windowHandle()->geometry(); }

@@ -52,7 +52,7 @@ protected:
         label->SetParent(form.get());
         kvtest::WindowOf(label);
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kvtest::WaitLimitMs()));
         kvtest::MouseMove(label, TPoint(250, 150));
         kvtest::Pump(20);
     }

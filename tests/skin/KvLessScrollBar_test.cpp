@@ -375,7 +375,7 @@ TEST_F(ScrollBarMouse, TheWheelStepsOnlyWhileTheParentHasTheFocus)
     wheel(120);
     EXPECT_EQ(bar->Position(), 50);
     form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kvtest::WaitLimitMs()));
     form->SetFocus();
     ASSERT_TRUE(kvtest::WaitFor([this] { return form->Focused(); }));
     wheel(120);

@@ -47,7 +47,7 @@ protected:
         bar->SetMainMenu(mainMenu);
         form->Show();
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form, kvtest::WaitLimitMs()));
         // The window system drops a move to where the mouse already is: start each case from elsewhere.
         kvtest::MouseMove(form->KvFormClient1, TPoint(300, 200));
         kvtest::MouseMove(form->KvFormClient1, TPoint(301, 201));

@@ -174,7 +174,7 @@ protected:
         target->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int, int) { ++targetPresses; };
         form->Show();
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kvtest::WaitLimitMs()));
         menu = new Menuish(form.get());
         menu->SetParent(form.get());
         menu->SetIsPopup(true);

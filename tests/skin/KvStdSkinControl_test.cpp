@@ -116,7 +116,7 @@ protected:
     {
         if (!form->Visible()) {
             form->Show();
-            (void)QTest::qWaitForWindowExposed(form->windowHandle());
+            (void)QTest::qWaitForWindowExposed(form->windowHandle(), kvtest::WaitLimitMs());
         }
         kvtest::Pump(20);
         shot = kvtest::RenderToPng(form, name);

@@ -286,7 +286,7 @@ protected:
         form = kvtest::MakeForm(Bounds(60, 60, 500, 200));
         form->Show();
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kvtest::WaitLimitMs()));
         menu = new TKvMenu(form.get());
         for (const char* caption : {"甲", "乙"}) {
             TKvMenuItem* item = menu->Items()->Add();

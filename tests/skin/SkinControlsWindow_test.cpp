@@ -70,7 +70,7 @@ protected:
         BuildStatusBar();
         form->Show();
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form, kvtest::WaitLimitMs()));
         kvtest::MouseMove(client, TPoint(700, 200));
         kvtest::Pump(20);
     }

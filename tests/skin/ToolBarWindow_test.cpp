@@ -81,7 +81,7 @@ protected:
         BuildFormatBar();
         form->Show();
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form, kvtest::WaitLimitMs()));
         if (auto* hint = mainBar->SkinManager()->HintInfo())
             hint->Window().ShowTimer().SetInterval(60000);
         kvtest::MouseMove(client, TPoint(540, 200));

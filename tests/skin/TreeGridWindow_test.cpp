@@ -44,7 +44,7 @@ protected:
         BuildGrid();
         form->Show();
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form, kvtest::WaitLimitMs()));
         kvtest::MouseClick(category, TPoint(60, category->VisibleNodes().size() * 17 - 8));
         query.SetRecNo(5);
         grid->GetGrid()->SetFocus();

@@ -35,7 +35,7 @@ inline QWindow* WindowOf(TControl* control)
     QWidget* top = control->window();
     if (!top->isVisible())
         top->show();
-    (void)QTest::qWaitForWindowExposed(top->windowHandle());
+    (void)QTest::qWaitForWindowExposed(top->windowHandle(), WaitLimitMs());
     return top->windowHandle();
 }
 
@@ -70,8 +70,8 @@ inline void MouseDoubleClick(TControl* control, const TPoint& client)
     QTest::mouseDClick(WindowOf(control), Qt::LeftButton, {}, InWindow(control, client));
 }
 
-// Runs the event loop until the condition holds (true) or the time is up (false).
-inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
+// Runs the event loop until the condition holds (true) or the wait limit passes (false).
+inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = WaitLimitMs())
 {
     QElapsedTimer timer;
     timer.start();

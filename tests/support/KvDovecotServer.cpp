@@ -93,7 +93,7 @@ DovecotTestServer::DovecotTestServer(const DovecotOptions& options) : tlsPort_(F
         "service anvil {\n  chroot =\n}\n";
     WriteFile(Dir().File("dovecot.conf"), conf);
     Start({"dovecot", "-F", "-c", Dir().File("dovecot.conf")});
-    if (!WaitForPort(tlsPort_, std::chrono::seconds(20))) throw std::runtime_error("dovecot: no TLS port\n" + Log());
+    if (!WaitForPort(tlsPort_)) throw std::runtime_error("dovecot: no TLS port\n" + Log());
 }
 
 std::string DovecotTestServer::Maildir(const std::string& user) const

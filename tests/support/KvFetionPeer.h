@@ -100,7 +100,7 @@ public:
     }
     // One packet. A CR LF missing after a packet of the main connection, a second one there, or one between the
     // packets of a session fails the running test; the link reads on in step.
-    std::optional<SipcPacket> Read(int timeoutMs = 10000);
+    std::optional<SipcPacket> Read(int timeoutMs = WaitLimitMs());
     bool Send(std::string_view bytes) { return connection_.Send(bytes); }
     PeerConnection& Connection() { return connection_; }
 
@@ -164,7 +164,7 @@ public:
     // Every SIP-C packet the proxy read, in order, over all connections.
     std::vector<SipcPacket> SipcPackets() const;
     // Waits until the proxy has read at least count packets; false after timeoutMs.
-    bool WaitSipcPackets(std::size_t count, int timeoutMs = 10000) const;
+    bool WaitSipcPackets(std::size_t count, int timeoutMs = WaitLimitMs()) const;
     // Waits until every proxy connection has ended (the client closed it).
     void WaitSipcClosed();
     int SipcConnections() const;
@@ -177,7 +177,8 @@ public:
     // Drops the newest proxy connection.
     void DropSipc();
     // The first packet the proxy read, from number `from` on, that matches; waits up to timeoutMs for it.
-    std::optional<SipcPacket> WaitSipc(const SipcMatch& match, std::size_t from = 0, int timeoutMs = 10000) const;
+    std::optional<SipcPacket> WaitSipc(const SipcMatch& match, std::size_t from = 0,
+                                       int timeoutMs = WaitLimitMs()) const;
 
     // The service's answers, for hooks that change one thing of them.
     std::string SignInAnswer() const;
@@ -215,7 +216,7 @@ public:
     std::string Address() const;  // "127.0.0.1:<port>"
     int Connections() const;
     std::vector<RelayPacket> Packets() const;
-    std::optional<RelayPacket> Wait(const SipcMatch& match, std::size_t from = 0, int timeoutMs = 10000) const;
+    std::optional<RelayPacket> Wait(const SipcMatch& match, std::size_t from = 0, int timeoutMs = WaitLimitMs()) const;
     bool Push(int connection, const std::string& bytes);
     void Drop(int connection);
     // True when the client closed the connection (after its script ended).

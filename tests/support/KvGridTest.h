@@ -39,7 +39,7 @@ protected:
     {
         form->Show();
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), WaitLimitMs()));
     }
 
     // Rows "S0" .. of 2010-05-01 with amounts 10 + k, every other one not handed in.

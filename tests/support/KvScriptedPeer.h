@@ -26,6 +26,8 @@
 #include <memory>
 #include <vector>
 
+#include "KvTestSupport.h"
+
 typedef struct ssl_st SSL;
 typedef struct ssl_ctx_st SSL_CTX;
 
@@ -50,12 +52,12 @@ public:
     // Safe from another thread than the script's (plain TCP): one send at a time.
     bool Send(std::string_view bytes);
     // One line without its CR LF (or LF).
-    std::optional<std::string> ReadLine(int timeoutMs = 10000);
-    std::optional<std::string> ReadExact(std::size_t count, int timeoutMs = 10000);
+    std::optional<std::string> ReadLine(int timeoutMs = WaitLimitMs());
+    std::optional<std::string> ReadExact(std::size_t count, int timeoutMs = WaitLimitMs());
     // Everything up to and including terminator.
-    std::optional<std::string> ReadUntil(std::string_view terminator, int timeoutMs = 10000);
+    std::optional<std::string> ReadUntil(std::string_view terminator, int timeoutMs = WaitLimitMs());
     // True when the client closes (or nothing arrives) within timeoutMs.
-    bool WaitClosed(int timeoutMs = 10000);
+    bool WaitClosed(int timeoutMs = WaitLimitMs());
     void Close();
     // Every byte read so far on this connection.
     std::string Received() const;

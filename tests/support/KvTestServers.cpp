@@ -81,9 +81,9 @@ std::string LoopbackServer::Log() const
 void LoopbackServer::Start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env)
 {
     process_ = std::make_unique<ChildProcess>(argv, env, dir_.File("server.log"));
+    // Up once it accepts connections; a server that ends meanwhile has failed.
     bool up = false;
-    for (int i = 0; i < 400 && !up && process_->Running(); ++i)
-        up = WaitForPort(port_, std::chrono::milliseconds(50));
+    WaitUntil([&] { return !process_->Running() || (up = WaitForPort(port_, std::chrono::milliseconds(0))); });
     if (!up || !process_->Running()) {
         process_.reset();
         throw std::runtime_error("server did not start: " + argv[0] + "\n" + Log());

@@ -34,6 +34,29 @@ std::string BinaryDir() { return EnvOr("KV_BINARY_DIR", KV_DEFAULT_BINARY_DIR); 
 std::string ProgramDir() { return EnvOr("KV_PROGRAM_DIR", KV_DEFAULT_PROGRAM_DIR); }
 std::string Python3() { return EnvOr("KV_PYTHON3", KV_DEFAULT_PYTHON3); }
 
+std::chrono::milliseconds WaitLimit()
+{
+    static const std::chrono::milliseconds limit = [] {
+        const char* scale = std::getenv("QUILLMATE_TEST_WAIT_SCALE");
+        const double factor = scale && std::atof(scale) > 0 ? std::atof(scale) : 1.0;
+        return std::chrono::milliseconds(static_cast<long long>(60000 * factor));
+    }();
+    return limit;
+}
+
+int WaitLimitMs() { return static_cast<int>(WaitLimit().count()); }
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 TempDir::TempDir()
 {
     // temp_directory_path honours $TMPDIR.
@@ -97,19 +120,18 @@ int FreeLoopbackPort()
 
 bool WaitForPort(int port, std::chrono::milliseconds timeout)
 {
-    auto until = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < until) {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(static_cast<uint16_t>(port));
-        bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-        close(fd);
-        if (ok) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return WaitUntil(
+        [port] {
+            int fd = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            addr.sin_port = htons(static_cast<uint16_t>(port));
+            bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+            close(fd);
+            return ok;
+        },
+        timeout);
 }
 
 int RunCommand(const std::vector<std::string>& argv, const std::string& logFile)
@@ -268,8 +290,7 @@ XvfbServer::XvfbServer(const std::vector<std::string>& screens)
         // The display is ours once its lock names our server: a server started at the same moment by another test
         // may hold it, and ours then gives up.
         const auto ours = [&] { return FileExists(socket) && LockHolder(lock) == server->Pid(); };
-        for (int i = 0; i < 250 && server->Running() && !ours(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        WaitUntil([&] { return !server->Running() || ours(); });
         if (server->Running() && ours()) {
             display_ = ":" + std::to_string(n);
             server_ = std::move(server);

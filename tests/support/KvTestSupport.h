@@ -36,10 +36,19 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 
+// How long a test waits for a state before it fails: one generous limit, the same for every wait, times the factor
+// in QUILLMATE_TEST_WAIT_SCALE (default 1) for a slow or busy machine. A test waits for the state it needs, never a
+// fixed time.
+std::chrono::milliseconds WaitLimit();
+int WaitLimitMs();
+// Checks the condition until it holds (true) or the limit passes (false), sleeping a little in between; for waits
+// off the Qt event loop (other processes, X windows, files).
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = WaitLimit());
+
 // A TCP port on 127.0.0.1 that nobody listens on right now.
 int FreeLoopbackPort();
 // True once something accepts connections on 127.0.0.1:port.
-bool WaitForPort(int port, std::chrono::milliseconds timeout);
+bool WaitForPort(int port, std::chrono::milliseconds timeout = WaitLimit());
 
 // Runs a program to its end; its output goes to logFile (or is dropped). Returns its exit code, -1 when it could
 // not run or was killed.

@@ -42,25 +42,21 @@ std::vector<std::string> XDisplay::Windows(const std::string& namePattern, bool 
 
 std::string XDisplay::WaitForWindow(const std::string& namePattern, std::chrono::milliseconds timeout) const
 {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    do {
-        const std::vector<std::string> windows = Windows(namePattern);
-        if (!windows.empty())
-            return windows.front();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    } while (std::chrono::steady_clock::now() < end);
-    return {};
+    std::string found;
+    WaitUntil(
+        [&] {
+            const std::vector<std::string> windows = Windows(namePattern);
+            if (!windows.empty())
+                found = windows.front();
+            return !found.empty();
+        },
+        timeout);
+    return found;
 }
 
 bool XDisplay::WaitUntilGone(const std::string& namePattern, std::chrono::milliseconds timeout) const
 {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    do {
-        if (Windows(namePattern).empty())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    } while (std::chrono::steady_clock::now() < end);
-    return false;
+    return WaitUntil([&] { return Windows(namePattern).empty(); }, timeout);
 }
 
 XWindowGeometry XDisplay::Geometry(const std::string& window) const

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "KvTestSupport.h"
+
 namespace kvtest {
 
 struct XWindowGeometry {
@@ -19,10 +21,8 @@ public:
     // The windows whose name matches the pattern (a regular expression), mapped ones only when asked.
     std::vector<std::string> Windows(const std::string& namePattern, bool onlyVisible = true) const;
     // Waits until a mapped window of that name shows (its id), or until one no longer does.
-    std::string WaitForWindow(const std::string& namePattern,
-                              std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
-    bool WaitUntilGone(const std::string& namePattern,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+    std::string WaitForWindow(const std::string& namePattern, std::chrono::milliseconds timeout = WaitLimit()) const;
+    bool WaitUntilGone(const std::string& namePattern, std::chrono::milliseconds timeout = WaitLimit()) const;
     XWindowGeometry Geometry(const std::string& window) const;
 
     void Focus(const std::string& window) const;

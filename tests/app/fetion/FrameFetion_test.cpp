@@ -88,8 +88,8 @@ protected:
         page->SetCaption(QStringLiteral("飞信"));
         UseService(*page->KvFetion1, *peer);
         form->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        ASSERT_TRUE(WaitFor([this] { return Browser()->ReadyState() == READYSTATE_COMPLETE; }, 30000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), kvtest::WaitLimitMs()));
+        ASSERT_TRUE(WaitFor([this] { return Browser()->ReadyState() == READYSTATE_COMPLETE; }));
     }
 
     TEmbeddedWB* Browser() const { return page->KvWebBrowser1->Browser(); }
@@ -150,7 +150,7 @@ protected:
             result = v;
             done = true;
         });
-        EXPECT_TRUE(WaitFor([&] { return done; }, 10000));
+        EXPECT_TRUE(WaitFor([&] { return done; }));
         return result;
     }
 
@@ -167,7 +167,7 @@ protected:
         return entries;
     }
 
-    bool WaitEntries(std::size_t count) { return WaitFor([&] { return Entries().size() >= count; }, 10000); }
+    bool WaitEntries(std::size_t count) { return WaitFor([&] { return Entries().size() >= count; }); }
 
     std::string Message(const std::string& from, int callId, const std::string& text)
     {
@@ -181,7 +181,7 @@ protected:
     std::optional<SipcPacket> NextSipc(const SipcMatch& match)
     {
         std::optional<SipcPacket> p;
-        WaitFor([&] { return (p = peer->WaitSipc(match, signedInPackets, 0)).has_value(); }, 10000);
+        WaitFor([&] { return (p = peer->WaitSipc(match, signedInPackets, 0)).has_value(); });
         return p;
     }
 

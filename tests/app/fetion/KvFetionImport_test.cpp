@@ -76,7 +76,7 @@ protected:
         contacts->SetCaption(QStringLiteral("人脉管理"));
         contacts->SetFrameBar(bar);
         form->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), kvtest::WaitLimitMs()));
     }
     void TearDown() override
     {
@@ -448,7 +448,7 @@ protected:
         Application->SetMainForm(main);
         main->Show();
         main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main, kvtest::WaitLimitMs()));
     }
     void TearDown() override
     {

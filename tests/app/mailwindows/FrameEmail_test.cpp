@@ -154,7 +154,7 @@ protected:
         page->KvWebBrowser1->OnNewDocumentComplete = [this](TObject*, const QString& url) { loaded << url; };
         form->Show();
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form, kvtest::WaitLimitMs()));
         kvtest::Pump(20);
     }
 
@@ -229,7 +229,7 @@ protected:
         TEmbeddedWB* browser = page->KvWebBrowser1->Browser();
         const QString url = QUrl::fromLocalFile(QString::fromStdString(path)).toString();
         EXPECT_TRUE(kvtest::WaitFor(
-            [&] { return loaded.contains(url) && browser->ReadyState() == READYSTATE_COMPLETE; }, 30000))
+            [&] { return loaded.contains(url) && browser->ReadyState() == READYSTATE_COMPLETE; }))
             << browser->LocationURL().toStdString();
         return browser->Document() ? browser->Document()->BodyText() : QString();
     }
@@ -420,7 +420,7 @@ TEST_F(MailPage, AReceiveIntoAWhileTheTreeMovesToBLeavesItsRecordsInAsIndexOnly)
     ClickToolButton(0);
     EXPECT_TRUE(page->Receiving());
     ASSERT_EQ(ReceiveDialogs().size(), 1u);
-    ASSERT_TRUE(kvtest::WaitFor([&] { return server.RetrAsked.load(); }, 20000));
+    ASSERT_TRUE(kvtest::WaitFor([&] { return server.RetrAsked.load(); }));
     ClickToolButton(0);
     EXPECT_EQ(ReceiveDialogs().size(), 1u) << "one receive at a time";
 
@@ -428,7 +428,7 @@ TEST_F(MailPage, AReceiveIntoAWhileTheTreeMovesToBLeavesItsRecordsInAsIndexOnly)
     ClickNode(Node(2, 0));
     EXPECT_FALSE(page->ListsInboxOf(kA));
     server.Released = true;
-    ASSERT_TRUE(kvtest::WaitFor([&] { return !page->Receiving(); }, 20000));
+    ASSERT_TRUE(kvtest::WaitFor([&] { return !page->Receiving(); }));
     EXPECT_EQ(Row("new for a"), nullptr) << "B's list stays B's";
     EXPECT_NE(Row("old b"), nullptr);
 
@@ -468,10 +468,10 @@ TEST_F(MailPage, AReceiveIntoTheListedInboxAddsItsMessagesToTheUnreadGroup)
     ClickNode(Node(1, 0));
     ClickRow(Row("old"));
     ClickToolButton(0);
-    ASSERT_TRUE(kvtest::WaitFor([&] { return Row("arrived") != nullptr; }, 20000));
+    ASSERT_TRUE(kvtest::WaitFor([&] { return Row("arrived") != nullptr; }));
     EXPECT_EQ(Row("arrived")->MainItem(), page->UnreadGroup());
     EXPECT_EQ(Row("old")->MainItem(), page->UnreadGroup()) << "read now, but listed where it was";
-    ASSERT_TRUE(kvtest::WaitFor([&] { return !page->Receiving(); }, 20000));
+    ASSERT_TRUE(kvtest::WaitFor([&] { return !page->Receiving(); }));
     Click(ReceiveDialogs().front()->KvSpeedButton1);
 }
 
@@ -761,11 +761,11 @@ TEST_F(MailPage, TheComposeWindowsTableButtonInsertsATableThroughTheDialog)
     ASSERT_NE(FrmWriteMail, nullptr);
     TFrmWriteMail* window = FrmWriteMail;
     TKvHtmlEditor* editor = window->KvHtmlEditor1;
-    ASSERT_TRUE(kvtest::WaitFor([editor] { return editor->GetEmbeddedWB()->IsLoaded(); }, 20000));
+    ASSERT_TRUE(kvtest::WaitFor([editor] { return editor->GetEmbeddedWB()->IsLoaded(); }));
     TKvToolButton* table = window->FormatButton(25);
     ASSERT_NE(table, nullptr);
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, kvtest::WaitLimitMs()));
     script.On<TFrmTableProp>([](TFrmTableProp* dialog) {
         EXPECT_EQ(dialog->Owner(), FrmWriteMail);
         Click(dialog->BtnOk);

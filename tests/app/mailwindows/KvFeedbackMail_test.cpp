@@ -77,24 +77,24 @@ protected:
     }
     static bool EditorLoaded(TFrmWriteMail* window)
     {
-        return kvtest::WaitFor([window] { return window->KvHtmlEditor1->GetEmbeddedWB()->IsLoaded(); }, 20000);
+        return kvtest::WaitFor([window] { return window->KvHtmlEditor1->GetEmbeddedWB()->IsLoaded(); });
     }
     static void TypeIntoEditor(TFrmWriteMail* window, const QString& text)
     {
         TKVEmWeb* browser = window->KvHtmlEditor1->GetEmbeddedWB();
         window->activateWindow();
-        (void)QTest::qWaitForWindowActive(window);
+        (void)QTest::qWaitForWindowActive(window, kvtest::WaitLimitMs());
         browser->View()->setFocus();
         QInputMethodEvent event;
         event.setCommitString(text);
         QCoreApplication::sendEvent(browser->View()->focusProxy(), &event);
-        ASSERT_TRUE(kvtest::WaitFor([&] { return browser->GetBodyText().contains(text); }, 5000));
+        ASSERT_TRUE(kvtest::WaitFor([&] { return browser->GetBodyText().contains(text); }));
     }
     // Gives the mail a subject when it has none, clicks "发送" and waits until the send's dialog says it is done; the dialog is closed afterwards.
     static bool Send(TFrmWriteMail* window)
     {
         window->activateWindow();
-        (void)QTest::qWaitForWindowActive(window);
+        (void)QTest::qWaitForWindowActive(window, kvtest::WaitLimitMs());
         if (window->EdtSubject->Text().isEmpty())
             kvtest::TypeInto(window->EdtSubject, "Feedback");
         const TRect r = window->KvToolBar1->Buttons().GetItem(0)->ButtonRect;

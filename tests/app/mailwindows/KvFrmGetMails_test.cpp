@@ -148,7 +148,7 @@ protected:
         dialog->CurMailFrame = &page;
         dialog->BeginReceive(*account.Config, mail.Path());
     }
-    bool Done() { return kvtest::WaitFor([&] { return dialog && dialog->KvSpeedButton1->Caption() == "完成"; }, 20000); }
+    bool Done() { return kvtest::WaitFor([&] { return dialog && dialog->KvSpeedButton1->Caption() == "完成"; }); }
     QString State() const { return dialog->KvLabel3->Caption(); }
     QString Counts() const { return dialog->KvLabel4->Caption(); }
 
@@ -442,7 +442,7 @@ TEST_F(FrmGetMailsSend, ThreeWritesOf1400BytesOfA4200ByteMessageOnTheSocketMakeO
                                                 "SmtpTest" + kv::EventTimeStamp() + "Abort");
     thread->OnTerminate = [&](kv::TThread*) { ended = true; };
     thread->Start();
-    ASSERT_TRUE(kvtest::WaitFor([&] { return ended; }, 20000));
+    ASSERT_TRUE(kvtest::WaitFor([&] { return ended; }));
     EXPECT_TRUE(thread->Succeeded());
     EXPECT_TRUE(watch->Counting);
     EXPECT_EQ(watch->Bytes, 4200);

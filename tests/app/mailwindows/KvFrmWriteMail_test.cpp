@@ -122,7 +122,7 @@ TEST_P(WriteMailEndToEnd, OneMessageGoesOutAndComesBackWhole)
     window->EdtSEndTo->SetText("a@x.com;b@y.com");
     window->EdtCs->SetText("c@z.com");
     window->activateWindow();
-    (void)QTest::qWaitForWindowActive(window);
+    (void)QTest::qWaitForWindowActive(window, kvtest::WaitLimitMs());
     window->EdtSubject->SetFocus();
     QWidget* subjectInput = window->EdtSubject->focusProxy() ? window->EdtSubject->focusProxy() : window->EdtSubject;
     QInputMethodEvent subject;
@@ -168,7 +168,7 @@ TEST_P(WriteMailEndToEnd, OneMessageGoesOutAndComesBackWhole)
     receive->CurMailFrame = &page;
     const kvtest::TempDir mailFolder;
     receive->BeginReceive(*account->Config, mailFolder.Path());
-    ASSERT_TRUE(kvtest::WaitFor([&] { return receive->KvSpeedButton1->Caption() == "完成"; }, 30000)) << dovecot.Log();
+    ASSERT_TRUE(kvtest::WaitFor([&] { return receive->KvSpeedButton1->Caption() == "完成"; })) << dovecot.Log();
     ASSERT_EQ(page.Mails.size(), 1u);
     const TKvMimeObj& mail = *page.Mails[0];
     EXPECT_EQ(kvtest::ReadFile(mail.MailInfo.MailFile), mails[0].data);
@@ -186,9 +186,9 @@ TEST_P(WriteMailEndToEnd, OneMessageGoesOutAndComesBackWhole)
     view->SetBounds(0, 0, 400, 280);
     view->Browser()->SetViewFolder(QString::fromStdString(InternetCacheFolder()));
     form->Show();
-    (void)QTest::qWaitForWindowExposed(form.get());
+    (void)QTest::qWaitForWindowExposed(form.get(), kvtest::WaitLimitMs());
     view->Navigate(QString::fromStdString(mail.HtmlFile));
-    ASSERT_TRUE(kvtest::WaitFor([&] { return view->Browser()->ReadyState() == READYSTATE_COMPLETE; }, 20000));
+    ASSERT_TRUE(kvtest::WaitFor([&] { return view->Browser()->ReadyState() == READYSTATE_COMPLETE; }));
     EXPECT_TRUE(kvtest::WaitFor([&] {
         return view->Browser()->Document()->BodyText().contains(QString::fromUtf8("您好，这是报价。"));
     }));
@@ -199,7 +199,7 @@ TEST_P(WriteMailEndToEnd, OneMessageGoesOutAndComesBackWhole)
                 if (shot.pixel(x, y) == qRgb(255, 0, 0)) return true;
         return false;
     };
-    EXPECT_TRUE(kvtest::WaitFor(hasRed, 10000));
+    EXPECT_TRUE(kvtest::WaitFor(hasRed));
     kvtest::RenderToPng(form.get(), ssl ? "FrmWriteMail_received_tls" : "FrmWriteMail_received");
     delete receive.data();
 }

@@ -53,7 +53,7 @@ inline void TypeInto(TKvCustomEdit* edit, const QString& text)
     QWidget* window = edit->window();
     if (!window->isActiveWindow()) {
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, kvtest::WaitLimitMs()));
     }
     kvtest::MouseClick(edit, TPoint(4, edit->ClientHeight() / 2));
     ASSERT_TRUE(kvtest::WaitFor([edit] { return edit->Focused(); })) << edit->Name().toStdString();

@@ -39,7 +39,7 @@ public:
             auto* form = dynamic_cast<T*>(QApplication::activeModalWidget());
             if (acted_ || !form || !form->isVisible()) return;
             acted_ = true;
-            (void)QTest::qWaitForWindowExposed(form);
+            (void)QTest::qWaitForWindowExposed(form, kvtest::WaitLimitMs());
             act_(form);
         });
         timer_.start();
@@ -131,15 +131,15 @@ protected:
         made->KvSkinCombobox1->Items().Add(QStringLiteral("bob@example.com"));
         made->KvSkinCombobox1->SetItemIndex(0);
         made->Show();
-        (void)QTest::qWaitForWindowExposed(made);
-        EXPECT_TRUE(WaitFor([made] { return made->KvHtmlEditor1->GetEmbeddedWB()->IsLoaded(); }, 20000));
+        (void)QTest::qWaitForWindowExposed(made, kvtest::WaitLimitMs());
+        EXPECT_TRUE(WaitFor([made] { return made->KvHtmlEditor1->GetEmbeddedWB()->IsLoaded(); }));
         return made;
     }
 
     static void ActivateWindow()
     {
         window->activateWindow();
-        (void)QTest::qWaitForWindowActive(window);
+        (void)QTest::qWaitForWindowActive(window, kvtest::WaitLimitMs());
     }
     static TKVEmWeb* Browser() { return window->KvHtmlEditor1->GetEmbeddedWB(); }
     static QWidget* EditorInput() { return Browser()->View()->focusProxy(); }
@@ -149,7 +149,7 @@ protected:
         ActivateWindow();
         Browser()->View()->setFocus();
         CommitText(EditorInput(), text);
-        ASSERT_TRUE(WaitFor([&] { return Browser()->GetBodyText().contains(text); }, 5000));
+        ASSERT_TRUE(WaitFor([&] { return Browser()->GetBodyText().contains(text); }));
     }
     // A mail ready to go: one recipient, a subject, a line of text.
     static void WriteShortMail(const QString& subject = QStringLiteral("hello"))

@@ -32,7 +32,7 @@ protected:
         page->SetParent(form.get());
         form->Show();
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kvtest::WaitLimitMs()));
     }
     void TearDown() override
     {

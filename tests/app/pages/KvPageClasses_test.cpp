@@ -25,7 +25,7 @@ protected:
         Application->SetMainForm(main);
         main->Show();
         main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main, kvtest::WaitLimitMs()));
     }
     void TearDown() override
     {

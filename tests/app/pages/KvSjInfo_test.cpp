@@ -312,7 +312,7 @@ protected:
         Application->SetMainForm(main);
         main->Show();
         main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main, kvtest::WaitLimitMs()));
         bool created = false;
         page = dynamic_cast<TFrameSjInfo*>(KvCurFuncLibs::ShowModuleFrame(QStringLiteral("商机资料"),
                                                                          main->KvFormClient2, main->KvFrameBar1,

@@ -77,7 +77,7 @@ protected:
         Application->SetMainForm(main);
         main->Show();
         main->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(main));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(main, kvtest::WaitLimitMs()));
         return main;
     }
 

@@ -99,7 +99,7 @@ private:
         }
         const Step& step = steps_[next_++];
         modal->activateWindow();
-        (void)QTest::qWaitForWindowActive(modal);
+        (void)QTest::qWaitForWindowActive(modal, kvtest::WaitLimitMs());
         acting_.append(modal);
         step.act(modal);
         acting_.removeOne(modal);

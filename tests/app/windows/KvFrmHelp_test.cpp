@@ -41,7 +41,7 @@ protected:
         Application->SetMainForm(main);
         main->Show();
         main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main, kvtest::WaitLimitMs()));
     }
     void TearDown() override
     {
@@ -53,7 +53,7 @@ protected:
     static QString PressF1(TFormMain* main)
     {
         main->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(main));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(main, kvtest::WaitLimitMs()));
         kvtest::Key(main, Qt::Key_F1);
         return ShownTitle();
     }
@@ -64,7 +64,7 @@ protected:
         if (!help)
             return {};
         TEmbeddedWB* browser = help->Browser1->Browser();
-        EXPECT_TRUE(kvtest::WaitFor([browser] { return browser->ReadyState() == READYSTATE_COMPLETE; }, 20000));
+        EXPECT_TRUE(kvtest::WaitFor([browser] { return browser->ReadyState() == READYSTATE_COMPLETE; }));
         return browser->Document() ? browser->Document()->Title() : QString();
     }
 
@@ -126,15 +126,15 @@ TEST_F(FrmHelp, TheWindowIsReusedAndItsLinksLeadToOtherTopics)
     // The first link of the start topic, followed with the keyboard.
     QWebEngineView* view = help->Browser1->Browser()->View();
     help->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(help, kvtest::WaitLimitMs()));
     view->setFocus();
     QWidget* input = view->focusProxy() ? view->focusProxy() : view;
     QTest::keyClick(input, Qt::Key_Tab);
     kvtest::Pump(100);
     QTest::keyClick(input, Qt::Key_Return);
     EXPECT_TRUE(kvtest::WaitFor(
-        [view] { return view->page()->url().toString() == QStringLiteral("kvhelp://help/eeaoe.htm"); }, 20000));
-    EXPECT_TRUE(kvtest::WaitFor([view] { return view->page()->title() == QStringLiteral("人脉管理"); }, 20000));
+        [view] { return view->page()->url().toString() == QStringLiteral("kvhelp://help/eeaoe.htm"); }));
+    EXPECT_TRUE(kvtest::WaitFor([view] { return view->page()->title() == QStringLiteral("人脉管理"); }));
 }
 
 TEST_F(FrmHelp, NoScriptRunsAndNothingButTheHelpFileLoads)

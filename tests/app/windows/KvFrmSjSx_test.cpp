@@ -57,7 +57,7 @@ protected:
         form = Create<TFormSjSx>(nullptr);
         form->Show();
         form->activateWindow();
-        (void)QTest::qWaitForWindowActive(form);
+        (void)QTest::qWaitForWindowActive(form, kvtest::WaitLimitMs());
         return form;
     }
 
@@ -420,7 +420,7 @@ TEST_F(LeadSearch, SavingAllFromTheMenuSkipsSavedOnes)
     EXPECT_EQ(form->KvListView1->ItemIndex(), 1);
     TKvMenuPopWindow* menu = form->KvMenu1->RootWindow();
     ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu->windowHandle()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu->windowHandle(), kvtest::WaitLimitMs()));
     const TKvMenuItem* all = form->KvMenu1->Items()->GetItem(1);
     EXPECT_EQ(all->Caption(), QStringLiteral("收藏全部"));
     EXPECT_TRUE(all->Enabled());

@@ -36,7 +36,7 @@ protected:
         EXPECT_NE(tip, nullptr);
         if (tip) {
             tip->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(tip));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(tip, kvtest::WaitLimitMs()));
         }
         return tip;
     }

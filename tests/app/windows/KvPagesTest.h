@@ -98,7 +98,7 @@ protected:
         page->SetCaption(caption);
         window->Show();
         window->activateWindow();
-        (void)QTest::qWaitForWindowActive(window);
+        (void)QTest::qWaitForWindowActive(window, kvtest::WaitLimitMs());
         Pump(10);
         return page;
     }

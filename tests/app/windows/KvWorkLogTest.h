@@ -98,7 +98,7 @@ private:
             button = answer_(box);
         if (TKvSpeedButton* b = form->Button(button)) {
             form->activateWindow();
-            (void)QTest::qWaitForWindowActive(form);
+            (void)QTest::qWaitForWindowActive(form, kvtest::WaitLimitMs());
             MouseClick(b, TPoint(b->Width() / 2, b->Height() / 2));
         } else
             form->SetModalResult(mrCancel);

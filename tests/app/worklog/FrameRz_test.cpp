@@ -87,7 +87,7 @@ protected:
         page->Clock = [] { return At(2024, 1, 3, 12); };
         form->Show();
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kvtest::WaitLimitMs()));
     }
     void TearDown() override
     {
@@ -288,7 +288,7 @@ TEST_F(WorkLogPage, ScrollingWhileANewEntryIsWrittenLeavesThePreviewAlone)
 TEST_F(WorkLogPage, NewEntrySavedShowsInTheGrid)
 {
     EditorDriver driver([&](TFrmWorkLog* editor) {
-        ASSERT_TRUE(kvtest::WaitFor([editor] { return editor->KvHtmlEditor1->GetEmbeddedWB()->IsLoaded(); }, 20000));
+        ASSERT_TRUE(kvtest::WaitFor([editor] { return editor->KvHtmlEditor1->GetEmbeddedWB()->IsLoaded(); }));
         editor->KvHtmlEditor1->WriteHtml("<html><head></head><body><p>a new day</p></body></html>");
         kvtest::TypeInto(editor->EdtWether, "rain");
         kvtest::TypeInto(editor->EdtSubject, "fresh");
@@ -321,7 +321,7 @@ TEST_F(WorkLogPage, EditingKeepsTheEntrysDate)
     GoToSubject("new year");
     const std::int64_t logNo = page->QueryWorkLog->FieldByName("LogNo").AsInteger();
     EditorDriver driver([&](TFrmWorkLog* editor) {
-        ASSERT_TRUE(kvtest::WaitFor([editor] { return editor->Loaded(); }, 20000));
+        ASSERT_TRUE(kvtest::WaitFor([editor] { return editor->Loaded(); }));
         EXPECT_EQ(editor->KvLabel1->Caption(), QString::fromUtf8("2024-01-01"));
         EXPECT_EQ(editor->EdtWether->Text(), "fine");
         EXPECT_EQ(editor->EdtSubject->Text(), "new year");

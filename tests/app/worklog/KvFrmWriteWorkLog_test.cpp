@@ -66,10 +66,10 @@ protected:
         const bool pending = editor->PendingBlob.has_value();
         editor->Show();
         editor->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
-        ASSERT_TRUE(kvtest::WaitFor([this] { return editor->KvHtmlEditor1->GetEmbeddedWB()->IsLoaded(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor, kvtest::WaitLimitMs()));
+        ASSERT_TRUE(kvtest::WaitFor([this] { return editor->KvHtmlEditor1->GetEmbeddedWB()->IsLoaded(); }));
         if (pending) {
-            ASSERT_TRUE(kvtest::WaitFor([this] { return editor->Loaded(); }, 10000));
+            ASSERT_TRUE(kvtest::WaitFor([this] { return editor->Loaded(); }));
         }
     }
     void Write(const QString& body) { editor->KvHtmlEditor1->WriteHtml("<html><head></head><body>" + body + "</body></html>"); }

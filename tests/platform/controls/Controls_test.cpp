@@ -255,7 +255,7 @@ TEST(Controls, AControlHiddenBeforeItsParentStaysHiddenWhenTheParentShows)
     hidden->SetParent(form.get());
     auto* shown = AddControl(form.get(), "shown", Bounds(30, 0, 20, 20));
     form->Show();
-    (void)QTest::qWaitForWindowExposed(form->windowHandle());
+    (void)QTest::qWaitForWindowExposed(form->windowHandle(), kvtest::WaitLimitMs());
     EXPECT_FALSE(hidden->Visible());
     EXPECT_FALSE(hidden->Showing());
     EXPECT_TRUE(shown->Showing());
@@ -589,7 +589,7 @@ TEST(Keys, FocusAndKeysReachTheFocusedControlAfterTheFormWithKeyPreview)
     second->SetParent(form.get());
     form->Show();
     form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kvtest::WaitLimitMs()));
     first->SetFocus();
     EXPECT_TRUE(first->Focused());
     QTest::keyClick(form->windowHandle(), Qt::Key_A);
@@ -632,7 +632,7 @@ TEST(Keys, AKeyTakenInCnKeyDownGoesNoFurther)
     taker->SetParent(form.get());
     form->Show();
     form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kvtest::WaitLimitMs()));
     taker->SetFocus();
     QTest::keyClick(form->windowHandle(), Qt::Key_Down);
     QTest::keyClick(form->windowHandle(), Qt::Key_Home);

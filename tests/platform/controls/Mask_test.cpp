@@ -85,7 +85,7 @@ protected:
         edit->OnChange = [this](TObject*) { ++changes; };
         form->Show();
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kvtest::WaitLimitMs()));
         edit->SetFocus();
         ASSERT_TRUE(kvtest::WaitFor([this] { return edit->Focused(); }));
         changes = 0;

@@ -36,7 +36,7 @@ protected:
         memo->SetParent(form.get());
         form->Show();
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kvtest::WaitLimitMs()));
         QApplication::clipboard()->clear();
     }
 
