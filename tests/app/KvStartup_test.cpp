@@ -19,11 +19,24 @@
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+const char* const kPrompt = "初始密码";
+const char* const kMain = "^Trovix----Pelmatic$";
+const char* const kLock = "^系统锁定$";
+const char* const kEditor = "^工作日志编辑$";
+
+// Rectangles of the main window and the search window, in their own coordinates.
+const QRect kPageBar(130, 524, 580, 24);          // the page bar under the pages
+const QRect kBelowMenuBar(5, 52, 150, 100);       // where the menu bar's menus open
+const QRect kOutlook(10, 100, 100, 445);          // the outlook bar's buttons
+const QRect kBuddyTree(130, 160, 160, 200);       // the Fetion page's buddy tree
+const QRect kUngroupedBuddies(130, 208, 160, 26); // the row under "未分组", where its first buddy shows
+const QRect kWorkLogGrid(130, 150, 580, 200);     // the work-log page's list of entries
+const QRect kSearchKeyword(56, 38, 170, 20);      // the search window's keyword
 
 class Quillmate : public ::testing::Test {
 protected:
@@ -63,28 +76,101 @@ protected:
         return QString::fromStdString(kvtest::BinaryDir() + "/test-output/quillmate-" + name + ".png");
     }
 
-    void Shot(const std::string& name)
+    // Keeps what the display shows under the given name.
+    void Shot(const std::string& name) { EXPECT_TRUE(x.Screenshot(ShotPath(name).toStdString())) << name; }
+
+    // A rectangle of a window (in the window's own coordinates) as the display shows it now.
+    QImage Region(const std::string& window, const QRect& area)
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        EXPECT_TRUE(x.Screenshot(kvtest::BinaryDir() + "/test-output/quillmate-" + name + ".png")) << name;
+        const kvtest::XWindowGeometry g = x.Geometry(window);
+        const QString path = ShotPath("region");
+        if (!x.Screenshot(path.toStdString()))
+            return {};
+        return QImage(path).copy(area.translated(g.x, g.y));
     }
 
-    // Waits until the page bar under the pages differs from what it showed at the last call: a page that opens adds
+    // Waits until a rectangle of a window shows something other than `before` in at least `columns` columns of
+    // pixels: a menu that opened, a page that changed, text that was typed (a blinking caret changes one column).
+    // The screen is kept under the given name.
+    bool RegionChanges(const std::string& window, const QRect& area, const QImage& before, const std::string& name,
+                       int columns = 1)
+    {
+        const bool changed = kvtest::WaitUntil([&] {
+            const QImage now = Region(window, area);
+            return !now.isNull() && ColumnsThatDiffer(now, before) >= columns;
+        });
+        Shot(name);
+        return changed;
+    }
+
+    static int ColumnsThatDiffer(const QImage& a, const QImage& b)
+    {
+        if (a.size() != b.size())
+            return a.width();
+        int columns = 0;
+        for (int x = 0; x < a.width(); ++x)
+            for (int y = 0; y < a.height(); ++y)
+                if (a.pixel(x, y) != b.pixel(x, y)) {
+                    ++columns;
+                    break;
+                }
+        return columns;
+    }
+
+    // Clicks a point of a window and waits until the rectangle shows the click's effect.
+    bool ClickAndSee(const std::string& window, int dx, int dy, const QRect& area, const std::string& name)
+    {
+        const QImage before = Region(window, area);
+        ClickIn(window, dx, dy);
+        return RegionChanges(window, area, before, name);
+    }
+
+    // The page bar as it is now, for PageBarChanged.
+    void NotePageBar(const std::string& main) { pageBar = Region(main, kPageBar); }
+
+    // Waits until the page bar under the pages differs from what it showed when last noted: a page that opens adds
     // its caption there. The screen is kept under the given name.
     bool PageBarChanged(const std::string& main, const std::string& name)
     {
-        const kvtest::XWindowGeometry g = x.Geometry(main);
-        const QRect bar(g.x + 130, g.y + 524, 580, 24);
-        for (int i = 0; i < 20; ++i) {
-            Shot(name);
-            const QImage now = QImage(ShotPath(name)).copy(bar);
-            if (now != pageBar) {
-                pageBar = now;
+        const bool changed = RegionChanges(main, kPageBar, pageBar, name);
+        NotePageBar(main);
+        return changed;
+    }
+
+    // Types a text into the field at a point of a window, and waits until the field shows it (typing that a busy
+    // display or a page loading beside it has swallowed is typed again, into the emptied field).
+    bool TypeInto(const char* namePattern, int dx, int dy, const QRect& field, const std::string& text)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const std::string window = x.WaitForWindow(namePattern);
+            if (window.empty())
+                return false;
+            ClickIn(window, dx, dy);
+            x.Key("ctrl+a BackSpace");
+            const QImage empty = Region(window, field);
+            x.Type(text);
+            if (RegionChanges(window, field, empty, "typed", kTypedColumns))
                 return true;
-            }
         }
         return false;
     }
+
+    // The same into the field that has the focus when the window opens.
+    bool TypeIntoFocused(const char* namePattern, const std::string& text)
+    {
+        const std::string window = x.WaitForWindow(namePattern);
+        if (window.empty())
+            return false;
+        x.Focus(window);
+        const kvtest::XWindowGeometry g = x.Geometry(window);
+        const QRect whole(0, 0, g.width, g.height);
+        const QImage before = Region(window, whole);
+        x.Type(text);
+        return RegionChanges(window, whole, before, "typed", kTypedColumns);
+    }
+
+    // Typed text changes more columns than a caret does.
+    static constexpr int kTypedColumns = 4;
 
     // Clicks a point of a window, in the window's own coordinates.
     void ClickIn(const std::string& window, int dx, int dy)
@@ -105,14 +191,6 @@ protected:
             x.Click(g.x + dx, g.y + dy);
     }
 
-    // The window of that name that replaced the given one, or, when none does within a few seconds, the one there is.
-    std::string Renewed(const std::string& window, const std::string& namePattern)
-    {
-        for (int i = 0; i < 100 && x.Windows(namePattern) == std::vector<std::string>{window}; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return x.WaitForWindow(namePattern);
-    }
-
     // Types into the password window and presses Enter.
     void EnterPassword(const std::string& window, const std::string& text)
     {
@@ -120,6 +198,17 @@ protected:
         x.Key("ctrl+a BackSpace");
         x.Type(text);
         x.Key("Return");
+    }
+
+    // Closes the tip of the day that the main window shows at start with its "关闭" (raised first: without a window
+    // manager nothing keeps it above the main window).
+    void CloseTip()
+    {
+        const std::string tip = x.WaitForWindow("^每日一贴$");
+        ASSERT_FALSE(tip.empty());
+        x.Raise(tip);
+        ClickIn(tip, 318, 229);
+        EXPECT_TRUE(x.WaitUntilGone("^每日一贴$"));
     }
 
     // Ends the program's error box with Enter.
@@ -147,11 +236,6 @@ protected:
     std::unique_ptr<kvtest::ChildProcess> program;
     QImage pageBar;
 };
-
-const char* const kPrompt = "初始密码";
-const char* const kMain = "^Trovix----Pelmatic$";
-const char* const kLock = "^系统锁定$";
-const char* const kEditor = "^工作日志编辑$";
 
 } // namespace
 
@@ -189,21 +273,20 @@ TEST_F(Quillmate, PasswordMainWindowHelpLockAndExit)
 
     // "系统锁定" covers the window and hides the others until the password is typed.
     x.Raise(main);
-    ClickIn(main, 21, 39);  // "系统"
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ClickIn(main, 60, 80);  // "系统锁定"
+    ASSERT_TRUE(ClickAndSee(main, 21, 39, kBelowMenuBar, "5-system-menu")); // "系统" opens its menu
+    ClickIn(main, 60, 80);                                                 // "系统锁定"
     const std::string lock = x.WaitForWindow(kLock);
     ASSERT_FALSE(lock.empty());
-    EXPECT_TRUE(x.Windows("^帮助$").empty());
-    EXPECT_TRUE(x.Windows("^每日一贴$").empty());
-    Shot("5-locked");
+    EXPECT_TRUE(x.WaitUntilGone("^帮助$"));
+    EXPECT_TRUE(x.WaitUntilGone("^每日一贴$"));
+    Shot("6-locked");
     EnterPassword(lock, "0000");
     AnswerErrorBox();
     EXPECT_FALSE(x.Windows(kLock).empty());
     EnterPassword(lock, "4629");
     EXPECT_TRUE(x.WaitUntilGone(kLock));
     EXPECT_FALSE(x.WaitForWindow("^帮助$").empty());
-    Shot("6-unlocked");
+    Shot("7-unlocked");
 
     // "退出" on the tool bar ends the program, which writes its settings.
     x.Raise(main);
@@ -233,22 +316,22 @@ TEST_F(Quillmate, ALeadFoundBySearchIsSavedAndShownOnTheLeadPage)
     const std::string main = x.WaitForWindow(kMain);
     ASSERT_FALSE(main.empty());
     x.Raise(main);
+    NotePageBar(main);
     ClickIn(main, 220, 71); // "商机资料库"
-    Shot("lead-1-page");
+    ASSERT_TRUE(PageBarChanged(main, "lead-1-page"));
     ClickIn(main, 172, 71); // "商机搜寻"
     const std::string search = x.WaitForWindow("^商机搜寻$");
     ASSERT_FALSE(search.empty());
-    ClickIn(search, 130, 47); // the keyword
-    x.Type("abc");
+    ASSERT_TRUE(TypeInto("^商机搜寻$", 130, 47, kSearchKeyword, "abc"));
     ClickIn(search, 528, 47); // "搜索"
     const std::string shown = x.WaitForWindow("返回123项$");
     ASSERT_FALSE(shown.empty());
     Shot("lead-2-search");
-    ClickIn(search, 100, 95); // the first company
-    ClickIn(search, 648, 47); // "收藏"
+    ASSERT_TRUE(ClickAndSee(search, 100, 95, QRect(20, 85, 300, 20), "lead-3-chosen")); // the first company
+    ClickIn(search, 648, 47);                                                          // "收藏"
     const std::string box = x.WaitForWindow("^消息$");
     ASSERT_FALSE(box.empty());
-    Shot("lead-3-saved");
+    Shot("lead-4-saved");
     x.Focus(box);
     x.Key("Return");
     EXPECT_TRUE(x.WaitUntilGone("^消息$"));
@@ -257,15 +340,7 @@ TEST_F(Quillmate, ALeadFoundBySearchIsSavedAndShownOnTheLeadPage)
 
     // The lead page, refreshed, lists the saved lead as its current row.
     x.Raise(main);
-    const QString before = ShotPath("lead-4-page-before");
-    ASSERT_TRUE(x.Screenshot(before.toStdString()));
-    ClickIn(main, 408, 134); // the page's "刷新"
-    Shot("lead-5-page-after");
-    const QPoint firstRow = [&] {
-        const kvtest::XWindowGeometry g = x.Geometry(main);
-        return QPoint(g.x + 409, g.y + 292);
-    }();
-    EXPECT_NE(QImage(before).pixel(firstRow), QImage(ShotPath("lead-5-page-after")).pixel(firstRow));
+    EXPECT_TRUE(ClickAndSee(main, 408, 134, QRect(409, 292, 1, 1), "lead-5-refreshed")); // the page's "刷新"
 
     ClickIn(main, 368, 71); // "退出"
     EXPECT_EQ(program->Wait(), 0) << kvtest::ReadFile(dir.File("program.log"));
@@ -300,46 +375,39 @@ TEST_F(Quillmate, PagesOpenAndAContactAddedInTheDialogIsStored)
     const std::string prompt = x.WaitForWindow(kPrompt);
     ASSERT_FALSE(prompt.empty()) << kvtest::ReadFile(dir.File("program.log"));
     EnterPassword(prompt, "4629");
-    std::string main = x.WaitForWindow(kMain);
-    ASSERT_FALSE(main.empty());
-    const std::string tip = x.WaitForWindow("^每日一贴$");
-    ASSERT_FALSE(tip.empty());
-    ClickIn(tip, 318, 229); // "关闭"
+    ASSERT_FALSE(x.WaitForWindow(kMain).empty());
+    CloseTip();
+    // The main window as it is now: the mail page's browser gives it a GL surface, for which Qt makes a new X window.
+    const auto main = [this] { return x.WaitForWindow(kMain); };
+    x.Raise(main());
+    NotePageBar(main());
 
-    x.Raise(main);
-    ASSERT_TRUE(PageBarChanged(main, "p0-start"));
-    ClickIn(main, 72, 71); // "邮件管理" on the tool bar
-    EXPECT_TRUE(PageBarChanged(main, "p0-mail"));
-    // The mail page's browser gives the main window a GL surface, for which Qt makes a new X window.
-    main = Renewed(main, kMain);
-    ASSERT_FALSE(main.empty());
-    ClickIn(main, 61, 153); // the outlook bar's "人脉"
-    EXPECT_TRUE(PageBarChanged(main, "p1-contacts"));
+    ClickInNamed(kMain, 72, 71); // "邮件管理" on the tool bar
+    EXPECT_TRUE(PageBarChanged(main(), "p0-mail"));
+    ClickInNamed(kMain, 61, 153); // the outlook bar's "人脉"
+    EXPECT_TRUE(PageBarChanged(main(), "p1-contacts"));
 
     // "添加" of the page's tool bar; the dialog's name edit has the focus.
-    ClickIn(main, 309, 134);
-    const std::string dialog = x.WaitForWindow("^添加联系人$");
-    ASSERT_FALSE(dialog.empty());
-    x.Type("O'Brien \"Q\"");
+    ClickInNamed(kMain, 309, 134);
+    ASSERT_TRUE(TypeIntoFocused("^添加联系人$", "O'Brien \"Q\""));
     Shot("p2-contact-dialog");
-    ClickIn(dialog, 263, 287); // "确定"
+    ClickInNamed("^添加联系人$", 263, 287); // "确定"
     EXPECT_TRUE(x.WaitUntilGone("^添加联系人$"));
     Shot("p3-contact-added");
 
-    ClickIn(main, 268, 71); // "业务跟随"
-    EXPECT_TRUE(PageBarChanged(main, "p4-follow-ups"));
-    ClickIn(main, 316, 71); // "客户反馈"
-    EXPECT_TRUE(PageBarChanged(main, "p5-feedback"));
-    ClickIn(main, 61, 512); // the outlook bar's "销售相关"
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ClickIn(main, 61, 423); // "业务跟单查询"
-    EXPECT_TRUE(PageBarChanged(main, "p6-follow-up-queries"));
-    ClickIn(main, 61, 485); // "反馈查询"
-    EXPECT_TRUE(PageBarChanged(main, "p7-feedback-queries"));
+    ClickInNamed(kMain, 268, 71); // "业务跟随"
+    EXPECT_TRUE(PageBarChanged(main(), "p4-follow-ups"));
+    ClickInNamed(kMain, 316, 71); // "客户反馈"
+    EXPECT_TRUE(PageBarChanged(main(), "p5-feedback"));
+    ASSERT_TRUE(ClickAndSee(main(), 61, 512, kOutlook, "p6-sales-outlook")); // the outlook bar's "销售相关"
+    ClickInNamed(kMain, 61, 423);                                            // "业务跟单查询"
+    EXPECT_TRUE(PageBarChanged(main(), "p7-follow-up-queries"));
+    ClickInNamed(kMain, 61, 485); // "反馈查询"
+    EXPECT_TRUE(PageBarChanged(main(), "p8-feedback-queries"));
 
     // "退出" ends the program with the pages open; the contact is in the database.
-    x.Raise(main);
-    ClickIn(main, 368, 71);
+    x.Raise(main());
+    ClickInNamed(kMain, 368, 71);
     EXPECT_EQ(program->Wait(), 0) << kvtest::ReadFile(dir.File("program.log"));
     TLiteConnection db;
     ConnectToDatabase(db);
@@ -396,20 +464,17 @@ TEST_F(Quillmate, EveryPageOpensAContactIsAddedAndAFetionMessageReachesTheServic
     ASSERT_FALSE(prompt.empty()) << kvtest::ReadFile(dir.File("program.log"));
     EnterPassword(prompt, "4629");
     ASSERT_FALSE(x.WaitForWindow(kMain).empty());
-    const std::string tip = x.WaitForWindow("^每日一贴$");
-    ASSERT_FALSE(tip.empty());
-    ClickIn(tip, 318, 229); // "关闭"
+    CloseTip();
     // The main window as it is now: a page's browser gives it a GL surface, for which Qt makes a new X window.
     const auto main = [this] { return x.WaitForWindow(kMain); };
     x.Raise(main());
-    ASSERT_TRUE(PageBarChanged(main(), "all-00-start"));
+    NotePageBar(main());
 
     // "人脉管理", and a contact added in its dialog.
     ClickInNamed(kMain, 26, 71);
     EXPECT_TRUE(PageBarChanged(main(), "all-01-contacts"));
     ClickInNamed(kMain, 309, 134); // "添加"
-    ASSERT_FALSE(x.WaitForWindow("^添加联系人$").empty());
-    x.Type("Zhou Min");
+    ASSERT_TRUE(TypeIntoFocused("^添加联系人$", "Zhou Min"));
     ClickInNamed("^添加联系人$", 263, 287); // "确定"
     EXPECT_TRUE(x.WaitUntilGone("^添加联系人$"));
     Shot("all-02-contact-added");
@@ -421,62 +486,65 @@ TEST_F(Quillmate, EveryPageOpensAContactIsAddedAndAFetionMessageReachesTheServic
     // "飞信": signed in with real keys, a message to the ungrouped buddy (offline: an SMS) sent with Ctrl+Enter.
     ClickInNamed(kMain, 121, 71);
     EXPECT_TRUE(PageBarChanged(main(), "all-04-fetion"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // the history page loads before the sign-in
-    ClickInNamed(kMain, 243, 137); // the number
-    x.Type(account.mobileNo);
-    ClickInNamed(kMain, 399, 137); // the password
-    x.Type(account.password);
+    ASSERT_TRUE(TypeInto(kMain, 243, 137, QRect(195, 128, 100, 18), account.mobileNo)); // the number
+    ASSERT_TRUE(TypeInto(kMain, 399, 137, QRect(350, 128, 100, 18), account.password)); // the password
+    const QImage emptyTree = Region(main(), kBuddyTree);
     ClickInNamed(kMain, 494, 137); // "登录"
     const bool subscribed =
-        peer.WaitSipc([](const kvtest::SipcPacket& p) { return p.Method() == "SUB"; }, 0, 20000).has_value();
+        peer.WaitSipc([](const kvtest::SipcPacket& p) { return p.Method() == "SUB"; }).has_value();
     if (!subscribed)
         Shot("all-04-fetion-not-signed-in");
     ASSERT_TRUE(subscribed) << peer.HttpRequests().size() << " HTTP requests, " << peer.SipcPackets().size()
                             << " SIP-C packets\n" << kvtest::ReadFile(dir.File("program.log"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    ClickInNamed(kMain, 168, 194);       // "未分组"
+    ASSERT_TRUE(RegionChanges(main(), kBuddyTree, emptyTree, "all-05-fetion-buddies"));
+    ClickInNamed(kMain, 168, 194); // "未分组"
+    const QImage closedGroup = Region(main(), kUngroupedBuddies);
     ClickInNamed(kMain, 168, 194, true); // opened
-    ClickInNamed(kMain, 188, 221);       // "小三"
-    ClickInNamed(kMain, 500, 452);       // the send box
-    x.Type("hello from Quillmate");
+    ASSERT_TRUE(RegionChanges(main(), kUngroupedBuddies, closedGroup, "all-06-fetion-group-open"));
+    ClickInNamed(kMain, 188, 221); // "小三"
+    ASSERT_TRUE(TypeInto(kMain, 500, 452, QRect(400, 430, 200, 40), "hello from Quillmate")); // the send box
     x.Key("ctrl+Return");
     const auto sms = peer.WaitSipc(
-        [](const kvtest::SipcPacket& p) { return p.Method() == "M" && p.Header("N") == "SendSMS"; }, 0, 20000);
+        [](const kvtest::SipcPacket& p) { return p.Method() == "M" && p.Header("N") == "SendSMS"; });
     ASSERT_TRUE(sms.has_value());
     EXPECT_EQ(sms->body, "hello from Quillmate");
     EXPECT_EQ(sms->Header("T"), "sip:100000003@fetion.com.cn;p=103");
-    Shot("all-05-fetion-sent");
+    Shot("all-07-fetion-sent");
 
     // "商机搜寻": the search window finds the fixture site's companies.
     ClickInNamed(kMain, 172, 71);
-    const std::string search = x.WaitForWindow("^商机搜寻$");
-    ASSERT_FALSE(search.empty());
-    ClickIn(search, 130, 47); // the keyword
-    x.Type("abc");
-    ClickIn(search, 528, 47); // "搜索"
+    ASSERT_FALSE(x.WaitForWindow("^商机搜寻$").empty());
+    ASSERT_TRUE(TypeInto("^商机搜寻$", 130, 47, kSearchKeyword, "abc"));
+    ClickInNamed("^商机搜寻$", 528, 47); // "搜索"
     EXPECT_FALSE(x.WaitForWindow("返回123项$").empty());
-    Shot("all-06-lead-search");
+    Shot("all-08-lead-search");
     ClickInNamed("^商机搜寻", 659, 7); // close
     EXPECT_TRUE(x.WaitUntilGone("^商机搜寻"));
 
     // The pages of the tool bar and of the outlook bar's other two pages.
     const struct {
         int x, y;
-        const char* shot; // nullptr: a page of the outlook bar, no page opens
+        const char* shot;
+        bool outlookPage; // a page of the outlook bar: its buttons change, no page opens
     } clicks[] = {
-        {221, 71, "all-07-leads"},          {269, 71, "all-08-follow-ups"},
-        {317, 71, "all-09-feedback"},       {61, 512, nullptr}, // "销售相关"
-        {61, 423, "all-10-follow-up-queries"}, {61, 485, "all-11-feedback-queries"},
-        {61, 534, nullptr}, // "信息管家婆"
-        {61, 198, "all-12-worklog"},        {61, 263, "all-13-accounts"},
+        {221, 71, "all-09-leads", false},
+        {269, 71, "all-10-follow-ups", false},
+        {317, 71, "all-11-feedback", false},
+        {61, 512, "all-12-sales-outlook", true}, // "销售相关"
+        {61, 423, "all-13-follow-up-queries", false},
+        {61, 485, "all-14-feedback-queries", false},
+        {61, 534, "all-15-manager-outlook", true}, // "信息管家婆"
+        {61, 198, "all-16-worklog", false},
+        {61, 263, "all-17-accounts", false},
     };
     for (const auto& c : clicks) {
         x.Raise(main());
-        ClickInNamed(kMain, c.x, c.y);
-        if (c.shot)
+        if (c.outlookPage)
+            EXPECT_TRUE(ClickAndSee(main(), c.x, c.y, kOutlook, c.shot)) << c.shot;
+        else {
+            ClickInNamed(kMain, c.x, c.y);
             EXPECT_TRUE(PageBarChanged(main(), c.shot)) << c.shot;
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
     }
 
     // "退出": the Fetion page signs out as it closes, and the settings are written.
@@ -484,8 +552,9 @@ TEST_F(Quillmate, EveryPageOpensAContactIsAddedAndAFetionMessageReachesTheServic
     x.Raise(main());
     ClickInNamed(kMain, 368, 71);
     EXPECT_EQ(program->Wait(), 0) << kvtest::ReadFile(dir.File("program.log"));
+    // The program has ended: what it sent has arrived.
     EXPECT_TRUE(peer.WaitSipc([](const kvtest::SipcPacket& p) { return p.Method() == "R" && p.Header("X") == "0"; },
-                              before, 1000)
+                              before)
                     .has_value());
     ExpectSettingsWritten();
     TKvProgConfig settings(dir.File("Config.Data"));
@@ -506,46 +575,36 @@ TEST_F(Quillmate, EveryPageOpensAContactIsAddedAndAFetionMessageReachesTheServic
 TEST_F(Quillmate, TheWorkLogAndAccountsOpenAndANewEntryShowsInTheGrid)
 {
     Start();
-    const std::string prompt = x.WaitForWindow("初始密码");
+    const std::string prompt = x.WaitForWindow(kPrompt);
     ASSERT_FALSE(prompt.empty()) << kvtest::ReadFile(dir.File("program.log"));
-    x.Focus(prompt);
-    x.Key("ctrl+a BackSpace");
-    x.Type("4629");
-    x.Key("Return");
+    EnterPassword(prompt, "4629");
     ASSERT_FALSE(x.WaitForWindow(kMain).empty());
-    if (const std::string tip = x.WaitForWindow("^每日一贴$"); !tip.empty()) {
-        x.Focus(tip);
-        x.Key("Escape");
-    }
-    x.Raise(x.WaitForWindow(kMain));
+    CloseTip();
+    const auto main = [this] { return x.WaitForWindow(kMain); };
+    x.Raise(main());
+    NotePageBar(main());
 
     // The outlook page "信息管家婆" with its two commands enabled, then each page.
-    ClickInNamed(kMain, 61, 534);
-    Shot("worklog-1-outlook");
+    ASSERT_TRUE(ClickAndSee(main(), 61, 534, kOutlook, "worklog-1-outlook"));
     ClickInNamed(kMain, 61, 263); // "业务账务"
-    Shot("worklog-2-accounts");
+    EXPECT_TRUE(PageBarChanged(main(), "worklog-2-accounts"));
     ClickInNamed(kMain, 61, 198); // "工作日志"
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    Shot("worklog-3-worklog");
+    EXPECT_TRUE(PageBarChanged(main(), "worklog-3-worklog"));
+    const QImage emptyGrid = Region(main(), kWorkLogGrid);
 
     // "新日志" opens the editor; the entry is typed and saved, and the editor closes.
     ClickInNamed(kMain, 166, 137);
     ASSERT_FALSE(x.WaitForWindow(kEditor).empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    ClickInNamed(kEditor, 254, 108); // "天气心情："
-    x.Type("sunny");
-    ClickInNamed(kEditor, 564, 108); // "主题："
-    x.Type("visited the plant");
-    ClickInNamed(kEditor, 364, 256); // the body
-    x.Type("Met the buyer.");
+    ASSERT_TRUE(TypeInto(kEditor, 254, 108, QRect(200, 98, 110, 20), "sunny"));             // "天气心情："
+    ASSERT_TRUE(TypeInto(kEditor, 564, 108, QRect(460, 98, 200, 20), "visited the plant")); // "主题："
+    ASSERT_TRUE(TypeInto(kEditor, 364, 256, QRect(20, 140, 680, 300), "Met the buyer."));    // the body
     Shot("worklog-4-editor");
     ClickInNamed(kEditor, 46, 70); // "保存并关闭"
     EXPECT_TRUE(x.WaitUntilGone(kEditor));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    Shot("worklog-5-saved");
+    EXPECT_TRUE(RegionChanges(main(), kWorkLogGrid, emptyGrid, "worklog-5-saved"));
 
     // The main window still takes the mouse: "退出" on its tool bar ends the program.
-    x.Raise(x.WaitForWindow(kMain));
+    x.Raise(main());
     ClickInNamed(kMain, 368, 71);
     ASSERT_EQ(program->Wait(), 0) << kvtest::ReadFile(dir.File("program.log"));
 

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdio>
 #include <sstream>
-#include <thread>
 
 #include "KvTestSupport.h"
 
@@ -83,8 +82,18 @@ XWindowGeometry XDisplay::Geometry(const std::string& window) const
 
 void XDisplay::Focus(const std::string& window) const
 {
-    Run("windowfocus " + window);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    WaitUntil([&] {
+        Run("windowfocus " + window);
+        return FocusedWindow() == window;
+    });
+}
+
+std::string XDisplay::FocusedWindow() const
+{
+    std::istringstream id(Run("getwindowfocus"));
+    std::string window;
+    id >> window;
+    return window;
 }
 
 void XDisplay::Raise(const std::string& window) const { Run("windowraise " + window); }
@@ -93,18 +102,15 @@ void XDisplay::Type(const std::string& text) const { Run("type --delay 20 " + Sh
 
 void XDisplay::Key(const std::string& keys) const { Run("key --delay 20 " + keys); }
 
+// The X server delivers the motion before the press, so the program sees the mouse arrive where it clicks.
 void XDisplay::Click(int x, int y) const
 {
-    Run("mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    Run("click 1");
+    Run("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
 }
 
 void XDisplay::DoubleClick(int x, int y) const
 {
-    Run("mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    Run("click --repeat 2 --delay 80 1");
+    Run("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click --repeat 2 --delay 80 1");
 }
 
 bool XDisplay::Screenshot(const std::string& path) const

@@ -25,7 +25,9 @@ public:
     bool WaitUntilGone(const std::string& namePattern, std::chrono::milliseconds timeout = WaitLimit()) const;
     XWindowGeometry Geometry(const std::string& window) const;
 
+    // Gives the window the keyboard focus and waits until it has it.
     void Focus(const std::string& window) const;
+    std::string FocusedWindow() const;
     void Raise(const std::string& window) const;
     void Type(const std::string& text) const;
     void Key(const std::string& keys) const; // "Return", "ctrl+a BackSpace", "F1"
