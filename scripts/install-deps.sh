@@ -11,7 +11,7 @@ packages=(
   libchm-dev fp-utils
   fonts-wqy-microhei fonts-wqy-zenhei fonts-dejavu-core fontconfig
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   xvfb xauth x11-utils xdotool
   dovecot-core dovecot-pop3d
   python3 python3-aiosmtpd
