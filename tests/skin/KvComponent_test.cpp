@@ -291,16 +291,18 @@ TEST_F(PopupMenu, ASubmenuOpensAfter200MsNotAt150)
 {
     BuildTree();
     menu->Popup(TPoint(300, 300));
-    kvtest::MouseMove(Root(), Center(more));
-    EXPECT_TRUE(more->Hot);
-    EXPECT_EQ(more->SubPending, 0);
-    // Timers due together fire in the order of their times, however late the loop gets to them.
+    // Timers due together fire in the order of their times, however late the loop gets to them: a look due 150 ms
+    // after a moment before the mouse arrives comes before the item's timer, one due 250 ms after a moment after it
+    // comes after, on any machine at any load.
     std::vector<std::string> seen;
     const auto look = [&](const char* when) {
         seen.push_back(std::string(when) + (more->SubWindow ? " open" : " shut"));
     };
     QTimer::singleShot(150, [&] { look("150"); });
+    kvtest::MouseMove(Root(), Center(more));
     QTimer::singleShot(250, [&] { look("250"); });
+    EXPECT_TRUE(more->Hot);
+    EXPECT_EQ(more->SubPending, 0);
     ASSERT_TRUE(kvtest::WaitFor([&] { return seen.size() == 2; }));
     EXPECT_EQ(seen, (std::vector<std::string>{"150 shut", "250 open"}));
     ASSERT_NE(more->SubWindow, nullptr);
@@ -332,12 +334,13 @@ TEST_F(PopupMenu, MovingToAnotherItemClosesTheSubmenuOnItsNextTick)
     BuildTree();
     menu->Popup(TPoint(300, 300));
     QPointer<TKvMenuPopWindow> sub = OpenSubmenu(more);
+    // It closes on the item's next tick, after a timer of 100 ms started before the mouse left the item (timers
+    // fire in the order of their times, however late the loop gets to them).
+    bool openAt100 = false;
+    QTimer::singleShot(100, [&] { openAt100 = more->SubWindow != nullptr; });
     kvtest::MouseMove(Root(), Center(open));
     EXPECT_FALSE(more->Hot);
     EXPECT_EQ(more->SubPending, 1);
-    // It closes on the item's next tick, after a timer of 100 ms started later.
-    bool openAt100 = false;
-    QTimer::singleShot(100, [&] { openAt100 = more->SubWindow != nullptr; });
     ASSERT_TRUE(kvtest::WaitFor([&] { return !more->SubWindow; }));
     EXPECT_TRUE(openAt100);
     EXPECT_FALSE(more->SubOpen);

@@ -13,11 +13,17 @@ namespace kvtest {
 
 class LeadSiteServer : public LoopbackServer {
 public:
-    explicit LeadSiteServer(const std::string& scenario, double delaySeconds = 0)
+    // Answers each request at once, or, held, only once Release is called: a wait that lasts as long as the test
+    // needs, on any machine.
+    explicit LeadSiteServer(const std::string& scenario, bool held = false)
     {
-        Start({Python3(), SourceDir() + "/tests/support/lead_site_server.py", "--port", PortText(), "--dir",
-               Dir().Path(), "--scenario", scenario, "--delay", std::to_string(delaySeconds)});
+        std::vector<std::string> argv{Python3(), SourceDir() + "/tests/support/lead_site_server.py", "--port",
+                                      PortText(), "--dir", Dir().Path(), "--scenario", scenario};
+        if (held)
+            argv.push_back("--hold");
+        Start(argv);
     }
+    void Release() const { WriteFile(Dir().File("release"), ""); }
     std::string Site() const { return "http://127.0.0.1:" + PortText(); }
     // Each request's bytes in the order received.
     std::vector<std::string> Requests() const

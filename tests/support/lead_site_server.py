@@ -145,8 +145,9 @@ def serve(conn, args):
             method, target = request_line.split(" ")[0:2]
             page_param = page_of(target) if method == "GET" else None
             body = answer(args.scenario, page_param, request_line).encode("gb2312")
-            if args.delay:
-                time.sleep(args.delay)
+            # A held answer waits until the test lets it go.
+            while args.hold and not os.path.exists(os.path.join(args.dir, "release")):
+                time.sleep(0.02)
             conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=gb2312\r\nContent-Length: %d\r\n\r\n"
                          % len(body) + body)
     except OSError:
@@ -160,7 +161,7 @@ def main():
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--dir", required=True)
     parser.add_argument("--scenario", default="three")
-    parser.add_argument("--delay", type=float, default=0)
+    parser.add_argument("--hold", action="store_true", help="answer only once the file 'release' is in --dir")
     args = parser.parse_args()
     args.requests = os.path.join(args.dir, "requests")
     os.makedirs(args.requests, exist_ok=True)

@@ -659,7 +659,7 @@ TEST_F(FetionPage, ClosingThePageDuringASignInFreesItOnceLoginReturned)
         return r.host == "ssi" ? FetionHttpReply{FetionHttpReply::Silent, {}} : FetionHttpReply{};
     };
     MakePage(options);
-    page->KvFetion1->SetTimeout(20000);
+    page->KvFetion1->SetTimeout(4 * WaitLimitMs());
     Steps steps;
     bool hiddenWhileSigningIn = false, stillThere = false;
     steps.When([&] { return page && page->SigningIn() && !peer->HttpRequests().empty(); },
@@ -673,7 +673,7 @@ TEST_F(FetionPage, ClosingThePageDuringASignInFreesItOnceLoginReturned)
     QElapsedTimer clock;
     clock.start();
     SignIn();
-    EXPECT_LT(clock.elapsed(), 15000) << "the close stopped the client";
+    EXPECT_LT(clock.elapsed(), WaitLimitMs()) << "the close stopped the client";
     EXPECT_TRUE(steps.Done());
     EXPECT_TRUE(hiddenWhileSigningIn);
     EXPECT_TRUE(stillThere);
@@ -767,7 +767,7 @@ TEST_F(FetionPage, ClosingDuringASendStopsItAndThePageGoesOnceItHasReturned)
     options.relay = silent.Address();
     MakePage(options);
     SignedIn();
-    page->KvFetion1->SetTimeout(20000);
+    page->KvFetion1->SetTimeout(4 * WaitLimitMs());
     Application->SetMainForm(form.get());
     peer->Push(SipcNotice("PresenceV2", "PresenceChanged",
                           "<contact uri=\"" + kZhang + "\"><presence><basic value=\"400\"/></presence></contact>"));
@@ -790,7 +790,7 @@ TEST_F(FetionPage, ClosingDuringASendStopsItAndThePageGoesOnceItHasReturned)
     EXPECT_TRUE(steps.Done());
     EXPECT_TRUE(hiddenAtOnce);
     ASSERT_TRUE(WaitFor([&] { return page.isNull(); }));
-    EXPECT_LT(clock.elapsed(), 15000) << "the close stops the send, whose wait would last 20 s";
+    EXPECT_LT(clock.elapsed(), WaitLimitMs()) << "the close stops the send, whose wait lasts far longer";
     EXPECT_TRUE(peer->WaitSipc([](const SipcPacket& p) { return p.Method() == "R" && p.Header("X") == "0"; }, before)
                     .has_value());
     Application->SetMainForm(nullptr);

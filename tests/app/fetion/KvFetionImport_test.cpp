@@ -375,7 +375,7 @@ TEST_F(ImportDialog, ClosingDuringTheSignInStopsIt)
     FetionPeer silent(FetionTestAccount(), options);
     std::unique_ptr<TFrmImportFetion> dialog(Create<TFrmImportFetion>(nullptr));
     UseService(*dialog->KvFetion1, silent);
-    dialog->KvFetion1->SetTimeout(20000);
+    dialog->KvFetion1->SetTimeout(4 * WaitLimitMs());
     TFrmImportFetion* d = dialog.get();
     Steps steps;
     steps.When([d] { return d->isVisible(); },
@@ -393,7 +393,7 @@ TEST_F(ImportDialog, ClosingDuringTheSignInStopsIt)
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(d->ShowModal(), mrCancel);
-    EXPECT_LT(clock.elapsed(), 15000) << "the close stops the sign-in, whose time-out is 20 s";
+    EXPECT_LT(clock.elapsed(), WaitLimitMs()) << "the close stops the sign-in, whose time-out is far longer";
     EXPECT_TRUE(steps.Done());
     EXPECT_FALSE(d->KvFetion1->LogedIn());
 }

@@ -79,7 +79,7 @@ private:
             return;
         Schedule();
         QWidget* modal = QApplication::activeModalWidget();
-        if (progress_.elapsed() > kPatienceMs) {
+        if (progress_.elapsed() > WaitLimitMs()) {
             // A window no step answers: the test fails instead of waiting for ever.
             if (auto* form = dynamic_cast<TCustomForm*>(modal)) {
                 ADD_FAILURE() << "a modal window was left unanswered: " << form->Caption().toStdString();
@@ -104,8 +104,6 @@ private:
         step.act(modal);
         acting_.removeOne(modal);
     }
-
-    static constexpr int kPatienceMs = 15000;
 
     std::vector<Step> steps_;
     std::size_t next_ = 0;

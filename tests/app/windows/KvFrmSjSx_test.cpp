@@ -267,7 +267,7 @@ TEST_F(LeadSearch, ARetrySendsTheFailedRequestAgain)
 
 TEST_F(LeadSearch, ClosingDuringAWaitEndsItAtOnceAndShowsNothing)
 {
-    kvtest::LeadSiteServer server("three", 4.0);
+    kvtest::LeadSiteServer server("three", true);
     UseSite(server);
     form = Create<TFormSjSx>(nullptr);
     QPointer<TFormSjSx> guard(form);
@@ -289,11 +289,9 @@ TEST_F(LeadSearch, ClosingDuringAWaitEndsItAtOnceAndShowsNothing)
         });
         Click(shown->KvSpeedButton1);
     });
-    QElapsedTimer timer;
-    timer.start();
+    // The answer is held until the end of the test: the window coming back at all shows the close ended the wait.
     int result = mrNone;
     script.Run([&] { result = form->ShowModal(); });
-    EXPECT_LT(timer.elapsed(), 3000);
     EXPECT_EQ(result, mrCancel);
     ASSERT_FALSE(guard.isNull());
     EXPECT_FALSE(form->Visible());
@@ -439,20 +437,27 @@ TEST_F(LeadSearch, SavingAllFromTheMenuSkipsSavedOnes)
 
 TEST_F(LeadSearch, TheProgressWindowShowsTheSearchBeingMade)
 {
-    kvtest::LeadSiteServer server("three", 1.5);
+    kvtest::LeadSiteServer server("three", true);
     UseSite(server);
     Open();
     TypeKeyword(QStringLiteral("中国"));
     QImage shot;
     QString label;
-    QTimer::singleShot(1300, form, [&] {
-        ASSERT_FALSE(FrmProg.isNull());
-        EXPECT_TRUE(FrmProg->Visible());
+    // While the answer is held, the progress window shows; then the answer is let go.
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, form, [&] {
+        if (FrmProg.isNull() || !FrmProg->Visible())
+            return;
+        look.stop();
         label = FrmProg->KvLabel1->Caption();
         EXPECT_EQ(FrmProg->Caption(), QStringLiteral("正在搜索........"));
         shot = kvtest::RenderToPng(FrmProg, "lead_search_progress");
+        server.Release();
     });
+    look.start();
     Click(form->KvSpeedButton1);
+    EXPECT_FALSE(look.isActive()) << "the progress window never showed";
     EXPECT_EQ(label, QStringLiteral("请稍后，正在从【北京市-'北京市】搜索“中国”"));
     EXPECT_EQ(shot.size(), QSize(314, 123 + 34 - 42));
     EXPECT_EQ(form->KvListView1->ListItems().Count(), 3);

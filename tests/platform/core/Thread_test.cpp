@@ -2,6 +2,7 @@
 #include "Thread.h"
 
 #include "KvCoreTest.h"
+#include "KvTestSupport.h"
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ TEST_F(ThreadTest, SynchronizeReachesAMainThreadRunningItsEventLoop)
 {
     LambdaThread t([](LambdaThread&) { TThread::Synchronize([] { QCoreApplication::quit(); }); });
     QTimer::singleShot(0, [&] { t.Start(); });
-    QTimer::singleShot(20000, [] { QCoreApplication::exit(1); });  // a hang fails instead of blocking the run
+    QTimer::singleShot(kvtest::WaitLimitMs(), [] { QCoreApplication::exit(1); });  // a hang fails, not blocks
     EXPECT_EQ(QCoreApplication::exec(), 0);
     t.WaitFor();
 }
