@@ -57,18 +57,33 @@ fi
 stage "fuzz targets"
 if build build-fuzz fuzzers -DQUILLMATE_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++; then
   runs=${QUILLMATE_FUZZ_RUNS:-20000}
-  for fuzzer in build-fuzz/fuzz-bin/*; do
-    [ -x "$fuzzer" ] || continue
+  # Each target for a fixed number of runs from a fixed seed, as many targets at a time as there are processors.
+  fuzz_log=$(mktemp -d)
+  fuzz_one() {
+    local fuzzer=$1 name corpus dict work
     name=$(basename "$fuzzer")
     corpus=$(find tests -type d -path "*/fuzz-corpus/$name" | head -n 1)
     dict=$(find tests -type f -path "*/fuzz-corpus/$name.dict" | head -n 1)
     work=$(mktemp -d)
     [ -n "$corpus" ] && cp -r "$corpus"/. "$work"/
-    echo "-- $name ($runs runs)"
-    "$fuzzer" -runs="$runs" -seed=1 -max_len=65536 -timeout=10 ${dict:+-dict="$dict"} "$work" 2>"$work.log" ||
-      { tail -n 60 "$work.log"; failed+=("fuzz $name"); }
-    rm -rf "$work" "$work.log"
+    if "$fuzzer" -runs="$runs" -seed=1 -max_len=65536 -timeout=10 ${dict:+-dict="$dict"} "$work" \
+      2>"$fuzz_log/$name.log"; then
+      echo "-- $name ($runs runs) passed"
+    else
+      echo "-- $name ($runs runs) FAILED"
+      tail -n 60 "$fuzz_log/$name.log"
+      touch "$fuzz_log/$name.failed"
+    fi
+    rm -rf "$work"
+  }
+  export -f fuzz_one
+  export runs fuzz_log
+  find build-fuzz/fuzz-bin -maxdepth 1 -type f -executable | sort |
+    xargs -P "$jobs" -I{} bash -c 'fuzz_one "$@"' _ {}
+  for marker in "$fuzz_log"/*.failed; do
+    if [ -e "$marker" ]; then failed+=("fuzz $(basename "$marker" .failed)"); fi
   done
+  rm -rf "$fuzz_log"
 fi
 stage ""
 if [ ${#failed[@]} -gt 0 ]; then
