@@ -5,6 +5,7 @@
 
 #include "Codecs.h"
 #include "Exception.h"
+#include "KvFiles.h"
 #include "KvHtmlDocument.h"
 #include "KvHtmlParser.h"
 #include "KvMailNames.h"
@@ -14,10 +15,12 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 std::string TKvContentIdMap::Value(std::string_view name) const
 {
@@ -26,14 +29,35 @@ std::string TKvContentIdMap::Value(std::string_view name) const
     return {};
 }
 
-std::string InternetCacheFolder()
+namespace {
+
+std::string ViewFolderPath()
 {
     const char* cacheHome = std::getenv("XDG_CACHE_HOME");
     std::string base = cacheHome && cacheHome[0] == '/' ? std::string(cacheHome)
                                                          : QDir::homePath().toStdString() + "/.cache";
-    std::string folder = base + "/Quillmate";
+    return base + "/Quillmate";
+}
+
+void MakeViewFolder(const std::string& folder)
+{
     std::error_code ignored;  // a folder that cannot be made shows when a file is written into it
     std::filesystem::create_directories(folder, ignored);
+}
+
+}  // namespace
+
+std::string InternetCacheFolder()
+{
+    // Made once per path; a folder removed since is made again when a file is written into it.
+    static std::mutex lock;
+    static std::string made;
+    std::string folder = ViewFolderPath();
+    std::lock_guard<std::mutex> guard(lock);
+    if (folder != made) {
+        MakeViewFolder(folder);
+        made = folder;
+    }
     return folder;
 }
 
@@ -372,26 +396,60 @@ std::string MetaCharset(std::string_view html)
 
 // ---- files in the view folder ----
 
-std::uintmax_t FileSize(const std::string& path)
+[[noreturn]] void FailViewFile(const std::string& path, int error)
 {
-    std::error_code error;
-    std::uintmax_t size = std::filesystem::file_size(path, error);
-    return error ? static_cast<std::uintmax_t>(-1) : size;
+    throw Exception("Cannot create file \"" + path + "\". " + std::strerror(error ? error : EIO));
+}
+
+// Opens a view file for writing; its folder is made when it has gone. -1 with errno set on failure.
+int OpenViewFile(const std::string& path, int flags)
+{
+    flags |= O_WRONLY | O_CREAT | O_CLOEXEC;
+    int fd = ::open(path.c_str(), flags, kv::kPrivateFileMode);
+    if (fd < 0 && errno == ENOENT) {
+        MakeViewFolder(path.substr(0, path.rfind('/')));
+        fd = ::open(path.c_str(), flags, kv::kPrivateFileMode);
+    }
+    return fd;
+}
+
+void WriteAndClose(const std::string& path, int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            const int error = written < 0 ? errno : EIO;
+            ::close(fd);
+            FailViewFile(path, error);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    if (::close(fd) != 0 && errno != EINTR) FailViewFile(path, errno);
 }
 
 void WriteViewFile(const std::string& path, std::string_view bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (out) out.close();
-    if (!out) throw Exception("Cannot create file \"" + path + "\". " + std::strerror(errno ? errno : EIO));
+    const int fd = OpenViewFile(path, O_TRUNC);
+    if (fd < 0) FailViewFile(path, errno);
+    WriteAndClose(path, fd, bytes);
 }
 
 // A file named after its part is written once; one of another size is not that part's (cut short, or left by
-// another message) and is written again, so that a record's size is always its file's size.
+// another message) and is written again, so that a record's size is always its file's size. A new file is made
+// and written in one go, without looking first.
 void KeepViewFile(const std::string& path, std::string_view bytes)
 {
-    if (FileSize(path) != bytes.size()) WriteViewFile(path, bytes);
+    int fd = OpenViewFile(path, O_EXCL);
+    if (fd < 0 && errno == EEXIST) {
+        struct stat existing {};
+        if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+            static_cast<std::uintmax_t>(existing.st_size) == bytes.size())
+            return;
+        fd = OpenViewFile(path, O_TRUNC);
+    }
+    if (fd < 0) FailViewFile(path, errno);
+    WriteAndClose(path, fd, bytes);
 }
 
 // ---- the walk over the parts ----
@@ -404,6 +462,7 @@ public:
     }
 
     const std::string& Summary() const { return summary_; }
+    const std::string& Folder() const { return folder_; }
 
     // Unpacks the direct sub-parts of part (recursing into multiparts) and answers the text parts of the body in
     // order: in an alternative (or related) multipart the last HTML part, else the last plain part; in any other
@@ -684,7 +743,7 @@ void LoadMailFromBytes(TKvMimeObj& mime, std::string_view bytes, TKvContentIdMap
     RewriteCidReferences(*page, contentIds);
     KvMailPreview::MakePreviewSafe(*page);
 
-    std::string previewPath = KvMailNames::PreviewPagePath(info.Subject, info.Date);
+    std::string previewPath = unpacker.Folder() + "/" + KvMailNames::PreviewPageName(info.Subject, info.Date);
     std::string html = page->Html();
     WriteViewFile(previewPath, std::string_view(html).substr(0, html.find('\0')));
 

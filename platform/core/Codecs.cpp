@@ -11,6 +11,7 @@
 #include <openssl/md5.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
+#include <vector>
 
 namespace kv {
 
@@ -188,13 +189,79 @@ std::string HexToStr(std::string_view hex)
     return out;
 }
 
+namespace {
+
+// Converters stay open for the life of their thread, one per charset pair: opening one loads glibc's module for
+// the charset, and closing the last converter of a module unloads it again, which costs far more than converting.
+class TConverters {
+public:
+    TConverters() = default;
+    TConverters(const TConverters&) = delete;
+    TConverters& operator=(const TConverters&) = delete;
+    ~TConverters()
+    {
+        for (const Entry& entry : entries_) iconv_close(entry.cd);
+    }
+
+    // The pair's converter in its initial state; (iconv_t)-1 when iconv does not know the pair.
+    iconv_t Get(const char* from, const char* to)
+    {
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (entries_[i].from != from || entries_[i].to != to) continue;
+            std::rotate(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(i),
+                        entries_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            iconv(entries_.front().cd, nullptr, nullptr, nullptr, nullptr);
+            return entries_.front().cd;
+        }
+        iconv_t cd = iconv_open(to, from);
+        if (cd == reinterpret_cast<iconv_t>(-1)) return cd;
+        // Charset names come from mail: the least recently used converter makes room.
+        if (entries_.size() == kMaxOpen) {
+            iconv_close(entries_.back().cd);
+            entries_.pop_back();
+        }
+        entries_.insert(entries_.begin(), Entry{from, to, cd});
+        return cd;
+    }
+
+    // Room for the converted text, kept between conversions of small texts.
+    std::string& Scratch() { return scratch_; }
+
+private:
+    static constexpr std::size_t kMaxOpen = 16;
+
+    struct Entry {
+        std::string from, to;
+        iconv_t cd;
+    };
+    std::vector<Entry> entries_;
+    std::string scratch_;
+};
+
+TConverters& Converters()
+{
+    thread_local TConverters converters;
+    return converters;
+}
+
+iconv_t OpenConverter(const char* from, const char* to)
+{
+    iconv_t cd = Converters().Get(from, to);
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw Exception(std::string("Unknown charset: ") + from + " -> " + to);
+    return cd;
+}
+
+// A text up to this size converts in the thread's scratch room; a larger one in room of its own.
+constexpr std::size_t kMaxScratchInput = 64 * 1024;
+
+}  // namespace
+
 std::string ConvertCharset(std::string_view bytes, const char* from, const char* to)
 {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw Exception(std::string("Unknown charset: ") + from + " -> " + to);
-    std::unique_ptr<void, int (*)(iconv_t)> guard(cd, iconv_close);
-    std::string out;
-    out.resize(bytes.size() * 4 + 16);
+    iconv_t cd = OpenConverter(from, to);
+    std::string own;
+    std::string& out = bytes.size() <= kMaxScratchInput ? Converters().Scratch() : own;
+    if (out.size() < bytes.size() * 4 + 16) out.resize(bytes.size() * 4 + 16);
     char* in = const_cast<char*>(bytes.data());
     size_t inLeft = bytes.size();
     char* dst = out.data();
@@ -222,8 +289,7 @@ std::string ConvertCharset(std::string_view bytes, const char* from, const char*
         --outLeft;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
-    out.resize(static_cast<size_t>(dst - out.data()));
-    return out;
+    return std::string(out.data(), static_cast<size_t>(dst - out.data()));
 }
 
 std::string GbkToUtf8(std::string_view gbk) { return ConvertCharset(gbk, "GBK", "UTF-8"); }
@@ -243,9 +309,7 @@ std::size_t Utf8CharLength(unsigned char lead)
 template <typename Visit>
 void ForEachGbkChar(std::string_view utf8, Visit visit)
 {
-    iconv_t cd = iconv_open("GBK", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw Exception("Unknown charset: UTF-8 -> GBK");
-    std::unique_ptr<void, int (*)(iconv_t)> guard(cd, iconv_close);
+    iconv_t cd = OpenConverter("UTF-8", "GBK");
     for (std::size_t pos = 0; pos < utf8.size();) {
         std::size_t len = std::min(Utf8CharLength(static_cast<unsigned char>(utf8[pos])), utf8.size() - pos);
         std::size_t gbk = 1;

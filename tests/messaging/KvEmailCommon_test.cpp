@@ -151,6 +151,17 @@ TEST_F(MailParse, MixedListsEachAttachmentOnceAndUnpacksIt)
     EXPECT_EQ(kvtest::ReadFile(pdfPath), pdf) << "a file cut short is written again";
 }
 
+TEST_F(MailParse, AViewFolderRemovedMeanwhileIsMadeAgain)
+{
+    Load("mixed.eml");
+    fs::remove_all(ViewFolder());
+    TKvMimeObj mime = Load("mixed.eml");
+    EXPECT_NE(Preview(mime).find("请查收<b>合同</b>。"), std::string::npos);
+    for (const std::string& entry : mime.Attachments)
+        EXPECT_TRUE(fs::is_regular_file(kv::GetToken(entry, 3, "="))) << entry;
+    EXPECT_EQ(fs::status(mime.HtmlFile).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(MailParse, BodiesAndHeadersInChineseCharsets)
 {
     struct Case {

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <thread>
+
 using namespace kv;
 
 TEST(Codecs, Base64RoundTripsAndKnownVectors)
@@ -43,6 +47,62 @@ TEST(Codecs, GbkAndUtf8)
     EXPECT_EQ(Utf8ToGbk(utf8), gbk);
     EXPECT_EQ(GbkToUtf8(gbk), utf8);
     EXPECT_EQ(GbkToUtf8("\xd6"), "?") << "a cut character becomes '?'";
+}
+
+namespace {
+
+// Whether a shared object of that file name is mapped into the process.
+bool IsMapped(const std::string& fileName)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.size() > fileName.size() && line.compare(line.size() - fileName.size() - 1, std::string::npos,
+                                                          "/" + fileName) == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// A converter closed for good lets glibc unload its charset's module after a few other closes, and load it again
+// at the next conversion: the thread keeps its converters open instead.
+TEST(Codecs, ConvertersStayOpenWhileTheirThreadRuns)
+{
+    bool kept = false;
+    std::string converted;
+    std::thread([&] {
+        converted = ConvertCharset(ConvertCharset("\xe4\xb8\xad", "UTF-8", "EUC-TW"), "EUC-TW", "UTF-8");
+        for (const char* other : {"BIG5", "EUC-JP", "KOI8-R", "ISO-8859-2", "EUC-KR"}) ConvertCharset("a", other, "UTF-8");
+        kept = IsMapped("EUC-TW.so");
+    }).join();
+    EXPECT_EQ(converted, "\xe4\xb8\xad");
+    EXPECT_TRUE(kept) << "the module of a charset the thread converted stays loaded";
+}
+
+// A kept converter starts every conversion in its initial state, whatever the last one left.
+TEST(Codecs, KeptConvertersStartEachTextAfresh)
+{
+    const std::string cut = "+ZeVnLA";  // UTF-7 in base64 mode, never shifted back
+    const std::string whole = ConvertCharset("+ZeVnLA-", "UTF-7", "UTF-8");
+    EXPECT_EQ(whole, "\xe6\x97\xa5\xe6\x9c\xac");
+    ConvertCharset(cut, "UTF-7", "UTF-8");
+    EXPECT_EQ(ConvertCharset("ab+-", "UTF-7", "UTF-8"), "ab+") << "read in the initial state, not in base64 mode";
+}
+
+// Charset names come from mail: more pairs than are kept open at once still convert, each with its own converter.
+TEST(Codecs, ManyCharsetPairsConvertAlike)
+{
+    for (int round = 0; round < 2; ++round) {
+        for (int page = 1250; page <= 1258; ++page)
+            EXPECT_EQ(ConvertCharset("\x80", ("CP" + std::to_string(page)).c_str(), "UTF-8"),
+                      page == 1251 ? "\xd0\x82" : "\xe2\x82\xac") << page;
+        for (int part : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14, 15, 16})
+            EXPECT_EQ(ConvertCharset("A\xe9", ("ISO-8859-" + std::to_string(part)).c_str(), "UTF-8").substr(0, 1), "A");
+        EXPECT_EQ(ConvertCharset("\xd6\xd0", "GB18030", "UTF-8"), "\xe4\xb8\xad");
+        EXPECT_EQ(ConvertCharset("\xe4\xb8\xad", "UTF-8", "GBK"), "\xd6\xd0");
+    }
+    EXPECT_THROW(ConvertCharset("a", "NO-SUCH-CHARSET", "UTF-8"), Exception);
 }
 
 TEST(Codecs, GbkLengthsCountWholeCharacters)
