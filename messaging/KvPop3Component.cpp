@@ -85,8 +85,13 @@ void TEmailThread::TakeQueuedLine()
         work_.ResetEvent();
         return;
     }
-    const TKvEmailComponent::QueueLine line = owner_.queue_.front();
+    current_ = ParseQueuedLine();
     owner_.queue_.pop_front();
+}
+
+TEmailCommand TEmailThread::ParseQueuedLine() const
+{
+    const TKvEmailComponent::QueueLine& line = owner_.queue_.front();
     const std::size_t eq = line.text.find('=');
     const std::string_view name = std::string_view(line.text).substr(0, eq);
     const std::string_view args =
@@ -107,13 +112,18 @@ void TEmailThread::TakeQueuedLine()
             c.stream = line.stream;
         }
     }
-    current_ = std::move(c);
+    return c;
 }
 
 void TEmailThread::Execute()
 {
     for (;;) {
         const TEmailCommand command = TakeCurrent();
+        if (command.begun) {
+            // Looked at before its OnBeginDownMail, at the end of the download before.
+            RunCommand(command);
+            continue;
+        }
         if (!command.name.empty()) {
             // The stop event is looked at before every command; an abort is noticed only when a command is due.
             const int signalled = WaitForEvents({&stop_, &abort_}, 0);
@@ -285,7 +295,8 @@ std::int64_t TKvPop3Send::RetrLimit(std::int64_t listedSize)
                                                                               : 2 * listedSize + MiB;
 }
 
-bool TKvPop3Send::RetrStream(int value, std::stringstream& stream, std::int64_t listedSize)
+bool TKvPop3Send::RetrStream(int value, std::stringstream& stream, std::int64_t listedSize,
+                             const std::vector<TNextDownload>& next)
 {
     fullResult_.clear();
     EmptyStream(stream);
@@ -299,39 +310,89 @@ bool TKvPop3Send::RetrStream(int value, std::stringstream& stream, std::int64_t 
         resultString_ = "Download aborted";
         return false;
     }
-    SendCommand("RETR " + std::to_string(value));
-    if (Sock().LastError() != 0) {
-        DropAfterSocketError();
-        return false;
+    // This message's RETR, unless it went ahead already, and on a pipelining server those of the next downloads,
+    // so that the server sends on while a message is handed over.
+    std::string commands;
+    if (!ahead_.empty() && ahead_.front().value == value) {
+        ahead_.pop_front();
+    } else {
+        if (!ahead_.empty() && !DropAhead()) return false;
+        commands = "RETR " + std::to_string(value);
     }
-    std::string line;
-    if (!ReadReplyLine(line)) return false;
-    resultString_ = line;
-    if (line.rfind("+OK", 0) != 0) return false;
+    if (Pipelining() && ahead_.size() <= next.size() &&
+        std::equal(ahead_.begin(), ahead_.end(), next.begin(),
+                   [](const TRetrAhead& sent, const TNextDownload& due) { return sent.value == due.mailNo; })) {
+        std::int64_t aheadBytes = 0;
+        for (const TRetrAhead& sent : ahead_) aheadBytes += sent.limit;
+        for (std::size_t i = ahead_.size(); i < next.size() && ahead_.size() < kMaxRetrAhead; ++i) {
+            const std::int64_t limit = RetrLimit(next[i].listedSize);
+            if (!ahead_.empty() && aheadBytes + limit > kMaxRetrAheadBytes) break;
+            if (!commands.empty()) commands += "\r\n";
+            commands += "RETR " + std::to_string(next[i].mailNo);
+            ahead_.push_back({next[i].mailNo, limit});
+            aheadBytes += limit;
+        }
+    }
+    if (commands.empty()) {
+        Sock().SetDeadline(Timeout());
+    } else {
+        SendCommand(commands);
+        if (Sock().LastError() != 0) {
+            DropAfterSocketError();
+            return false;
+        }
+    }
+    std::string status;
+    if (!ReadReplyLine(status)) return false;
+    resultString_ = status;
+    if (status.rfind("+OK", 0) != 0) return false;
 
     const std::int64_t limit = RetrLimit(listedSize);
     QElapsedTimer clock;
     clock.start();
     std::int64_t bytes = 0;
-    for (;;) {
-        if (!ReadReplyLine(line)) return false;  // the socket is closed: nothing half-read stays behind
-        if (line == ".") return received = true;
-        const std::string_view data = line[0] == '.' ? std::string_view(line).substr(1) : std::string_view(line);
-        bytes += static_cast<std::int64_t>(data.size()) + 2;
-        if (bytes > limit) {
-            DropReply("Message " + std::to_string(value) + " is longer than the " + std::to_string(limit) +
-                      " bytes allowed for it (listed size: " + std::to_string(listedSize) + " bytes)");
-            return false;
-        }
-        stream.write(data.data(), static_cast<std::streamsize>(data.size()));
-        stream.write("\r\n", 2);
-        ReportProgress(bytes, clock.elapsed());
-        if (AbortFlag()) {
-            // The rest of the message is still on its way; the abort's close at the next command drops it.
-            resultString_ = "Download aborted";
-            return false;
-        }
+    std::string failure;
+    std::string& text = text_;  // the lines of one piece received, written to the stream in one go
+    text.clear();
+    const bool read = Sock().RecvLines(
+        Timeout(),
+        [&](std::string_view line) {
+            if (line == ".") {
+                received = true;
+                return false;
+            }
+            const std::string_view data = line.substr(line.size() > 0 && line[0] == '.' ? 1 : 0);
+            bytes += static_cast<std::int64_t>(data.size()) + 2;
+            if (bytes > limit) {
+                failure = "Message " + std::to_string(value) + " is longer than the " + std::to_string(limit) +
+                          " bytes allowed for it (listed size: " + std::to_string(listedSize) + " bytes)";
+                return false;
+            }
+            text.append(data);
+            text.append("\r\n", 2);
+            // The rest of an aborted message is still on its way; the abort's close at the next command drops it.
+            return !AbortFlag();
+        },
+        [&] {
+            stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+            text.clear();
+            ReportProgress(bytes, clock.elapsed());
+        });
+    if (!read) {
+        DropAfterSocketError();  // the socket is closed: nothing half-read stays behind
+        return false;
     }
+    if (!failure.empty()) {
+        DropReply(failure);
+        return false;
+    }
+    if (!received) {
+        resultString_ = "Download aborted";
+        return false;
+    }
+    stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+    ReportProgress(bytes, clock.elapsed());
+    return true;
 }
 
 void TKvPop3Send::ReportProgress(std::int64_t bytes, std::int64_t elapsedMs)
@@ -495,22 +556,56 @@ void TKvPop3Component::FillSizes(const std::vector<std::string>& listLines)
     sizes_ = std::move(sizes);
 }
 
+std::vector<TKvPop3Send::TNextDownload> TKvPop3Component::NextDownloads() const
+{
+    std::vector<TKvPop3Send::TNextDownload> next;
+    if (!Pop3()->Pipelining()) return next;
+    std::lock_guard<std::mutex> lock(queueLock_);
+    for (const QueueLine& line : queue_) {
+        if (next.size() == TKvPop3Send::kMaxRetrAhead) break;
+        const std::string_view text(line.text);
+        const std::size_t eq = text.find('=');
+        if (eq == std::string_view::npos || !SameTextAscii(text.substr(0, eq), "retrstream")) break;
+        const int mailNo = ParseNumber<int>(GetToken(text.substr(eq + 1), 1, ";")).value_or(0);
+        next.push_back({mailNo, GetMailSize(mailNo)});
+    }
+    return next;
+}
+
+void TKvPop3Component::BeginNextDownload()
+{
+    // What the worker would look at before the command: the stop (closing) and abort events, a login set meanwhile.
+    if (Closing() || Pop3()->AbortFlag() || worker_->AbortEvent().IsSet()) return;
+    TEmailCommand next;
+    {
+        std::lock_guard<std::mutex> lock(queueLock_);
+        if (!worker_->current_.name.empty() || queue_.empty()) return;
+        next = worker_->ParseQueuedLine();
+        if (!SameTextAscii(next.name, "retrstream")) return;
+        queue_.pop_front();
+        next.begun = true;
+        worker_->current_ = next;
+    }
+    if (OnBeginDownMail) OnBeginDownMail(this, next.mailNo);
+}
+
 void TKvPop3Component::RunDownload(const TEmailCommand& command)
 {
     const int mailNo = command.mailNo;
-    RaiseEvent([&] {
+    if (!command.begun) RaiseEvent([&] {
         if (OnBeginDownMail) OnBeginDownMail(this, mailNo);
     });
     const bool own = command.ownStream || command.stream == nullptr;
     std::stringstream* stream = own ? &ownStream_ : command.stream;
     downloadNo_ = mailNo;
     worker_->SetProgress(0, 0);
-    const bool ok = Pop3()->RetrStream(mailNo, *stream, GetMailSize(mailNo));
+    const bool ok = Pop3()->RetrStream(mailNo, *stream, GetMailSize(mailNo), NextDownloads());
     if (ok) {
         streamLent_ = own;
         RaiseEvent([&] {
             DeliverProgress(progress_, false);
             if (OnReciveStreamOk) OnReciveStreamOk(this, mailNo, own, stream);
+            BeginNextDownload();
         });
         streamLent_ = false;
     } else {

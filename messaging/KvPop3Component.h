@@ -1,7 +1,9 @@
 // TKvPop3Component: the POP3 receiver. Its queued commands run on its own worker thread (TEmailThread); every event
 // reaches the owner on the main thread through a synchronized call while the worker waits, except OnProgress: the
-// worker publishes the latest progress after every line and posts at most one update per 20 ms without waiting
-// for it; the last value of a message reaches OnProgress before its OnReciveStreamOk.
+// worker publishes the latest progress (the whole lines so far) after every piece of a download it receives and
+// posts at most one update per 20 ms without waiting for it; the last value of a message reaches OnProgress
+// before its OnReciveStreamOk. On a server that pipelines, the downloads queued next are asked for ahead of their
+// turn; a command of any other kind waits until their replies have been read off.
 //
 // Use (main thread, with the application's loop running):
 //   auto pop = std::make_unique<TKvPop3Component>();
@@ -60,6 +62,8 @@ struct TEmailCommand {
     bool multiLine = false;  // a custom command reads a multi-line reply
     bool ownStream = false;  // a download into the component's own stream
     std::stringstream* stream = nullptr;
+    // A download taken from the queue at the end of the one before, whose OnBeginDownMail went out then.
+    bool begun = false;
 };
 
 // The worker: takes the queued commands one by one and runs them on its own thread.
@@ -88,9 +92,12 @@ protected:
 
 private:
     friend class TKvEmailComponent;
+    friend class TKvPop3Component;
     TEmailThread(TKvEmailComponent& owner, const std::string& eventPrefix);
     TEmailCommand TakeCurrent();
     void TakeQueuedLine();
+    // The queue's first line as a command; the owner's queue lock held.
+    TEmailCommand ParseQueuedLine() const;
     void RunCommand(const TEmailCommand& command);
 
     TKvEmailComponent& owner_;
@@ -192,10 +199,22 @@ public:
     // not known (0).
     static std::int64_t RetrLimit(std::int64_t listedSize);
 
+    // A download queued behind the current one.
+    struct TNextDownload {
+        int mailNo = 0;
+        std::int64_t listedSize = 0;
+    };
+    // RETR commands sent ahead on a pipelining server: at most this many, and as many as their RetrLimit allows
+    // within the byte bound (one at least).
+    static constexpr std::size_t kMaxRetrAhead = 8;
+    static constexpr std::int64_t kMaxRetrAheadBytes = std::int64_t{8} << 20;
+
     // RETR into the stream, which is emptied first. True only when "+OK" came and the "." line ended the message
     // within RetrLimit(listedSize); otherwise the stream is left empty, and a message that comes longer closes
-    // the connection.
-    bool RetrStream(int value, std::stringstream& stream, std::int64_t listedSize = 0);
+    // the connection. On a pipelining server the RETR commands of the next downloads, in their order, go ahead
+    // of their turn (their replies wait in the connection), unless another command came between.
+    bool RetrStream(int value, std::stringstream& stream, std::int64_t listedSize = 0,
+                    const std::vector<TNextDownload>& next = {});
     // Any command; with multiLine, the reply after "+OK" is read up to ".".
     bool CustomCommand(const std::string& command, bool multiLine) { return Command(command, multiLine); }
 
@@ -205,6 +224,7 @@ private:
     TEmailThread* worker_ = nullptr;
     ProgressReport reportProgress_;
     std::atomic<bool> aborted_{false};  // set by Abort and never cleared
+    std::string text_;                  // the lines of a download not yet written to its stream
 };
 
 class TKvPop3Component : public TKvEmailComponent {
@@ -245,6 +265,11 @@ private:
     void RunLogout();
     void RunOther(const TEmailCommand& command);
     void FillSizes(const std::vector<std::string>& listLines);
+    // The downloads at the front of the queue, in order, up to the most that may go ahead.
+    std::vector<TKvPop3Send::TNextDownload> NextDownloads() const;
+    // On the main thread at the end of a download's events: when the queue goes on with a download and nothing
+    // stops it, the worker's next command is taken now and its OnBeginDownMail raised in the same call.
+    void BeginNextDownload();
     void PublishProgress();
     void CallProgress(std::int64_t bytes, float rate, int mailNo);
     struct TProgressState;

@@ -1,13 +1,15 @@
 // Receiving from a local Dovecot: 2,000 messages of 20 KB, each queued from the login event and taken from the
 // component's own stream, as the receive dialog does. With the progress event (one synchronized call per line,
-// as the dialog binds it) and without, over plain TCP and over TLS.
+// as the dialog binds it) and without, over plain TCP and over TLS; beside them Python's poplib on the same mailbox.
 #include "KvDovecotServer.h"
 #include "KvPop3Component.h"
+#include "KvTestSupport.h"
 #include "Thread.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <memory>
 
 using namespace kv;
@@ -80,9 +82,36 @@ void BM_Receive2000Plain(benchmark::State& state) { ReceiveAll(state, false, tru
 void BM_Receive2000PlainNoProgress(benchmark::State& state) { ReceiveAll(state, false, false); }
 void BM_Receive2000Tls(benchmark::State& state) { ReceiveAll(state, true, true); }
 
+// Python's poplib over plain TCP, timed by the script itself (its start-up left out).
+void BM_Receive2000PythonPoplib(benchmark::State& state)
+{
+    auto& server = Server();
+    kvtest::TempDir dir;
+    const std::string result = dir.File("poplib.txt");
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        kvtest::ChildProcess python({kvtest::Python3(), kvtest::SourceDir() + "/bench/messaging/poplib_receive.py",
+                                     "127.0.0.1", server.PortText(), "alice", "secret-1", result});
+        const int exitCode = python.Wait();
+        double seconds = 0;
+        int count = 0;
+        std::int64_t received = 0;
+        std::ifstream in(result);
+        if (exitCode != 0 || !(in >> seconds >> count >> received) || count != kMessages) {
+            state.SkipWithError("poplib did not receive every message");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        bytes += received;
+    }
+    state.SetBytesProcessed(bytes);
+    state.SetItemsProcessed(state.iterations() * kMessages);
+}
+
 BENCHMARK(BM_Receive2000Plain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Receive2000PlainNoProgress)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Receive2000Tls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Receive2000PythonPoplib)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 

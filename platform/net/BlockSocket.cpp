@@ -570,6 +570,38 @@ std::string TTCPBlockSocket::RecvString(int timeoutMs)
     }
 }
 
+bool TTCPBlockSocket::RecvLines(int timeoutMs, const std::function<bool(std::string_view line)>& line,
+                                const std::function<void()>& piece)
+{
+    IoScope io(*this);
+    ResetLastError();
+    for (;;) {
+        ConsumePendingLf();
+        while (readPos_ < buffer_.size()) {
+            const char* start = buffer_.data() + readPos_;
+            const std::size_t left = buffer_.size() - readPos_;
+            const char* lf = static_cast<const char*>(std::memchr(start, '\n', left));
+            const char* cr = static_cast<const char*>(std::memchr(start, '\r', lf ? static_cast<std::size_t>(lf - start) : left));
+            const char* end = cr ? cr : lf;
+            if (!end) break;
+            const std::string_view text(start, static_cast<std::size_t>(end - start));
+            dropLf_ = *end == '\r';
+            readPos_ += text.size() + 1;
+            if (!line(text)) {
+                ConsumePendingLf();
+                return true;
+            }
+            ConsumePendingLf();
+        }
+        if (piece) piece();
+        if (WaitingData() > maxLineLength_) {
+            SetError(ErrLineTooLong, "Received line is too long");
+            return false;
+        }
+        if (FillBuffer(timeoutMs, true) <= 0) return false;
+    }
+}
+
 std::string TTCPBlockSocket::RecvBufferStr(std::size_t length, int timeoutMs)
 {
     IoScope io(*this);

@@ -12,6 +12,7 @@
 //   s.SSLDoConnect();                  // optional TLS: implicit right after Connect, or later (STARTTLS)
 //   s.SendString("EHLO me\r\n");       // one write: one monitor call, one HR_WriteCount status
 //   std::string line = s.RecvString(60000);        // without its end: CR, LF or CR LF
+//   s.RecvLines(60000, [&](std::string_view l) { return l != "."; });  // line after line, without copies
 //   std::string body = s.RecvBufferStr(n, 60000);  // exactly n bytes (fewer with an error)
 //   if (s.CanRead(1)) ...              // buffered data, data within 1 ms, or a peer that closed
 //
@@ -111,6 +112,11 @@ public:
 
     void SendString(std::string_view data);
     std::string RecvString(int timeoutMs);
+    // Reads lines as RecvString does and hands each to line(), which answers whether to go on; once the lines of
+    // what has arrived are handed over, piece() is called before the next wait. True when line() answered false,
+    // false when a read failed. line() must not use the socket; the text it gets lives until it returns.
+    bool RecvLines(int timeoutMs, const std::function<bool(std::string_view line)>& line,
+                   const std::function<void()>& piece = {});
     std::string RecvBufferStr(std::size_t length, int timeoutMs);
     // What is buffered, or else what arrives first within timeoutMs; at most maxLength bytes.
     std::string RecvPacket(int timeoutMs, std::size_t maxLength = 65536);

@@ -1,8 +1,11 @@
 #include "Pop3Send.h"
 
 #include "Codecs.h"
+#include "KvTextRoutines.h"
 
 #include <QScopeGuard>
+
+#include <algorithm>
 
 namespace kv {
 
@@ -16,6 +19,8 @@ TPOP3Send::~TPOP3Send() = default;
 
 bool TPOP3Send::Connect()
 {
+    ahead_.clear();
+    pipelining_ = false;
     sock_.CloseSocket();
     sock_.SetDeadline(timeout_);  // the connection, its TLS start and the greeting
     sock_.Bind(ipInterface_, "0");
@@ -42,7 +47,41 @@ void TPOP3Send::DropAfterSocketError()
 void TPOP3Send::DropReply(const std::string& reason)
 {
     resultString_ = reason;
+    ahead_.clear();
     sock_.CloseSocket();
+}
+
+bool TPOP3Send::DropAhead()
+{
+    const auto endExchange = qScopeGuard([this] { sock_.ClearDeadline(); });
+    while (!ahead_.empty()) {
+        const TRetrAhead retr = ahead_.front();
+        ahead_.pop_front();
+        sock_.SetDeadline(timeout_);
+        std::string line;
+        if (!ReadReplyLine(line)) return false;
+        if (line.rfind("+OK", 0) != 0) continue;
+        std::int64_t bytes = 0;
+        bool whole = false;
+        const bool read = sock_.RecvLines(timeout_, [&](std::string_view text) {
+            if (text == ".") {
+                whole = true;
+                return false;
+            }
+            bytes += static_cast<std::int64_t>(text.size()) + 2;
+            return bytes <= retr.limit;
+        });
+        if (!read) {
+            DropAfterSocketError();
+            return false;
+        }
+        if (!whole) {
+            DropReply("Message " + std::to_string(retr.value) + " is longer than the " + std::to_string(retr.limit) +
+                      " bytes allowed for it");
+            return false;
+        }
+    }
+    return true;
 }
 
 bool TPOP3Send::ReadReplyLine(std::string& line)
@@ -84,6 +123,12 @@ bool TPOP3Send::ReadResult(bool multiLine)
 bool TPOP3Send::Command(const std::string& line, bool multiLine)
 {
     fullResult_.clear();
+    if (!ahead_.empty()) {
+        // A command between the downloads: what was sent ahead is read off (and fetched again at its turn), and
+        // the connection sends nothing ahead any more.
+        pipelining_ = false;
+        if (!DropAhead()) return false;
+    }
     SendCommand(line);
     if (sock_.LastError() != 0) {
         DropAfterSocketError();
@@ -106,12 +151,20 @@ bool TPOP3Send::Login()
     const std::size_t open = resultString_.find('<');
     const std::size_t close = open == std::string::npos ? open : resultString_.find('>', open);
     if (close != std::string::npos) timeStamp_ = resultString_.substr(open, close - open + 1);
-    Capability();  // servers without CAPA answer "-ERR"; the login goes on
+    // Servers without CAPA answer "-ERR"; the login goes on.
+    const bool pipelining = Capability() && std::any_of(pop3Cap_.begin(), pop3Cap_.end(), [](const std::string& cap) {
+                                                 return SameTextAscii(TrimBlanks(cap), "PIPELINING");
+                                             });
     if (!timeStamp_.empty()) {
-        if (AuthApop()) return true;
+        if (AuthApop()) {
+            pipelining_ = pipelining;
+            return true;
+        }
         if (!ConnectAndGreet()) return false;
     }
-    return AuthUserPass();
+    if (!AuthUserPass()) return false;
+    pipelining_ = pipelining;
+    return true;
 }
 
 bool TPOP3Send::AuthApop()

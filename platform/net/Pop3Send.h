@@ -11,6 +11,8 @@
 #include "BlockSocket.h"
 #include "SynaClient.h"
 
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,9 @@ public:
     const std::vector<std::string>& FullResult() const { return fullResult_; }
     const std::vector<std::string>& POP3cap() const { return pop3Cap_; }
     const std::string& TimeStamp() const { return timeStamp_; }
+    // The server named PIPELINING (RFC 2449) in its CAPA reply at the login, and no command has had to wait for a
+    // reply sent ahead since.
+    bool Pipelining() const { return pipelining_; }
 
     TTCPBlockSocket& Sock() { return sock_; }
 
@@ -65,10 +70,21 @@ protected:
     void DropAfterSocketError();
     // ResultString becomes reason, and the connection is given up: the rest of the reply is never read.
     void DropReply(const std::string& reason);
+    // Any other command first reads off the replies still owed for RETR commands sent ahead.
     bool Command(const std::string& line, bool multiLine);
+    // Reads and drops the replies owed for RETR commands sent ahead; false (and the socket closed) when one does
+    // not come whole within its limit.
+    bool DropAhead();
 
     std::string resultString_;
     std::vector<std::string> fullResult_;
+    // RETR commands sent ahead of their turn on a pipelining server, oldest first, with the most text a reply may
+    // bring; their replies are read in that order.
+    struct TRetrAhead {
+        int value = 0;
+        std::int64_t limit = 0;
+    };
+    std::deque<TRetrAhead> ahead_;
 
 private:
     bool ConnectAndGreet();
@@ -79,6 +95,7 @@ private:
     bool fullSsl_ = false;
     std::vector<std::string> pop3Cap_;
     std::string timeStamp_;
+    bool pipelining_ = false;
 };
 
 }  // namespace kv

@@ -43,6 +43,27 @@ bool ServeLogin(PeerConnection& c, const std::string& listLines)
     return true;
 }
 
+// A login of a server that names PIPELINING in its CAPA reply, answering LIST with the given lines.
+bool ServePipeliningLogin(PeerConnection& c, const std::string& listLines)
+{
+    c.Send("+OK scripted POP3 server\r\n");
+    if (c.ReadLine() != std::optional<std::string>("CAPA")) return false;
+    c.Send("+OK\r\nUSER\r\nPIPELINING\r\nUIDL\r\n.\r\n");
+    if (c.ReadLine() != std::optional<std::string>("USER bob")) return false;
+    c.Send("+OK\r\n");
+    if (c.ReadLine() != std::optional<std::string>("PASS pw")) return false;
+    c.Send("+OK Logged in.\r\n");
+    if (c.ReadLine() != std::optional<std::string>("LIST")) return false;
+    c.Send("+OK\r\n" + listLines + ".\r\n");
+    return true;
+}
+
+// The reply to "RETR n" of the pipelining tests: a small message naming its number.
+std::string PipelinedReply(int n)
+{
+    return "+OK\r\nSubject: " + std::to_string(n) + "\r\n\r\n..body " + std::to_string(n) + "\r\n.\r\n";
+}
+
 // Sends line after line until the client gives up.
 void SendForever(PeerConnection& c, const std::string& line)
 {
@@ -510,6 +531,123 @@ TEST_F(Pop3Scripted, TheReceivedStreamStaysWholeWhenTheLineDropsDuringADeleteInT
     ASSERT_TRUE(PumpUntil([&] { return rec.received.size() == 1; }));
     EXPECT_EQ(afterDelete, "message\r\n");
     EXPECT_FALSE(pop->LogedIn());
+}
+
+// A server that pipelines is asked for the next downloads before the first reply: it answers only once it has
+// them all, and everything arrives whole, in order, each begun before it is received.
+TEST_F(Pop3Scripted, APipeliningServerGetsTheNextDownloadsAheadOfTheirTurn)
+{
+    ScriptedPeer peer([](PeerConnection& c) {
+        ServePipeliningLogin(c, "1 40\r\n2 40\r\n3 40\r\n");
+        for (int n = 1; n <= 3; ++n)
+            if (c.ReadLine() != "RETR " + std::to_string(n)) return;
+        c.Send(PipelinedReply(1) + PipelinedReply(2) + PipelinedReply(3));
+        if (c.ReadLine() == "QUIT") c.Send("+OK bye\r\n");
+        c.WaitClosed();
+    });
+    auto pop = Component(peer, 600000);
+    rec.onLoged = [&] {
+        for (int n = 1; n <= 3; ++n) pop->RetrStream(n);
+    };
+    rec.onReceived = [&](int no, std::stringstream&) {
+        if (no == 3) pop->Logout();
+    };
+    pop->Login();
+    ASSERT_TRUE(PumpUntil([&] { return rec.logoutCount == 1 || !rec.errors.empty(); }));
+    EXPECT_TRUE(rec.errors.empty()) << rec.errors.front();
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(rec.received[n], "Subject: " + std::to_string(n) + "\r\n\r\n.body " + std::to_string(n) + "\r\n");
+    EXPECT_EQ(rec.order, (std::vector<std::string>{"loged", "begin 1", "received 1", "begin 2", "received 2", "begin 3",
+                                                   "received 3", "logout"}));
+    EXPECT_EQ(rec.logoutMsg, "+OK bye");
+}
+
+// A server that does not name PIPELINING gets one command at a time.
+TEST_F(Pop3Scripted, AServerWithoutPipeliningGetsOneRetrAtATime)
+{
+    std::atomic<bool> early{false};
+    ScriptedPeer peer([&](PeerConnection& c) {
+        ServeLogin(c, "1 40\r\n2 40\r\n");
+        for (int n = 1; n <= 2; ++n) {
+            if (c.ReadLine() != "RETR " + std::to_string(n)) return;
+            if (c.ReadLine(100)) early = true;  // nothing more may come before the reply
+            c.Send(PipelinedReply(n));
+        }
+        c.WaitClosed();
+    });
+    auto pop = Component(peer);
+    rec.onLoged = [&] {
+        pop->RetrStream(1);
+        pop->RetrStream(2);
+    };
+    pop->Login();
+    ASSERT_TRUE(PumpUntil([&] { return rec.received.size() == 2 || !rec.errors.empty(); }));
+    EXPECT_FALSE(early);
+    EXPECT_TRUE(rec.errors.empty());
+}
+
+// A command between pipelined downloads (a DELE from the receive event, a logout) waits until the replies sent
+// ahead are read off; a download whose reply was read off is asked for again at its turn, one at a time.
+TEST_F(Pop3Scripted, ACommandBetweenPipelinedDownloadsWaitsForTheRepliesSentAhead)
+{
+    std::atomic<bool> early{false};
+    ScriptedPeer peer([&](PeerConnection& c) {
+        ServePipeliningLogin(c, "1 40\r\n2 40\r\n3 40\r\n");
+        for (int n = 1; n <= 3; ++n)
+            if (c.ReadLine() != "RETR " + std::to_string(n)) return;
+        c.Send(PipelinedReply(1) + PipelinedReply(2) + PipelinedReply(3));
+        if (c.ReadLine() != "DELE 1") return;
+        c.Send("+OK deleted\r\n");
+        for (int n = 2; n <= 3; ++n) {
+            if (c.ReadLine() != "RETR " + std::to_string(n)) return;
+            if (n == 2 && c.ReadLine(100)) early = true;  // nothing goes ahead any more
+            c.Send(PipelinedReply(n));
+        }
+        if (c.ReadLine() == "QUIT") c.Send("+OK bye\r\n");
+        c.WaitClosed();
+    });
+    auto pop = Component(peer);
+    bool deleted = false;
+    rec.onLoged = [&] {
+        for (int n = 1; n <= 3; ++n) pop->RetrStream(n);
+    };
+    rec.onReceived = [&](int no, std::stringstream&) {
+        if (no == 1) deleted = pop->Delete(1);
+        if (no == 3) pop->Logout();
+    };
+    pop->Login();
+    ASSERT_TRUE(PumpUntil([&] { return rec.logoutCount == 1 || !rec.errors.empty(); }));
+    EXPECT_TRUE(rec.errors.empty()) << rec.errors.front();
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(rec.received.size(), 3u);
+    EXPECT_EQ(rec.received[2], "Subject: 2\r\n\r\n.body 2\r\n");
+    EXPECT_EQ(rec.logoutMsg, "+OK bye");
+    EXPECT_FALSE(early) << "no more sent ahead";
+}
+
+// A logout asked in the receive event goes next: the downloads sent ahead are read off, QUIT gets its own reply,
+// and nothing more begins.
+TEST_F(Pop3Scripted, ALogoutBetweenPipelinedDownloadsGetsItsOwnReply)
+{
+    ScriptedPeer peer([](PeerConnection& c) {
+        ServePipeliningLogin(c, "1 40\r\n2 40\r\n3 40\r\n");
+        for (int n = 1; n <= 3; ++n)
+            if (c.ReadLine() != "RETR " + std::to_string(n)) return;
+        c.Send(PipelinedReply(1) + PipelinedReply(2) + PipelinedReply(3));
+        if (c.ReadLine() == "QUIT") c.Send("+OK bye\r\n");
+        c.WaitClosed();
+    });
+    auto pop = Component(peer);
+    rec.onLoged = [&] {
+        for (int n = 1; n <= 3; ++n) pop->RetrStream(n);
+    };
+    rec.onReceived = [&](int, std::stringstream&) { pop->Logout(); };
+    pop->Login();
+    ASSERT_TRUE(PumpUntil([&] { return rec.logoutCount == 1; }));
+    PumpFor(50);
+    EXPECT_TRUE(rec.logoutOk);
+    EXPECT_EQ(rec.logoutMsg, "+OK bye");
+    EXPECT_EQ(rec.order, (std::vector<std::string>{"loged", "begin 1", "received 1", "logout"}));
 }
 
 TEST_F(Pop3Scripted, ApopSendsTheDigestOfTheTimeStampAndPassword)
