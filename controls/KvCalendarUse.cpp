@@ -313,5 +313,10 @@ void TKvCalendarInfo::SetDate(TDateTime value)
     Holiday = GetHolidayText(day, value);
     MemorialDay = GetMemorialDayText(month, day);
     CnHoliday = LunarHolidayText(lunarMonth, lunarDay, isLeap, value);
-    EraName = GetEraText(year);
+    if (!eraKnown_ || eraYear_ != year) {
+        eraText_ = GetEraText(year);
+        eraYear_ = year;
+        eraKnown_ = true;
+    }
+    EraName = eraText_;
 }

@@ -62,4 +62,8 @@ private:
     void Clear();
 
     KvCalendarUse::TDateTime date_ = 0;
+    // The era text of the year last asked for: every day of a year has the same.
+    bool eraKnown_ = false;
+    int eraYear_ = 0;
+    std::string eraText_;
 };

@@ -300,9 +300,11 @@ double ApproximateSolarTermDay(int year, int termNo)
     return mean + eq + small - GetDayNumber(static_cast<int>(y), 1, 0) - 1721425;
 }
 
+}  // namespace
+
 // The Beijing day of the year with fraction at which the Sun's apparent longitude reaches the term's, found
 // from the approximate day by steps of the mean solar motion.
-double ApparentSolarTermDay(int year, int termNo)
+double ComputeApparentSolarTermDay(int year, int termNo)
 {
     const double targetLongitude = std::fmod(285 + 15.0 * (termNo - 1), 360);
     // Julian day (UT) of 0:00 Beijing time on day 0 of the year.
@@ -321,12 +323,22 @@ double ApparentSolarTermDay(int year, int termNo)
     return jde - deltaT - dayZero;
 }
 
-// What the conversions of one year share, filled once on first use: its term days, the new moons of its
-// lunation series and the civil date of its lunar new year.
+namespace {
+
+// What the conversions of one year share, filled once on first use: its term days (with their whole days and
+// civil moments), the new moons of its lunation series and the civil date of its lunar new year.
 constexpr int NewMoonCount = 15;
+struct TTermMoment {
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+};
 struct TYearCache {
     std::once_flag termsFilled;
     std::array<double, 24> termDays{};
+    std::array<double, 24> termFloors{};
+    std::array<TTermMoment, 24> termMoments{};
     std::once_flag newMoonsFilled;
     std::array<int, NewMoonCount> newMoonDays{};
     std::once_flag lunarNewYearFilled;
@@ -347,11 +359,63 @@ bool IsCachedYear(int year)
     return year >= CnFirstYear && year <= CnLastYear;
 }
 
+// The term days of the years from 1901 to 2100, as ComputeApparentSolarTermDay gives them.
+constexpr double ApparentTermDays[][24] = {
+#include "KvCnCalendarTerms.inc"
+};
+static_assert(std::size(ApparentTermDays) == ApparentTermsLastYear - ApparentTermsFirstYear + 1);
+
 double SolarTermDayOfYear(int year, int termNo)
 {
+    if (year >= ApparentTermsFirstYear && year <= ApparentTermsLastYear && termNo >= 1 && termNo <= 24)
+        return ApparentTermDays[year - ApparentTermsFirstYear][termNo - 1];
     if (year >= ApparentTermsFirstYear && year <= ApparentTermsLastYear)
-        return ApparentSolarTermDay(year, termNo);
+        return ComputeApparentSolarTermDay(year, termNo);
     return ApproximateSolarTermDay(year, termNo);
+}
+
+// The civil moment of a term day of the year: a moment on a month's last day stays on that day (whole days above
+// the month's length move on); before 1 January (a 小寒 of the early centuries) it is the last day of the year
+// before. Minutes are rounded as a whole, so 59.6 minutes carry into the hour; the last half minute stays on its day.
+TTermMoment MomentOfTermDay(int year, double c)
+{
+    TTermMoment moment;
+    for (moment.month = 1; moment.month < 12 && c >= GetMonthDays(year, moment.month) + 1; ++moment.month)
+        c -= GetMonthDays(year, moment.month);
+    if (c < 1) {
+        moment.month = 12;
+        c += 31;
+    }
+    moment.day = static_cast<int>(std::floor(c));
+    int minutes = static_cast<int>(CnRound((c - moment.day) * 24 * 60));
+    if (minutes >= 24 * 60)
+        minutes = 24 * 60 - 1;
+    moment.hour = minutes / 60;
+    moment.minute = minutes % 60;
+    return moment;
+}
+
+// The terms of a year of the table range, worked out once.
+const TYearCache& TermsOfYear(int year)
+{
+    TYearCache& cache = CacheOfYear(year);
+    std::call_once(cache.termsFilled, [&] {
+        for (int n = 1; n <= 24; ++n) {
+            const double c = SolarTermDayOfYear(year, n);
+            cache.termDays[n - 1] = c;
+            cache.termFloors[n - 1] = std::floor(c);
+            cache.termMoments[n - 1] = MomentOfTermDay(year, c);
+        }
+    });
+    return cache;
+}
+
+// Floor of GetSolarTermDay.
+double TermFloor(int year, int termNo)
+{
+    if (IsCachedYear(year) && termNo >= 1 && termNo <= 24)
+        return TermsOfYear(year).termFloors[termNo - 1];
+    return std::floor(GetSolarTermDay(year, termNo));
 }
 
 // The day numbers (floors) of the new moons of a year's lunation series, v = -1..13.
@@ -403,15 +467,15 @@ bool IsInDateSpan(int year, int month, int day, int fromMonth, int fromDay, int 
 void AdjustToSolarMonth(int year, int month, int day, int& solarYear, int& solarMonth)
 {
     const int dayOfYear = GetDayOfYear(year, month, day);
-    if (dayOfYear < std::floor(GetSolarTermDay(year, 3))) {
+    if (dayOfYear < TermFloor(year, 3)) {
         solarYear = year - 1;
-        solarMonth = dayOfYear < std::floor(GetSolarTermDay(year, 1)) ? 11 : 12;
+        solarMonth = dayOfYear < TermFloor(year, 1) ? 11 : 12;
         return;
     }
     solarYear = year;
     solarMonth = 1;
     for (int i = 2; i <= 12; ++i) {
-        if (dayOfYear < std::floor(GetSolarTermDay(year, 2 * i + 1)))
+        if (dayOfYear < TermFloor(year, 2 * i + 1))
             break;
         solarMonth = i;
     }
@@ -477,10 +541,10 @@ int GetMonthDays(int year, int month)
 
 int GetDayOfYear(int year, int month, int day)
 {
-    int result = day;
-    for (int m = 1; m < month && m <= 12; ++m)
-        result += GetMonthDays(year, m);
-    return result;
+    // Days of the months before, in a common year; February's 29th day follows IsCnLeapYear.
+    static constexpr int DaysBefore[13] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
+    const int monthsBefore = std::clamp(month - 1, 0, 12);
+    return day + DaysBefore[monthsBefore] + (monthsBefore >= 2 && IsCnLeapYear(year) ? 1 : 0);
 }
 
 int GetDayNumber(int year, int month, int day)
@@ -542,34 +606,19 @@ double GetSolarTermDay(int year, int termNo)
         return GetSolarTermDay(year - 1, termNo + 24) - GetDayOfYear(year - 1, 12, 31);
     if (!IsCachedYear(year) || termNo < 1 || termNo > 24)
         return SolarTermDayOfYear(year, termNo);
-    TYearCache& cache = CacheOfYear(year);
-    std::call_once(cache.termsFilled, [&] {
-        for (int n = 1; n <= 24; ++n)
-            cache.termDays[n - 1] = SolarTermDayOfYear(year, n);
-    });
-    return cache.termDays[termNo - 1];
+    return TermsOfYear(year).termDays[termNo - 1];
 }
 
 bool GetSolarTermMoment(int year, int termIndex, int& month, int& day, int& hour, int& minute)
 {
     if (termIndex < 0 || termIndex > 23)
         return false;
-    double c = GetSolarTermDay(year, termIndex + 1);
-    // A moment on a month's last day stays on that day (whole days above the month's length move on).
-    for (month = 1; month < 12 && c >= GetMonthDays(year, month) + 1; ++month)
-        c -= GetMonthDays(year, month);
-    // Before 1 January (a 小寒 of the early centuries): the last day of the year before.
-    if (c < 1) {
-        month = 12;
-        c += 31;
-    }
-    day = static_cast<int>(std::floor(c));
-    // Minutes are rounded as a whole, so 59.6 minutes carry into the hour; the last half minute stays on its day.
-    int minutes = static_cast<int>(CnRound((c - day) * 24 * 60));
-    if (minutes >= 24 * 60)
-        minutes = 24 * 60 - 1;
-    hour = minutes / 60;
-    minute = minutes % 60;
+    const TTermMoment moment = IsCachedYear(year) ? TermsOfYear(year).termMoments[termIndex]
+                                                  : MomentOfTermDay(year, GetSolarTermDay(year, termIndex + 1));
+    month = moment.month;
+    day = moment.day;
+    hour = moment.hour;
+    minute = moment.minute;
     return true;
 }
 
@@ -797,7 +846,7 @@ int GetYearBranch(int year)
 
 int GetDateYearStemBranch(int year, int month, int day)
 {
-    if (GetDayOfYear(year, month, day) < std::floor(GetSolarTermDay(year, 3)))
+    if (GetDayOfYear(year, month, day) < TermFloor(year, 3))
         return GetYearStemBranch(year - 1);
     return GetYearStemBranch(year);
 }

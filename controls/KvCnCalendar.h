@@ -32,6 +32,9 @@ int CompareLunarDate(int y1, int m1, int d1, bool leap1, int y2, int m2, int d2,
 double GetSolarTermDay(int year, int termNo);
 // termIndex = termNo - 1; false above 23.
 bool GetSolarTermMoment(int year, int termIndex, int& month, int& day, int& hour, int& minute);
+// The term day of a year of 1901..2100 worked out from the Sun's apparent longitude (VSOP87 with nutation and
+// aberration). GetSolarTermDay reads these from a table made with it (tools/KvCnTerms), not at every start.
+double ComputeApparentSolarTermDay(int year, int termNo);
 
 // Leap months: the month after which the leap month comes (0 none), -1 outside the table.
 int GetLeapMonthCode(int year);

@@ -415,6 +415,18 @@ TEST(KvCnCalendar, TermDaysOf1901To2100MatchThePublishedTable)
     }
 }
 
+// The term days of 1901..2100 are read from a table made once from the Sun's longitude: each is the day the
+// longitude gives (to a few microseconds, whatever the compiler fuses), and it gives the same civil moment.
+TEST(KvCnCalendar, TheTermTableIsWhatTheSunsLongitudeGives)
+{
+    for (int year = 1901; year <= 2100; ++year) {
+        for (int term = 1; term <= 24; ++term) {
+            const double computed = ComputeApparentSolarTermDay(year, term);
+            ASSERT_NEAR(GetSolarTermDay(year, term), computed, 1e-10) << year << " term " << term;
+        }
+    }
+}
+
 TEST(KvCnCalendar, TermMomentsNearMidnightFollowTheSun)
 {
     // The approximate term formula puts each of these on the neighbouring day.
