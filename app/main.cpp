@@ -30,7 +30,6 @@ void ShowError(const std::string& message)
 
 int main(int argc, char** argv)
 {
-    TFrmHelp::RegisterScheme();
     TGuiApplication app(argc, argv);
     KvCommonTypesInitialization();
     Application->Title = QStringLiteral("Quillmate");

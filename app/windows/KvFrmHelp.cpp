@@ -1,44 +1,16 @@
 #include "KvFrmHelp.h"
 
-#include <QBuffer>
 #include <QDesktopServices>
-#include <QMimeDatabase>
 #include <QPointer>
 #include <QUrl>
-#include <QWebEngineProfile>
-#include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlSchemeHandler>
 
 #include "KvHelpFile.h"
 #include "KvSkinWebBrowser.h"
-#include "WebEngineHost.h"
+#include "WebEngineSide.h"
 
 namespace {
 
 QPointer<TFrmHelp> helpWindow;
-
-// Serves "kvhelp://help/<path>" from the help window's open file; the path's percent escapes stand for bytes.
-class THelpSchemeHandler : public QWebEngineUrlSchemeHandler {
-public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
-
-    void requestStarted(QWebEngineUrlRequestJob* job) override
-    {
-        const QByteArray path =
-            QByteArray::fromPercentEncoding(job->requestUrl().path(QUrl::FullyEncoded).toLatin1());
-        const std::optional<std::string> bytes =
-            helpWindow ? helpWindow->ReadObject(path.toStdString()) : std::nullopt;
-        if (!bytes) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
-        auto* reply = new QBuffer(job);
-        reply->setData(QByteArray::fromStdString(*bytes));
-        const QString mime =
-            QMimeDatabase().mimeTypeForFile(QString::fromLatin1(path), QMimeDatabase::MatchExtension).name();
-        job->reply(mime.toLatin1(), reply);
-    }
-};
 
 // The browser control of the help window, on the help profile.
 class THelpBrowser : public TKvWebBrowser {
@@ -53,16 +25,19 @@ public:
     }
 };
 
+// Serves "kvhelp://help/<path>" from the help window's open file; the path's percent escapes stand for bytes.
 void InstallSchemeHandler()
 {
-    QWebEngineProfile* profile = WebProfile(wpHelp);
-    if (!profile->urlSchemeHandler(kHelpScheme))
-        profile->installUrlSchemeHandler(kHelpScheme, new THelpSchemeHandler(profile));
+    WebEngineModule().ServeScheme(wpHelp, kHelpScheme, [](const QByteArray& path, QByteArray& bytes) {
+        const std::optional<std::string> object = helpWindow ? helpWindow->ReadObject(path.toStdString()) : std::nullopt;
+        if (!object)
+            return false;
+        bytes = QByteArray::fromStdString(*object);
+        return true;
+    });
 }
 
 } // namespace
-
-void TFrmHelp::RegisterScheme() { RegisterHelpScheme(); }
 
 TFrmHelp::TFrmHelp(TComponent* owner) : TFormBase1(owner)
 {

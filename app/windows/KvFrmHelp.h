@@ -17,8 +17,6 @@ public:
     explicit TFrmHelp(TComponent* owner);
     ~TFrmHelp() override;
 
-    // Registers the help scheme with the browser engine; called at start, before the engine is first used.
-    static void RegisterScheme();
     // The help window, nullptr before the first topic was shown.
     static TFrmHelp* Instance();
     // Shows the topic (a file name stored in the help file; bytes) of the file in the help window, made on first

@@ -22,6 +22,9 @@ void BM_StartToPasswordPrompt(benchmark::State& state)
     kvtest::TempDir dir;
     for (const char* name : {"KvQuillmate", "libGlyphkey.so", "libKvDbEngine.so", "KvUseData.DB", "Quillmate.chm"})
         fs::copy_file(kvtest::ProgramDir() + "/" + name, dir.File(name));
+    // The browser engine's module, which the prompt does not load (programs built before it was one have none).
+    if (fs::exists(kvtest::ProgramDir() + "/libKvWebEngine.so"))
+        fs::copy_file(kvtest::ProgramDir() + "/libKvWebEngine.so", dir.File("libKvWebEngine.so"));
     for (auto _ : state) {
         auto program = std::make_unique<kvtest::ChildProcess>(
             std::vector<std::string>{dir.File("KvQuillmate")},

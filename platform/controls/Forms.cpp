@@ -1,3 +1,4 @@
+#include <QOpenGLContext>
 #include "Forms.h"
 
 #include <QCloseEvent>
@@ -481,9 +482,24 @@ bool TApplication::HelpContext(int context) { return OnHelp && OnHelp(context); 
 
 // ---- TGuiApplication
 
-// The browser engine draws through shared GL contexts, which must be asked for before the application exists.
+// QtGui's setter of the context every GL context may share with; exported, though not in the public headers.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+
+static void FreeSharedGlContext()
+{
+    delete QOpenGLContext::globalShareContext();
+    qt_gl_set_global_share_context(nullptr);
+}
+
+// The browser engine draws through shared GL contexts, which must be asked for before the application exists. The
+// shared context is held unmade until the engine is first loaded (WebEngineModule makes it): making it starts the
+// GL driver, which nothing before the first page needs.
 static int& WithSharedGlContexts(int& argc)
 {
+    if (!QOpenGLContext::globalShareContext()) {
+        qt_gl_set_global_share_context(new QOpenGLContext);
+        qAddPostRoutine(FreeSharedGlContext);
+    }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     return argc;
 }

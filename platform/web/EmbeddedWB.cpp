@@ -2,52 +2,21 @@
 
 #include <QDesktopServices>
 #include <QEventLoop>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QScopeGuard>
 #include <QTimer>
-#include <QWebChannel>
-#include <QWebEngineLoadingInfo>
-#include <QWebEngineNewWindowRequest>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 #include <utility>
 
 #include "Exception.h"
 #include "Forms.h"
 #include "WebEngineDocument.h"
-#include "WebEngineHost.h"
-
-static void InitWebResources() { Q_INIT_RESOURCE(web); }
 
 namespace {
 
 // The editor's empty page; "about:blank" of an editor loads it at a file: address.
 const char* const kEditorBlankPage = "<html><head></head><body></body></html>";
-
-QString ReadResource(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-// The channel library and our helpers, run in our world of every document before the page's own content.
-QWebEngineScript HelperScript()
-{
-    InitWebResources();
-    QWebEngineScript script;
-    script.setName(QStringLiteral("kv-helpers"));
-    script.setWorldId(QWebEngineScript::ApplicationWorld);
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setRunsOnSubFrames(false);
-    script.setSourceCode(ReadResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QLatin1Char('\n') +
-                         ReadResource(QStringLiteral(":/kvweb/KvWebHelper.js")));
-    return script;
-}
 
 // The address the engine loads for an address asked for: a path is a file; "about:blank" of an editor is its
 // empty page.
@@ -113,13 +82,13 @@ TEmbeddedWB::~TEmbeddedWB()
 {
     // The page goes before the objects it reports to. The view and its widgets stop telling this of their events
     // first: they send some while they are torn down, when the view is no longer one to compare with.
-    QWebEngineView* view = view_.data();
-    if (!view)
+    if (!side_)
         return;
+    QWidget* view = side_->View();
     view->removeEventFilter(this);
     for (QWidget* child : view->findChildren<QWidget*>())
         child->removeEventFilter(this);
-    delete view;
+    side_.reset();
 }
 
 void TEmbeddedWB::SetProfileKind(TWebProfileKind kind) { profileKind_ = kind; }
@@ -127,16 +96,25 @@ void TEmbeddedWB::SetProfileKind(TWebProfileKind kind) { profileKind_ = kind; }
 void TEmbeddedWB::SetViewFolder(const QString& folder)
 {
     viewFolder_ = folder;
-    if (page_)
-        if (auto* interceptor = page_->findChild<TViewFolderInterceptor*>())
-            interceptor->SetFolder(folder);
+    if (side_ && profileKind_ == wpMailView)
+        side_->SetViewFolder(folder);
 }
 
 void TEmbeddedWB::SetHostScrolls(bool value)
 {
     hostScrolls_ = value;
-    if (page_)
-        page_->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, !value);
+    if (side_)
+        side_->SetShowScrollBars(!value);
+}
+
+QWidget* TEmbeddedWB::View() const { return side_ ? side_->View() : nullptr; }
+
+bool TEmbeddedWB::EditAction(TWebEditAction action)
+{
+    if (!side_)
+        return false;
+    side_->EditAction(action);
+    return true;
 }
 
 // ---- navigation
@@ -159,7 +137,7 @@ void TEmbeddedWB::Navigate(const QString& url)
 
 void TEmbeddedWB::Refresh()
 {
-    Await(locationUrl_, page_ ? page_->url() : QUrl(locationUrl_), true);
+    Await(locationUrl_, side_ ? side_->Url() : QUrl(locationUrl_), true);
     ReloadPage();
 }
 
@@ -179,22 +157,21 @@ void TEmbeddedWB::StartNavigation(const QString& url)
     if (document_)
         document_->Invalidate();
     if (profileKind_ == wpEditor && url.compare(QLatin1String("about:blank"), Qt::CaseInsensitive) == 0) {
-        page_->setHtml(QString::fromLatin1(kEditorBlankPage), QUrl(EditorBlankAddress()));
+        side_->SetHtml(QString::fromLatin1(kEditorBlankPage), QUrl(EditorBlankAddress()));
         return;
     }
     const QUrl address = EngineAddress(profileKind_, url);
     if (profileKind_ == wpFetionHistory)
-        if (auto* interceptor = page_->findChild<TOwnPageInterceptor*>())
-            interceptor->SetPage(address);
-    page_->load(address);
+        side_->SetOwnPage(address);
+    side_->Load(address);
 }
 
 void TEmbeddedWB::ReloadPage()
 {
-    if (!page_)
+    if (!side_)
         return;
     readyState_ = READYSTATE_LOADING;
-    page_->triggerAction(QWebEnginePage::Reload);
+    side_->Reload();
 }
 
 bool TEmbeddedWB::OpensOutside(const QString& url)
@@ -274,15 +251,15 @@ void TEmbeddedWB::LoadFinished(bool ok, const QUrl& url)
     (void)ok; // a page that failed still has a document, as the platform's browser shows an error page
     readyState_ = READYSTATE_COMPLETE;
     loadedOnce_ = true;
-    if (page_) {
-        const QString shown = page_->url().toString();
+    if (side_) {
+        const QString shown = side_->Url().toString();
         locationUrl_ = shown == EditorBlankAddress() ? QStringLiteral("about:blank") : shown;
     } else if (!url.isEmpty()) {
         locationUrl_ = url.toString();
     }
-    if (page_)
+    if (side_)
         for (const QString& code : std::exchange(pageScripts_, {}))
-            page_->runJavaScript(code, QWebEngineScript::MainWorld);
+            side_->RunInPage(code);
     TWebEventArgs args;
     args.Url = locationUrl_;
     QPointer<TEmbeddedWB> self(this);
@@ -315,6 +292,46 @@ void TEmbeddedWB::RendererGone()
 {
     rendererDead_ = true;
     readyState_ = READYSTATE_COMPLETE;
+    if (scriptLoop_)
+        scriptLoop_->quit();
+}
+
+// ---- what the engine reports
+
+bool TEmbeddedWB::NavigationAsked(const QUrl& url, bool mainFrame, TWebNavigationKind kind)
+{
+    QPointer<TEmbeddedWB> self(this);
+    const bool goes = NavigationRequested(url.toString(), mainFrame, kind);
+    // A navigation of the page that goes on is now the load the control waits for.
+    if (goes && mainFrame && self && kind != wnOwn && kind != wnReload)
+        Await(url.toString(), url, false);
+    return goes;
+}
+
+void TEmbeddedWB::LoadingChanged(bool started, bool ok, const QUrl& url)
+{
+    if (started)
+        Deliver([this] { LoadStarted(); });
+    else
+        Deliver([this, ok, url] { LoadFinished(ok, url); });
+}
+
+void TEmbeddedWB::ProgressChanged(int percent)
+{
+    Deliver([this, percent] { LoadProgress(percent); });
+}
+
+void TEmbeddedWB::StateChanged(const QVariantMap& state)
+{
+    Deliver([self = QPointer<TEmbeddedWB>(this), state] {
+        if (self)
+            self->StateArrived(state);
+    });
+}
+
+void TEmbeddedWB::NewWindowLink(const QString& url)
+{
+    Deliver([this, url] { NavigationRequested(url, true, wnLink); });
 }
 
 TWebDocument* TEmbeddedWB::Document()
@@ -371,7 +388,7 @@ void TEmbeddedWB::DeliverDeferred()
 QVariant TEmbeddedWB::CallScript(const QString& function, const QVariantList& arguments, bool changes,
                                  int* generation)
 {
-    if (!page_ || rendererDead_)
+    if (!side_ || rendererDead_)
         throw EWebScriptError("the page is not there");
     if (navigationRequests_ > 0)
         throw EWebScriptError("the page is deciding a navigation");
@@ -390,7 +407,7 @@ QVariant TEmbeddedWB::CallScript(const QString& function, const QVariantList& ar
     };
     auto reply = std::make_shared<TReply>();
     ++scriptCalls_;
-    page_->runJavaScript(call, QWebEngineScript::ApplicationWorld, [reply](const QVariant& value) {
+    side_->RunHelper(call, [reply](const QVariant& value) {
         reply->value = value;
         reply->done = true;
         if (reply->loop)
@@ -402,15 +419,16 @@ QVariant TEmbeddedWB::CallScript(const QString& function, const QVariantList& ar
         QTimer timeout;
         timeout.setSingleShot(true);
         QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QObject::connect(page_, &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
-        QObject::connect(page_, &QObject::destroyed, &loop, &QEventLoop::quit);
+        QObject::connect(side_->Page(), &QObject::destroyed, &loop, &QEventLoop::quit);
         timeout.start(ScriptTimeout);
         QPointer<TEmbeddedWB> self(this);
         TCloseRefusal refusal(GetParentForm(this));
         ++scriptDepth_;
+        scriptLoop_ = &loop;  // a renderer that goes ends the wait
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         if (!self)
             throw EWebScriptError("the browser went away while it was asked");
+        scriptLoop_ = nullptr;
         --scriptDepth_;
         if (!deferred_.empty())
             QTimer::singleShot(0, this, [this] { DeliverDeferred(); });
@@ -429,72 +447,31 @@ QVariant TEmbeddedWB::CallScript(const QString& function, const QVariantList& ar
 
 void TEmbeddedWB::ExecScript(const QString& code)
 {
-    if (!page_ || readyState_ != READYSTATE_COMPLETE) {
+    if (!side_ || readyState_ != READYSTATE_COMPLETE) {
         pageScripts_.push_back(code);
         return;
     }
-    page_->runJavaScript(code, QWebEngineScript::MainWorld);
+    side_->RunInPage(code);
 }
 
 // ---- the view
 
 void TEmbeddedWB::MakeView()
 {
-    if (view_)
+    if (side_)
         return;
-    view_ = new QWebEngineView(this);
-    page_ = new TWebEnginePage(WebProfile(profileKind_), this);
-    page_->setParent(view_);
-    view_->setPage(page_);
-    page_->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, !hostScrolls_);
-    page_->scripts().insert(HelperScript());
-    bridge_ = std::make_unique<TWebHostBridge>(this);
-    auto* channel = new QWebChannel(page_);
-    channel->registerObject(QStringLiteral("kvHost"), bridge_.get());
-    page_->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
-    if (profileKind_ == wpMailView) {
-        auto* interceptor = new TViewFolderInterceptor(page_);
-        interceptor->SetFolder(viewFolder_);
-        page_->setUrlRequestInterceptor(interceptor);
-    } else if (profileKind_ == wpFetionHistory) {
-        page_->setUrlRequestInterceptor(new TOwnPageInterceptor(page_));
-    }
+    side_.reset(WebEngineModule().MakeSide(this, profileKind_, this));
+    side_->SetShowScrollBars(!hostScrolls_);
+    if (profileKind_ == wpMailView)
+        side_->SetViewFolder(viewFolder_);
     document_ = std::make_unique<TWebEngineDocument>(this);
-
-    // The engine reports these from inside its own work, where the page cannot answer a script call: the events
-    // they fire come once the engine is done. The ends of loads come with the page they are of.
-    QObject::connect(page_, &QWebEnginePage::loadingChanged, view_, [this](const QWebEngineLoadingInfo& info) {
-        const bool started = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
-        const bool ok = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
-        QMetaObject::invokeMethod(
-            view_,
-            [this, started, ok, url = info.url()] {
-                if (started)
-                    Deliver([this] { LoadStarted(); });
-                else
-                    Deliver([this, ok, url] { LoadFinished(ok, url); });
-            },
-            Qt::QueuedConnection);
-    });
-    QObject::connect(
-        page_, &QWebEnginePage::loadProgress, view_,
-        [this](int percent) { Deliver([this, percent] { LoadProgress(percent); }); }, Qt::QueuedConnection);
-    QObject::connect(page_, &QWebEnginePage::renderProcessTerminated, view_, [this] { RendererGone(); });
-    // A link that asks for a new window is a link like any other; no window opens.
-    QObject::connect(page_, &QWebEnginePage::newWindowRequested, view_, [this](QWebEngineNewWindowRequest& request) {
-        if (!request.isUserInitiated())
-            return;
-        QTimer::singleShot(0, view_, [this, url = request.requestedUrl().toString()] {
-            Deliver([this, url] { NavigationRequested(url, true, wnLink); });
-        });
-    });
-
-    view_->setGeometry(0, 0, width(), height());
-    view_->installEventFilter(this);
-    for (QObject* child : view_->children())
+    QWidget* view = side_->View();
+    view->setGeometry(0, 0, width(), height());
+    view->installEventFilter(this);
+    for (QObject* child : view->children())
         WatchInput(child);
-    setFocusProxy(view_);
-    view_->show();
+    setFocusProxy(view);
+    view->show();
 }
 
 void TEmbeddedWB::WatchInput(QObject* widget)
@@ -506,13 +483,13 @@ void TEmbeddedWB::WatchInput(QObject* widget)
 void TEmbeddedWB::resizeEvent(QResizeEvent* e)
 {
     TWinControl::resizeEvent(e);
-    if (view_)
-        view_->setGeometry(0, 0, width(), height());
+    if (side_)
+        side_->View()->setGeometry(0, 0, width(), height());
 }
 
 bool TEmbeddedWB::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == view_) {
+    if (side_ && watched == side_->View()) {
         if (event->type() == QEvent::ChildAdded)
             WatchInput(static_cast<QChildEvent*>(event)->child());
         return false;

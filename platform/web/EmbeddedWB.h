@@ -7,18 +7,16 @@
 #include <QString>
 #include <QUrl>
 #include <QVariant>
-#include <QWebEngineView>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "Controls.h"
 #include "WebDocument.h"
+#include "WebEngineSide.h"
 
-
+class QEventLoop;
 class TWebEngineDocument;
-class TWebEnginePage;
-class TWebHostBridge;
 
 // The platform's READYSTATE_ numbers.
 enum : int { READYSTATE_UNINITIALIZED = 0, READYSTATE_LOADING = 1, READYSTATE_LOADED = 2, READYSTATE_INTERACTIVE = 3,
@@ -29,34 +27,6 @@ enum : int { DISPID_DOWNLOADCOMPLETE = 104, DISPID_COMMANDSTATECHANGE = 105, DIS
              DISPID_BEFORENAVIGATE2 = 250, DISPID_NAVIGATECOMPLETE2 = 252, DISPID_DOCUMENTCOMPLETE = 259 };
 // The command of a command-state change that asks the host to update its commands.
 constexpr int CSC_UPDATECOMMANDS = -1;
-
-// Uses of the browser, each with an off-the-record profile of its own.
-enum TWebProfileKind {
-    // Received mail: no scripts, plug-ins or windows; loads only data: and file: addresses inside the view folder;
-    // a clicked link opens outside for http, https, ftp and mailto and nowhere else.
-    wpMailView,
-    // The HTML editor: no page scripts or plug-ins; "about:blank" is an empty page at a file: address, so that
-    // pictures given as paths show.
-    wpEditor,
-    // The help window: no scripts or plug-ins; loads only addresses of the help scheme (kHelpScheme), whose pages
-    // come from the handler the program installs on the profile; a clicked link opens outside for http, https,
-    // ftp and mailto.
-    wpHelp,
-    // The Fetion page's message history: the page's own script runs; nothing loads but the page's own file, and
-    // the view never leaves its page.
-    wpFetionHistory,
-};
-
-// The scheme of the help window's pages: "kvhelp://help/<path>". Registered by RegisterHelpScheme.
-inline constexpr const char* kHelpScheme = "kvhelp";
-
-// Who asked for a navigation.
-enum TWebNavigationKind {
-    wnOwn,    // a load the control started
-    wnLink,   // a link the user clicked (or one that asks for a new window)
-    wnReload,
-    wnOther,  // forms, redirects, history
-};
 
 // The arguments of one browser event; handlers may set Cancel (before-navigate only).
 struct TWebEventArgs {
@@ -90,7 +60,7 @@ public:
     explicit EWebScriptError(const std::string& message) : std::runtime_error(message) {}
 };
 
-class TEmbeddedWB : public TWinControl {
+class TEmbeddedWB : public TWinControl, private TWebEngineEvents {
 public:
     explicit TEmbeddedWB(TComponent* owner);
     ~TEmbeddedWB() override;
@@ -132,7 +102,10 @@ public:
     // The schemes that open outside: http, https, ftp and mailto.
     static bool OpensOutside(const QString& url);
 
-    QWebEngineView* View() const { return view_; } // none before the first navigation
+    // The engine's view; none before the first navigation.
+    QWidget* View() const;
+    // The page's own cut, copy or paste; false without a page.
+    bool EditAction(TWebEditAction action);
 
     // The browser's accelerator translation, for every key the page would get; true swallows the key.
     virtual bool TranslateKey(TWebKeyMessage& message);
@@ -165,8 +138,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class TWebEnginePage;
-    friend class TWebHostBridge;
+    // What the engine reports (TWebEngineEvents).
+    bool NavigationAsked(const QUrl& url, bool mainFrame, TWebNavigationKind kind) override;
+    void LoadingChanged(bool started, bool ok, const QUrl& url) override;
+    void ProgressChanged(int percent) override;
+    void StateChanged(const QVariantMap& state) override;
+    void RendererGone() override;
+    void NewWindowLink(const QString& url) override;
 
     void MakeView();
     // The page asked for last, by the control or by a navigation of the page that was let go on: the load whose end
@@ -174,7 +152,6 @@ private:
     void Await(const QString& url, const QUrl& address, bool reload);
     void WatchInput(QObject* widget);
     bool FilterKey(QObject* widget, QKeyEvent* key);
-    void RendererGone();
     // Runs a report of the page now, or after the script call that waits (in the order they came).
     void Deliver(std::function<void()> report);
     void DeliverDeferred();
@@ -197,9 +174,8 @@ private:
     int scriptDepth_ = 0;
     std::vector<QString> pageScripts_; // statements that wait for the page to load
     std::vector<std::function<void()>> deferred_;
-    QPointer<QWebEngineView> view_;
-    QPointer<TWebEnginePage> page_;
-    std::unique_ptr<TWebHostBridge> bridge_;
+    std::unique_ptr<TWebEngineSide> side_;  // the view and its page, once made
+    QPointer<QEventLoop> scriptLoop_;        // the wait of a script call
     std::unique_ptr<TWebEngineDocument> document_;
 };
 

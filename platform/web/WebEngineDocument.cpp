@@ -3,22 +3,19 @@
 #include "EmbeddedWB.h"
 #include "Graphics.h"
 
-#include <QWebEnginePage>
-#include <QWebEngineView>
-
 #include <optional>
 
 namespace {
 
 // The page's edit action of a clipboard command ("cut", "copy", "paste"), none for the others.
-std::optional<QWebEnginePage::WebAction> ClipboardAction(const QString& command)
+std::optional<TWebEditAction> ClipboardAction(const QString& command)
 {
     if (command == QLatin1String("cut"))
-        return QWebEnginePage::Cut;
+        return waCut;
     if (command == QLatin1String("copy"))
-        return QWebEnginePage::Copy;
+        return waCopy;
     if (command == QLatin1String("paste"))
-        return QWebEnginePage::Paste;
+        return waPaste;
     return std::nullopt;
 }
 
@@ -187,11 +184,10 @@ bool TWebEngineDocument::ExecCommand(const QString& name, bool showUI, const QVa
     const QString key = name.toLower();
     // The clipboard commands are the host's, as the user's own keys are: a page's script may not reach the clipboard.
     if (const auto action = ClipboardAction(key)) {
-        QWebEngineView* view = browser_ ? browser_->View() : nullptr;
-        if (!view)
+        if (!browser_ || !browser_->View())
             return false;
         stateValid_ = false;
-        view->page()->triggerAction(*action);
+        browser_->EditAction(*action);
         return true;
     }
     QVariant argument = value;

@@ -1,13 +1,30 @@
 #include "WebEngineHost.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QMimeDatabase>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QWebChannel>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+
+#include <memory>
+
+static void InitWebResources() { Q_INIT_RESOURCE(web); }
 
 namespace {
 
@@ -69,15 +86,13 @@ void RegisterHelpScheme()
 
 // ---- page
 
-TWebEnginePage::TWebEnginePage(QWebEngineProfile* profile, TEmbeddedWB* owner)
-    : QWebEnginePage(profile), owner_(owner)
+TWebEnginePage::TWebEnginePage(QWebEngineProfile* profile, TWebEngineEvents* events)
+    : QWebEnginePage(profile), events_(events)
 {
 }
 
 bool TWebEnginePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
-    if (!owner_)
-        return false;
     TWebNavigationKind kind = wnOther;
     if (type == NavigationTypeTyped)
         kind = wnOwn;
@@ -85,11 +100,7 @@ bool TWebEnginePage::acceptNavigationRequest(const QUrl& url, NavigationType typ
         kind = wnLink;
     else if (type == NavigationTypeReload)
         kind = wnReload;
-    const bool goes = owner_->NavigationRequested(url.toString(), isMainFrame, kind);
-    // A navigation of the page that goes on is now the load the control waits for.
-    if (goes && isMainFrame && owner_ && kind != wnOwn && kind != wnReload)
-        owner_->Await(url.toString(), url, false);
-    return goes;
+    return events_->NavigationAsked(url, isMainFrame, kind);
 }
 
 void TWebEnginePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&)
@@ -161,12 +172,173 @@ void TWebHostBridge::stateChanged(const QVariantMap& state)
 {
     // Delivered from the engine's own work: the events it fires come once the engine is done.
     QMetaObject::invokeMethod(
-        this, [this, state] {
-            if (owner_)
-                owner_->Deliver([owner = owner_, state] {
-                    if (owner)
-                        owner->StateArrived(state);
-                });
-        },
-        Qt::QueuedConnection);
+        this, [this, state] { events_->StateChanged(state); }, Qt::QueuedConnection);
+}
+
+// ---- the view and page of a control
+
+namespace {
+
+QString ReadResource(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The channel library and our helpers, run in our world of every document before the page's own content.
+QWebEngineScript HelperScript()
+{
+    InitWebResources();
+    QWebEngineScript script;
+    script.setName(QStringLiteral("kv-helpers"));
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(ReadResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QLatin1Char('\n') +
+                         ReadResource(QStringLiteral(":/kvweb/KvWebHelper.js")));
+    return script;
+}
+
+class TWebEngineSideImpl : public TWebEngineSide {
+public:
+    TWebEngineSideImpl(QWidget* parent, TWebProfileKind kind, TWebEngineEvents* events)
+        : events_(events), view_(new QWebEngineView(parent))
+    {
+        page_ = new TWebEnginePage(WebProfile(kind), events);
+        page_->setParent(view_);
+        view_->setPage(page_);
+        page_->scripts().insert(HelperScript());
+        bridge_ = std::make_unique<TWebHostBridge>(events);
+        auto* channel = new QWebChannel(page_);
+        channel->registerObject(QStringLiteral("kvHost"), bridge_.get());
+        page_->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
+        if (kind == wpMailView) {
+            folderFilter_ = new TViewFolderInterceptor(page_);
+            page_->setUrlRequestInterceptor(folderFilter_);
+        } else if (kind == wpFetionHistory) {
+            pageFilter_ = new TOwnPageInterceptor(page_);
+            page_->setUrlRequestInterceptor(pageFilter_);
+        }
+
+        // The engine reports these from inside its own work, where the page cannot answer a script call: the
+        // events they fire come once the engine is done. The ends of loads come with the page they are of.
+        QObject::connect(page_, &QWebEnginePage::loadingChanged, view_, [this](const QWebEngineLoadingInfo& info) {
+            const bool started = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
+            const bool ok = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+            QMetaObject::invokeMethod(
+                view_, [this, started, ok, url = info.url()] { events_->LoadingChanged(started, ok, url); },
+                Qt::QueuedConnection);
+        });
+        QObject::connect(
+            page_, &QWebEnginePage::loadProgress, view_, [this](int percent) { events_->ProgressChanged(percent); },
+            Qt::QueuedConnection);
+        QObject::connect(page_, &QWebEnginePage::renderProcessTerminated, view_, [this] { events_->RendererGone(); });
+        // A link that asks for a new window is a link like any other; no window opens.
+        QObject::connect(page_, &QWebEnginePage::newWindowRequested, view_,
+                         [this](QWebEngineNewWindowRequest& request) {
+                             if (!request.isUserInitiated())
+                                 return;
+                             QTimer::singleShot(0, view_, [this, url = request.requestedUrl().toString()] {
+                                 events_->NewWindowLink(url);
+                             });
+                         });
+    }
+    ~TWebEngineSideImpl() override { delete view_.data(); }
+
+    QWidget* View() const override { return view_; }
+    QObject* Page() const override { return page_; }
+    QUrl Url() const override { return page_ ? page_->url() : QUrl(); }
+    void Load(const QUrl& address) override { page_->load(address); }
+    void SetHtml(const QString& html, const QUrl& baseUrl) override { page_->setHtml(html, baseUrl); }
+    void Reload() override { page_->triggerAction(QWebEnginePage::Reload); }
+    void SetShowScrollBars(bool show) override
+    {
+        page_->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, show);
+    }
+    void SetViewFolder(const QString& folder) override
+    {
+        if (folderFilter_)
+            folderFilter_->SetFolder(folder);
+    }
+    void SetOwnPage(const QUrl& page) override
+    {
+        if (pageFilter_)
+            pageFilter_->SetPage(page);
+    }
+    void RunInPage(const QString& code) override { page_->runJavaScript(code, QWebEngineScript::MainWorld); }
+    void RunHelper(const QString& code, std::function<void(const QVariant&)> answer) override
+    {
+        page_->runJavaScript(code, QWebEngineScript::ApplicationWorld, std::move(answer));
+    }
+    void EditAction(TWebEditAction action) override
+    {
+        page_->triggerAction(action == waCut    ? QWebEnginePage::Cut
+                             : action == waCopy ? QWebEnginePage::Copy
+                                                : QWebEnginePage::Paste);
+    }
+
+private:
+    TWebEngineEvents* events_;
+    QPointer<QWebEngineView> view_;
+    QPointer<TWebEnginePage> page_;
+    std::unique_ptr<TWebHostBridge> bridge_;
+    TViewFolderInterceptor* folderFilter_ = nullptr;
+    TOwnPageInterceptor* pageFilter_ = nullptr;
+};
+
+// Serves the requests of a scheme from the program's function.
+class TSchemeServerHandler : public QWebEngineUrlSchemeHandler {
+public:
+    TSchemeServerHandler(TWebSchemeServer server, QObject* parent)
+        : QWebEngineUrlSchemeHandler(parent), server_(std::move(server))
+    {
+    }
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override
+    {
+        const QByteArray path =
+            QByteArray::fromPercentEncoding(job->requestUrl().path(QUrl::FullyEncoded).toLatin1());
+        QByteArray bytes;
+        if (!server_(path, bytes)) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto* reply = new QBuffer(job);
+        reply->setData(bytes);
+        const QString mime =
+            QMimeDatabase().mimeTypeForFile(QString::fromLatin1(path), QMimeDatabase::MatchExtension).name();
+        job->reply(mime.toLatin1(), reply);
+    }
+
+private:
+    TWebSchemeServer server_;
+};
+
+TWebEngineSide* MakeSide(QWidget* parent, TWebProfileKind kind, TWebEngineEvents* events)
+{
+    return new TWebEngineSideImpl(parent, kind, events);
+}
+
+void ServeScheme(TWebProfileKind kind, const char* scheme, TWebSchemeServer server)
+{
+    QWebEngineProfile* profile = WebProfile(kind);
+    if (!profile->urlSchemeHandler(scheme))
+        profile->installUrlSchemeHandler(scheme, new TSchemeServerHandler(std::move(server), profile));
+}
+
+}  // namespace
+
+const TWebEngineModule* KvWebEngineModule()
+{
+    static const TWebEngineModule module = [] {
+        // What the engine does at start when it is there before the application: the help scheme first, then
+        // Qt Quick on OpenGL (the shared GL context was made by the control's loader).
+        RegisterHelpScheme();
+        const QSGRendererInterface::GraphicsApi api = QQuickWindow::graphicsApi();
+        if (api != QSGRendererInterface::OpenGL && api != QSGRendererInterface::Vulkan &&
+            api != QSGRendererInterface::Metal && api != QSGRendererInterface::Direct3D11)
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+        return TWebEngineModule{kWebEngineModuleVersion, MakeSide, ServeScheme};
+    }();
+    return &module;
 }

@@ -1,24 +1,27 @@
-// The QtWebEngine side of the browser control: the profiles of each use, the page that asks the control before
-// it navigates, the request filter of the mail view and the channel object that receives the page's state.
+// The QtWebEngine side of the browser control, the module "libKvWebEngine.so": the profiles of each use, the
+// page that asks the control before it navigates, the request filters, the channel object that receives the page's
+// state, and the view and page of each control (TWebEngineSide). Nothing here depends on the program's own
+// libraries: the control is reached through TWebEngineEvents only.
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QVariantMap>
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInterceptor>
 
-#include "EmbeddedWB.h"
+#include "WebEngineSide.h"
 
 class QWebEngineProfile;
 
 // The off-the-record profile of a use, made on first use and shared by every control of that use.
 QWebEngineProfile* WebProfile(TWebProfileKind kind);
-// Registers the help scheme with the engine; call it at start, before anything of the browser engine is made.
+// Registers the help scheme with the engine; done when the module is loaded, before anything of the engine is made.
 void RegisterHelpScheme();
 
 class TWebEnginePage : public QWebEnginePage {
 public:
-    TWebEnginePage(QWebEngineProfile* profile, TEmbeddedWB* owner);
+    TWebEnginePage(QWebEngineProfile* profile, TWebEngineEvents* events);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -26,7 +29,7 @@ protected:
                                   const QString& source) override;
 
 private:
-    QPointer<TEmbeddedWB> owner_;
+    TWebEngineEvents* events_;
 };
 
 // Lets through data: addresses and files inside one folder; blocks everything else.
@@ -71,11 +74,14 @@ private:
 class TWebHostBridge : public QObject {
     Q_OBJECT
 public:
-    explicit TWebHostBridge(TEmbeddedWB* owner) : owner_(owner) {}
+    explicit TWebHostBridge(TWebEngineEvents* events) : events_(events) {}
 
 public slots:
     void stateChanged(const QVariantMap& state);
 
 private:
-    QPointer<TEmbeddedWB> owner_;
+    TWebEngineEvents* events_;
 };
+
+// The module's entry points (kWebEngineModuleEntry).
+extern "C" Q_DECL_EXPORT const TWebEngineModule* KvWebEngineModule();

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -44,7 +45,7 @@ protected:
     {
         ASSERT_TRUE(xvfb.Running());
         for (const char* name :
-             {"KvQuillmate", "libGlyphkey.so", "libKvDbEngine.so", "KvUseData.DB", "Quillmate.chm"})
+             {"KvQuillmate", "libGlyphkey.so", "libKvDbEngine.so", "libKvWebEngine.so", "KvUseData.DB", "Quillmate.chm"})
             fs::copy_file(kvtest::ProgramDir() + "/" + name, dir.File(name));
         fs::create_directories(kvtest::BinaryDir() + "/test-output");
     }
@@ -221,6 +222,16 @@ protected:
         EXPECT_TRUE(x.WaitUntilGone("^错误$"));
     }
 
+    // Whether the running program has a file of that name mapped (a library it loaded).
+    bool Loaded(const std::string& fileName) const
+    {
+        std::istringstream maps(kvtest::ReadFile("/proc/" + std::to_string(program->Pid()) + "/maps"));
+        for (std::string line; std::getline(maps, line);)
+            if (line.find(fileName) != std::string::npos)
+                return true;
+        return false;
+    }
+
     void ExpectSettingsWritten()
     {
         ASSERT_TRUE(fs::exists(dir.File("Config.Data")));
@@ -245,6 +256,9 @@ TEST_F(Quillmate, PasswordMainWindowHelpLockAndExit)
     const std::string prompt = x.WaitForWindow(kPrompt);
     ASSERT_FALSE(prompt.empty()) << kvtest::ReadFile(dir.File("program.log"));
     Shot("1-prompt");
+    // The prompt needs neither the browser engine nor a GL driver: they load with the first page.
+    for (const char* library : {"libQt6WebEngineCore.so", "libKvWebEngine.so", "libGLX_mesa.so", "_dri.so"})
+        EXPECT_FALSE(Loaded(library)) << library;
 
     // A wrong password shows the error and the prompt stays.
     EnterPassword(prompt, "1234");
@@ -270,6 +284,7 @@ TEST_F(Quillmate, PasswordMainWindowHelpLockAndExit)
     const std::string help = x.WaitForWindow("^帮助$");
     EXPECT_FALSE(help.empty());
     Shot("4-help");
+    EXPECT_TRUE(Loaded("libQt6WebEngineCore.so"));
 
     // "系统锁定" covers the window and hides the others until the password is typed.
     x.Raise(main);

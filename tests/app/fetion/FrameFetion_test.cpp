@@ -146,7 +146,11 @@ protected:
     {
         QVariant result;
         bool done = false;
-        Browser()->View()->page()->runJavaScript(code, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+        auto* view = qobject_cast<QWebEngineView*>(Browser()->View());
+        EXPECT_NE(view, nullptr);
+        if (!view)
+            return result;
+        view->page()->runJavaScript(code, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
             result = v;
             done = true;
         });

@@ -23,16 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const bool kSchemeRegistered = [] {
-    TFrmHelp::RegisterScheme();
-    return true;
-}();
-
 class FrmHelp : public kvtest::AppWindows {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(kSchemeRegistered);
         AppWindows::SetUp();
         dm->ProgConfig()->SetShowDayTip(false);
         fs::copy_file(kvtest::ProgramDir() + "/Quillmate.chm", db.File("Quillmate.chm"));
@@ -82,7 +76,8 @@ TEST_F(FrmHelp, F1WithoutAPageShowsTheStartTopic)
     EXPECT_TRUE(help->isVisible());
     EXPECT_EQ(help->Browser1->Browser()->LocationURL(), QStringLiteral("kvhelp://help/oueiuoeueoe.htm"));
     // The style sheet came out of the help file too: the page's background is its colour.
-    QWebEngineView* view = help->Browser1->Browser()->View();
+    auto* view = qobject_cast<QWebEngineView*>(help->Browser1->Browser()->View());
+    ASSERT_NE(view, nullptr);
     EXPECT_TRUE(kvtest::WaitFor([view] { return view->grab().toImage().pixel(5, 5) == qRgb(240, 248, 253); }));
     kvtest::RenderToPng(help, "app-help");
 }
@@ -124,7 +119,8 @@ TEST_F(FrmHelp, TheWindowIsReusedAndItsLinksLeadToOtherTopics)
     EXPECT_EQ(TFrmHelp::Instance(), help);
 
     // The first link of the start topic, followed with the keyboard.
-    QWebEngineView* view = help->Browser1->Browser()->View();
+    auto* view = qobject_cast<QWebEngineView*>(help->Browser1->Browser()->View());
+    ASSERT_NE(view, nullptr);
     help->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(help, kvtest::WaitLimitMs()));
     view->setFocus();

@@ -1,0 +1,55 @@
+#include "WebEngineSide.h"
+
+#include "Exception.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+
+#include <atomic>
+#include <dlfcn.h>
+
+namespace {
+
+std::atomic<bool> loaded{false};
+
+const TWebEngineModule* LoadModule()
+{
+    // The engine's pages share a GL context with the application's windows: the one the application holds unmade
+    // (TGuiApplication) is made now, before the engine starts.
+    QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+    if (shared && !shared->isValid() && QGuiApplication::primaryScreen()) {
+        shared->setScreen(QGuiApplication::primaryScreen());
+        shared->setFormat(QSurfaceFormat::defaultFormat());
+        shared->create();
+    }
+    const QString beside = QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kWebEngineModuleFile);
+    const std::string path = QFileInfo::exists(beside) ? beside.toStdString() : std::string(kWebEngineModuleFile);
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* error = dlerror();
+        throw Exception("Cannot load the browser engine: " + std::string(error ? error : path));
+    }
+    using TEntry = const TWebEngineModule* (*)();
+    auto entry = reinterpret_cast<TEntry>(dlsym(handle, kWebEngineModuleEntry));
+    const TWebEngineModule* module = entry ? entry() : nullptr;
+    if (!module || module->Version != kWebEngineModuleVersion)
+        throw Exception("Cannot load the browser engine: " + path + " does not match this program");
+    loaded = true;
+    return module;
+}
+
+}  // namespace
+
+const TWebEngineModule& WebEngineModule()
+{
+    // Loaded once; a failed load is tried again at the next use. The module stays for the process's life.
+    static const TWebEngineModule* module = nullptr;
+    if (!module)
+        module = LoadModule();
+    return *module;
+}
+
+bool WebEngineLoaded() { return loaded; }
