@@ -306,7 +306,8 @@ TEST_F(Pop3Dovecot, FreeingTheComponentDuringADownloadAbortsItWithoutFurtherEven
     server->AddMessage("alice", MakeBigMessage(1, 32 << 20));
     auto pop = Component();
     ReceiveAll(*pop);
-    ASSERT_TRUE(PumpUntil([&] { return rec.percents.size() >= 3; }));
+    // The download's first update, posted as soon as its first piece is in: the rest is still on its way.
+    ASSERT_TRUE(PumpUntil([&] { return !rec.percents.empty(); }));
     const std::size_t eventsBefore = rec.order.size() + rec.percents.size();
     pop.reset();
     PumpFor(50);
