@@ -1,9 +1,9 @@
-#include <QOpenGLContext>
 #include "Forms.h"
 
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QOpenGLContext>
 #include <QScreen>
 #include <QWindow>
 
