@@ -41,6 +41,20 @@ function(kv_add_gtest name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} kv_test_main GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KV_TEST_BIN_DIR})
+  # The browser engine's module is looked for beside the running program. A test program is not beside the
+  # program, and under a sanitizer dlopen is called from the sanitizer's library, so the program's run path is not
+  # searched either: the module is linked in beside the test programs.
+  if(TARGET KvWebEngine)
+    if(NOT TARGET kv_test_web_module)
+      add_custom_target(kv_test_web_module
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${KV_TEST_BIN_DIR}
+        COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:KvWebEngine>
+                ${KV_TEST_BIN_DIR}/$<TARGET_FILE_NAME:KvWebEngine>
+        VERBATIM)
+      add_dependencies(kv_test_web_module KvWebEngine)
+    endif()
+    add_dependencies(${name} kv_test_web_module)
+  endif()
 
   # The suites are listed once the program is built; CTest reads the list through the directory's include files.
   set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
