@@ -35,7 +35,8 @@ std::string DateStamp(kv::TDateTime date)
 
 std::string SafeBareName(std::string_view name)
 {
-    std::string clean = kv::ConvertCharset(name, "UTF-8", "UTF-8");  // invalid bytes become '?'
+    // Invalid bytes become '?'.
+    std::string clean = kv::IsValidUtf8(name) ? std::string(name) : kv::ConvertCharset(name, "UTF-8", "UTF-8");
     for (char& c : clean) {
         unsigned char u = static_cast<unsigned char>(c);
         if (u < 0x20 || u == 0x7F || c == ';' || c == '=') c = '_';
@@ -95,14 +96,20 @@ std::string AttachmentPath(std::string_view fileName, kv::TDateTime date, std::s
     return InternetCacheFolder() + "/" + AttachmentFileName(fileName, date, index, size);
 }
 
-std::string AttachmentPathOfEntry(std::string_view entry, kv::TDateTime date, std::size_t index)
+std::string AttachmentFileNameOfEntry(std::string_view entry, kv::TDateTime date, std::size_t index)
 {
     std::string size = kv::GetToken(entry, 2, "=");
     std::uint64_t bytes = 0;
     auto [end, error] = std::from_chars(size.data(), size.data() + size.size(), bytes);
     if (size.empty() || error != std::errc() || end != size.data() + size.size()) return {};
     if (index >= static_cast<std::size_t>(KvEmailCommon::kMaxUnpackedParts)) return {};
-    return AttachmentPath(kv::GetToken(entry, 1, "="), date, index, bytes);
+    return AttachmentFileName(kv::GetToken(entry, 1, "="), date, index, bytes);
+}
+
+std::string AttachmentPathOfEntry(std::string_view entry, kv::TDateTime date, std::size_t index)
+{
+    std::string name = AttachmentFileNameOfEntry(entry, date, index);
+    return name.empty() ? name : InternetCacheFolder() + "/" + name;
 }
 
 std::string MailFileName(std::string_view from, std::string_view subject, kv::TDateTime date, int mailNo)

@@ -39,8 +39,9 @@ std::string InlinePartFileName(std::string_view rawContentId, std::string_view f
 std::string PreviewPagePath(std::string_view subject, kv::TDateTime date);
 std::string AttachmentPath(std::string_view fileName, kv::TDateTime date, std::size_t index, std::uint64_t size);
 // The same from the entry at that place of the index's attachment summary ("name=size"); empty for a place past the
-// files a parse unpacks, or an entry without a size.
+// files a parse unpacks, or an entry without a size. The name alone touches no folder.
 std::string AttachmentPathOfEntry(std::string_view entry, kv::TDateTime date, std::size_t index);
+std::string AttachmentFileNameOfEntry(std::string_view entry, kv::TDateTime date, std::size_t index);
 
 // Bare name of a received message's ".eml" file in the inbox folder.
 std::string MailFileName(std::string_view from, std::string_view subject, kv::TDateTime date, int mailNo);

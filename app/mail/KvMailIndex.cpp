@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -55,7 +56,7 @@ bool Digits(std::string_view text, std::size_t at, std::size_t count, int& value
     return true;
 }
 
-std::string AttributeOr(pugi::xml_node record, const char* name, const char* defaultValue)
+std::string_view AttributeOr(pugi::xml_node record, const char* name, const char* defaultValue)
 {
     pugi::xml_attribute attribute = record.attribute(name);
     return attribute ? attribute.value() : defaultValue;
@@ -137,35 +138,63 @@ bool ReadBool(std::string_view text, bool defaultValue)
     }
 }
 
-bool Parse(pugi::xml_document& document, std::string_view bytes, std::string& error)
-{
-    std::string text(bytes);
-    const std::size_t start = RootStart(text);
-    if (start == std::string::npos || text[start] != '<') {
-        error = "no root element";
-        return false;
-    }
-    std::size_t nameEnd = start + 1;
-    while (nameEnd < text.size() && !IsNameEnd(text[nameEnd])) ++nameEnd;
-    const std::string rootName = text.substr(start + 1, nameEnd - start - 1);
-    // The end tag is the document's last one; it is renamed only when it closes that root.
-    const std::size_t close = text.rfind("</");
-    const std::size_t closeEnd = close == std::string::npos ? close : text.find('>', close);
-    const std::size_t afterName = close + 2 + rootName.size();
-    if (close > nameEnd && closeEnd != std::string::npos && afterName <= closeEnd &&
-        text.compare(close + 2, rootName.size(), rootName) == 0 &&
-        kv::TrimBlanks(std::string_view(text).substr(afterName, closeEnd - afterName)).empty())
-        text.replace(close + 2, rootName.size(), kRootStandIn);
-    text.replace(start + 1, rootName.size(), kRootStandIn);
+namespace {
 
-    pugi::xml_parse_result result =
-        document.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
+// Parses the text in place. The root's name becomes a stand-in of the same length in its start tag and, when the
+// document's last end tag closes that root, there too; the element gets its name back after the parse.
+bool ParseText(pugi::xml_document& document, char* text, std::size_t size, bool owned, std::string& error)
+{
+    const std::string_view bytes(text, size);
+    auto fail = [&](std::string why) {
+        if (owned) pugi::get_memory_deallocation_function()(text);
+        error = std::move(why);
+        return false;
+    };
+    const std::size_t start = RootStart(bytes);
+    if (start == std::string_view::npos || bytes[start] != '<') return fail("no root element");
+    std::size_t nameEnd = start + 1;
+    while (nameEnd < bytes.size() && !IsNameEnd(bytes[nameEnd])) ++nameEnd;
+    const std::string rootName(bytes.substr(start + 1, nameEnd - start - 1));
+
+    auto standIn = [&](std::size_t at) {
+        for (std::size_t i = 0; i < rootName.size(); ++i) text[at + i] = kRootStandIn[i % kRootStandIn.size()];
+    };
+    const std::size_t close = bytes.rfind("</");
+    const std::size_t closeEnd = close == std::string_view::npos ? close : bytes.find('>', close);
+    const std::size_t afterName = close + 2 + rootName.size();
+    if (close > nameEnd && closeEnd != std::string_view::npos && afterName <= closeEnd &&
+        bytes.substr(close + 2, rootName.size()) == rootName &&
+        kv::TrimBlanks(bytes.substr(afterName, closeEnd - afterName)).empty())
+        standIn(close + 2);
+    standIn(start + 1);
+
+    const unsigned options = pugi::parse_default | pugi::parse_declaration;
+    pugi::xml_parse_result result = owned ? document.load_buffer_inplace_own(text, size, options, pugi::encoding_utf8)
+                                          : document.load_buffer_inplace(text, size, options, pugi::encoding_utf8);
     if (!result) {
         error = std::string(result.description()) + " at byte " + std::to_string(result.offset);
         return false;
     }
     document.document_element().set_name(rootName.c_str());
     return true;
+}
+
+}  // namespace
+
+bool Parse(pugi::xml_document& document, std::string_view bytes, std::string& error)
+{
+    char* text = static_cast<char*>(pugi::get_memory_allocation_function()(bytes.size() + 1));
+    if (!text) {
+        error = "out of memory";
+        return false;
+    }
+    std::memcpy(text, bytes.data(), bytes.size());
+    return ParseText(document, text, bytes.size(), true, error);
+}
+
+bool ParseInPlace(pugi::xml_document& document, char* text, std::size_t size, std::string& error)
+{
+    return ParseText(document, text, size, false, error);
 }
 
 std::string Serialize(const pugi::xml_document& document)
@@ -197,7 +226,7 @@ void ReadRecord(pugi::xml_node record, TKvMailInfo& info, kv::TDateTime now)
     info.IsImportant = ReadBool(AttributeOr(record, "IsImportant", "False"), false);
     info.From = AttributeOr(record, "From", "未知");
     if (!ParseDateText(AttributeOr(record, "Date", ""), info.Date)) info.Date = now;
-    const std::string size(kv::TrimBlanks(AttributeOr(record, "Size", "0")));
+    const std::string_view size = kv::TrimBlanks(AttributeOr(record, "Size", "0"));
     info.Size = 0;
     std::from_chars(size.data(), size.data() + size.size(), info.Size);
     info.MailFile = AttributeOr(record, "MailFile", "");

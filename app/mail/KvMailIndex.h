@@ -39,6 +39,9 @@ bool ReadBool(std::string_view text, bool defaultValue);
 // Loads an index whatever its root element is named (an address is no XML name). False, with the parser's
 // message, when the bytes are not a whole document.
 bool Parse(pugi::xml_document& document, std::string_view bytes, std::string& error);
+// The same on the text itself, which the parse rewrites and the document then points into: it must outlive the
+// document (or its next load).
+bool ParseInPlace(pugi::xml_document& document, char* text, std::size_t size, std::string& error);
 // The document as stored: UTF-8 with its declaration.
 std::string Serialize(const pugi::xml_document& document);
 

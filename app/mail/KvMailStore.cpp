@@ -4,6 +4,7 @@
 #include "KvConfig.h"
 #include "KvMailIndex.h"
 #include "KvMailNames.h"
+#include "KvMailStoreWriter.h"
 #include "KvTextRoutines.h"
 
 #include <QDateTime>
@@ -11,8 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +21,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -126,6 +126,19 @@ std::vector<std::string> MailFilesIn(const std::string& folder)
     return files;
 }
 
+// Calls visit with each name the folder holds, as the directory lists them; no file is looked at.
+template <class Visit>
+void ForEachName(const std::string& folder, Visit visit)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name != "." && name != "..") visit(name);
+    }
+    ::closedir(dir);
+}
+
 // An address as a folder name: no folder separators, no control characters, never "." or "..".
 std::string AccountFolderName(std::string_view address)
 {
@@ -146,7 +159,15 @@ std::string RootName(std::string_view address)
     return name.empty() ? std::string("_") : name;
 }
 
-std::string Lower(std::string_view text) { return kv::LowerAscii(text); }
+std::string_view MailFileOf(pugi::xml_node record) { return record.attribute("MailFile").value(); }
+
+// A node's place among its parent's children.
+std::size_t PlaceOf(pugi::xml_node node)
+{
+    std::size_t place = 0;
+    for (pugi::xml_node before = node.previous_sibling(); before; before = before.previous_sibling()) ++place;
+    return place;
+}
 
 std::mutex& RegistryMutex()
 {
@@ -162,73 +183,19 @@ std::map<std::string, std::weak_ptr<TKvMailStore>>& Registry()
 
 }  // namespace
 
-// ---- the index writer thread ----
+// ---- names without regard to case ----
 
-class TKvMailStore::TWriter {
-public:
-    explicit TWriter(std::string path) : path_(std::move(path)) {}
-    ~TWriter()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        changed_.notify_all();
-        if (thread_.joinable()) thread_.join();
-    }
+std::size_t TKvMailStore::TNoCaseHash::operator()(std::string_view text) const
+{
+    std::size_t hash = 14695981039346656037ull;
+    for (char c : text) hash = (hash ^ static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c)) * 1099511628211ull;
+    return hash;
+}
 
-    // The newest snapshot replaces one still waiting.
-    void Post(std::string bytes)
-    {
-        {
-            std::lock_guard lock(mutex_);
-            pending_ = std::move(bytes);
-            if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
-        }
-        changed_.notify_all();
-    }
-
-    void WaitIdle()
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return !pending_ && !busy_; });
-    }
-
-    // The error of a write since the last call; empty when there was none.
-    std::string TakeError()
-    {
-        std::lock_guard lock(mutex_);
-        return std::exchange(error_, std::string());
-    }
-
-private:
-    void Run()
-    {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            changed_.wait(lock, [this] { return stop_ || pending_; });
-            if (!pending_) return;
-            std::string bytes = std::move(*pending_);
-            pending_.reset();
-            busy_ = true;
-            lock.unlock();
-            std::string error = WriteFileReplacing(path_, bytes, true);
-            lock.lock();
-            busy_ = false;
-            if (!error.empty()) error_ = error;
-            changed_.notify_all();
-        }
-    }
-
-    std::string path_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::optional<std::string> pending_;
-    bool busy_ = false;
-    bool stop_ = false;
-    std::string error_;
-    std::thread thread_;
-};
+bool TKvMailStore::TNoCaseEqual::operator()(std::string_view a, std::string_view b) const
+{
+    return kv::SameTextAscii(a, b);
+}
 
 // ---- the UIDL file ----
 
@@ -300,6 +267,7 @@ std::shared_ptr<TKvMailStore> TKvMailStore::Open(const std::string& mailPath, co
     if (auto open = stores[key].lock()) return open;
     std::shared_ptr<TKvMailStore> store(new TKvMailStore(folder, address, std::move(clock)));
     store->Load();
+    if (!store->writeBlocked_) store->StartWriter();
     stores[key] = store;
     return store;
 }
@@ -346,33 +314,47 @@ void TKvMailStore::Load()
     const std::string path = IndexPath();
     if (!fs::exists(path, ec)) {
         Rebuild();
-    } else {
-        std::string bytes, error;
-        if (!ReadFileBytes(path, bytes)) {
-            // Never written over: the file may hold records this run cannot see.
-            writeBlocked_ = true;
-            problems_.push_back("邮件索引无法读取，本次运行不会保存索引：" + path);
-            Rebuild();
-        } else if (!KvMailIndex::Parse(document_, bytes, error) || !Root()) {
-            SetAside(error.empty() ? std::string("no root element") : error);
-            Rebuild();
-        } else {
-            for (pugi::xml_node record : Box(KvMailIndex::kInbox).children(KvMailIndex::kRecord)) NoteInboxRecord(record);
-            IndexLooseInboxFiles();
-        }
+        return NameRoot();
     }
+    std::unique_ptr<TLargeText> text = TLargeText::ReadFile(path);
+    if (!text) {
+        // Never written over: the file may hold records this run cannot see.
+        writeBlocked_ = true;
+        problems_.push_back("邮件索引无法读取，本次运行不会保存索引：" + path);
+        Rebuild();
+        return NameRoot();
+    }
+    // The writer's copy starts from the file as read; this one parses the text in place.
+    auto asRead = std::make_shared<TLargeText>(text->Size());
+    std::memcpy(asRead->Data(), text->Data(), text->Size());
+    std::string error;
+    if (!KvMailIndex::ParseInPlace(document_, text->Data(), text->Size(), error) || !Root()) {
+        SetAside(error.empty() ? std::string("no root element") : error);
+        Rebuild();
+        return NameRoot();
+    }
+    indexText_ = std::move(text);
+    std::vector<std::uintptr_t> records;
+    TChange::ForEachRecord(Root(), [&](pugi::xml_node record) { records.push_back(TChange::Identity(record)); });
+    changes_.clear();
+    LogChange(TChange(std::move(asRead), std::move(records)));
+    for (pugi::xml_node record : Box(KvMailIndex::kInbox).children(KvMailIndex::kRecord)) NoteInboxRecord(record);
+    IndexLooseInboxFiles();
     NameRoot();
 }
 
 void TKvMailStore::Rebuild()
 {
-    document_.reset();
     inboxByFile_.clear();
+    document_.reset();
+    indexText_.reset();
     pugi::xml_node declaration = document_.append_child(pugi::node_declaration);
     declaration.append_attribute("version") = "1.0";
     declaration.append_attribute("encoding") = "UTF-8";
     pugi::xml_node root = document_.append_child(RootName(address_).c_str());
     for (const char* box : {KvMailIndex::kInbox, KvMailIndex::kJunk, KvMailIndex::kOutbox}) root.append_child(box);
+    changes_.clear();
+    LogChange({TChange::TKind::Load, KvMailIndex::Serialize(document_)});
 
     const std::pair<const char*, const char*> folders[] = {{KvMailIndex::kInboxFolder, KvMailIndex::kInbox},
                                                            {KvMailIndex::kOutboxFolder, KvMailIndex::kOutbox},
@@ -410,12 +392,20 @@ void TKvMailStore::IndexLooseInboxFiles()
     pugi::xml_node inbox = Box(KvMailIndex::kInbox);
     if (!inbox) return;  // a box removed by hand stays removed
     const std::string folder = BoxPath(KvMailIndex::kInboxFolder);
-    RemoveLeftoverTempFiles(folder);
-    std::unordered_set<std::string> named;
-    for (pugi::xml_node record : inbox.children(KvMailIndex::kRecord))
-        named.insert(Lower(BareName(record.attribute("MailFile").value())));
-    for (const std::string& path : MailFilesIn(folder))
-        if (!named.count(Lower(BareName(path)))) AddParsedFile(path, inbox);
+    std::unordered_set<std::string_view, TNoCaseHash, TNoCaseEqual> named(inboxByFile_.size() * 2);
+    for (pugi::xml_node record : inbox.children(KvMailIndex::kRecord)) named.insert(BareName(MailFileOf(record)));
+    // Names first: only a name no record holds is looked at as a file.
+    std::vector<std::string> loose;
+    ForEachName(folder, [&](std::string_view name) {
+        std::error_code ignored;
+        if (EndsWithNoCase(name, kTempSuffix))
+            fs::remove(folder + "/" + std::string(name), ignored);
+        else if (EndsWithNoCase(name, ".eml") && !named.count(name))
+            loose.push_back(folder + "/" + std::string(name));
+    });
+    std::sort(loose.begin(), loose.end());
+    for (const std::string& path : loose)
+        if (IsFile(path)) AddParsedFile(path, inbox);
 }
 
 void TKvMailStore::RemoveLeftoverTempFiles(const std::string& folder) const
@@ -453,33 +443,66 @@ bool TKvMailStore::AddParsedFile(const std::string& path, pugi::xml_node box)
     }
     mail.MailInfo.MailFile = path;
     mail.MailInfo.UnRead = true;
-    pugi::xml_node record = KvMailIndex::AppendRecord(box, mail.MailInfo);
+    pugi::xml_node record = AppendRecordTo(box, mail.MailInfo);
     if (box == Box(KvMailIndex::kInbox)) NoteInboxRecord(record);
-    Changed();
     return true;
 }
 
 void TKvMailStore::NoteInboxRecord(pugi::xml_node record)
 {
-    inboxByFile_.emplace(Lower(record.attribute("MailFile").value()), record);  // the first of a name stays
+    inboxByFile_.emplace(MailFileOf(record), record);  // the first of a name stays
 }
 
 void TKvMailStore::ForgetInboxRecord(pugi::xml_node record)
 {
-    const std::string key = Lower(record.attribute("MailFile").value());
+    const std::string_view key = MailFileOf(record);
     auto it = inboxByFile_.find(key);
     if (it == inboxByFile_.end() || it->second != record) return;
     inboxByFile_.erase(it);
     for (pugi::xml_node next = record.next_sibling(KvMailIndex::kRecord); next; next = next.next_sibling(KvMailIndex::kRecord))
-        if (Lower(next.attribute("MailFile").value()) == key) {
-            inboxByFile_.emplace(key, next);
+        if (TNoCaseEqual()(MailFileOf(next), key)) {
+            inboxByFile_.emplace(MailFileOf(next), next);
             break;
         }
 }
 
 void TKvMailStore::NameRoot()
 {
-    if (pugi::xml_node root = Root()) root.set_name(RootName(address_).c_str());
+    pugi::xml_node root = Root();
+    const std::string name = RootName(address_);
+    if (!root || name == root.name()) return;
+    root.set_name(name.c_str());
+    LogChange({TChange::TKind::RenameRoot, name});
+}
+
+void TKvMailStore::StartWriter()
+{
+    writer_ = std::make_unique<TWriter>(
+        [path = IndexPath()](std::string_view bytes) { return WriteFileReplacing(path, bytes, true); });
+}
+
+void TKvMailStore::LogChange(TChange change)
+{
+    if (!writeBlocked_) changes_.push_back(std::move(change));
+}
+
+pugi::xml_node TKvMailStore::AppendRecordTo(pugi::xml_node box, const TKvMailInfo& info)
+{
+    pugi::xml_node record = KvMailIndex::AppendRecord(box, info);
+    LogChange({TChange::TKind::AppendRecord, {}, PlaceOf(box), TChange::Identity(record), TChange::AttributesOf(record)});
+    Changed();
+    return record;
+}
+
+void TKvMailStore::RecordChanged(pugi::xml_node record)
+{
+    // A record marked again before the writer saw it: the later attributes replace the earlier ones.
+    if (!changes_.empty() && changes_.back().Kind == TChange::TKind::SetRecord &&
+        changes_.back().Record == TChange::Identity(record))
+        changes_.back().Attributes = TChange::AttributesOf(record);
+    else
+        LogChange({TChange::TKind::SetRecord, {}, 0, TChange::Identity(record), TChange::AttributesOf(record)});
+    Changed();
 }
 
 std::vector<std::unique_ptr<TKvMimeObj>> TKvMailStore::ReadBox(std::string_view treeName) const
@@ -505,42 +528,55 @@ std::unique_ptr<TKvMimeObj> TKvMailStore::MailObjectOf(pugi::xml_node record, kv
 {
     auto mail = std::make_unique<TKvMimeObj>();
     KvMailIndex::ReadRecord(record, mail->MailInfo, now);
-    mail->MailInfo.MailFile = MailFilePath(record);
+    if (std::optional<std::string> moved = MovedMailFilePath(record)) mail->MailInfo.MailFile = std::move(*moved);
     mail->MailRecord = record;
     // Each attachment with the path its parse unpacks it to (none past the files a parse unpacks).
     const std::vector<std::string> entries = KvMailIndex::AttachmentEntries(mail->MailInfo.AttachName);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        std::string path = KvMailNames::AttachmentPathOfEntry(entries[i], mail->MailInfo.Date, i);
-        if (!path.empty()) path = viewFolder + "/" + fs::path(path).filename().string();
-        mail->Attachments.push_back(entries[i] + "=" + path);
+        std::string name = KvMailNames::AttachmentFileNameOfEntry(entries[i], mail->MailInfo.Date, i);
+        mail->Attachments.push_back(entries[i] + "=" + (name.empty() ? name : viewFolder + "/" + name));
     }
     return mail;
 }
 
 std::string TKvMailStore::MailFilePath(pugi::xml_node record) const
 {
-    const std::string stored = record.attribute("MailFile").value();
+    std::optional<std::string> moved = MovedMailFilePath(record);
+    return moved ? std::move(*moved) : std::string(MailFileOf(record));
+}
+
+std::optional<std::string> TKvMailStore::MovedMailFilePath(pugi::xml_node record) const
+{
+    const std::string_view stored = MailFileOf(record);
     const std::string folderName = KvMailIndex::BoxFolder(record.parent().name());
     const std::string_view bare = BareName(stored);
-    if (folderName.empty() || bare.empty()) return stored;
-    const std::string inBox = BoxPath(folderName) + "/" + std::string(bare);
-    if (stored == inBox || IsFile(stored) || !IsFile(inBox)) return stored;
+    if (folderName.empty() || bare.empty()) return std::nullopt;
+    // Where the store put it: its box folder in this account folder (told without making the path).
+    const std::size_t folderEnd = folder_.size() + 1 + folderName.size();
+    if (stored.size() == folderEnd + 1 + bare.size() && stored.substr(0, folder_.size()) == folder_ &&
+        stored[folder_.size()] == '/' && stored.substr(folder_.size() + 1, folderName.size()) == folderName &&
+        stored[folderEnd] == '/')
+        return std::nullopt;
+    std::string inBox = BoxPath(folderName) + "/" + std::string(bare);
+    if (IsFile(std::string(stored)) || !IsFile(inBox)) return std::nullopt;
     return inBox;
 }
 
 pugi::xml_node TKvMailStore::AddRecord(const char* boxElement, const TKvMailInfo& info)
 {
     pugi::xml_node box = Box(boxElement);
-    if (!box) box = Root().append_child(boxElement);
-    pugi::xml_node record = KvMailIndex::AppendRecord(box, info);
+    if (!box) {
+        box = Root().append_child(boxElement);
+        LogChange({TChange::TKind::AppendBox, boxElement});
+    }
+    pugi::xml_node record = AppendRecordTo(box, info);
     if (std::string_view(boxElement) == KvMailIndex::kInbox) NoteInboxRecord(record);
-    Changed();
     return record;
 }
 
 pugi::xml_node TKvMailStore::FindInboxRecord(std::string_view mailFile) const
 {
-    auto it = inboxByFile_.find(Lower(mailFile));
+    auto it = inboxByFile_.find(mailFile);
     return it == inboxByFile_.end() ? pugi::xml_node() : it->second;
 }
 
@@ -551,7 +587,7 @@ void TKvMailStore::SetRead(TKvMimeObj& mail, bool read)
     pugi::xml_attribute attribute = mail.MailRecord.attribute("HasRead");
     if (!attribute) attribute = mail.MailRecord.prepend_attribute("HasRead");
     attribute = read ? "True" : "False";
-    Changed();
+    RecordChanged(mail.MailRecord);
 }
 
 void TKvMailStore::SetImportant(TKvMimeObj& mail, bool important)
@@ -565,7 +601,7 @@ void TKvMailStore::SetImportant(TKvMimeObj& mail, bool important)
                             : mail.MailRecord.append_attribute("IsImportant");
     }
     attribute = important ? "True" : "False";
-    Changed();
+    RecordChanged(mail.MailRecord);
 }
 
 void TKvMailStore::DeleteMail(TKvMimeObj& mail, std::string_view treeName)
@@ -590,6 +626,7 @@ void TKvMailStore::DeleteMail(TKvMimeObj& mail, std::string_view treeName)
         pugi::xml_node record = FindInboxRecord(path);
         if (!record) continue;
         ForgetInboxRecord(record);
+        LogChange({TChange::TKind::RemoveRecord, {}, 0, TChange::Identity(record)});
         record.parent().remove_child(record);
         if (mail.MailRecord == record) mail.MailRecord = pugi::xml_node();
         Changed();
@@ -640,12 +677,11 @@ void TKvMailStore::Tick()
     const std::int64_t now = clock_.MonotonicMs();
     if (written_ && now - lastWriteMs_ < kWritePauseMs) return;
     NameRoot();
-    std::string bytes = KvMailIndex::Serialize(document_);
     dirty_ = false;
     written_ = true;
     lastWriteMs_ = now;
-    if (!writer_) writer_ = std::make_unique<TWriter>(IndexPath());
-    writer_->Post(std::move(bytes));
+    if (!writer_) StartWriter();
+    writer_->Post(std::exchange(changes_, {}));
 }
 
 void TKvMailStore::WaitForWrites()
@@ -664,10 +700,12 @@ void TKvMailStore::Flush()
 
 void TKvMailStore::Save()
 {
-    if (writer_) writer_->WaitIdle();
     if (writeBlocked_) return;
     NameRoot();
-    std::string error = WriteFileReplacing(IndexPath(), KvMailIndex::Serialize(document_), true);
+    if (!writer_) StartWriter();
+    writer_->Post(std::exchange(changes_, {}));
+    writer_->WaitIdle();
+    std::string error = writer_->TakeError();
     if (!error.empty()) {
         dirty_ = true;
         throw Exception(error);

@@ -2,9 +2,11 @@
 // file. One store is open per account folder; the mail page and a running receive share it.
 //
 // Threads: a store is used on the thread that opened it (the main thread: the receive dialog runs there and the
-// POP3 events reach it synchronized). Only the index file is written elsewhere: a change marks the index dirty,
-// Tick (which the owner calls from a timer, every 250 ms or so) hands at most one snapshot a second to the store's
-// writer thread, which writes it beside the index and renames it over. Close and Flush write at once.
+// POP3 events reach it synchronized). Only the index file is written elsewhere: the store's writer thread keeps a
+// copy of the index of its own. A change marks the index dirty and is noted as a change to replay; Tick (which the
+// owner calls from a timer, every 250 ms or so) hands the changes noted since the last write to the writer at most
+// once a second, which replays them on its copy, serialises it beside the index and renames it over, so the owner
+// never serialises the index. Close and Flush write at once.
 #pragma once
 
 #include "DateTime.h"
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
@@ -119,6 +122,14 @@ public:
 
 private:
     class TWriter;
+    class TLargeText;
+    struct TChange;
+    struct TNoCaseHash {
+        std::size_t operator()(std::string_view text) const;
+    };
+    struct TNoCaseEqual {
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
 
     TKvMailStore(std::string mailPath, std::string address, TKvMailStoreClock clock);
     void Load();
@@ -130,7 +141,13 @@ private:
     void NoteInboxRecord(pugi::xml_node record);
     void ForgetInboxRecord(pugi::xml_node record);
     void Changed() { dirty_ = true; }
+    void StartWriter();
+    void LogChange(TChange change);
+    pugi::xml_node AppendRecordTo(pugi::xml_node box, const TKvMailInfo& info);
+    void RecordChanged(pugi::xml_node record);
     void NameRoot();
+    // The box-folder path of a record's file when it lies there and not where its MailFile says.
+    std::optional<std::string> MovedMailFilePath(pugi::xml_node record) const;
     std::string FreeMailFileName(const TKvMailInfo& info, int mailNo, std::string_view bytes) const;
     std::unique_ptr<TKvMimeObj> MailObjectOf(pugi::xml_node record, kv::TDateTime now,
                                              const std::string& viewFolder) const;
@@ -138,9 +155,11 @@ private:
     std::string folder_;
     std::string address_;
     TKvMailStoreClock clock_;
+    std::unique_ptr<TLargeText> indexText_;  // the text the document was parsed in; goes after it
     pugi::xml_document document_;
-    // Inbox records by their MailFile in lower case: the first record of each name.
-    std::unordered_map<std::string, pugi::xml_node> inboxByFile_;
+    // Inbox records by their MailFile without regard to case: the first record of each name. A key is the record's
+    // own attribute text, which no change rewrites; a record leaves the map before it leaves the index.
+    std::unordered_map<std::string_view, pugi::xml_node, TNoCaseHash, TNoCaseEqual> inboxByFile_;
     TKvUidlFile uidl_;
     std::vector<std::string> problems_;
     TKvContentIdMap scratchIds_;
@@ -148,6 +167,8 @@ private:
     bool writeBlocked_ = false;
     std::int64_t lastWriteMs_ = 0;
     bool written_ = false;
+    // Changes to the index since the last hand-over to the writer.
+    std::vector<TChange> changes_;
     std::unique_ptr<TWriter> writer_;
 };
 

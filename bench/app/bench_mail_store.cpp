@@ -1,16 +1,26 @@
-// A mail store of 50,000 records with their ".eml" files: open it and list the inbox, mark a message read on the
-// caller's thread, the owner thread's share of one index write, and 2,000 received messages stored with their
-// coalesced index writes.
+// A mail store of 50,000 records with their ".eml" files: open it and list the inbox (in this process and in a
+// fresh one, as after a start), mark a message read on the caller's thread, the owner thread's share of an index
+// write (the first after an open and a later one), and 2,000 received messages stored with their coalesced index
+// writes.
 #include "KvMailIndex.h"
 #include "KvMailNames.h"
 #include "KvMailStore.h"
 #include "KvTestSupport.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -97,6 +107,50 @@ void BM_OpenAndListInbox(benchmark::State& state)
 }
 BENCHMARK(BM_OpenAndListInbox)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+constexpr const char* kChildFlag = "--open-and-list-in-child";
+
+// The child's part: open the store and list its inbox once, then tell the parent the milliseconds it took.
+int OpenAndListInChild(const std::string& mailPath, int reportFd)
+{
+    const auto start = std::chrono::steady_clock::now();
+    auto store = TKvMailStore::Open(mailPath, kAddress);
+    auto mails = store->ReadBox(KvMailIndex::kInboxFolder);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const std::string report = std::to_string(ms) + " " + std::to_string(mails.size()) + "\n";
+    return ::write(reportFd, report.data(), report.size()) == static_cast<ssize_t>(report.size()) ? 0 : 1;
+}
+
+// Open and list as the first thing a freshly started program does: a new process each time, nothing of the store
+// in its memory yet. The time is the child's own, from the open to the listed inbox.
+void BM_OpenAndListInAFreshProcess(benchmark::State& state)
+{
+    const std::string mailPath = BigStore().mailPath;
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) return state.SkipWithError("no pipe");
+        ::fcntl(pipeFds[0], F_SETFD, FD_CLOEXEC);
+        const std::string self = kvtest::SelfPath(), fd = std::to_string(pipeFds[1]);
+        char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(kChildFlag),
+                        const_cast<char*>(mailPath.c_str()), const_cast<char*>(fd.c_str()), nullptr};
+        pid_t pid = -1;
+        const int spawned = ::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ);
+        ::close(pipeFds[1]);
+        std::string report;
+        char buffer[256];
+        for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+        ::close(pipeFds[0]);
+        int status = 0;
+        if (spawned == 0) ::waitpid(pid, &status, 0);
+        double ms = 0;
+        if (spawned != 0 || status != 0 || std::sscanf(report.c_str(), "%lf %zu", &ms, &listed) != 2)
+            return state.SkipWithError("the child did not open the store");
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["records"] = static_cast<double>(listed);
+}
+BENCHMARK(BM_OpenAndListInAFreshProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
 void BM_ReadMark(benchmark::State& state)
 {
     auto store = TKvMailStore::Open(BigStore().mailPath, kAddress);
@@ -110,7 +164,28 @@ void BM_ReadMark(benchmark::State& state)
 }
 BENCHMARK(BM_ReadMark)->Unit(benchmark::kMicrosecond);
 
-// What one index write costs the owner thread: the snapshot; the file is written by the writer thread.
+// What the first index write after an open costs the owner thread.
+void BM_FirstTickAfterOpen(benchmark::State& state)
+{
+    const std::string mailPath = BigStore().mailPath;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = TKvMailStore::Open(mailPath, kAddress, SteppingClock());
+        auto mails = store->ReadBox(KvMailIndex::kInboxFolder);
+        TKvMimeObj& mail = *mails[mails.size() / 2];
+        state.ResumeTiming();
+        store->SetRead(mail, mail.MailInfo.UnRead);
+        store->Tick();
+        state.PauseTiming();
+        store->WaitForWrites();
+        mails.clear();
+        store.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstTickAfterOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What a later index write costs the owner thread; the file is written by the writer thread.
 void BM_TickThatWrites(benchmark::State& state)
 {
     auto store = TKvMailStore::Open(BigStore().mailPath, kAddress, SteppingClock());
@@ -163,4 +238,12 @@ BENCHMARK(BM_Receive2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], kChildFlag) == 0) return OpenAndListInChild(argv[2], std::atoi(argv[3]));
+    ::benchmark::Initialize(&argc, argv);
+    if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}

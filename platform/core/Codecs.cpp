@@ -292,6 +292,37 @@ std::string ConvertCharset(std::string_view bytes, const char* from, const char*
     return std::string(out.data(), static_cast<size_t>(dst - out.data()));
 }
 
+bool IsValidUtf8(std::string_view bytes)
+{
+    for (std::size_t i = 0; i < bytes.size();) {
+        const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length;
+        char32_t code, min;
+        if ((lead & 0xE0) == 0xC0) {
+            length = 2, code = lead & 0x1F, min = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3, code = lead & 0x0F, min = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4, code = lead & 0x07, min = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + length > bytes.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
 std::string GbkToUtf8(std::string_view gbk) { return ConvertCharset(gbk, "GBK", "UTF-8"); }
 std::string Utf8ToGbk(std::string_view utf8) { return ConvertCharset(utf8, "UTF-8", "GBK"); }
 

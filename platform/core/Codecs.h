@@ -24,6 +24,8 @@ std::string HexToStr(std::string_view hex);    // stops at the first pair that i
 
 // Charset conversion through iconv. Bytes that do not convert become '?'.
 std::string ConvertCharset(std::string_view bytes, const char* from, const char* to);
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
+bool IsValidUtf8(std::string_view bytes);
 std::string GbkToUtf8(std::string_view gbk);
 std::string Utf8ToGbk(std::string_view utf8);
 // Lengths the design counts in GBK bytes, on UTF-8 text: a character GBK lacks counts as its '?' (one byte).

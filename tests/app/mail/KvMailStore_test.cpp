@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -559,6 +560,68 @@ TEST_F(MailStore, WritesComeAtMostOnceASecond)
     EXPECT_STREQ(ReadIndex().document_element().child("ReciveBox").child("MailRecord").attribute("HasRead").value(),
                  "True");
     EXPECT_FALSE(fs::exists(Account() + "/MailRs.Cfg.kvtmp"));
+}
+
+// The elements, attributes and texts of a document or element, one line each, for comparing two indexes.
+std::string Dump(pugi::xml_node node, int depth = 0)
+{
+    std::string text;
+    for (pugi::xml_node child : node.children()) {
+        text += std::string(static_cast<std::size_t>(depth), ' ') + std::to_string(child.type()) + " " + child.name() +
+                " [" + child.value() + "]";
+        for (pugi::xml_attribute attribute : child.attributes())
+            text += std::string(" ") + attribute.name() + "=\"" + attribute.value() + "\"";
+        text += "\n" + Dump(child, depth + 1);
+    }
+    return text;
+}
+
+TEST_F(MailStore, TheWriterWritesTheIndexAsTheStoreHoldsItAfterEveryKindOfChange)
+{
+    fs::create_directories(Inbox());
+    kvtest::WriteFile(Account() + "/MailRs.Cfg",
+                      "<?xml version=\"1.0\"?>\n<!-- by hand -->\n<Other>\n<ReciveBox>"
+                      "<MailRecord HasRead=\"True\" Subject=\"a\" MailFile=\"" + Inbox() + "/A.eml\"/>"
+                      "<MailRecord Subject=\"b\" MailFile=\"" + Inbox() + "/B.eml\"/>"
+                      "<MailRecord HasRead=\"False\" Subject=\"c\" IsImportant=\"False\" MailFile=\"" + Inbox() +
+                          "/C.eml\"/></ReciveBox>\n"
+                      "<RecycleBox><MailRecord Subject=\"junk\" MailFile=\"J.eml\"/></RecycleBox>\n"
+                      "<SendBox/><Extra kept=\"yes\">text</Extra>\n</Other>\n");
+    PutInbox("D.eml", Message("loose"));
+    auto store = Open();
+    auto inbox = [&] { return store->ReadBox("收件箱"); };
+    std::vector<std::unique_ptr<TKvMimeObj>> kept;
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    } steps[] = {
+        {"opened, a loose file added", [] {}},
+        {"read mark", [&] { kept = inbox(); store->SetRead(*kept[1], true); }},
+        {"mark that adds its attribute", [&] { kept = store->ReadBox("垃圾邮件箱"); store->SetImportant(*kept[0], true); }},
+        {"two marks of one record", [&] { kept = inbox(); store->SetRead(*kept[2], true); store->SetRead(*kept[2], false); }},
+        {"received", [&] { Receive(*store, Message("new one"), "u1", 1); }},
+        {"deleted from the middle", [&] { kept = inbox(); store->DeleteMail(*kept[1], "收件箱"); }},
+        {"received after a delete", [&] { Receive(*store, Message("new two"), "u2", 2); }},
+        {"the last one deleted, another marked", [&] {
+             kept = inbox();
+             store->DeleteMail(*kept.back(), "收件箱");
+             store->SetImportant(*kept[0], true);
+         }},
+        {"a box of its own", [&] {
+             TKvMailInfo info;
+             info.Subject = "elsewhere";
+             store->AddRecord("OtherBox", info);
+         }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        ms_ += 1000;
+        store->Tick();
+        store->WaitForWrites();
+        EXPECT_FALSE(store->Dirty()) << step.name;
+        EXPECT_EQ(Dump(ReadIndex()), Dump(store->Root().root())) << step.name;
+    }
+    EXPECT_EQ(inbox().size(), 4u);
 }
 
 TEST_F(MailStore, AFailedWriteIsReportedAndTriedAgain)
