@@ -80,14 +80,35 @@ std::string ReplaceCharsetValue(const std::string& content, std::string_view cha
     return content.substr(0, start) + std::string(charset) + content.substr(end);
 }
 
-// The HTML goes out in the mail charset, so a charset its meta elements declare must say the same.
-void DeclareMailCharset(TKvHtmlParser& parser)
+// A charset its meta elements declare must say the one the HTML goes out in; false when none declares one.
+bool DeclareCharset(TKvHtmlParser& parser, std::string_view charset)
 {
+    bool declared = false;
     for (THtmlNode* meta : parser.Elements.Tags("meta")) {
-        if (meta->HasAttribute("charset")) meta->SetAttribute("charset", KvMime::kCharset);
-        if (kv::SameTextAscii(kv::TrimBlanks(meta->GetAttribute("http-equiv")), "content-type"))
-            meta->SetAttribute("content", ReplaceCharsetValue(meta->GetAttribute("content"), KvMime::kCharset));
+        if (meta->HasAttribute("charset")) {
+            meta->SetAttribute("charset", std::string(charset));
+            declared = true;
+        }
+        if (kv::SameTextAscii(kv::TrimBlanks(meta->GetAttribute("http-equiv")), "content-type")) {
+            meta->SetAttribute("content", ReplaceCharsetValue(meta->GetAttribute("content"), charset));
+            declared = true;
+        }
     }
+    return declared;
+}
+
+// The HTML text with its meta elements declaring the charset the text goes out in (the declaration, being ASCII,
+// may change which one that is, once).
+std::string HtmlInItsCharset(TKvHtmlParser& parser)
+{
+    std::string html = parser.SaveToString();
+    for (int round = 0; round < 2; ++round) {
+        const std::string_view charset = KvMime::TextCharset(html);
+        if (!DeclareCharset(parser, charset)) break;
+        html = parser.SaveToString();
+        if (KvMime::TextCharset(html) == charset) break;
+    }
+    return html;
 }
 
 // The header's recipients: trimmed, up to the first empty one.
@@ -204,8 +225,7 @@ std::string TKvMailBuilder::EmbedImages(std::string_view html, bool withBackgrou
         }
         img->SetAttribute("src", "cid:" + listed->second);
     }
-    DeclareMailCharset(parser);
-    return parser.SaveToString();
+    return HtmlInItsCharset(parser);
 }
 
 std::string TKvMailBuilder::InsertBgSound(std::string_view html)
@@ -355,12 +375,12 @@ TKvMimePart& TKvMailBuilder::AddTextPart(TKvMimePart& parent, const char* second
     TKvMimePart& part = parent.AddPart();
     part.PrimaryType = "text";
     part.SecondaryType = secondary;
-    part.Charset = KvMime::kCharset;
+    part.Charset = KvMime::TextCharset(utf8);
     part.Encoding = encoding;
     part.Disposition = "inline";
     part.Description = description;
     part.Boundary = NewBoundary();
-    part.Body = KvMime::TextPartBytes(utf8);
+    part.Body = KvMime::TextPartBytes(utf8, part.Charset);
     return part;
 }
 

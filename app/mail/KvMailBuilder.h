@@ -86,7 +86,7 @@ public:
 
     // Points the sources of img elements that name an existing picture file (a path or a "file:" address) at
     // content ids listed in ids, and the body's background at the background picture when there is one. Other
-    // sources stay as they are. A charset that a meta element declares becomes the mail charset.
+    // sources stay as they are. A charset that a meta element declares becomes the one the HTML goes out in.
     std::string EmbedImages(std::string_view html, bool withBackground, TKvFileIds& ids) const;
     // The HTML with the background-music line after its first line that reads "<head>"; unchanged without one.
     static std::string InsertBgSound(std::string_view html);

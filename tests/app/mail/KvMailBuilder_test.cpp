@@ -6,11 +6,13 @@
 #include "KvTestSupport.h"
 
 #include <QTimeZone>
+#include <QUrl>
 #include <cstdlib>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <set>
@@ -230,6 +232,133 @@ TEST_F(MailBuilder, PlainFormsParseBackWithTheirText)
         EXPECT_THAT(kvtest::ReadFile(mime.HtmlFile), HasSubstr("第二行 喆"));
         EXPECT_EQ(mime.Attachments.size(), withAttachment ? 1u : 0u);
     }
+}
+
+// ---- what another reader reads ----
+
+namespace {
+
+std::string JsonString(const std::string& text)
+{
+    std::string json = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') json += '\\';
+        json += c;
+    }
+    return json + "\"";
+}
+
+}  // namespace
+
+// Texts that must arrive as written: the 48 code points that the two tables of GB18030 read apart (and U+1E3F,
+// whose bytes older readers take for another character) go as UTF-8; 镕, 喆 and an emoji, which both tables hold,
+// stay GB18030; long texts without a blank go as encoded words. Python's email reads every built message
+// (check_mail_python.py), and so does our own reader.
+TEST_F(MailBuilder, EveryTextArrivesAsWrittenForPythonAndForUs)
+{
+    struct Row {
+        const char* name;
+        std::string text;
+        const char* charset;
+        bool asFileName;
+    } rows[] = {
+        {"private-use vertical forms", "竖排逗号：\uE78D\uE78E\uE78F\uE790\uE791\uE792\uE793\uE794\uE795\uE796", "utf-8", true},
+        {"private-use radicals", "\uE816\uE817\uE818\uE81E\uE826\uE82B\uE82C\uE831\uE832\uE83B\uE843\uE854\uE855\uE864",
+         "utf-8", true},
+        {"vertical forms", "竖排︐︑︒︓︔︕︖︗︘︙", "utf-8", true},
+        {"radicals", "部首龴龵龶龷龸龹龺龻", "utf-8", true},
+        {"extension B", "𠂇𠂉𠃌𡗗𢦏𤇾", "utf-8", true},
+        {"m with acute", "拼音ḿ", "utf-8", true},
+        {"both tables hold them", "王镕 李喆 😀", "gb18030", true},
+        {"1,200 letters without a blank", std::string(1200, 'x'), "gb18030", false},
+        {"1,200 characters without a blank", [] {
+             std::string text;
+             for (int i = 0; i < 400; ++i) text += "镕喆😀";
+             return text;
+         }(), "gb18030", false},
+    };
+    kvtest::TempDir out;
+    std::string expected = "[";
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        TKvMailDraft draft = HtmlDraft();
+        draft.Subject = row.text;
+        draft.BodyText = row.text;
+        draft.HtmlText = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"></head>"
+                         "<body><p>" + row.text + "</p></body></html>";
+        draft.MusicFile.clear();
+        draft.BackgroundFile.clear();
+        draft.Attachments.clear();
+        if (row.asFileName) {
+            draft.Attachments = {Path(row.text + ".txt")};
+            kvtest::WriteFile(draft.Attachments[0], "attached");
+        }
+        const TKvBuiltMessage message = builder_.BuildHtmlMessage(draft);
+        for (const std::string& line : message.Lines) {
+            EXPECT_LE(line.size(), 998u) << row.name;
+            if (!row.asFileName) {
+                EXPECT_LE(line.size(), 78u) << row.name << ": " << line;
+            }
+        }
+        const std::string file = std::to_string(i) + ".eml";
+        kvtest::WriteFile(out.File(file), message.Text());
+        expected += std::string(i ? "," : "") + "{\"file\": \"" + file + "\", \"text\": " + JsonString(row.text) +
+                    ", \"charset\": \"" + row.charset + "\", \"places\": [\"subject\", \"plain\", \"html\"" +
+                    (row.asFileName ? ", \"file name\"" : "") + "]}";
+
+        TKvMimeObj mime = ParseBack(message);
+        EXPECT_EQ(mime.MailInfo.Subject, row.text) << row.name;
+        EXPECT_THAT(kvtest::ReadFile(mime.HtmlFile), HasSubstr("<p>" + row.text + "</p>")) << row.name;
+        if (row.asFileName) {
+            EXPECT_EQ(mime.MailInfo.AttachName, row.text + ".txt=8") << row.name;
+        }
+    }
+    kvtest::WriteFile(out.File("expected.json"), expected + "]");
+    const std::string log = out.File("python.log");
+    EXPECT_EQ(kvtest::RunCommand({kvtest::Python3(), kvtest::SourceDir() + "/tests/app/mail/check_mail_python.py", out.Path()},
+                                 log),
+              0)
+        << kvtest::ReadFile(log);
+}
+
+TEST_F(MailBuilder, TheCharsetOfAText)
+{
+    struct Row {
+        std::string text;
+        const char* charset;
+    } rows[] = {
+        {"plain ASCII", "GB18030"},          {"王镕 李喆 😀", "GB18030"},       {"竖排逗号：\uE78D", "UTF-8"},
+        {"︐", "UTF-8"},                    {"\uE7C7", "UTF-8"},               {"ḿ", "UTF-8"},
+        {"𤇾", "UTF-8"},                     {"𤇽", "GB18030"},                  {std::string("bad \xFF byte"), "UTF-8"},
+    };
+    for (const Row& row : rows) EXPECT_STREQ(KvMime::TextCharset(row.text), row.charset) << row.text;
+}
+
+TEST_F(MailBuilder, FileNamesGoBesideTheirEncodedWordAsRfc2231Parameters)
+{
+    EXPECT_TRUE(KvMime::ExtendedParameter("filename", "report 2024.pdf").empty());
+    EXPECT_THAT(KvMime::ExtendedParameter("filename", "报价单.pdf"),
+                ElementsAre("filename*=UTF-8''%E6%8A%A5%E4%BB%B7%E5%8D%95.pdf"));
+    EXPECT_THAT(KvMime::ExtendedParameter("name", "=?x?= 100%"), ElementsAre("name*=UTF-8''%3D%3Fx%3F%3D%20100%25"));
+    // Sections each fit a folded line and never split a character.
+    const std::vector<std::string> sections = KvMime::ExtendedParameter("filename", LongName());
+    ASSERT_GT(sections.size(), 2u);
+    std::string joined;
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        const std::string head = "filename*" + std::to_string(i) + "*=" + (i == 0 ? "UTF-8''" : "");
+        ASSERT_EQ(sections[i].compare(0, head.size(), head), 0) << sections[i];
+        EXPECT_LE(sections[i].size(), 70u);
+        const std::string piece = QUrl::fromPercentEncoding(QByteArray::fromStdString(sections[i].substr(head.size())))
+                                      .toStdString();
+        EXPECT_EQ(piece.find("\xEF\xBF\xBD"), std::string::npos) << "a character was split";
+        joined += piece;
+    }
+    EXPECT_EQ(joined, LongName());
+
+    TKvBuiltMessage message = builder_.BuildPlainMessage(PlainDraft(true));
+    const std::string text = message.Text();
+    EXPECT_THAT(text, HasSubstr(" name*0*=UTF-8''"));
+    EXPECT_THAT(text, HasSubstr(" filename*0*=UTF-8''"));
 }
 
 // ---- the header block ----
@@ -518,7 +647,7 @@ TEST_F(MailBuilder, LongFileNamesAreOneWordAndDecodeWhole)
     EXPECT_GT(word.size(), 75u);
     int named = 0;
     for (const std::string& line : message.Lines) {
-        named += line == " name=\"" + word + "\"" || line == " FileName=\"" + word + "\"";
+        named += line == " name=\"" + word + "\"" || line == " FileName=\"" + word + "\";";
         if (line.find(word) == std::string::npos) {
             EXPECT_LE(line.size(), 78u) << line;
         }

@@ -9,6 +9,8 @@ import sys
 from email import policy
 from email.parser import BytesParser
 
+from check_mail_python import name_notes
+
 PDF_NAME = "报价单.pdf"
 LONG_NAME = "季度报价单镕😀" * 8 + ".pdf"  # longer than one encoded word can hold
 
@@ -56,10 +58,6 @@ EXPECTED = {
     },
 }
 
-# RFC 2047 words inside a quoted file name are what mail programs read, and what the builder writes for names
-# that are not ASCII; the header parser notes them and still decodes the name. Nothing else may be noted.
-FILE_NAME_NOTES = {"encoded word inside quoted string", "missing trailing whitespace after encoded-word"}
-
 failures = []
 
 
@@ -76,15 +74,15 @@ def walk(part, depth=0):
 
 
 def header_notes(name, part):
+    """Defects of the header fields; a file name's are read by name_notes, which allows those of the kept
+    encoded-word form only."""
     notes = []
     for field in part.keys():
+        if field.lower() in ("content-type", "content-disposition"):
+            continue
         for defect in getattr(part[field], "defects", ()):
-            text = str(defect)
-            allowed = field.lower() in ("content-type", "content-disposition") and text in FILE_NAME_NOTES \
-                and not part.get_filename("").isascii()
-            if not allowed:
-                notes.append(f"{name}: {field}: {text}")
-    return notes
+            notes.append(f"{name}: {field}: {defect}")
+    return notes + name_notes(name, part)
 
 
 def check_message(folder, name, expected):
