@@ -8,17 +8,21 @@
 #include "KvFiles.h"
 #include "KvHtmlDocument.h"
 #include "KvHtmlParser.h"
+#include "KvMailFraming.h"
 #include "KvMailNames.h"
 #include "KvMailPreview.h"
 
 #include <QDir>
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -338,6 +342,40 @@ std::vector<GMimeObject*> SubParts(GMimeObject* part)
     return subs;
 }
 
+// The boundaries of every multipart in the part's tree, forwarded messages' included.
+void CollectBoundaries(GMimeObject* part, std::vector<std::string>& boundaries, int depth = 0)
+{
+    constexpr int kMaxDepth = 64;
+    if (!part || depth > kMaxDepth) return;
+    if (GMIME_IS_MULTIPART(part))
+        if (const char* boundary = g_mime_multipart_get_boundary(GMIME_MULTIPART(part))) boundaries.emplace_back(boundary);
+    for (GMimeObject* sub : SubParts(part)) CollectBoundaries(sub, boundaries, depth + 1);
+}
+
+// The message parsed from its bytes as mail readers frame it (KvMailFraming): a header block ends at its first line
+// that is no header field, a close delimiter matches by its beginning. Each pass can bring out the boundaries of
+// a part whose header block was mis-read; framed holds the bytes parsed when they were changed.
+GRef<GMimeMessage> ParseAsReadersDo(std::string_view bytes, GMimeParserOptions* options, std::string& framed)
+{
+    constexpr int kMaxPasses = 4;
+    std::string_view text = bytes;
+    if (std::optional<std::string> top = KvMailFraming::FrameTopHeaders(text)) {
+        framed = std::move(*top);
+        text = framed;
+    }
+    GRef<GMimeMessage> message = ParseMessage(text, options);
+    for (int pass = 0; message && pass < kMaxPasses; ++pass) {
+        std::vector<std::string> boundaries;
+        CollectBoundaries(g_mime_message_get_mime_part(message.get()), boundaries);
+        std::optional<std::string> parts = KvMailFraming::FrameParts(text, boundaries);
+        if (!parts) break;
+        framed = std::move(*parts);
+        text = framed;
+        message = ParseMessage(text, options);
+    }
+    return message;
+}
+
 // ---- charsets ----
 
 bool IsUtf8(std::string_view bytes) { return kv::ConvertCharset(bytes, "UTF-8", "UTF-8") == bytes; }
@@ -392,6 +430,57 @@ std::string MetaCharset(std::string_view html)
         if (i > start) return std::string(tag.substr(start, i - start));
     }
     return {};
+}
+
+// Whether an HTML text shows anything: text other than blanks outside the head, styles and scripts, or a picture.
+bool HtmlShowsSomething(std::string_view html)
+{
+    auto startsWith = [&](std::size_t at, std::string_view word) {
+        return at + word.size() <= html.size() && kv::SameTextAscii(html.substr(at, word.size()), word);
+    };
+    auto skipPast = [&](std::size_t at, std::string_view end) {
+        auto found = std::search(html.begin() + static_cast<std::ptrdiff_t>(std::min(at, html.size())), html.end(),
+                                 end.begin(), end.end(), [](char a, char b) {
+                                     return std::tolower(static_cast<unsigned char>(a)) == b;
+                                 });
+        return found == html.end() ? html.size() : static_cast<std::size_t>(found - html.begin()) + end.size();
+    };
+    static const char* const kPictures[] = {"<img", "<svg", "<image", "<video"};
+    static const char* const kHidden[] = {"head", "style", "script", "title"};
+    for (std::size_t i = 0; i < html.size();) {
+        const char c = html[i];
+        if (c == '<') {
+            if (startsWith(i, "<!--")) {
+                i = skipPast(i + 4, "-->");
+                continue;
+            }
+            const std::size_t end = std::min(html.find('>', i), html.size());
+            const std::string tag = kv::LowerAscii(html.substr(i, end - i));
+            for (const char* picture : kPictures)
+                if (tag.rfind(picture, 0) == 0) return true;
+            if (tag.find("background=") != std::string::npos || tag.find("url(") != std::string::npos) return true;
+            i = end + 1;
+            for (const char* hidden : kHidden) {
+                const std::string open = std::string("<") + hidden;
+                if (tag.rfind(open, 0) == 0 && (tag.size() == open.size() || !std::isalnum(static_cast<unsigned char>(tag[open.size()])))) {
+                    i = skipPast(i, std::string("</") + hidden);
+                    i = std::min(html.find('>', std::min(i, html.size())), html.size()) + 1;
+                }
+            }
+            continue;
+        }
+        if (c == '&') {
+            static const char* const kBlanks[] = {"&nbsp;", "&#160;", "&#xa0;"};
+            const char* const* blank = std::find_if(std::begin(kBlanks), std::end(kBlanks),
+                                                    [&](const char* entity) { return startsWith(i, entity); });
+            if (blank == std::end(kBlanks)) return true;
+            i += std::strlen(*blank);
+            continue;
+        }
+        if (!std::isspace(static_cast<unsigned char>(c))) return true;
+        ++i;
+    }
+    return false;
 }
 
 // ---- files in the view folder ----
@@ -473,7 +562,7 @@ public:
         if (subs.empty()) return {part};
         TMediaType type = MediaTypeOf(part);
         bool inOrder = !type.Is("MULTIPART", "ALTERNATIVE") && !type.Is("MULTIPART", "RELATED");
-        std::vector<GMimeObject*> shown, chosen;
+        std::vector<GMimeObject*> shown, chosen, blank;
         GMimeObject* plain = nullptr;
         for (GMimeObject* sub : subs) {
             std::string fileName = FileNameOf(options_, sub);
@@ -498,17 +587,19 @@ public:
                 std::erase_if(found, [&](GMimeObject* piece) { return piece == sub || !MediaTypeOf(piece).Is("TEXT"); });
                 if (found.empty()) continue;
                 if (inOrder) shown.insert(shown.end(), found.begin(), found.end());
-                chosen = found;
+                (inOrder || ShowsSomething(found) ? chosen : blank) = found;
             } else if (subType.Is("TEXT", "HTML") || (inOrder && subType.Is("TEXT", "PLAIN"))) {
                 shown.push_back(sub);
-                chosen = {sub};
+                (inOrder || ShowsSomething({sub}) ? chosen : blank) = {sub};
             } else if (subType.Is("TEXT", "PLAIN")) {
                 plain = sub;
             }
         }
         if (inOrder && !shown.empty()) return shown;
+        // An HTML alternative without text or pictures does not hide the plain one.
         if (!chosen.empty()) return chosen;
         if (plain) return {plain};
+        if (!blank.empty()) return blank;
         return {part};
     }
 
@@ -525,6 +616,14 @@ public:
 private:
     // Deeper multiparts are not looked into; GMime has built them all the same.
     static constexpr int kMaxMultipartDepth = 64;
+
+    // Whether the pieces of a body show anything; a plain text always counts.
+    static bool ShowsSomething(const std::vector<GMimeObject*>& pieces)
+    {
+        return std::any_of(pieces.begin(), pieces.end(), [](GMimeObject* piece) {
+            return !MediaTypeOf(piece).Is("TEXT", "HTML") || HtmlShowsSomething(DecodedBytes(piece));
+        });
+    }
 
     std::string ForwardedMessageName(GMimeObject* part)
     {
@@ -657,13 +756,16 @@ std::string DecodeBase64Text(std::string_view text)
         group = 0;
         count = 0;
     };
+    int pads = 0;
     for (char c : text) {
         if (c == '=') {
-            flush();  // padding ends a group; a text may go on with another
+            // Padding that completes a group ends the data, as readers take it; a stray one is skipped.
+            if (count >= 2 && count + ++pads >= 4) break;
             continue;
         }
         int value = Base64Value(c);
         if (value < 0) continue;
+        pads = 0;
         group = (group << 6) | static_cast<unsigned>(value);
         if (++count == 4) {
             bytes += static_cast<char>(group >> 16);
@@ -718,7 +820,8 @@ void LoadMailFromBytes(TKvMimeObj& mime, std::string_view bytes, TKvContentIdMap
     contentIds.Clear();
     mime.Attachments.clear();
     TParserOptions options = NewParserOptions();
-    GRef<GMimeMessage> message = ParseMessage(bytes, options.get());
+    std::string framed;
+    GRef<GMimeMessage> message = ParseAsReadersDo(bytes, options.get(), framed);
     GMimeObject* headers = message ? GMIME_OBJECT(message.get()) : nullptr;
 
     TKvMailInfo& info = mime.MailInfo;

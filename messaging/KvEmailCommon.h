@@ -64,8 +64,8 @@ constexpr int kMaxUnpackedParts = 500;
 // A body part larger than this is not shown but listed as an attachment.
 constexpr std::size_t kMaxShownBodyBytes = 4u << 20;
 
-// Base64 as mail readers take it: characters outside the alphabet are skipped, padding ends a group, and a cut
-// last group keeps its whole bytes.
+// Base64 as mail readers take it: characters outside the alphabet are skipped, the padding that completes a group
+// ends the data, and a cut last group keeps its whole bytes.
 std::string DecodeBase64Text(std::string_view text);
 // A header's text with each run of adjacent encoded words in one charset (blanks between them only) made one
 // word, so that a character split between two words decodes whole.

@@ -2,6 +2,7 @@
 #include "Exception.h"
 #include "KvEmailCommon.h"
 #include "KvHtmlParser.h"
+#include "KvMailFraming.h"
 #include "KvMailNames.h"
 #include "KvMailPreview.h"
 #include "KvTestSupport.h"
@@ -382,6 +383,109 @@ TEST_F(MailParse, ACutBase64TailKeepsItsBytesAndAZoneAgainstTheTimeItsTime)
     EXPECT_EQ(KvMailNames::DateStamp(mime.MailInfo.Date), KvMailNames::DateStamp(At(2002, 11, 14, 11, 36, 12, 0)));
 }
 
+// Mail whose framing breaks the rules, read as mail readers (Python's email among them) read it: a header block ends
+// at its first line that is no header field, a first line that continues nothing is dropped, an HTML alternative
+// without text or pictures does not hide the plain one, and a close delimiter matches by its beginning.
+TEST_F(MailParse, MailThatBreaksTheRulesReadsAsTheReadersReadIt)
+{
+    const std::string multipartHead = "From: ann@example.com\r\nSubject: parts\r\nMIME-Version: 1.0\r\n"
+                                      "Content-Type: multipart/mixed; boundary=\"b\"\r\n";
+    const std::string plainPart = "Content-Type: text/plain; charset=utf-8\r\n";
+    const std::string alternativeHead = "From: ann@example.com\r\nSubject: alt\r\nMIME-Version: 1.0\r\n"
+                                        "Content-Type: multipart/alternative; boundary=\"b\"\r\n\r\n"
+                                        "--b\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nplain words\r\n"
+                                        "--b\r\nContent-Type: text/html; charset=utf-8\r\n\r\n";
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::string subject, from;
+        std::vector<std::string> shown, hidden;
+        std::string attachName;
+    } rows[] = {
+        {"no header at all", "Just a line of text, nothing more\r\nsecond line\r\n", "", "",
+         {"Just a line of text, nothing more\nsecond line"}, {}, ""},
+        {"a first line that begins with a blank",
+         " folded start\r\nSubject: Hello there\r\nFrom: Ann <ann@example.com>\r\n"
+         "Date: Mon, 2 Mar 2009 10:20:30 +0800\r\n\r\nBody text\r\n",
+         "Hello there", "Ann <ann@example.com>", {"Body text"}, {"folded start"}, ""},
+        {"no blank line before the body", "From: ann@example.com\r\nSubject: No gap\nHello body line\nmore\n", "No gap",
+         "ann@example.com", {"Hello body line\nmore"}, {}, ""},
+        {"no blank line before the first delimiter",
+         multipartHead + "--b\r\n" + plainPart + "\r\nfirst part\r\n--b\r\n" + plainPart + "\r\nsecond part\r\n--b--\r\n",
+         "parts", "ann@example.com", {"first part", "second part"}, {"--b", "Content-Type"}, ""},
+        {"no blank line inside a part",
+         multipartHead + "\r\n--b\r\n" + plainPart + "first part\r\n--b\r\n" + plainPart + "\r\nsecond part\r\n--b--\r\n",
+         "parts", "ann@example.com", {"first part", "second part"}, {"Content-Type"}, ""},
+        {"an empty HTML alternative", alternativeHead + "\r\n--b--\r\n", "alt", "ann@example.com", {"plain words"}, {}, ""},
+        {"an HTML alternative of blanks, styles and a title",
+         alternativeHead + "<html><head><title>t</title><style>p {}</style></head><body><p>&nbsp;</p>\r\n"
+                           "<!-- nothing --></body></html>\r\n--b--\r\n",
+         "alt", "ann@example.com", {"plain words"}, {}, ""},
+        {"an HTML alternative with only a picture", alternativeHead + "<p><img src=\"logo.png\"></p>\r\n--b--\r\n", "alt",
+         "ann@example.com", {"<img"}, {"plain words"}, ""},
+        {"a close delimiter with more after it",
+         multipartHead + "\r\n--b\r\n" + plainPart + "\r\nhello\r\n--b\r\n" + plainPart + "\r\nworld\r\n"
+                         "--b\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"a.bin\"\r\n"
+                         "Content-Transfer-Encoding: base64\r\n\r\nQUJDREVGRw==\r\n--b-->\r\nepilogue text, never shown\r\n",
+         "parts", "ann@example.com", {"hello", "world"}, {"epilogue", "--b"}, "a.bin=7"},
+        {"a close delimiter with more after it ending a text",
+         multipartHead + "\r\n--b\r\n" + plainPart + "\r\nhello\r\n--b-- and then\r\nepilogue text\r\n", "parts",
+         "ann@example.com", {"hello"}, {"epilogue", "and then"}, ""},
+    };
+    for (const Row& row : rows) {
+        TKvMimeObj mime;
+        LoadMailFromBytes(mime, row.bytes, contentIds_);
+        EXPECT_EQ(mime.MailInfo.Subject, row.subject) << row.name;
+        EXPECT_EQ(mime.MailInfo.From, row.from) << row.name;
+        EXPECT_EQ(mime.MailInfo.AttachName, row.attachName) << row.name;
+        EXPECT_EQ(mime.MailInfo.Size, static_cast<std::int64_t>(row.bytes.size())) << row.name;
+        const std::string preview = Preview(mime);
+        for (const std::string& text : row.shown) EXPECT_NE(preview.find(text), std::string::npos) << row.name << ": " << text << "\n" << preview;
+        for (const std::string& text : row.hidden) EXPECT_EQ(preview.find(text), std::string::npos) << row.name << ": " << text << "\n" << preview;
+    }
+    TKvMimeObj dated;
+    LoadMailFromBytes(dated, rows[1].bytes, contentIds_);
+    EXPECT_EQ(KvMailNames::DateStamp(dated.MailInfo.Date), KvMailNames::DateStamp(At(2009, 3, 2, 10, 20, 30, 8)));
+    TKvMimeObj attached;
+    LoadMailFromBytes(attached, rows[8].bytes, contentIds_);
+    ASSERT_EQ(attached.Attachments.size(), 1u);
+    EXPECT_EQ(kvtest::ReadFile(kv::GetToken(attached.Attachments[0], 3, "=")), "ABCDEFG");
+}
+
+TEST(MailFraming, HeaderBlocksEndWhereReadersEndThem)
+{
+    struct Row {
+        const char* name;
+        std::string bytes, framed;
+    } rows[] = {
+        {"whole", "Subject: a\r\n\r\nbody", "Subject: a\r\n\r\nbody"},
+        {"no header", "text\r\nmore", "\r\ntext\r\nmore"},
+        {"leading continuations", " x\r\n\ty\r\nSubject: a\r\n b\r\n\r\nbody", "Subject: a\r\n b\r\n\r\nbody"},
+        {"a line that is no field", "Subject: a\nbody line\n", "Subject: a\n\nbody line\n"},
+        {"a name with a blank", "Subject: a\r\nNot a: field\r\n", "Subject: a\r\n\r\nNot a: field\r\n"},
+        {"an mbox line and an empty name", "From x@y\r\n: odd\r\n\r\n", "From x@y\r\n: odd\r\n\r\n"},
+        {"8-bit name", "主题: x\r\n", "\r\n主题: x\r\n"},
+        {"blanks before the colon", "Subject : a\r\nTo\t: b\r\n\r\n", "Subject : a\r\nTo\t: b\r\n\r\n"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(KvMailFraming::FrameTopHeaders(row.bytes).value_or(row.bytes), row.framed) << row.name;
+
+    const std::vector<std::string> boundaries = {"b", "b--x"};
+    struct PartRow {
+        const char* name;
+        std::string bytes, framed;
+    } parts[] = {
+        {"framed already", "--b\r\nA: 1\r\n\r\nx\r\n--b--\r\n", "--b\r\nA: 1\r\n\r\nx\r\n--b--\r\n"},
+        {"part without its blank line", "--b\r\nA: 1\r\nx\r\n--b--\r\n", "--b\r\nA: 1\r\n\r\nx\r\n--b--\r\n"},
+        {"close delimiter with more", "--b\r\n\r\nx\r\n--b-->\r\ntail", "--b\r\n\r\nx\r\n--b--\r\ntail"},
+        {"close delimiter with blanks", "--b\r\n\r\nx\r\n--b--  \r\n", "--b\r\n\r\nx\r\n--b--  \r\n"},
+        {"another boundary's delimiter", "--b--x\r\n\r\ny\r\n--b--x--\r\n", "--b--x\r\n\r\ny\r\n--b--x--\r\n"},
+        {"an unknown boundary", "--c\r\nx\r\n--c-->\r\n", "--c\r\nx\r\n--c-->\r\n"},
+    };
+    for (const PartRow& row : parts)
+        EXPECT_EQ(KvMailFraming::FrameParts(row.bytes, boundaries).value_or(row.bytes), row.framed) << row.name;
+}
+
 TEST_F(MailParse, NestedTablesOfAMegabyteMailParse)
 {
     std::string mail = "Subject: deep\r\nContent-Type: text/html; charset=utf-8\r\n\r\n";
@@ -524,14 +628,16 @@ TEST(EmailCommon, AdjacentEncodedWordsOfOneCharsetJoin)
     for (const Case& c : cases) EXPECT_EQ(KvEmailCommon::JoinEncodedWords(c.text), c.joined) << c.text;
 }
 
-TEST(EmailCommon, Base64KeepsTheWholeBytesOfACutLastGroup)
+TEST(EmailCommon, Base64KeepsTheWholeBytesOfACutLastGroupAndEndsAtItsPadding)
 {
     struct Case {
         const char *text, *bytes;
     } cases[] = {
         {"QUJDREVGRw==", "ABCDEFG"}, {"QUJDREVGRw", "ABCDEFG"},        {"QUJDREVGR0g", "ABCDEFGH"},
         {"QUJDREVG", "ABCDEF"},      {"QUJDREVGR", "ABCDEF"},          {"QUJD\r\nREVG Rw", "ABCDEFG"},
-        {"QQ==Qg==", "AB"},          {"QU*JD", "ABC"},                 {"", ""},
+        {"QQ==Qg==", "A"},           {"QU*JD", "ABC"},                 {"", ""},
+        {"QUJDREVGRw==\r\n--b-->\r\nepilogue text", "ABCDEFG"},       {"QQ=Qg==", "A\x04 "},
+        {"=QUJD", "ABC"},            {"QUJD=REVG", "ABCDEF"},          {"QUJDR=EVG", "ABCDEF"},
     };
     for (const Case& c : cases) EXPECT_EQ(KvEmailCommon::DecodeBase64Text(c.text), c.bytes) << c.text;
 }
