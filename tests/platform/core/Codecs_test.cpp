@@ -105,6 +105,19 @@ TEST(Codecs, ManyCharsetPairsConvertAlike)
     EXPECT_THROW(ConvertCharset("a", "NO-SUCH-CHARSET", "UTF-8"), Exception);
 }
 
+TEST(Codecs, WellFormedUtf8)
+{
+    struct Row {
+        std::string bytes;
+        bool valid;
+    } rows[] = {
+        {"", true},           {"plain", true},      {"王镕😀", true},          {"\xF4\x8F\xBF\xBF", true},
+        {"\xFF", false},      {"\xC0\xAF", false}, {"\xE0\x80\xAF", false}, {"\xED\xA0\x80", false},
+        {"\xF4\x90\x80\x80", false}, {"\xE9\x95", false}, {"\x80", false},
+    };
+    for (const Row& row : rows) EXPECT_EQ(IsValidUtf8(row.bytes), row.valid) << StrToHex(row.bytes);
+}
+
 TEST(Codecs, GbkLengthsCountWholeCharacters)
 {
     EXPECT_EQ(GbkLength("abc"), 3u);
