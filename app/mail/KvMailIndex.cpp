@@ -218,6 +218,21 @@ pugi::xml_node AppendRecord(pugi::xml_node box, const TKvMailInfo& info)
     return record;
 }
 
+void SetMark(pugi::xml_node record, const char* name, bool value)
+{
+    pugi::xml_attribute attribute = record.attribute(name);
+    if (!attribute) {
+        pugi::xml_attribute subject = record.attribute("Subject");
+        if (std::string_view(name) == "HasRead")
+            attribute = record.prepend_attribute(name);
+        else if (std::string_view(name) == "IsImportant" && subject)
+            attribute = record.insert_attribute_after(name, subject);
+        else
+            attribute = record.append_attribute(name);
+    }
+    attribute = value ? "True" : "False";
+}
+
 void ReadRecord(pugi::xml_node record, TKvMailInfo& info, kv::TDateTime now)
 {
     info.UnRead = !ReadBool(AttributeOr(record, "HasRead", "True"), true);

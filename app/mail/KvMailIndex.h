@@ -48,6 +48,9 @@ std::string Serialize(const pugi::xml_document& document);
 // Appends a record with the attributes in their order: HasRead, AttachName, Subject, IsImportant, From, Date,
 // Size, MailFile.
 pugi::xml_node AppendRecord(pugi::xml_node box, const TKvMailInfo& info);
+// Writes a mark ("HasRead", "IsImportant") into the record as "True" or "False": into its attribute, or a new one
+// where the order of AppendRecord puts it (HasRead first, IsImportant after Subject, else last).
+void SetMark(pugi::xml_node record, const char* name, bool value);
 // The record's fields; an absent attribute gives its default (a read message, "无主题", "未知", now, 0).
 void ReadRecord(pugi::xml_node record, TKvMailInfo& info, kv::TDateTime now);
 // The "name=size" entries of an attachment summary up to the first empty one.

@@ -494,17 +494,6 @@ pugi::xml_node TKvMailStore::AppendRecordTo(pugi::xml_node box, const TKvMailInf
     return record;
 }
 
-void TKvMailStore::RecordChanged(pugi::xml_node record)
-{
-    // A record marked again before the writer saw it: the later attributes replace the earlier ones.
-    if (!changes_.empty() && changes_.back().Kind == TChange::TKind::SetRecord &&
-        changes_.back().Record == TChange::Identity(record))
-        changes_.back().Attributes = TChange::AttributesOf(record);
-    else
-        LogChange({TChange::TKind::SetRecord, {}, 0, TChange::Identity(record), TChange::AttributesOf(record)});
-    Changed();
-}
-
 std::vector<std::unique_ptr<TKvMimeObj>> TKvMailStore::ReadBox(std::string_view treeName) const
 {
     std::vector<std::unique_ptr<TKvMimeObj>> mails;
@@ -584,24 +573,18 @@ void TKvMailStore::SetRead(TKvMimeObj& mail, bool read)
 {
     mail.MailInfo.UnRead = !read;
     if (!mail.MailRecord) return;
-    pugi::xml_attribute attribute = mail.MailRecord.attribute("HasRead");
-    if (!attribute) attribute = mail.MailRecord.prepend_attribute("HasRead");
-    attribute = read ? "True" : "False";
-    RecordChanged(mail.MailRecord);
+    KvMailIndex::SetMark(mail.MailRecord, "HasRead", read);
+    LogChange({TChange::TKind::SetMark, "HasRead", 0, TChange::Identity(mail.MailRecord), {}, read});
+    Changed();
 }
 
 void TKvMailStore::SetImportant(TKvMimeObj& mail, bool important)
 {
     mail.MailInfo.IsImportant = important;
     if (!mail.MailRecord) return;
-    pugi::xml_attribute attribute = mail.MailRecord.attribute("IsImportant");
-    if (!attribute) {
-        pugi::xml_attribute subject = mail.MailRecord.attribute("Subject");
-        attribute = subject ? mail.MailRecord.insert_attribute_after("IsImportant", subject)
-                            : mail.MailRecord.append_attribute("IsImportant");
-    }
-    attribute = important ? "True" : "False";
-    RecordChanged(mail.MailRecord);
+    KvMailIndex::SetMark(mail.MailRecord, "IsImportant", important);
+    LogChange({TChange::TKind::SetMark, "IsImportant", 0, TChange::Identity(mail.MailRecord), {}, important});
+    Changed();
 }
 
 void TKvMailStore::DeleteMail(TKvMimeObj& mail, std::string_view treeName)

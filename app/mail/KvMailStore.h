@@ -144,7 +144,6 @@ private:
     void StartWriter();
     void LogChange(TChange change);
     pugi::xml_node AppendRecordTo(pugi::xml_node box, const TKvMailInfo& info);
-    void RecordChanged(pugi::xml_node record);
     void NameRoot();
     // The box-folder path of a record's file when it lies there and not where its MailFile says.
     std::optional<std::string> MovedMailFilePath(pugi::xml_node record) const;

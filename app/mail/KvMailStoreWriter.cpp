@@ -24,9 +24,8 @@ pugi::xml_node NthChild(pugi::xml_node parent, std::size_t place)
     return child;
 }
 
-void SetAttributes(pugi::xml_node node, const std::vector<std::pair<std::string, std::string>>& attributes)
+void AppendAttributes(pugi::xml_node node, const std::vector<std::pair<std::string, std::string>>& attributes)
 {
-    node.remove_attributes();
     for (const auto& [name, value] : attributes) node.append_attribute(name.c_str()) = value.c_str();
 }
 
@@ -172,12 +171,12 @@ void TKvMailStore::TWriter::Replay(TChange& change)
         break;
     case TKind::AppendRecord: {
         pugi::xml_node node = NthChild(root, change.Box).append_child(KvMailIndex::kRecord);
-        SetAttributes(node, change.Attributes);
+        AppendAttributes(node, change.Attributes);
         records_[change.Record] = node;
         break;
     }
-    case TKind::SetRecord:
-        if (record != records_.end()) SetAttributes(record->second, change.Attributes);
+    case TKind::SetMark:
+        if (record != records_.end()) KvMailIndex::SetMark(record->second, change.Text.c_str(), change.Mark);
         break;
     case TKind::RemoveRecord:
         if (record == records_.end()) break;

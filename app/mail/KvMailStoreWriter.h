@@ -44,11 +44,12 @@ private:
 // record by its identity in the store's own document (the address of its node there, never followed by the
 // writer), which the writer maps to its copy of that record.
 struct TKvMailStore::TChange {
-    enum class TKind { Load, RenameRoot, AppendBox, AppendRecord, SetRecord, RemoveRecord };
+    enum class TKind { Load, RenameRoot, AppendBox, AppendRecord, SetMark, RemoveRecord };
     using TAttributes = std::vector<std::pair<std::string, std::string>>;
 
-    TChange(TKind kind, std::string text, std::size_t box = 0, std::uintptr_t record = 0, TAttributes attributes = {})
-        : Kind(kind), Text(std::move(text)), Box(box), Record(record), Attributes(std::move(attributes))
+    TChange(TKind kind, std::string text, std::size_t box = 0, std::uintptr_t record = 0, TAttributes attributes = {},
+            bool mark = false)
+        : Kind(kind), Text(std::move(text)), Box(box), Record(record), Attributes(std::move(attributes)), Mark(mark)
     {
     }
     // Load of the file as read, whose records in document order have these identities.
@@ -71,12 +72,13 @@ struct TKvMailStore::TChange {
     }
 
     TKind Kind;
-    std::string Text;                          // Load: the index's text (unless in Bytes); RenameRoot, AppendBox: the name
+    std::string Text;  // Load: the index's text (unless in Bytes); RenameRoot, AppendBox: the name; SetMark: the mark
     std::shared_ptr<const TLargeText> Bytes;  // Load: the index file as read
     std::vector<std::uintptr_t> Records;      // Load
     std::size_t Box = 0;
     std::uintptr_t Record = 0;
-    TAttributes Attributes;  // AppendRecord, SetRecord
+    TAttributes Attributes;  // AppendRecord
+    bool Mark = false;       // SetMark
 };
 
 // Keeps a copy of the index of its own, replays the changes handed to it and writes the copy out, so that the
