@@ -267,7 +267,11 @@ std::shared_ptr<TKvMailStore> TKvMailStore::Open(const std::string& mailPath, co
     if (auto open = stores[key].lock()) return open;
     std::shared_ptr<TKvMailStore> store(new TKvMailStore(folder, address, std::move(clock)));
     store->Load();
-    if (!store->writeBlocked_) store->StartWriter();
+    if (!store->writeBlocked_) {
+        // The writer reads its copy of the index while the store is listed, so the first write has it at hand.
+        store->StartWriter();
+        store->writer_->Post(std::exchange(store->changes_, {}), false);
+    }
     stores[key] = store;
     return store;
 }

@@ -98,7 +98,7 @@ TKvMailStore::TWriter::~TWriter()
     thread_.join();
 }
 
-void TKvMailStore::TWriter::Post(std::vector<TChange> changes)
+void TKvMailStore::TWriter::Post(std::vector<TChange> changes, bool write)
 {
     {
         std::lock_guard lock(mutex_);
@@ -106,7 +106,8 @@ void TKvMailStore::TWriter::Post(std::vector<TChange> changes)
             pending_ = std::move(changes);
         else
             std::move(changes.begin(), changes.end(), std::back_inserter(pending_));
-        writeWanted_ = true;
+        workWanted_ = true;
+        writeWanted_ = writeWanted_ || write;
     }
     changed_.notify_all();
 }
@@ -114,7 +115,7 @@ void TKvMailStore::TWriter::Post(std::vector<TChange> changes)
 void TKvMailStore::TWriter::WaitIdle()
 {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !writeWanted_ && !busy_; });
+    changed_.wait(lock, [this] { return !workWanted_ && !busy_; });
 }
 
 std::string TKvMailStore::TWriter::TakeError()
@@ -130,16 +131,17 @@ void TKvMailStore::TWriter::Run()
     pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return stop_ || writeWanted_; });
-        if (!writeWanted_) return;
+        changed_.wait(lock, [this] { return stop_ || workWanted_; });
+        if (!workWanted_) return;
         std::vector<TChange> changes = std::move(pending_);
         pending_.clear();
-        writeWanted_ = false;
+        const bool write = writeWanted_;
+        workWanted_ = writeWanted_ = false;
         busy_ = true;
         lock.unlock();
         for (TChange& change : changes) Replay(change);
         changes.clear();
-        std::string error = write_(KvMailIndex::Serialize(copy_));
+        std::string error = write ? write_(KvMailIndex::Serialize(copy_)) : std::string();
         lock.lock();
         busy_ = false;
         if (!error.empty()) error_ = error;

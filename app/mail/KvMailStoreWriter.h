@@ -93,8 +93,9 @@ public:
     TWriter(const TWriter&) = delete;
     TWriter& operator=(const TWriter&) = delete;
 
-    // The changes join those still waiting; the index is written once they are replayed.
-    void Post(std::vector<TChange> changes);
+    // The changes join those still waiting; once they are replayed the index is written, unless write is false
+    // (the copy then gets ahead while nothing waits for it).
+    void Post(std::vector<TChange> changes, bool write = true);
     void WaitIdle();
     // The error of a write since the last call; empty when there was none.
     std::string TakeError();
@@ -109,6 +110,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<TChange> pending_;
+    bool workWanted_ = false;
     bool writeWanted_ = false;
     bool busy_ = false;
     bool stop_ = false;
