@@ -19,7 +19,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -354,10 +353,11 @@ void CollectBoundaries(GMimeObject* part, std::vector<std::string>& boundaries, 
 
 // The message parsed from its bytes as mail readers frame it (KvMailFraming): a header block ends at its first line
 // that is no header field, a close delimiter matches by its beginning. Each pass can bring out the boundaries of
-// a part whose header block was mis-read; framed holds the bytes parsed when they were changed.
-GRef<GMimeMessage> ParseAsReadersDo(std::string_view bytes, GMimeParserOptions* options, std::string& framed)
+// a part whose header block was mis-read.
+GRef<GMimeMessage> ParseAsReadersDo(std::string_view bytes, GMimeParserOptions* options)
 {
     constexpr int kMaxPasses = 4;
+    std::string framed;
     std::string_view text = bytes;
     if (std::optional<std::string> top = KvMailFraming::FrameTopHeaders(text)) {
         framed = std::move(*top);
@@ -430,57 +430,6 @@ std::string MetaCharset(std::string_view html)
         if (i > start) return std::string(tag.substr(start, i - start));
     }
     return {};
-}
-
-// Whether an HTML text shows anything: text other than blanks outside the head, styles and scripts, or a picture.
-bool HtmlShowsSomething(std::string_view html)
-{
-    auto startsWith = [&](std::size_t at, std::string_view word) {
-        return at + word.size() <= html.size() && kv::SameTextAscii(html.substr(at, word.size()), word);
-    };
-    auto skipPast = [&](std::size_t at, std::string_view end) {
-        auto found = std::search(html.begin() + static_cast<std::ptrdiff_t>(std::min(at, html.size())), html.end(),
-                                 end.begin(), end.end(), [](char a, char b) {
-                                     return std::tolower(static_cast<unsigned char>(a)) == b;
-                                 });
-        return found == html.end() ? html.size() : static_cast<std::size_t>(found - html.begin()) + end.size();
-    };
-    static const char* const kPictures[] = {"<img", "<svg", "<image", "<video"};
-    static const char* const kHidden[] = {"head", "style", "script", "title"};
-    for (std::size_t i = 0; i < html.size();) {
-        const char c = html[i];
-        if (c == '<') {
-            if (startsWith(i, "<!--")) {
-                i = skipPast(i + 4, "-->");
-                continue;
-            }
-            const std::size_t end = std::min(html.find('>', i), html.size());
-            const std::string tag = kv::LowerAscii(html.substr(i, end - i));
-            for (const char* picture : kPictures)
-                if (tag.rfind(picture, 0) == 0) return true;
-            if (tag.find("background=") != std::string::npos || tag.find("url(") != std::string::npos) return true;
-            i = end + 1;
-            for (const char* hidden : kHidden) {
-                const std::string open = std::string("<") + hidden;
-                if (tag.rfind(open, 0) == 0 && (tag.size() == open.size() || !std::isalnum(static_cast<unsigned char>(tag[open.size()])))) {
-                    i = skipPast(i, std::string("</") + hidden);
-                    i = std::min(html.find('>', std::min(i, html.size())), html.size()) + 1;
-                }
-            }
-            continue;
-        }
-        if (c == '&') {
-            static const char* const kBlanks[] = {"&nbsp;", "&#160;", "&#xa0;"};
-            const char* const* blank = std::find_if(std::begin(kBlanks), std::end(kBlanks),
-                                                    [&](const char* entity) { return startsWith(i, entity); });
-            if (blank == std::end(kBlanks)) return true;
-            i += std::strlen(*blank);
-            continue;
-        }
-        if (!std::isspace(static_cast<unsigned char>(c))) return true;
-        ++i;
-    }
-    return false;
 }
 
 // ---- files in the view folder ----
@@ -621,7 +570,7 @@ private:
     static bool ShowsSomething(const std::vector<GMimeObject*>& pieces)
     {
         return std::any_of(pieces.begin(), pieces.end(), [](GMimeObject* piece) {
-            return !MediaTypeOf(piece).Is("TEXT", "HTML") || HtmlShowsSomething(DecodedBytes(piece));
+            return !MediaTypeOf(piece).Is("TEXT", "HTML") || KvMailPreview::ShowsSomething(DecodedBytes(piece));
         });
     }
 
@@ -820,8 +769,7 @@ void LoadMailFromBytes(TKvMimeObj& mime, std::string_view bytes, TKvContentIdMap
     contentIds.Clear();
     mime.Attachments.clear();
     TParserOptions options = NewParserOptions();
-    std::string framed;
-    GRef<GMimeMessage> message = ParseAsReadersDo(bytes, options.get(), framed);
+    GRef<GMimeMessage> message = ParseAsReadersDo(bytes, options.get());
     GMimeObject* headers = message ? GMIME_OBJECT(message.get()) : nullptr;
 
     TKvMailInfo& info = mime.MailInfo;

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstring>
+#include <iterator>
 
 namespace KvMailPreview {
 
@@ -69,6 +72,57 @@ std::string PlainTextAsHtml(std::string_view text)
 {
     return "<!DOCTYPE html><html><head></head><body><div style=\"white-space: pre-wrap; word-wrap: break-word\">" +
            EscapeHtml(text, false) + "</div></body></html>";
+}
+
+bool ShowsSomething(std::string_view html)
+{
+    auto startsWith = [&](std::size_t at, std::string_view word) {
+        return at + word.size() <= html.size() && kv::SameTextAscii(html.substr(at, word.size()), word);
+    };
+    // Past the first occurrence of the lower-case text, ignoring case; the end when there is none.
+    auto skipPast = [&](std::size_t at, std::string_view text) {
+        auto from = html.begin() + static_cast<std::ptrdiff_t>(std::min(at, html.size()));
+        auto found = std::search(from, html.end(), text.begin(), text.end(),
+                                 [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+        return found == html.end() ? html.size() : static_cast<std::size_t>(found - html.begin()) + text.size();
+    };
+    auto isTag = [](const std::string& tag, std::string_view open) {
+        return tag.compare(0, open.size(), open) == 0 &&
+               (tag.size() == open.size() || !std::isalnum(static_cast<unsigned char>(tag[open.size()])));
+    };
+    static const char* const kPictures[] = {"<img", "<svg", "<image", "<video"};
+    static const char* const kHidden[] = {"head", "style", "script", "title"};
+    static const char* const kBlanks[] = {"&nbsp;", "&#160;", "&#xa0;"};
+    for (std::size_t i = 0; i < html.size();) {
+        if (html[i] == '<') {
+            if (startsWith(i, "<!--")) {
+                i = skipPast(i + 4, "-->");
+                continue;
+            }
+            const std::size_t end = std::min(html.find('>', i), html.size());
+            const std::string tag = kv::LowerAscii(html.substr(i, end - i));
+            for (const char* picture : kPictures)
+                if (isTag(tag, picture)) return true;
+            if (tag.find("background=") != std::string::npos || tag.find("url(") != std::string::npos) return true;
+            i = end + 1;
+            for (const char* hidden : kHidden) {
+                if (!isTag(tag, std::string("<") + hidden)) continue;
+                i = skipPast(i, std::string("</") + hidden);
+                i = std::min(html.find('>', std::min(i, html.size())), html.size()) + 1;
+            }
+            continue;
+        }
+        if (html[i] == '&') {
+            const auto* blank = std::find_if(std::begin(kBlanks), std::end(kBlanks),
+                                             [&](const char* entity) { return startsWith(i, entity); });
+            if (blank == std::end(kBlanks)) return true;
+            i += std::strlen(*blank);
+            continue;
+        }
+        if (!std::isspace(static_cast<unsigned char>(html[i]))) return true;
+        ++i;
+    }
+    return false;
 }
 
 void MakePreviewSafe(THtmlDocument& document)

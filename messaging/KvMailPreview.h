@@ -16,6 +16,9 @@ extern const char* const kContentSecurityPolicy;
 // A page that shows the text as it is: line breaks kept, angle brackets and ampersands as text.
 std::string PlainTextAsHtml(std::string_view text);
 
+// Whether an HTML text shows anything: text other than blanks outside its head, styles and scripts, or a picture.
+bool ShowsSomething(std::string_view html);
+
 // Removes what could run or reload on its own (scripts, event attributes, script addresses, refresh and base
 // elements, the mail's own charset and policy declarations), frames and plug-ins, and the elements a browser
 // could read otherwise than the parser did (noscript, template, SVG, MathML), each with its content; declares UTF-8

@@ -452,6 +452,29 @@ TEST_F(MailParse, MailThatBreaksTheRulesReadsAsTheReadersReadIt)
     EXPECT_EQ(kvtest::ReadFile(kv::GetToken(attached.Attachments[0], 3, "=")), "ABCDEFG");
 }
 
+TEST(MailPreview, AnHtmlTextShowsTextOrPictures)
+{
+    struct Row {
+        const char* html;
+        bool shows;
+    } rows[] = {
+        {"", false},
+        {"<html><body>\r\n</body></html>", false},
+        {"<HTML><HEAD><TITLE>t</TITLE><STYLE>p{}</STYLE></HEAD><BODY><P>&nbsp;&#160;</P><!-- x --></BODY></HTML>", false},
+        {"<script>var a = 1;</script><br>", false},
+        {"<p>x</p>", true},
+        {"<p>&amp;</p>", true},
+        {"<head><title>t</title></head>镕", true},
+        {"<p><IMG src=\"a.png\"></p>", true},
+        {"<table background=\"b.gif\"></table>", true},
+        {"<div style=\"background: url(b.gif)\"></div>", true},
+        {"<header></header><p> </p>", false},
+        {"<!-- never closed", false},
+        {"<head><title>never closed", false},
+    };
+    for (const Row& row : rows) EXPECT_EQ(KvMailPreview::ShowsSomething(row.html), row.shows) << row.html;
+}
+
 TEST(MailFraming, HeaderBlocksEndWhereReadersEndThem)
 {
     struct Row {
