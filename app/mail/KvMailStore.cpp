@@ -267,11 +267,7 @@ std::shared_ptr<TKvMailStore> TKvMailStore::Open(const std::string& mailPath, co
     if (auto open = stores[key].lock()) return open;
     std::shared_ptr<TKvMailStore> store(new TKvMailStore(folder, address, std::move(clock)));
     store->Load();
-    if (!store->writeBlocked_) {
-        // The writer reads its copy of the index while the store is listed, so the first write has it at hand.
-        store->StartWriter();
-        store->writer_->Post(std::exchange(store->changes_, {}), false);
-    }
+    if (!store->writeBlocked_) store->StartWriter();
     stores[key] = store;
     return store;
 }
@@ -342,7 +338,6 @@ void TKvMailStore::Load()
     TChange::ForEachRecord(Root(), [&](pugi::xml_node record) { records.push_back(TChange::Identity(record)); });
     changes_.clear();
     LogChange(TChange(std::move(asRead), std::move(records)));
-    for (pugi::xml_node record : Box(KvMailIndex::kInbox).children(KvMailIndex::kRecord)) NoteInboxRecord(record);
     IndexLooseInboxFiles();
     NameRoot();
 }
@@ -350,6 +345,7 @@ void TKvMailStore::Load()
 void TKvMailStore::Rebuild()
 {
     inboxByFile_.clear();
+    inboxMapped_ = false;
     document_.reset();
     indexText_.reset();
     pugi::xml_node declaration = document_.append_child(pugi::node_declaration);
@@ -396,7 +392,7 @@ void TKvMailStore::IndexLooseInboxFiles()
     pugi::xml_node inbox = Box(KvMailIndex::kInbox);
     if (!inbox) return;  // a box removed by hand stays removed
     const std::string folder = BoxPath(KvMailIndex::kInboxFolder);
-    std::unordered_set<std::string_view, TNoCaseHash, TNoCaseEqual> named(inboxByFile_.size() * 2);
+    std::unordered_set<std::string_view, TNoCaseHash, TNoCaseEqual> named;
     for (pugi::xml_node record : inbox.children(KvMailIndex::kRecord)) named.insert(BareName(MailFileOf(record)));
     // Names first: only a name no record holds is looked at as a file.
     std::vector<std::string> loose;
@@ -454,11 +450,12 @@ bool TKvMailStore::AddParsedFile(const std::string& path, pugi::xml_node box)
 
 void TKvMailStore::NoteInboxRecord(pugi::xml_node record)
 {
-    inboxByFile_.emplace(MailFileOf(record), record);  // the first of a name stays
+    if (inboxMapped_) inboxByFile_.emplace(MailFileOf(record), record);  // the first of a name stays
 }
 
 void TKvMailStore::ForgetInboxRecord(pugi::xml_node record)
 {
+    if (!inboxMapped_) return;
     const std::string_view key = MailFileOf(record);
     auto it = inboxByFile_.find(key);
     if (it == inboxByFile_.end() || it->second != record) return;
@@ -569,6 +566,11 @@ pugi::xml_node TKvMailStore::AddRecord(const char* boxElement, const TKvMailInfo
 
 pugi::xml_node TKvMailStore::FindInboxRecord(std::string_view mailFile) const
 {
+    if (!inboxMapped_) {
+        for (pugi::xml_node record : Box(KvMailIndex::kInbox).children(KvMailIndex::kRecord))
+            inboxByFile_.emplace(MailFileOf(record), record);
+        inboxMapped_ = true;
+    }
     auto it = inboxByFile_.find(mailFile);
     return it == inboxByFile_.end() ? pugi::xml_node() : it->second;
 }
@@ -660,15 +662,19 @@ void TKvMailStore::Tick()
             if (OnSaveError) OnSaveError(error);
         }
     }
-    if (!dirty_ || writeBlocked_) return;
+    if (writeBlocked_) return;
     const std::int64_t now = clock_.MonotonicMs();
-    if (written_ && now - lastWriteMs_ < kWritePauseMs) return;
-    NameRoot();
-    dirty_ = false;
-    written_ = true;
-    lastWriteMs_ = now;
+    const bool write = dirty_ && (!written_ || now - lastWriteMs_ >= kWritePauseMs);
+    if (write) {
+        NameRoot();
+        dirty_ = false;
+        written_ = true;
+        lastWriteMs_ = now;
+    }
+    // The writer's copy follows every tick (the index as read included), so that a write finds it at hand.
+    if (!write && changes_.empty()) return;
     if (!writer_) StartWriter();
-    writer_->Post(std::exchange(changes_, {}));
+    writer_->Post(std::exchange(changes_, {}), write);
 }
 
 void TKvMailStore::WaitForWrites()

@@ -4,9 +4,9 @@
 // Threads: a store is used on the thread that opened it (the main thread: the receive dialog runs there and the
 // POP3 events reach it synchronized). Only the index file is written elsewhere: the store's writer thread keeps a
 // copy of the index of its own. A change marks the index dirty and is noted as a change to replay; Tick (which the
-// owner calls from a timer, every 250 ms or so) hands the changes noted since the last write to the writer at most
-// once a second, which replays them on its copy, serialises it beside the index and renames it over, so the owner
-// never serialises the index. Close and Flush write at once.
+// owner calls from a timer, every 250 ms or so) hands the changes noted since the last tick to the writer, which
+// replays them on its copy and, at most once a second while the index is dirty, serialises the copy beside the index
+// and renames it over, so the owner never serialises the index. Close and Flush write at once.
 #pragma once
 
 #include "DateTime.h"
@@ -111,7 +111,8 @@ public:
     bool StoreReceivedMail(std::string_view bytes, std::string_view uid, int mailNo, TKvMimeObj& mail);
 
     bool Dirty() const { return dirty_; }
-    // Hands a snapshot to the writer when the index is dirty and the last write began a second ago or more.
+    // Hands the changes since the last tick to the writer, which writes the index when it is dirty and the last
+    // write began a second ago or more.
     void Tick();
     // Waits until the snapshot handed to the writer is on disk (or failed).
     void WaitForWrites();
@@ -156,9 +157,11 @@ private:
     TKvMailStoreClock clock_;
     std::unique_ptr<TLargeText> indexText_;  // the text the document was parsed in; goes after it
     pugi::xml_document document_;
-    // Inbox records by their MailFile without regard to case: the first record of each name. A key is the record's
-    // own attribute text, which no change rewrites; a record leaves the map before it leaves the index.
-    std::unordered_map<std::string_view, pugi::xml_node, TNoCaseHash, TNoCaseEqual> inboxByFile_;
+    // Inbox records by their MailFile without regard to case: the first record of each name, mapped on first use.
+    // A key is the record's own attribute text, which no change rewrites; a record leaves the map before it leaves
+    // the index.
+    mutable std::unordered_map<std::string_view, pugi::xml_node, TNoCaseHash, TNoCaseEqual> inboxByFile_;
+    mutable bool inboxMapped_ = false;
     TKvUidlFile uidl_;
     std::vector<std::string> problems_;
     TKvContentIdMap scratchIds_;
