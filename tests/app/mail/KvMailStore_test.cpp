@@ -244,6 +244,39 @@ TEST_F(MailStore, LooseInboxFilesAreListedAsUnreadAtOpen)
     EXPECT_FALSE(fs::exists(Inbox() + "/stale.eml.kvtmp"));
 }
 
+// A name in the inbox folder is loose when no inbox record's file has that bare name, whatever its letter case and
+// wherever the record says the file lies.
+TEST_F(MailStore, LooseInboxFilesAreTheNamesNoRecordHolds)
+{
+    fs::create_directories(Inbox());
+    kvtest::WriteFile(Account() + "/MailRs.Cfg",
+                      "<?xml version=\"1.0\"?>\n<user@example.com><ReciveBox>"
+                      "<MailRecord Subject=\"same name\" MailFile=\"" + Inbox() + "/A.eml\"/>"
+                      "<MailRecord Subject=\"moved\" MailFile=\"/elsewhere/B.eml\"/>"
+                      "<MailRecord Subject=\"other case\" MailFile=\"" + Inbox() + "/c.eml\"/>"
+                      "</ReciveBox><RecycleBox><MailRecord Subject=\"junk\" MailFile=\"" + Inbox() + "/J.eml\"/>"
+                      "</RecycleBox><SendBox/></user@example.com>\n");
+    struct Row {
+        const char* name;
+        bool listed;
+    } rows[] = {
+        {"A.eml", false}, {"B.eml", false}, {"C.EML", false}, {"J.eml", true},
+        {"D.Eml", true},  {"E.txt", false}, {"UIDL", false},
+    };
+    for (const Row& row : rows) PutInbox(row.name, Message(std::string("file ") + row.name));
+    fs::create_directories(Inbox() + "/F.eml");
+    PutInbox("G.eml.kvtmp", "half a message");
+
+    std::vector<std::string> subjects;
+    for (const auto& mail : Open()->ReadBox("收件箱")) subjects.push_back(mail->MailInfo.Subject);
+    std::vector<std::string> expected = {"same name", "moved", "other case"};
+    for (const Row& row : rows)
+        if (row.listed) expected.push_back(std::string("file ") + row.name);
+    EXPECT_THAT(subjects, ::testing::UnorderedElementsAreArray(expected));
+    EXPECT_FALSE(fs::exists(Inbox() + "/G.eml.kvtmp"));
+    EXPECT_TRUE(fs::is_directory(Inbox() + "/F.eml"));
+}
+
 TEST_F(MailStore, ABoxRemovedByHandListsEmpty)
 {
     PutInbox("A.eml", Message("one"));
@@ -622,6 +655,26 @@ TEST_F(MailStore, TheWriterWritesTheIndexAsTheStoreHoldsItAfterEveryKindOfChange
         EXPECT_EQ(Dump(ReadIndex()), Dump(store->Root().root())) << step.name;
     }
     EXPECT_EQ(inbox().size(), 4u);
+}
+
+// Changes made while the writer replays and writes earlier ones, with no wait between ticks, all reach the file.
+TEST_F(MailStore, ChangesMadeWhileTheWriterWorksAllReachTheIndex)
+{
+    PutInbox("A.eml", Message("one"));
+    auto store = Open();
+    for (int round = 0; round < 60; ++round) {
+        Receive(*store, Message("round " + std::to_string(round)), "u" + std::to_string(round), round + 1);
+        auto mails = store->ReadBox("收件箱");
+        store->SetRead(*mails[static_cast<std::size_t>(round) % mails.size()], round % 2 == 0);
+        store->SetImportant(*mails.back(), true);
+        if (round % 3 == 2) store->DeleteMail(*mails[mails.size() / 2], "收件箱");
+        ms_ += 1000;
+        store->Tick();
+    }
+    store->Flush();
+    EXPECT_FALSE(store->Dirty());
+    EXPECT_EQ(Dump(ReadIndex()), Dump(store->Root().root()));
+    EXPECT_EQ(store->ReadBox("收件箱").size(), 41u);
 }
 
 TEST_F(MailStore, AFailedWriteIsReportedAndTriedAgain)
