@@ -43,6 +43,14 @@ std::string EvpDigest(const EVP_MD* md, std::string_view bytes)
     EVP_Digest(bytes.data(), bytes.size(), out, &len, md, nullptr);
     return std::string(reinterpret_cast<char*>(out), len);
 }
+
+// A digest fetched once for the program's life: EVP_md5() and the like make the digest fetch its implementation
+// from the provider on every use.
+const EVP_MD* FetchedDigest(const char* name, const EVP_MD* builtin)
+{
+    const EVP_MD* fetched = EVP_MD_fetch(nullptr, name, nullptr);
+    return fetched ? fetched : builtin;
+}
 }  // namespace
 
 std::string EncodeBase64(std::string_view bytes)
@@ -154,8 +162,17 @@ std::string DecodeQuotedPrintable(std::string_view text)
     return out;
 }
 
-std::string MD5(std::string_view bytes) { return EvpDigest(EVP_md5(), bytes); }
-std::string SHA1(std::string_view bytes) { return EvpDigest(EVP_sha1(), bytes); }
+std::string MD5(std::string_view bytes)
+{
+    static const EVP_MD* const md5 = FetchedDigest("MD5", EVP_md5());
+    return EvpDigest(md5, bytes);
+}
+
+std::string SHA1(std::string_view bytes)
+{
+    static const EVP_MD* const sha1 = FetchedDigest("SHA1", EVP_sha1());
+    return EvpDigest(sha1, bytes);
+}
 
 std::string HMAC_MD5(std::string_view data, std::string_view key)
 {
