@@ -229,7 +229,7 @@ kv::TDateTime HeaderDate(GMimeObject* object)
     if (!when) return 0;
     qint64 ms = static_cast<qint64>(g_date_time_to_unix(when)) * 1000 + g_date_time_get_microsecond(when) / 1000;
     g_date_time_unref(when);
-    return kv::DateTimeFromQt(QDateTime::fromMSecsSinceEpoch(ms));
+    return kv::DateTimeFromEpochMs(ms);
 }
 
 // The parameter of a header's value (charset=, name=, filename=), read with its encoded words joined.

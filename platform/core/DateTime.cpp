@@ -1,6 +1,7 @@
 #include "DateTime.h"
 
 #include <cmath>
+#include <ctime>
 
 namespace kv {
 
@@ -15,6 +16,20 @@ TDateTime DateTimeFromQt(const QDateTime& when)
     QDateTime local = when.toLocalTime();
     double days = static_cast<double>(kEpoch.daysTo(local.date()));
     return days + static_cast<double>(local.time().msecsSinceStartOfDay()) / kMsPerDay;
+}
+
+TDateTime DateTimeFromEpochMs(qint64 ms)
+{
+    // Within 1970-2037 Qt's own local time is the C library's; outside it Qt has rules of its own.
+    constexpr qint64 kLastSecond = 0x7FFFFFFF;
+    const qint64 seconds = ms >= 0 ? ms / 1000 : -1;
+    std::tm local{};
+    const std::time_t when = static_cast<std::time_t>(seconds);
+    if (seconds < 0 || seconds > kLastSecond || !localtime_r(&when, &local))
+        return DateTimeFromQt(QDateTime::fromMSecsSinceEpoch(ms));
+    const QDate date(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    const qint64 msOfDay = ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * qint64(1000) + ms % 1000;
+    return static_cast<double>(kEpoch.daysTo(date)) + static_cast<double>(msOfDay) / kMsPerDay;
 }
 
 TDateTimeParts DecodeDateTime(TDateTime value)

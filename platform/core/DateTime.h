@@ -13,6 +13,9 @@ struct TDateTimeParts {
 
 // Local time; an invalid QDateTime gives 0.
 TDateTime DateTimeFromQt(const QDateTime& when);
+// The local time of a moment in milliseconds since 1970 UTC, as DateTimeFromQt gives it; the zone is read as the C
+// library last read it (tzset), not looked up again on every call.
+TDateTime DateTimeFromEpochMs(qint64 ms);
 QDateTime DateTimeToQt(TDateTime value);
 // Rounded to the millisecond, as the class library decodes it.
 TDateTimeParts DecodeDateTime(TDateTime value);
