@@ -126,10 +126,24 @@ private:
 
 namespace {
 
-// gumbo's memory: every block is linked into a list, so the tree is freed at once instead of by gumbo's recursive
-// free, and the live bytes and the blocks allocated are counted. Past the memory budget or the allocations allowed
-// (or when memory runs out) the parse is abandoned by a jump back to its start; only gumbo's C frames lie in
-// between. The markup bound keeps gumbo well within both; they hold for any text all the same.
+// Under the address checker every gumbo block is a malloc block of its own, so that the checker sees each one.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolGumboBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPoolGumboBlocks = false;
+#else
+constexpr bool kPoolGumboBlocks = true;
+#endif
+#else
+constexpr bool kPoolGumboBlocks = true;
+#endif
+
+// gumbo's memory: the tree is freed at once with the arena instead of by gumbo's recursive free, and the live
+// bytes and the blocks allocated are counted. Past the memory budget or the allocations allowed (or when memory
+// runs out) the parse is abandoned by a jump back to its start; only gumbo's C frames lie in between. The markup
+// bound keeps gumbo well within both; they hold for any text all the same. Small blocks (gumbo's nodes, tokens and
+// short texts) are cut from chunks and reused by size, larger ones come from malloc and are linked into a list.
 class TGumboArena {
 public:
     TGumboArena(std::size_t budget, std::size_t allocations) : budget_(budget), allocationsLeft_(allocations) {}
@@ -139,6 +153,11 @@ public:
             THeader* next = block->next;
             std::free(block);
             block = next;
+        }
+        for (TChunk* chunk = chunks_; chunk;) {
+            TChunk* next = chunk->next;
+            std::free(chunk);
+            chunk = next;
         }
     }
     TGumboArena(const TGumboArena&) = delete;
@@ -151,13 +170,9 @@ public:
         if (cost > arena->budget_ - std::min(arena->live_, arena->budget_)) std::longjmp(arena->abandon, 1);
         if (arena->allocationsLeft_ == 0) std::longjmp(arena->abandon, 1);
         --arena->allocationsLeft_;
-        auto* block = static_cast<THeader*>(std::malloc(sizeof(THeader) + size));
+        THeader* block = kPoolGumboBlocks && size <= kPooledBytes ? arena->PooledBlock(size) : arena->LinkedBlock(size);
         if (!block) std::longjmp(arena->abandon, 1);
         block->size = cost;
-        block->prev = &arena->head_;
-        block->next = arena->head_.next;
-        arena->head_.next->prev = block;
-        arena->head_.next = block;
         arena->live_ += cost;
         return block + 1;
     }
@@ -167,9 +182,14 @@ public:
         if (!pointer) return;
         auto* arena = static_cast<TGumboArena*>(userdata);
         THeader* block = static_cast<THeader*>(pointer) - 1;
+        arena->live_ -= block->size;
+        if (block->sizeClass < kClasses) {
+            block->next = arena->free_[block->sizeClass];
+            arena->free_[block->sizeClass] = block;
+            return;
+        }
         block->prev->next = block->next;
         block->next->prev = block->prev;
-        arena->live_ -= block->size;
         std::free(block);
     }
 
@@ -178,12 +198,59 @@ public:
 private:
     struct alignas(std::max_align_t) THeader {
         THeader* prev;
-        THeader* next;
+        THeader* next;  // the next large block, or the next free block of the size
         std::size_t size;
+        std::size_t sizeClass;
+    };
+    struct alignas(std::max_align_t) TChunk {
+        TChunk* next;
     };
     static constexpr std::size_t kBlockOverhead = sizeof(THeader) + 16;  // ours and malloc's
+    static constexpr std::size_t kClassBytes = alignof(std::max_align_t);
+    static constexpr std::size_t kClasses = 16;
+    static constexpr std::size_t kPooledBytes = kClasses * kClassBytes;
+    static constexpr std::size_t kChunkBytes = 64u << 10;
 
-    THeader head_{&head_, &head_, 0};
+    THeader* PooledBlock(std::size_t size)
+    {
+        const std::size_t sizeClass = size == 0 ? 0 : (size - 1) / kClassBytes;
+        if (THeader* block = free_[sizeClass]) {
+            free_[sizeClass] = block->next;
+            return block;
+        }
+        const std::size_t bytes = sizeof(THeader) + (sizeClass + 1) * kClassBytes;
+        if (bytes > chunkLeft_) {
+            auto* chunk = static_cast<TChunk*>(std::malloc(kChunkBytes));
+            if (!chunk) return nullptr;
+            chunk->next = chunks_;
+            chunks_ = chunk;
+            chunkAt_ = reinterpret_cast<char*>(chunk + 1);
+            chunkLeft_ = kChunkBytes - sizeof(TChunk);
+        }
+        auto* block = reinterpret_cast<THeader*>(chunkAt_);
+        chunkAt_ += bytes;
+        chunkLeft_ -= bytes;
+        block->sizeClass = sizeClass;
+        return block;
+    }
+
+    THeader* LinkedBlock(std::size_t size)
+    {
+        auto* block = static_cast<THeader*>(std::malloc(sizeof(THeader) + size));
+        if (!block) return nullptr;
+        block->sizeClass = kClasses;
+        block->prev = &head_;
+        block->next = head_.next;
+        head_.next->prev = block;
+        head_.next = block;
+        return block;
+    }
+
+    THeader head_{&head_, &head_, 0, kClasses};
+    THeader* free_[kClasses] = {};
+    TChunk* chunks_ = nullptr;
+    char* chunkAt_ = nullptr;
+    std::size_t chunkLeft_ = 0;
     std::size_t live_ = 0;
     std::size_t budget_;
     std::size_t allocationsLeft_;
