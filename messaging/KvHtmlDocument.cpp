@@ -400,6 +400,35 @@ private:
     std::vector<THtmlNode*> cells_;
 };
 
+// EscapeHtml's text appended to out, runs that need no escape copied whole.
+void AppendEscapedHtml(std::string& out, std::string_view text, bool inAttribute)
+{
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const char* escaped = nullptr;
+        std::size_t length = 1;
+        if (c == '&') {
+            escaped = "&amp;";
+        } else if (c == '\xC2' && i + 1 < text.size() && text[i + 1] == '\xA0') {
+            escaped = "&nbsp;";
+            length = 2;
+        } else if (inAttribute && c == '"') {
+            escaped = "&quot;";
+        } else if (c == '<') {  // also in attributes, so that no reader can take a value for markup
+            escaped = "&lt;";
+        } else if (c == '>') {
+            escaped = "&gt;";
+        }
+        if (!escaped) continue;
+        out.append(text.substr(run, i - run));
+        out += escaped;
+        i += length - 1;
+        run = i + 1;
+    }
+    out.append(text.substr(run));
+}
+
 void Serialize(const THtmlNode& node, std::string& out);
 
 void SerializeChildren(const THtmlNode& node, std::string& out)
@@ -426,7 +455,7 @@ void Serialize(const THtmlNode& node, std::string& out)
         if (parent && parent->IsElement() && NameIn(parent->LocalName(), kRawTextElements))
             out += node.Data();
         else
-            out += EscapeHtml(node.Data(), false);
+            AppendEscapedHtml(out, node.Data(), false);
         return;
     }
     case THtmlNode::Kind::Element:
@@ -438,7 +467,7 @@ void Serialize(const THtmlNode& node, std::string& out)
         out += ' ';
         out += name;
         out += "=\"";
-        out += EscapeHtml(value, true);
+        AppendEscapedHtml(out, value, true);
         out += '"';
     }
     out += '>';
@@ -537,7 +566,7 @@ std::string THtmlNode::InnerHtml() const
 {
     std::string out;
     if (kind_ == Kind::Text) {
-        out = EscapeHtml(name_, false);
+        AppendEscapedHtml(out, name_, false);
     } else {
         SerializeChildren(*this, out);
     }
@@ -692,22 +721,6 @@ std::string EscapeHtml(std::string_view text, bool inAttribute)
 {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '&') {
-            out += "&amp;";
-        } else if (c == '\xC2' && i + 1 < text.size() && text[i + 1] == '\xA0') {
-            out += "&nbsp;";
-            ++i;
-        } else if (inAttribute && c == '"') {
-            out += "&quot;";
-        } else if (c == '<') {  // also in attributes, so that no reader can take a value for markup
-            out += "&lt;";
-        } else if (c == '>') {
-            out += "&gt;";
-        } else {
-            out += c;
-        }
-    }
+    AppendEscapedHtml(out, text, inAttribute);
     return out;
 }
