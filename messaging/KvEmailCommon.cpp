@@ -160,23 +160,64 @@ struct OptionsFree {
 };
 using TParserOptions = std::unique_ptr<GMimeParserOptions, OptionsFree>;
 
-// Loose reading everywhere; raw 8-bit text is UTF-8 when it is valid UTF-8, else GBK.
-TParserOptions NewParserOptions()
+// Loose reading everywhere; raw 8-bit text is UTF-8 when it is valid UTF-8, else GBK. Made once per thread.
+GMimeParserOptions* ParserOptions()
 {
     EnsureGMime();
-    TParserOptions options(g_mime_parser_options_new());
-    static const char* fallback[] = {"utf-8", "gb18030", nullptr};
-    g_mime_parser_options_set_fallback_charsets(options.get(), fallback);
-    g_mime_parser_options_set_rfc2047_compliance_mode(options.get(), GMIME_RFC_COMPLIANCE_LOOSE);
-    g_mime_parser_options_set_address_compliance_mode(options.get(), GMIME_RFC_COMPLIANCE_LOOSE);
-    g_mime_parser_options_set_parameter_compliance_mode(options.get(), GMIME_RFC_COMPLIANCE_LOOSE);
-    return options;
+    thread_local const TParserOptions options = [] {
+        TParserOptions made(g_mime_parser_options_new());
+        static const char* fallback[] = {"utf-8", "gb18030", nullptr};
+        g_mime_parser_options_set_fallback_charsets(made.get(), fallback);
+        g_mime_parser_options_set_rfc2047_compliance_mode(made.get(), GMIME_RFC_COMPLIANCE_LOOSE);
+        g_mime_parser_options_set_address_compliance_mode(made.get(), GMIME_RFC_COMPLIANCE_LOOSE);
+        g_mime_parser_options_set_parameter_compliance_mode(made.get(), GMIME_RFC_COMPLIANCE_LOOSE);
+        return made;
+    }();
+    return options.get();
 }
 
-GRef<GMimeMessage> ParseMessage(std::string_view bytes, GMimeParserOptions* options)
+// The room of this thread's that holds the bytes of the message being read, reused from message to message; one
+// grown past a megabyte is let go once its message is.
+class TMessageRoom {
+public:
+    TMessageRoom() = default;
+    TMessageRoom(const TMessageRoom&) = delete;
+    TMessageRoom& operator=(const TMessageRoom&) = delete;
+    ~TMessageRoom()
+    {
+        if (Array()->len > kKeptBytes) {
+            g_byte_array_unref(Array());
+            Array() = nullptr;
+        }
+    }
+    GByteArray* Fill(std::string_view bytes)
+    {
+        g_byte_array_set_size(Array(), 0);
+        return g_byte_array_append(Array(), reinterpret_cast<const guint8*>(bytes.data()),
+                                   static_cast<guint>(bytes.size()));
+    }
+
+private:
+    static constexpr guint kKeptBytes = 1u << 20;
+    static GByteArray*& Array()
+    {
+        thread_local struct TKept {
+            GByteArray* array = nullptr;
+            ~TKept() { if (array) g_byte_array_unref(array); }
+        } kept;
+        if (!kept.array) kept.array = g_byte_array_new();
+        return kept.array;
+    }
+};
+
+// The message's content streams read the room's bytes: the room outlives the message.
+GRef<GMimeMessage> ParseMessage(TMessageRoom& room, std::string_view bytes, GMimeParserOptions* options)
 {
-    GRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
-    GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    GRef<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(room.Fill(bytes)));
+    g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(stream.get()), FALSE);
+    // One parser per thread, set to each message's stream in turn: a new one allocates its buffers each time.
+    thread_local const GRef<GMimeParser> parser(g_mime_parser_new());
+    g_mime_parser_init_with_stream(parser.get(), stream.get());
     return GRef<GMimeMessage>(g_mime_parser_construct_message(parser.get(), options));
 }
 
@@ -186,6 +227,21 @@ std::string StreamBytes(GMimeStream* stream)
 {
     GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream));
     return array ? std::string(reinterpret_cast<const char*>(array->data), array->len) : std::string();
+}
+
+// What is left of a stream, read straight into a string: sized from the stream's length where it knows it.
+std::string ReadWholeGStream(GMimeStream* stream)
+{
+    std::string bytes;
+    const gint64 length = g_mime_stream_length(stream);
+    if (length > 0) bytes.reserve(static_cast<std::size_t>(length));
+    char buffer[4096];
+    while (!g_mime_stream_eos(stream)) {
+        const ssize_t got = g_mime_stream_read(stream, buffer, sizeof buffer);
+        if (got <= 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return bytes;
 }
 
 // The header's value as it stands in the mail, unfolded; empty when the object has no such header.
@@ -237,6 +293,12 @@ std::string HeaderParameter(GMimeParserOptions* options, GMimeObject* object, co
 {
     std::string raw = RawHeader(object, header);
     if (raw.empty()) return {};
+    // A parameter's name is never encoded: a value that does not spell it has no such parameter.
+    const std::string_view wanted(name);
+    const auto spelled = std::search(raw.begin(), raw.end(), wanted.begin(), wanted.end(), [](char a, char b) {
+        return g_ascii_tolower(a) == g_ascii_tolower(b);
+    });
+    if (spelled == raw.end()) return {};
     std::string joined = KvEmailCommon::JoinEncodedWords(raw);
     if (std::strcmp(header, "Content-Disposition") == 0) {
         GRef<GMimeContentDisposition> disposition(g_mime_content_disposition_parse(options, joined.c_str()));
@@ -288,19 +350,22 @@ std::string DeclaredCharset(GMimeObject* part)
 // decoded here so that a cut last group keeps its whole bytes.
 std::string DecodedBytes(GMimeObject* part)
 {
-    GRef<GMimeStream> memory(g_mime_stream_mem_new());
     if (GMIME_IS_PART(part)) {
         GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(part));
         if (!content) return {};
         if (g_mime_data_wrapper_get_encoding(content) == GMIME_CONTENT_ENCODING_BASE64) {
             GMimeStream* encoded = g_mime_data_wrapper_get_stream(content);
             g_mime_stream_reset(encoded);
-            g_mime_stream_write_to_stream(encoded, memory.get());
+            std::string text = ReadWholeGStream(encoded);
             g_mime_stream_reset(encoded);
-            return KvEmailCommon::DecodeBase64Text(StreamBytes(memory.get()));
+            return KvEmailCommon::DecodeBase64Text(text);
         }
+        GRef<GMimeStream> memory(g_mime_stream_mem_new());
         g_mime_data_wrapper_write_to_stream(content, memory.get());
-    } else if (GMIME_IS_MESSAGE_PART(part)) {
+        return StreamBytes(memory.get());
+    }
+    GRef<GMimeStream> memory(g_mime_stream_mem_new());
+    if (GMIME_IS_MESSAGE_PART(part)) {
         GMimeMessage* message = g_mime_message_part_get_message(GMIME_MESSAGE_PART(part));
         if (!message) return {};
         g_mime_object_write_to_stream(GMIME_OBJECT(message), nullptr, memory.get());
@@ -354,7 +419,7 @@ void CollectBoundaries(GMimeObject* part, std::vector<std::string>& boundaries, 
 // The message parsed from its bytes as mail readers frame it (KvMailFraming): a header block ends at its first line
 // that is no header field, a close delimiter matches by its beginning. Each pass can bring out the boundaries of
 // a part whose header block was mis-read.
-GRef<GMimeMessage> ParseAsReadersDo(std::string_view bytes, GMimeParserOptions* options)
+GRef<GMimeMessage> ParseAsReadersDo(TMessageRoom& room, std::string_view bytes, GMimeParserOptions* options)
 {
     constexpr int kMaxPasses = 4;
     std::string framed;
@@ -363,7 +428,7 @@ GRef<GMimeMessage> ParseAsReadersDo(std::string_view bytes, GMimeParserOptions* 
         framed = std::move(*top);
         text = framed;
     }
-    GRef<GMimeMessage> message = ParseMessage(text, options);
+    GRef<GMimeMessage> message = ParseMessage(room, text, options);
     for (int pass = 0; message && pass < kMaxPasses; ++pass) {
         std::vector<std::string> boundaries;
         CollectBoundaries(g_mime_message_get_mime_part(message.get()), boundaries);
@@ -371,7 +436,8 @@ GRef<GMimeMessage> ParseAsReadersDo(std::string_view bytes, GMimeParserOptions* 
         if (!parts) break;
         framed = std::move(*parts);
         text = framed;
-        message = ParseMessage(text, options);
+        message.reset();
+        message = ParseMessage(room, text, options);
     }
     return message;
 }
@@ -768,13 +834,14 @@ void LoadMailFromBytes(TKvMimeObj& mime, std::string_view bytes, TKvContentIdMap
 {
     contentIds.Clear();
     mime.Attachments.clear();
-    TParserOptions options = NewParserOptions();
-    GRef<GMimeMessage> message = ParseAsReadersDo(bytes, options.get());
+    GMimeParserOptions* options = ParserOptions();
+    TMessageRoom room;
+    GRef<GMimeMessage> message = ParseAsReadersDo(room, bytes, options);
     GMimeObject* headers = message ? GMIME_OBJECT(message.get()) : nullptr;
 
     TKvMailInfo& info = mime.MailInfo;
-    info.Subject = DecodedHeader(options.get(), headers, "Subject");
-    info.From = DecodedHeader(options.get(), headers, "From");
+    info.Subject = DecodedHeader(options, headers, "Subject");
+    info.From = DecodedHeader(options, headers, "From");
     info.UnRead = true;
     info.IsImportant = false;
     info.Date = HeaderDate(headers);
@@ -785,7 +852,7 @@ void LoadMailFromBytes(TKvMimeObj& mime, std::string_view bytes, TKvContentIdMap
         ~ClearBodyPart() { mime.HtmlPart = nullptr; }  // the part dies with the decoded message
     } clearBodyPart{mime};
 
-    TMailUnpacker unpacker(mime, contentIds, options.get());
+    TMailUnpacker unpacker(mime, contentIds, options);
     GMimeObject* top = message ? g_mime_message_get_mime_part(message.get()) : nullptr;
     std::vector<GMimeObject*> pieces = top ? unpacker.Walk(top) : std::vector<GMimeObject*>();
     mime.HtmlPart = pieces.empty() ? nullptr : pieces.front();
