@@ -748,7 +748,7 @@ void RewriteCidReferences(THtmlDocument& document, const TKvContentIdMap& conten
         for (const TCidReference& reference : kCidReferences) {
             if (!element->IsTag(reference.tag)) continue;
             std::string value(kv::TrimBlanks(element->GetAttribute(reference.attribute)));
-            if (kv::LowerAscii(value).compare(0, 4, "cid:") != 0) continue;
+            if (value.size() < 4 || !kv::SameTextAscii(std::string_view(value).substr(0, 4), "cid:")) continue;
             std::string id(kv::TrimBlanks(kv::GetToken(value, 2, ":")));
             element->SetAttribute(reference.attribute, contentIds.Value(id));
         }

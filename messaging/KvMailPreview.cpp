@@ -28,6 +28,7 @@ std::string CompactAddress(std::string_view value)
 bool IsScriptAddress(std::string_view value)
 {
     static const std::array<std::string_view, 3> schemes = {"javascript:", "vbscript:", "livescript:"};
+    if (value.find(':') == std::string_view::npos) return false;  // every scheme ends in one
     std::string address = CompactAddress(value);
     for (std::string_view scheme : schemes)
         if (address.compare(0, scheme.size(), scheme) == 0) return true;
@@ -52,8 +53,8 @@ void CleanAttributes(THtmlNode& element)
 {
     std::vector<std::string> doomed;
     for (const auto& [name, value] : element.Attributes()) {
-        std::string lower = kv::LowerAscii(name);
-        if (lower.compare(0, 2, "on") == 0 || lower == "srcdoc" || IsScriptAddress(value)) doomed.push_back(name);
+        const bool event = name.size() >= 2 && kv::SameTextAscii(std::string_view(name).substr(0, 2), "on");
+        if (event || kv::SameTextAscii(name, "srcdoc") || IsScriptAddress(value)) doomed.push_back(name);
     }
     for (const std::string& name : doomed) element.RemoveAttribute(name);
 }
