@@ -1,7 +1,10 @@
 #include "DateTime.h"
 #include "KvTextRoutines.h"
 
+#include <cstdlib>
+#include <ctime>
 #include <gtest/gtest.h>
+#include <string>
 
 using namespace kv;
 
@@ -107,4 +110,31 @@ TEST(DateTime, RoundTripsAndDecodesToTheMillisecond)
     EXPECT_EQ(zero.year, 1899);
     EXPECT_EQ(zero.day, 30);
     EXPECT_EQ(DateTimeFromQt(QDateTime()), 0);
+}
+
+TEST(DateTime, FromEpochMsIsQtsLocalTimeInEveryZone)
+{
+    const char* saved = std::getenv("TZ");
+    const std::string savedZone = saved ? saved : "";
+    const qint64 moments[] = {0,
+                              1236046830456,        // 2009-03-03 02:20:30.456 UTC
+                              1710054000000,        // 2024-03-10 07:00 UTC, the hour New York moves forward
+                              1730613600000,        // 2024-11-03 06:00 UTC, the hour it moves back
+                              2147483647999,        // the last millisecond the C library is asked about
+                              2147483648000,        // past it: Qt's rules
+                              4102444800000,        // 2100-01-01
+                              -1,                   // before 1970
+                              -2208988800000};      // 1900-01-01
+    for (const char* zone : {"UTC", "Asia/Shanghai", "America/New_York", "Europe/London", "Australia/Lord_Howe"}) {
+        setenv("TZ", zone, 1);
+        tzset();
+        for (qint64 ms : moments)
+            EXPECT_DOUBLE_EQ(DateTimeFromEpochMs(ms), DateTimeFromQt(QDateTime::fromMSecsSinceEpoch(ms)))
+                << zone << " " << ms;
+    }
+    if (saved)
+        setenv("TZ", savedZone.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
