@@ -217,8 +217,12 @@ GRef<GMimeMessage> ParseMessage(TMessageRoom& room, std::string_view bytes, GMim
     g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(stream.get()), FALSE);
     // One parser per thread, set to each message's stream in turn: a new one allocates its buffers each time.
     thread_local const GRef<GMimeParser> parser(g_mime_parser_new());
+    thread_local const GRef<GMimeStream> nothing(g_mime_stream_mem_new());
     g_mime_parser_init_with_stream(parser.get(), stream.get());
-    return GRef<GMimeMessage>(g_mime_parser_construct_message(parser.get(), options));
+    GRef<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), options));
+    // The parser lets go of the message's stream here, not at the next message, when the room may have gone.
+    g_mime_parser_init_with_stream(parser.get(), nothing.get());
+    return message;
 }
 
 std::string Str(const char* text) { return text ? std::string(text) : std::string(); }
