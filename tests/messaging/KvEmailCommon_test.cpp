@@ -547,6 +547,28 @@ TEST_F(MailParse, ABodyTooLargeToShowIsListedAsAnAttachment)
     EXPECT_NE(preview.find("“big body.html”"), std::string::npos) << preview;
 }
 
+TEST_F(MailParse, MessagesLargeAndSmallInTurnAreEachReadWhole)
+{
+    // Past a megabyte the room that holds a message's bytes goes with the message; the next one gets a new room.
+    const std::string attachment(3u << 20, '\x5A');
+    const std::string large = "Subject: large\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+                              "Content-Type: text/plain\r\n\r\nlarge body\r\n--b\r\n"
+                              "Content-Type: application/octet-stream; name=\"big.bin\"\r\n"
+                              "Content-Transfer-Encoding: base64\r\n\r\n" + kv::EncodeBase64(attachment) + "\r\n--b--\r\n";
+    const std::string small = "Subject: small\r\nContent-Type: text/plain\r\n\r\nsmall body\r\n";
+    for (const std::string* mail : {&large, &small, &large, &small}) {
+        TKvMimeObj mime;
+        LoadMailFromBytes(mime, *mail, contentIds_);
+        const bool isLarge = mail == &large;
+        EXPECT_EQ(mime.MailInfo.Subject, isLarge ? "large" : "small");
+        EXPECT_NE(Preview(mime).find(isLarge ? "large body" : "small body"), std::string::npos);
+        ASSERT_EQ(mime.Attachments.size(), isLarge ? 1u : 0u);
+        if (isLarge) {
+            EXPECT_EQ(kvtest::ReadFile(kv::GetToken(mime.Attachments[0], 3, "=")), attachment);
+        }
+    }
+}
+
 TEST_F(MailParse, TheFilesWrittenForOneMessageAreBounded)
 {
     const int parts = KvEmailCommon::kMaxUnpackedParts + 20;
