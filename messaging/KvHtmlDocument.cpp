@@ -60,6 +60,7 @@ public:
             THtmlNode* added = item.parent->AppendChild(std::move(node));
             if (item.node->type != GUMBO_NODE_ELEMENT && item.node->type != GUMBO_NODE_TEMPLATE) continue;
             bool tooDeep = item.depth + 1 >= kMaxTreeDepth;
+            if (!tooDeep) added->children_.reserve(item.node->v.element.children.length);
             pushChildren(item.node->v.element.children, tooDeep ? item.parent : added,
                          tooDeep ? item.depth : item.depth + 1);
         }
