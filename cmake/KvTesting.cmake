@@ -40,6 +40,11 @@ function(kv_add_gtest name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} kv_test_main GTest::gtest GTest::gmock)
+  # In the checking builds the tests' own code is not optimised: the code under test is, and an instrumented test
+  # file compiles in two thirds of the time at -O0.
+  if(QUILLMATE_ASAN OR QUILLMATE_TSAN)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KV_TEST_BIN_DIR})
   # The browser engine's module is looked for beside the running program. A test program is not beside the
   # program, and under a sanitizer dlopen is called from the sanitizer's library, so the program's run path is not
