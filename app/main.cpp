@@ -1,5 +1,6 @@
 // KvQuillmate: start-up in its fixed order, the password prompt, then the message loop while the main window exists.
 #include "DBGridEh.h"
+#include "Dialogs.h"
 #include "Exception.h"
 #include "Forms.h"
 #include "FrameEmail.h"
@@ -31,6 +32,7 @@ void ShowError(const std::string& message)
 int main(int argc, char** argv)
 {
     TGuiApplication app(argc, argv);
+    InstallQtTranslation();
     KvCommonTypesInitialization();
     Application->Title = QStringLiteral("Quillmate");
     Application->MainFormOnTaskBar = true;

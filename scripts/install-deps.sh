@@ -10,6 +10,7 @@ packages=(
   libbz2-dev zlib1g-dev libpng-dev libjpeg-dev libgif-dev
   libchm-dev fp-utils
   fonts-wqy-microhei fonts-wqy-zenhei fonts-dejavu-core fontconfig
+  qt6-translations-l10n
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev lld
   xvfb xauth x11-utils xdotool

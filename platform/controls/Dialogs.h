@@ -38,5 +38,11 @@ public:
     explicit TOpenPictureDialog(TComponent* owner);
 };
 
-// The filter in the file chooser's form: "文本文件(*.txt) (*.txt)", one entry per pair; patterns joined by blanks.
+// The filter in the file chooser's form, one entry per pair, patterns joined by blanks and shown once:
+// "文本文件(*.txt)|*.txt" -> "文本文件(*.txt)", "富文本文件|*.mht" -> "富文本文件 (*.mht)".
 QStringList FileDialogFilters(const QString& filter);
+
+class QTranslator;
+// Loads Qt's own Chinese texts (qtbase_zh_CN from the system's Qt translations), so the file chooser and Qt's other
+// dialogs speak Chinese. Returns the installed translator (owned by the application), nullptr when it is missing.
+QTranslator* InstallQtTranslation();
