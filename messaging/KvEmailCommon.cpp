@@ -11,6 +11,7 @@
 #include "KvMailFraming.h"
 #include "KvMailNames.h"
 #include "KvMailPreview.h"
+#include "SysUtils.h"
 
 #include <QDir>
 #include <algorithm>
@@ -506,7 +507,7 @@ std::string MetaCharset(std::string_view html)
 
 [[noreturn]] void FailViewFile(const std::string& path, int error)
 {
-    throw Exception("Cannot create file \"" + path + "\". " + std::strerror(error ? error : EIO));
+    throw Exception("无法创建文件“" + path + "”：" + kv::SysErrorMessage(error ? error : EIO));
 }
 
 // Opens a view file for writing; its folder is made when it has gone. -1 with errno set on failure.

@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "KvFiles.h"
+#include "SysUtils.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -130,7 +131,7 @@ void TSynBigTable::LoadFromFile()
     error_.clear();
     fd_ = ::open(fileName_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kv::kPrivateFileMode);
     if (fd_ < 0) {
-        error_ = "无法打开文件“" + fileName_ + "”：" + std::strerror(errno);
+        error_ = "无法打开文件“" + fileName_ + "”：" + kv::SysErrorMessage(errno);
         return;
     }
     struct stat st {};
@@ -296,7 +297,7 @@ void TSynBigTable::CopyFileData(kv::TSafeFileWriter& out, int64_t size) const
         chunk.resize(static_cast<std::size_t>(std::min<int64_t>(size - at, 1 << 20)));
         errno = 0;
         if (!PRead(fd_, chunk.data(), chunk.size(), at))
-            throw kv::EFileError(fileName_, errno ? std::strerror(errno) : "文件被截短");
+            throw kv::EFileError(fileName_, errno ? kv::SysErrorMessage(errno) : "文件被截短");
         out.Write(chunk);
         at += static_cast<int64_t>(chunk.size());
     }

@@ -5,6 +5,7 @@
 #include "KvFiles.h"
 #include "KvImeCode.h"
 #include "KvTextRoutines.h"
+#include "SysUtils.h"
 
 #include <QScopeGuard>
 #include <array>
@@ -37,7 +38,7 @@ TKvDModule& DataModule()
 
 [[noreturn]] void FailReading(const std::string& path, int error)
 {
-    throw Exception("无法读取文件“" + path + "”：" + std::strerror(error));
+    throw Exception("无法读取文件“" + path + "”：" + kv::SysErrorMessage(error));
 }
 
 // Reads up to Size bytes; fewer only at the end of the file.

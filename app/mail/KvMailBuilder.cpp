@@ -4,6 +4,7 @@
 #include "KvHtmlParser.h"
 #include "KvMailNames.h"
 #include "KvTextRoutines.h"
+#include "SysUtils.h"
 
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -25,7 +26,7 @@ namespace {
 
 std::string CannotOpen(const std::string& path, int error)
 {
-    return "Cannot open file \"" + path + "\". " + std::strerror(error);
+    return "无法打开文件“" + path + "”：" + kv::SysErrorMessage(error);
 }
 
 std::string ReadFileBytes(const std::string& path)
@@ -36,7 +37,7 @@ std::string ReadFileBytes(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     if (!in) throw Exception(CannotOpen(path, errno ? errno : ENOENT));
     std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) throw Exception("Cannot read file \"" + path + "\". " + std::strerror(errno ? errno : EIO));
+    if (in.bad()) throw Exception("无法读取文件“" + path + "”：" + kv::SysErrorMessage(errno ? errno : EIO));
     return bytes;
 }
 

@@ -6,6 +6,7 @@
 #include "KvMailNames.h"
 #include "KvMailStoreWriter.h"
 #include "KvTextRoutines.h"
+#include "SysUtils.h"
 
 #include <QDateTime>
 
@@ -32,7 +33,7 @@ constexpr std::int64_t kWritePauseMs = 1000;
 
 std::string ErrorText(const std::string& what, const std::string& path, int error)
 {
-    return what + " \"" + path + "\". " + std::strerror(error);
+    return what + "“" + path + "”：" + kv::SysErrorMessage(error);
 }
 
 bool EndsWithNoCase(std::string_view text, std::string_view tail)
@@ -53,7 +54,7 @@ std::string WriteFileReplacing(const std::string& path, std::string_view bytes, 
 {
     const std::string temp = path + kTempSuffix;
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return ErrorText("Cannot create file", path, errno);
+    if (fd < 0) return ErrorText("无法创建文件", path, errno);
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -67,7 +68,7 @@ std::string WriteFileReplacing(const std::string& path, std::string_view bytes, 
     if (!error && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
     if (error) {
         ::unlink(temp.c_str());
-        return ErrorText("Cannot write file", path, error);
+        return ErrorText("无法写入文件", path, error);
     }
     if (durable) {
         int dir = ::open(fs::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -232,7 +233,7 @@ void TKvUidlFile::Append(std::string_view uid)
     if (lineOpen) out << "\r\n";
     out << uid << "\r\n";
     out.flush();
-    if (!out) throw Exception(ErrorText("Cannot write file", path_, errno ? errno : EIO));
+    if (!out) throw Exception(ErrorText("无法写入文件", path_, errno ? errno : EIO));
     known_.emplace(uid);
     order_.emplace_back(uid);
 }

@@ -34,6 +34,7 @@
 #include "KvStdSkinControl.h"
 #include "KvToolBar.h"
 #include "KvTreeView.h"
+#include "SysUtils.h"
 
 namespace {
 
@@ -436,7 +437,7 @@ void TFrameEmailManage::ShowPreview(TKvMimeObj& mail)
     if (QFileInfo(Utf(mailFile)).isFile()) {
         std::ifstream in(mailFile, std::ios::binary);
         if (!in)
-            throw Exception("Cannot open file \"" + mailFile + "\". " + std::strerror(errno));
+            throw Exception("无法打开文件“" + mailFile + "”：" + kv::SysErrorMessage(errno));
         const bool unread = mail.MailInfo.UnRead, important = mail.MailInfo.IsImportant;
         LoadMailFromStream(mail, in, contentIds_);
         mail.MailInfo.UnRead = unread;
@@ -445,7 +446,7 @@ void TFrameEmailManage::ShowPreview(TKvMimeObj& mail)
     } else {
         const std::string preview = KvMailNames::PreviewPagePath(mail.MailInfo.Subject, mail.MailInfo.Date);
         if (!QFileInfo(Utf(preview)).isFile())
-            throw Exception("Cannot open file \"" + mailFile + "\". " + std::strerror(ENOENT));
+            throw Exception("无法打开文件“" + mailFile + "”：" + kv::SysErrorMessage(ENOENT));
         mail.HtmlFile = preview;
     }
     KvWebBrowser1->Navigate(QUrl::fromLocalFile(Utf(mail.HtmlFile)).toString());
@@ -679,8 +680,9 @@ void TFrameEmailManage::SaveAttachment(TObject*)
     const QString target = dialog.FileName;
     if (QFileInfo::exists(target))
         QFile::remove(target);
-    if (!QFile::copy(path, target))
-        throw Exception("Cannot create file \"" + target.toStdString() + "\".");
+    QFile source(path);
+    if (!source.copy(target))
+        throw Exception("无法创建文件“" + target.toStdString() + "”：" + source.errorString().toStdString());
 }
 
 void TFrameEmailManage::ListViewAttachDblClick(TObject*, int itemIndex)

@@ -9,6 +9,7 @@
 #include "KvHtmlParser.h"
 #include "KvMailNames.h"
 #include "KvTextRoutines.h"
+#include "SysUtils.h"
 
 #include <QDir>
 #include <QString>
@@ -254,7 +255,7 @@ std::string PrivateTempFolder()
                                    ? std::string(runtime) + "/Quillmate"
                                    : QDir::tempPath().toStdString() + "/Quillmate-" + std::to_string(getuid());
     if (!kv::CreateFolders(folder, kv::kPrivateFolderMode))
-        throw Exception("无法创建临时文件夹“" + folder + "”：" + std::strerror(errno));
+        throw Exception("无法创建临时文件夹“" + folder + "”：" + kv::SysErrorMessage(errno));
     struct stat info {};
     if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
         (info.st_mode & 077) != 0)

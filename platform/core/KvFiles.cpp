@@ -1,4 +1,5 @@
 #include "KvFiles.h"
+#include "SysUtils.h"
 
 #include <QScopeGuard>
 #include <cerrno>
@@ -71,12 +72,12 @@ void TSafeFileWriter::Fail(int error)
     fd_ = -1;
     if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
     tempPath_.clear();
-    throw EFileError(path_, std::strerror(error));
+    throw EFileError(path_, SysErrorMessage(error));
 }
 
 void TSafeFileWriter::Write(std::string_view bytes)
 {
-    if (fd_ < 0 || committed_) throw EFileError(path_, std::strerror(EBADF));
+    if (fd_ < 0 || committed_) throw EFileError(path_, SysErrorMessage(EBADF));
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
@@ -91,7 +92,7 @@ void TSafeFileWriter::Write(std::string_view bytes)
 
 void TSafeFileWriter::Commit()
 {
-    if (fd_ < 0 || committed_) throw EFileError(path_, std::strerror(EBADF));
+    if (fd_ < 0 || committed_) throw EFileError(path_, SysErrorMessage(EBADF));
     if (fsync(fd_) != 0) Fail(errno);
     if (::rename(tempPath_.c_str(), path_.c_str()) != 0) Fail(errno);
     committed_ = true;
@@ -116,14 +117,14 @@ void WriteFileSafely(const std::string& path, std::string_view bytes, mode_t mod
 void CopyFileSafely(const std::string& from, const std::string& to, mode_t mode)
 {
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) throw Exception("无法读取文件“" + from + "”：" + std::strerror(errno));
+    if (in < 0) throw Exception("无法读取文件“" + from + "”：" + SysErrorMessage(errno));
     auto closeInput = qScopeGuard([in] { ::close(in); });
     TSafeFileWriter out(to, mode);
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(in, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw Exception("无法读取文件“" + from + "”：" + std::strerror(errno));
+        if (n < 0) throw Exception("无法读取文件“" + from + "”：" + SysErrorMessage(errno));
         if (n == 0) break;
         out.Write(std::string_view(buffer, static_cast<std::size_t>(n)));
     }

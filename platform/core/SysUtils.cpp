@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QStringList>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace kv {
 
@@ -189,5 +191,43 @@ TDateTime IncMonth(TDateTime value, int months)
 }
 
 TDateTime Now() { return DateTimeFromQt(QDateTime::currentDateTime()); }
+
+namespace {
+struct TErrorWords {
+    int errnum;
+    const char* chinese;
+};
+
+// The errors a user meets at a mail server or on a full or foreign disk.
+constexpr TErrorWords kErrorWords[] = {
+    {ECONNREFUSED, "服务器拒绝连接"},
+    {ETIMEDOUT, "连接超时"},
+    {ECONNRESET, "连接被服务器断开"},
+    {EPIPE, "连接被服务器断开"},
+    {ECONNABORTED, "连接已中止"},
+    {ENETUNREACH, "网络不通"},
+    {EHOSTUNREACH, "无法到达服务器"},
+    {ENOTCONN, "没有连接到服务器"},
+    {ENOSPC, "磁盘空间不足"},
+    {EDQUOT, "磁盘空间不足"},
+    {EACCES, "没有权限"},
+    {EPERM, "没有权限"},
+    {EROFS, "磁盘是只读的"},
+    {ENOENT, "文件或文件夹不存在"},
+};
+}  // namespace
+
+std::string LocalizedErrorText(int errnum, const std::string& english)
+{
+    for (const TErrorWords& words : kErrorWords)
+        if (words.errnum == errnum) return std::string(words.chinese) + "（" + english + "）";
+    return english;
+}
+
+std::string SysErrorMessage(int errnum)
+{
+    char buf[256];
+    return LocalizedErrorText(errnum, strerror_r(errnum, buf, sizeof buf));
+}
 
 }  // namespace kv

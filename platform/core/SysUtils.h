@@ -1,9 +1,10 @@
 // Stands in for the class library's date formatting and conversion: the locale's format settings (pinned to
-// zh_CN with the separator "-"), FormatDateTime, StrToDate, IncMonth and Now.
+// zh_CN with the separator "-"), FormatDateTime, StrToDate, IncMonth and Now; SysErrorMessage.
 #pragma once
 
 #include <QString>
 #include <array>
+#include <string>
 
 #include "DateTime.h"
 #include "Exception.h"
@@ -43,5 +44,14 @@ TDateTime StrToDate(const QString& text);
 TDateTime IncMonth(TDateTime value, int months);
 // The current local date and time.
 TDateTime Now();
+
+// The system's text for an error number as a Chinese system words it: the common socket and file errors in
+// Chinese with the system's English text kept as the detail ("磁盘空间不足（No space left on device）"); any
+// other error in the system's words alone.
+std::string SysErrorMessage(int errnum);
+
+// A socket or file error text in the same form: the Chinese for errnum in front of the English text, which stays
+// whole as the detail; the English text alone when errnum has no Chinese.
+std::string LocalizedErrorText(int errnum, const std::string& english);
 
 }  // namespace kv

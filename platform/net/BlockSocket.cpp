@@ -1,4 +1,5 @@
 #include "BlockSocket.h"
+#include "SysUtils.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -154,11 +155,22 @@ void TTCPBlockSocket::Monitor(bool writing, std::string_view data)
     if (handler) handler(*this, writing, data);
 }
 
+// The Chinese a user reads for the common failures, with the English text kept whole as the detail.
+std::string TTCPBlockSocket::ErrorText(int code, const std::string& english)
+{
+    switch (code) {
+        case ErrHostNotFound: return "找不到服务器（" + english + "）";
+        case ErrTlsVerify: return "服务器证书验证失败（" + english + "）";
+        case ErrDeadline: return "连接超时（" + english + "）";
+        default: return LocalizedErrorText(code, english);
+    }
+}
+
 void TTCPBlockSocket::SetError(int code, const std::string& desc)
 {
     lastError_ = code;
-    lastErrorDesc_ = desc;
-    Status(HR_Error, desc);
+    lastErrorDesc_ = ErrorText(code, desc);
+    Status(HR_Error, lastErrorDesc_);
 }
 
 void TTCPBlockSocket::SetSystemError(int code)
@@ -336,7 +348,7 @@ void TTCPBlockSocket::Connect(const std::string& host, const std::string& port)
         lh.ai_flags = AI_PASSIVE | AI_NUMERICHOST;
         if (int rc = ::getaddrinfo(bindIp_.empty() ? nullptr : bindIp_.c_str(), bindPort_.c_str(), &lh, &local); rc != 0) {
             ::freeaddrinfo(found);
-            SetError(ErrHostNotFound, std::string("Cannot bind to ") + bindIp_ + " (" + gai_strerror(rc) + ")");
+            SetError(ErrBindAddress, std::string("Cannot bind to ") + bindIp_ + " (" + gai_strerror(rc) + ")");
             return;
         }
     }

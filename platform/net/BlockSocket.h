@@ -62,6 +62,7 @@ public:
     static constexpr int ErrLineTooLong = ENOBUFS;
     static constexpr int ErrDeadline = ETIME;          // the exchange passed the deadline set by SetDeadline
     static constexpr int ErrHostNotFound = 11001;
+    static constexpr int ErrBindAddress = EADDRNOTAVAIL; // the address to bind to does not resolve
     static constexpr int ErrTls = 12001;               // TLS handshake or record failure
     static constexpr int ErrTlsVerify = 12002;         // the certificate or host name did not verify
 
@@ -139,6 +140,7 @@ private:
     enum class Wait { Ready, Timeout, Woken, Failed, Deadline };
 
     void SetError(int code, const std::string& desc);
+    static std::string ErrorText(int code, const std::string& english);
     void SetSystemError(int code);
     void SetTlsError(const std::string& what);
     void SetDeadlineError();

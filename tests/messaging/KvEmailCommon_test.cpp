@@ -292,7 +292,7 @@ TEST_F(MailParse, AViewFolderThatCannotBeWrittenRaisesTheFileError)
         LoadMailFromBytes(mime, Fixture("mixed.eml"), contentIds_);
         FAIL() << "no exception";
     } catch (const Exception& error) {
-        EXPECT_EQ(error.Message().rfind("Cannot create file \"" + blocker + "/Quillmate/", 0), 0u) << error.Message();
+        EXPECT_EQ(error.Message().rfind("无法创建文件“" + blocker + "/Quillmate/", 0), 0u) << error.Message();
     }
     EXPECT_FALSE(mime.Parsed);
     EXPECT_EQ(mime.HtmlPart, nullptr);

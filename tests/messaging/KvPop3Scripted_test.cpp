@@ -405,7 +405,7 @@ TEST_F(Pop3Scripted, NoServerListeningFailsTheLoginWithTheSocketsText)
     pop->Login();
     ASSERT_TRUE(PumpUntil([&] { return rec.logedCount == 1; }));
     EXPECT_FALSE(rec.logedIn);
-    EXPECT_EQ(rec.logedMsg, "Connection refused");
+    EXPECT_EQ(rec.logedMsg, "服务器拒绝连接（Connection refused）");
 }
 
 TEST_F(Pop3Scripted, AGreetingThatIsNotOkRefusesTheLogin)

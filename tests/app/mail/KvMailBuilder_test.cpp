@@ -605,7 +605,7 @@ TEST_F(MailBuilder, AttachmentThatCannotBeOpenedStopsTheBuild)
             builder_.BuildMessage(draft);
             ADD_FAILURE() << "built without the attachment";
         } catch (const Exception& e) {
-            EXPECT_THAT(e.Message(), HasSubstr("Cannot open file \"" + Path("gone.pdf") + "\""));
+            EXPECT_THAT(e.Message(), HasSubstr("无法打开文件“" + Path("gone.pdf") + "”：文件或文件夹不存在（"));
         }
     }
 }

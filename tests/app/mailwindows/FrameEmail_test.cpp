@@ -596,7 +596,7 @@ TEST_F(MailPage, AMessageWithoutItsFileOrAPreviewRaisesTheFileError)
     const auto restore = qScopeGuard([] { Application->OnException = nullptr; });
     ClickRow(Row("vanished"));
     ASSERT_EQ(raised.size(), 1u) << "the default handler shows it";
-    EXPECT_EQ(raised[0].rfind("Cannot open file \"" + mail->MailInfo.MailFile + "\"", 0), 0u) << raised[0];
+    EXPECT_EQ(raised[0].rfind("无法打开文件“" + mail->MailInfo.MailFile + "”", 0), 0u) << raised[0];
 }
 
 // ---- marks

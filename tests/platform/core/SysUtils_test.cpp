@@ -6,6 +6,8 @@
 
 #include "SysUtils.h"
 
+#include <cerrno>
+
 namespace {
 
 kv::TDateTime At(int y, int m, int d, int h = 0, int n = 0, int s = 0)
@@ -129,5 +131,30 @@ INSTANTIATE_TEST_SUITE_P(Months, IncMonthCase,
                                            MonthCase{"OverTheYearEnd", 2024, 12, 15, 1, 2025, 1, 15},
                                            MonthCase{"BackOverTheYearStart", 2024, 1, 31, -2, 2023, 11, 30}),
                          [](const ::testing::TestParamInfo<MonthCase>& info) { return std::string(info.param.name); });
+
+struct ErrorCase {
+    const char* name;
+    int errnum;
+    const char* expected;
+};
+
+class SysErrorMessageCase : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(SysErrorMessageCase, CommonErrorsInChineseWithTheSystemsWordsAsDetail)
+{
+    EXPECT_EQ(kv::SysErrorMessage(GetParam().errnum), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SysErrorMessageCase,
+    ::testing::Values(ErrorCase{"Refused", ECONNREFUSED, "服务器拒绝连接（Connection refused）"},
+                      ErrorCase{"TimedOut", ETIMEDOUT, "连接超时（Connection timed out）"},
+                      ErrorCase{"Reset", ECONNRESET, "连接被服务器断开（Connection reset by peer）"},
+                      ErrorCase{"NoSpace", ENOSPC, "磁盘空间不足（No space left on device）"},
+                      ErrorCase{"NoPermission", EACCES, "没有权限（Permission denied）"},
+                      ErrorCase{"NotPermitted", EPERM, "没有权限（Operation not permitted）"},
+                      ErrorCase{"Missing", ENOENT, "文件或文件夹不存在（No such file or directory）"},
+                      ErrorCase{"RareStaysInTheSystemsWords", EFBIG, "File too large"}),
+    [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
 } // namespace

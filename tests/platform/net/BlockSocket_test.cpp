@@ -317,9 +317,11 @@ TEST(BlockSocket, ConnectFailuresAreReported)
     TTCPBlockSocket s;
     s.Connect("127.0.0.1", std::to_string(kvtest::FreeLoopbackPort()));
     EXPECT_EQ(s.LastError(), ECONNREFUSED);
+    EXPECT_EQ(s.LastErrorDesc(), "服务器拒绝连接（Connection refused）");
     EXPECT_FALSE(s.IsOpen());
     s.Connect("127.0.0.1", "not-a-port");
     EXPECT_EQ(s.LastError(), TTCPBlockSocket::ErrHostNotFound);
+    EXPECT_EQ(s.LastErrorDesc().rfind("找不到服务器（Host not found: 127.0.0.1 (", 0), 0u) << s.LastErrorDesc();
 }
 
 TEST(BlockSocket, ConnectTimesOutWhenTheListenerTakesNoMore)
@@ -435,7 +437,8 @@ TEST_P(BlockSocketTlsRefused, UnverifiedPeerIsRefusedAndClosed)
     s.Connect("127.0.0.1", server.PortText());
     s.SSLDoConnect(c.verifyHost);
     EXPECT_EQ(s.LastError(), TTCPBlockSocket::ErrTlsVerify) << s.LastErrorDesc();
-    EXPECT_NE(s.LastErrorDesc().find("verification failed"), std::string::npos) << s.LastErrorDesc();
+    EXPECT_EQ(s.LastErrorDesc().rfind("服务器证书验证失败（TLS certificate verification failed: ", 0), 0u)
+        << s.LastErrorDesc();
     EXPECT_FALSE(s.IsOpen());
 }
 
