@@ -9,7 +9,7 @@ packages=(
   libgmime-3.0-dev libgumbo-dev libpugixml-dev
   libbz2-dev zlib1g-dev libpng-dev libjpeg-dev libgif-dev
   libchm-dev fp-utils
-  fonts-wqy-microhei fonts-wqy-zenhei fonts-dejavu-core fontconfig
+  fonts-wqy-microhei fonts-wqy-zenhei fonts-dejavu-core fontconfig libfontconfig-dev libfreetype-dev
   qt6-translations-l10n
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev lld
