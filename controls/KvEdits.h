@@ -195,6 +195,8 @@ protected:
     void WndProc(TMessage& message) override;
     void Change() override;
     void Notification(TComponent* component, TOperation operation) override;
+    // Shown, the editor has its real size at last: the bars are decided again.
+    bool event(QEvent* e) override;
 
 private:
     void AttachBar(TKvLessScrollBar*& slot, TKvLessScrollBar* bar, unsigned message);

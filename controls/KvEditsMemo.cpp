@@ -131,6 +131,17 @@ void TKvSkinMemo::UpdateScrollBars()
         FireEvent(OnUpdateScrollRange, this);
 }
 
+bool TKvSkinMemo::event(QEvent* e)
+{
+    QPointer<TKvSkinMemo> guard(this);
+    const bool done = TMemo::event(e);
+    // A hidden editor keeps its size change pending until it is shown, so what was reckoned while hidden (a page
+    // not yet shown, a dialog filled before it opens) was reckoned for a size it never had.
+    if (guard && e->type() == QEvent::Show)
+        UpdateScrollBars();
+    return done;
+}
+
 void TKvSkinMemo::Change()
 {
     QPointer<TKvSkinMemo> guard(this);

@@ -307,3 +307,53 @@ TEST_F(SkinMemos, TheFocusGoesToTheInnerMemo)
 }
 
 } // namespace
+
+namespace {
+
+// A memo filled while its form is hidden (a dialog filled before it opens, a page not yet shown).
+TEST(SkinMemoShown, BarsAreDecidedWhenTheMemoIsShown)
+{
+    auto form = kvtest::MakeForm(Bounds(60, 60, 420, 300));
+    auto* memo = new TKvMemo(form.get());
+    memo->SetBounds(10, 10, 300, 150);
+    memo->SetParent(form.get());
+    QString text;
+    for (int i = 0; i < 1000; ++i) text += QString::fromUtf8("备注十个字符的行");
+    memo->Memo()->SetText(text.left(10000));
+    form->Show();
+    kvtest::Pump(5);
+    EXPECT_TRUE(memo->VScrollBar()->Visible());
+    EXPECT_TRUE(memo->VScrollBar()->Enabled());
+    EXPECT_FALSE(memo->HScrollBar()->Visible()) << "a wrapped text has nothing to scroll sideways";
+    EXPECT_EQ(memo->Memo()->BoundsRect().Right, memo->VScrollBar()->Left());
+    kvtest::RenderToPng(form.get(), "memo-filled-hidden");
+}
+
+// Each laid-out line keeps its glyphs inside its own height: between two lines of Chinese text there is a row
+// without ink, so no glyph top is cut by the line above.
+TEST(SkinMemoShown, LinesAreSpacedByTheFontsMetrics)
+{
+    auto form = kvtest::MakeForm(Bounds(60, 60, 300, 200));
+    auto* memo = new TKvMemo(form.get());
+    memo->SetBounds(10, 10, 200, 120);
+    memo->SetParent(form.get());
+    memo->Memo()->SetText(QString::fromUtf8("飞信短信“帮助”\r\n飞信短信“帮助”\r\n飞信短信“帮助”"));
+    form->Show();
+    kvtest::Pump(5);
+    const QImage image = kvtest::RenderToPng(memo->Memo(), "memo-lines");
+    const QRgb background = image.pixel(image.width() - 2, image.height() - 2);
+    int bands = 0;
+    bool inInk = false;
+    for (int y = 0; y < image.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < image.width() && !ink; ++x)
+            ink = qGray(image.pixel(x, y)) < qGray(background) - 80;
+        if (ink && !inInk) ++bands;
+        inInk = ink;
+    }
+    EXPECT_EQ(bands, 3);
+    const QFontMetrics metrics(memo->Memo()->Font().ToQFont());
+    EXPECT_GE(metrics.ascent(), -metrics.tightBoundingRect(QString::fromUtf8("飞信短信“帮助”")).top());
+}
+
+} // namespace
