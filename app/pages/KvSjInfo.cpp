@@ -156,6 +156,13 @@ void TFrameSjInfo::BuildGrid()
     grid->SetOptions(grid->Options() | dgRowSelect);
     KvDbGrid1->SetAllowedOperations(0);
     KvAddColumns(KvDbGrid1->Columns(), kColumns);
+    // The source is stored as the box's index; the grid shows the box's text for it.
+    QStringList keys, texts;
+    for (const char* source : kSources) {
+        keys << QString::number(keys.size());
+        texts << QString::fromUtf8(source);
+    }
+    KvDbGrid1->Columns().Items(KvDbGrid1->Columns().Count() - 1)->SetKeyPickLists(keys, texts);
 }
 
 // ---- regions

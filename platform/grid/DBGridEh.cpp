@@ -76,6 +76,14 @@ std::pair<std::string, bool> FirstOrderField(const std::string& names)
 
 // ---- plain functions
 
+QString GridShownText(const QString& text, const QFontMetrics& metrics, int cellWidth)
+{
+    const int room = std::max(0, cellWidth - 2 * kTextInset - 1);
+    if (metrics.horizontalAdvance(text) <= room)
+        return text;
+    return metrics.elidedText(text, Qt::ElideRight, room);
+}
+
 std::string GridCellText(const SqlValue& value, TFieldType type)
 {
     if (std::holds_alternative<std::monostate>(value))
@@ -237,7 +245,22 @@ void TColumnEh::Assign(const TPersistent& source)
     alignment_ = other->alignment_;
     autoFit_ = other->autoFit_;
     visible_ = other->visible_;
+    keyList_ = other->keyList_;
+    pickList_ = other->pickList_;
     Changed(false);
+}
+
+void TColumnEh::SetKeyPickLists(const QStringList& keys, const QStringList& picks)
+{
+    keyList_ = keys;
+    pickList_ = picks;
+    Changed(false);
+}
+
+QString TColumnEh::DisplayText(const QString& stored) const
+{
+    const qsizetype at = keyList_.indexOf(stored);
+    return at >= 0 && at < pickList_.size() ? pickList_[at] : stored;
 }
 
 TDBGridColumnsEh::TDBGridColumnsEh(TDBGridEh* grid)
@@ -1069,10 +1092,10 @@ void TDBGridEh::DefaultDrawColumnCell(const TRect& rect, int, TColumnEh* column,
     if (!field)
         return;
     const std::string text = GridCellText(field->Value(), field->DataType());
-    DrawCellText(canvas, rect, OneLine(QString::fromStdString(text)), column->Alignment());
+    DrawCellText(canvas, rect, OneLine(column->DisplayText(QString::fromStdString(text))), column->Alignment());
 }
 
-// The text on one line from 2 pixels inside the cell, cut at its edges.
+// The text on one line from 2 pixels inside the cell; a text wider than the cell ends with "…".
 void TDBGridEh::DrawCellText(TCanvas& canvas, const TRect& rect, const QString& text, TAlignment alignment)
 {
     if (text.isEmpty() || rect.IsEmpty())
@@ -1083,15 +1106,16 @@ void TDBGridEh::DrawCellText(TCanvas& canvas, const TRect& rect, const QString& 
         cache.qfont = canvas.Font.ToQFont();
         cache.metrics.emplace(cache.qfont);
     }
+    const QString shown = GridShownText(text, *cache.metrics, rect.Width());
     int x = rect.Left + kTextInset;
     if (alignment != taLeftJustify) {
-        const int width = cache.metrics->horizontalAdvance(text);
+        const int width = cache.metrics->horizontalAdvance(shown);
         x = alignment == taRightJustify ? rect.Right - width - kTextInset - 1 : rect.Left + (rect.Width() - width) / 2;
     }
     QPainter& painter = canvas.Painter();
     painter.setClipRect(rect.ToQRect());
     painter.setFont(cache.qfont);
     painter.setPen(ToQColor(canvas.Font.Color));
-    painter.drawText(QPoint(x, rect.Top + kTextInset + cache.metrics->ascent()), text);
+    painter.drawText(QPoint(x, rect.Top + kTextInset + cache.metrics->ascent()), shown);
     painter.setClipping(false);
 }

@@ -4,7 +4,9 @@
 // view straight from the data set, so binding, scrolling and painting cost nothing per record.
 #pragma once
 
+#include <QFontMetrics>
 #include <QImage>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <string>
@@ -74,6 +76,9 @@ struct TColumnTitleEh {
     int ImageIndex = -1;       // a picture of TitleImages in place of the caption
 };
 
+// The text as a cell of that width shows it: whole when it fits inside the cell's insets, else cut to end with "…".
+QString GridShownText(const QString& text, const QFontMetrics& metrics, int cellWidth);
+
 class TColumnEh : public TCollectionItem {
 public:
     explicit TColumnEh(TCollection* collection) : TCollectionItem(collection) {}
@@ -91,6 +96,13 @@ public:
     void SetAutoFitColWidth(bool value);
     bool Visible() const { return visible_; }
     void SetVisible(bool value);
+    // Stored values and the texts shown for them, pair by pair (EhLib's KeyList and PickList): a cell whose
+    // value is in KeyList shows the PickList text at the same place.
+    const QStringList& KeyList() const { return keyList_; }
+    const QStringList& PickList() const { return pickList_; }
+    void SetKeyPickLists(const QStringList& keys, const QStringList& picks);
+    // The text the column shows for a stored text.
+    QString DisplayText(const QString& stored) const;
     // The field of the grid's data set this column shows, or nullptr.
     TField* Field() const;
     TDBGridEh* Grid() const;
@@ -103,6 +115,8 @@ private:
     TAlignment alignment_ = taLeftJustify;
     bool autoFit_ = true;
     bool visible_ = true;
+    QStringList keyList_;
+    QStringList pickList_;
 };
 
 class TDBGridColumnsEh : public TCollection {

@@ -110,6 +110,11 @@ TEST_F(LeadPage, OpensOnTheWholeCountry)
     EXPECT_EQ(page->CmbMain->Text(), QStringLiteral("测试省"));
     EXPECT_EQ(page->CmbSmall->Text(), QStringLiteral("测试市"));
     EXPECT_EQ(page->CityCodes().front(), "0101");
+    // The grid shows the source as the box does.
+    const TColumnEh* source = page->KvDbGrid1->Columns().Items(4);
+    ASSERT_EQ(source->FieldName(), "SjSource");
+    EXPECT_EQ(source->DisplayText(QString::fromStdString(page->UniQuery1->FieldByName("SjSource").AsString())),
+              QStringLiteral("别人介绍"));
     kvtest::RenderToPng(window, "lead_page");
 }
 

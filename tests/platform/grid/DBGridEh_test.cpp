@@ -45,6 +45,32 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"Blobs", SqlBlob{"\x01\x02"}, ftBlob, "(BLOB)"}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
+TEST(GridCellText, ATextWiderThanItsCellEndsWithAnEllipsisAndFits)
+{
+    QFont font(QString::fromUtf8("宋体"));
+    font.setPixelSize(12);
+    const QFontMetrics metrics(font);
+    const QString date = QStringLiteral("2026-12-18");
+    const int whole = metrics.horizontalAdvance(date) + 5;
+    EXPECT_EQ(GridShownText(date, metrics, whole), date);
+    const QString cut = GridShownText(date, metrics, whole - 8);
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(cut), whole - 8 - 5);
+    EXPECT_TRUE(date.startsWith(cut.chopped(1)));
+}
+
+TEST(GridColumns, KeyAndPickListsShowTheTextOfAStoredValue)
+{
+    TDBGridEh grid(nullptr);
+    TColumnEh* column = grid.Columns().Add("SjSource", QString::fromUtf8("商机来源"));
+    EXPECT_EQ(column->DisplayText("1"), "1");
+    column->SetKeyPickLists({"0", "1", "2"}, {QString::fromUtf8("网络"), QString::fromUtf8("别人介绍"),
+                                              QString::fromUtf8("其他渠道")});
+    EXPECT_EQ(column->DisplayText("0"), QString::fromUtf8("网络"));
+    EXPECT_EQ(column->DisplayText("2"), QString::fromUtf8("其他渠道"));
+    EXPECT_EQ(column->DisplayText("7"), "7") << "a value outside the list shows itself";
+}
+
 TEST(GridColumns, FittedColumnsShareWhatTheOthersLeaveInProportion)
 {
     // 400 less 60 + 100 + four lines leaves 236: 64 / 124 and 60 / 124 of it, the rest to the last.
