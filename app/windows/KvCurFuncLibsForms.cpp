@@ -84,7 +84,17 @@ bool AskYesNo(const QString& message)
 
 void ShowErrorBox(const QString& message) { MsgBox(message, QStringLiteral("错误"), mtError, {mbOK}); }
 
-void VisitWebSite() { QDesktopServices::openUrl(QUrl(QString::fromStdString(KvBuildSettings::WebAddress()))); }
+void VisitWebSite()
+{
+    const QString address = QString::fromStdString(KvBuildSettings::WebAddress());
+    if (address.isEmpty()) {
+        ShowErrorBox(QStringLiteral("没有设置作者网站的地址。"));
+        return;
+    }
+    // The desktop answers false when it finds no web browser to hand the address to.
+    if (!QDesktopServices::openUrl(QUrl(address)))
+        ShowErrorBox(QStringLiteral("没有找到可以打开网页的浏览器，请在浏览器中打开 ") + address + QStringLiteral("。"));
+}
 
 // ---- the page factory
 

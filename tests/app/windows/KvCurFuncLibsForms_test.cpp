@@ -3,6 +3,7 @@
 #include "KvAppWindowsTest.h"
 
 #include <QDesktopServices>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include "KvBuildSettings.h"
@@ -71,6 +72,30 @@ TEST_F(CurFuncLibsForms, TheWebSiteOpensOutside)
     KvCurFuncLibs::VisitWebSite();
     ASSERT_EQ(recorder.urls.size(), 1u);
     EXPECT_EQ(recorder.urls[0], QUrl(QString::fromStdString(KvBuildSettings::WebAddress())));
+}
+
+TEST_F(CurFuncLibsForms, TheWebSiteWithoutABrowserSaysWhy)
+{
+    for (const char* scheme : {"http", "https"})
+        QDesktopServices::unsetUrlHandler(scheme);
+    // No browser to be found: an empty search path and no browser named in the environment.
+    kvtest::TempDir empty;
+    const QByteArray path = qgetenv("PATH"), browser = qgetenv("BROWSER"), preferred = qgetenv("DEFAULT_BROWSER");
+    qputenv("PATH", QByteArray::fromStdString(empty.Path()));
+    qunsetenv("BROWSER");
+    qunsetenv("DEFAULT_BROWSER");
+    const auto restore = qScopeGuard([&] {
+        qputenv("PATH", path);
+        if (!browser.isNull()) qputenv("BROWSER", browser);
+        if (!preferred.isNull()) qputenv("DEFAULT_BROWSER", preferred);
+    });
+    kvtest::ModalScript script;
+    script.On<TMsgForm>(kvtest::AnswerBox);
+    script.Run([] { KvCurFuncLibs::VisitWebSite(); });
+    ASSERT_EQ(script.boxTexts.size(), 1u);
+    EXPECT_EQ(script.boxCaptions[0], QStringLiteral("错误"));
+    EXPECT_TRUE(script.boxTexts[0].startsWith(QStringLiteral("没有找到可以打开网页的浏览器")));
+    EXPECT_TRUE(script.boxTexts[0].contains(QString::fromStdString(KvBuildSettings::WebAddress())));
 }
 
 TEST_F(CurFuncLibsForms, HelpWithoutAHelpFileDoesNothing)
