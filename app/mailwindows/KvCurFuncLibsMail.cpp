@@ -1,6 +1,11 @@
-// The routine of the common unit that opens the compose window: the one window of the program, on account 0, in
-// HTML mode, addressed to a recipient.
+// The routines of the common unit in the mail windows: the one compose window of the program, on account 0, in
+// HTML mode, addressed to a recipient; background music chosen by the user, played or said to be unplayable.
 #include "KvCurFuncLibsMail.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
 
 #include "KvConfig.h"
 #include "KvCurFuncLibsForms.h"
@@ -9,6 +14,8 @@
 #include "KvFrmWriteMail.h"
 #include "KvHtmlEditor.h"
 #include "KvSkinCombobox.h"
+#include "KvMsgDlgs.h"
+#include "MusicPlayer.h"
 
 namespace {
 
@@ -40,3 +47,25 @@ void OpenComposeWindow(const QString& recipient)
 } // namespace
 
 void KvCurFuncLibs::RegisterComposeWindow() { RegisterComposeOpener(OpenComposeWindow); }
+
+namespace KvCurFuncLibs {
+
+void PlayChosenMusic(TMusicPlayer& player, const QString& file, QObject* context)
+{
+    auto told = std::make_shared<bool>(false);
+    QPointer<QObject> window(context);
+    player.OnStatusChange = [&player, file, told, window](TMusicPlayer::TStatus status) {
+        if (status != TMusicPlayer::TStatus::Unplayable || *told || player.FileName() != file || !window)
+            return;
+        *told = true;
+        // Told after the player's own signal has returned.
+        QTimer::singleShot(0, window, [file] {
+            MsgBox(QStringLiteral("本机不能播放所选的背景音乐“") + QFileInfo(file).fileName() +
+                       QStringLiteral("”：没有能播放这种文件的解码器，或者文件已经损坏。音乐仍会保存在其中。"),
+                   QStringLiteral("消息"), mtInformation, {mbOK});
+        });
+    };
+    player.Play(file);
+}
+
+}  // namespace KvCurFuncLibs

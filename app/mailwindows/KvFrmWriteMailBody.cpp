@@ -7,6 +7,7 @@
 #include "ImgList.h"
 #include "KvCurFuncLibs.h"
 #include "KvCurFuncLibsForms.h"
+#include "KvCurFuncLibsMail.h"
 #include "KvDialogs.h"
 #include "KvEdits.h"
 #include "KvFrmInsertTable.h"
@@ -326,7 +327,7 @@ void TFrmWriteMail::SetBgMusic()
     TOpenDialog dialog(this);
     dialog.Filter = kMusicFilter;
     if (!dialog.Execute()) return;
-    PlayMusic(dialog.FileName);
+    KvCurFuncLibs::PlayChosenMusic(*MusicPlayer, dialog.FileName, this);
     bgMusicFile_ = dialog.FileName;
 }
 

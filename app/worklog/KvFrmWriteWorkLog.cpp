@@ -12,6 +12,7 @@
 #include "Dialogs.h"
 #include "KvCurFuncLibs.h"
 #include "KvCurFuncLibsForms.h"
+#include "KvCurFuncLibsMail.h"
 #include "KvCurFuncLibsMime.h"
 #include "KvDataModule.h"
 #include "KvDialogs.h"
@@ -526,7 +527,7 @@ void TFrmWorkLog::InsertMusicClick(TObject*)
     if (!dialog.Execute())
         return;
     MusicFile = dialog.FileName;
-    PlayMusic(MusicFile);
+    KvCurFuncLibs::PlayChosenMusic(*MusicPlayer, MusicFile, this);
 }
 
 void TFrmWorkLog::ClearMusicClick(TObject*)

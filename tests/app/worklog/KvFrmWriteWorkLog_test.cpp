@@ -300,6 +300,27 @@ TEST_F(WorkLogEditor, MusicAndBackgroundFromTheInsertMenu)
     EXPECT_TRUE(editor->KvHtmlEditor1->GetBackground().isEmpty());
 }
 
+// Music of a kind the player has no decoder for (".mid" is in the filter) is chosen with a word, and kept.
+TEST_F(WorkLogEditor, MusicThatCannotPlaySaysSoWhenChosen)
+{
+    Open();
+    const std::string tune = kvtest::SourceDir() + "/tests/platform/media/data/tone.mid";
+    TOpenDialog::Answer = [&](TOpenDialog& dialog) {
+        dialog.FileName = QString::fromStdString(tune);
+        return true;
+    };
+    kvtest::BoxAnswerer boxes;
+    editor->MainMenu1->Items()->Items(1)->Items(1)->Items(0)->Click();
+    TOpenDialog::Answer = nullptr;
+    ASSERT_TRUE(kvtest::WaitFor([&] { return !boxes.boxes.empty(); })) << "no word on music that cannot play";
+    EXPECT_EQ(boxes.boxes[0].caption, QStringLiteral("消息"));
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith(QStringLiteral("本机不能播放所选的背景音乐“tone.mid”")))
+        << boxes.boxes[0].text.toStdString();
+    EXPECT_EQ(editor->MusicFile.toStdString(), tune);
+    kvtest::Pump(20);
+    EXPECT_EQ(boxes.boxes.size(), 1u) << "said once";
+}
+
 TEST_F(WorkLogEditor, TableButtonInsertsTheDialogsTable)
 {
     Open();
