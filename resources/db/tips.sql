@@ -1,4 +1,4 @@
--- Tips of the day, shown in table order. A command is quoted “so” with the caption the program shows for it.
+-- Tips of the day, shown in table order. A quoted command is the caption the program shows for it.
 INSERT INTO KVT1_Tip (TipText) VALUES
   ('在人脉页面选中一位联系人后，点击工具栏上的“发送邮件”即可给他写信，收件人地址会自动填好。'),
   ('第一次收发邮件之前，请先在“工具配置”菜单的“邮箱配置”中添加您的邮箱账户，填写发送服务器（SMTP）和接收服务器（POP3）。'),
