@@ -15,6 +15,7 @@
 #include "KvFrmAdvanceMailCfg.h"
 #include "KvLabel.h"
 #include "KvDataModule.h"
+#include "KvMailPictures.h"
 #include "KvMailRows.h"
 #include "KvNoteBook.h"
 #include "KvRadioButton.h"
@@ -34,6 +35,9 @@ constexpr int kDefaultInterval = 15;
 constexpr int kBoxRowInset = 8;
 constexpr int kSectionImageLeft = 10;
 constexpr int kCaptionGap = 5;
+// The receiving section shows the mail page's "收取" picture: the shared list has a delete cross at its index.
+constexpr int kReceiveSection = 3;
+const char* const kReceivePicture = "MailInfo/GetMail.Png";
 
 // A caption and its edit on a section page, in rows 32 pixels apart.
 constexpr TRect Caption(int row, int width = 100) { return Bounds(12, 19 + row * 32, width, 14); }
@@ -445,7 +449,11 @@ void TFormMailConfig::DrawListRow(TObject* sender, TBitmap* buffer, TKvExpandLis
     TImageList* images = SectionImages();
     if (box == ListConfig && images) {
         const int top = itemRect.Top + (itemRect.Height() - images->Height()) / 2;
-        images->Draw(canvas, itemRect.Left + kSectionImageLeft, top, item->RowIndex());
+        const TPicture& receive = KvMailPictures::IconRes(QString::fromLatin1(kReceivePicture));
+        if (item->RowIndex() == kReceiveSection && receive.Graphic())
+            canvas.Draw(itemRect.Left + kSectionImageLeft, top, *receive.Graphic());
+        else
+            images->Draw(canvas, itemRect.Left + kSectionImageLeft, top, item->RowIndex());
         textLeft = itemRect.Left + kSectionImageLeft + images->Width() + kCaptionGap;
     }
     canvas.Brush.Style = bsClear;
