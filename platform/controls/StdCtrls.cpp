@@ -637,11 +637,15 @@ public:
         return info;
     }
 
+    // A wrapped text has nothing to scroll sideways: its lines break at the window's width (the layout's widest line
+    // may be one laid out at an earlier width, while the window was hidden).
     TScrollInfo HorizontalInfo() const
     {
         LayOutAll();
         const int width = edit_->viewport()->width();
-        const int documentWidth = int(edit_->document()->documentLayout()->documentSize().width());
+        const int documentWidth = edit_->lineWrapMode() == QPlainTextEdit::NoWrap
+                                      ? int(edit_->document()->documentLayout()->documentSize().width())
+                                      : width;
         const int max = std::max(0, documentWidth - width);
         TScrollInfo info;
         info.nPage = width;
