@@ -157,9 +157,10 @@ TKvCustomCombobox::TKvCustomCombobox(TComponent* owner)
     SetTabStop(true);
     SetParentColor(false);
     SetColor(clWhite);
+    // The font of the skinned edits beside it.
     TFont font;
-    font.Name = QStringLiteral("Arial");
-    font.Height = 14;
+    font.Name = QStringLiteral("宋体");
+    font.SetSize(9);
     font.Color = clWindowText;
     SetParentFont(false);
     SetFont(font);
@@ -177,6 +178,7 @@ TKvCustomCombobox::TKvCustomCombobox(TComponent* owner)
     list_->SetItemColorBegin(11899235);
     list_->SetItemColorEnd(11899235);
     list_->installEventFilter(listFilter_.get());
+    listRows_ = list_->Height() / list_->ItemHeight();
     SetBounds(0, 0, 120, 22);
     LayoutParts();
 }
@@ -220,6 +222,7 @@ void TKvCustomCombobox::SetDropDownCount(int value)
     if (value <= 0)
         return;
     dropDownCount_ = value;
+    listRows_ = value;
     list_->SetRowCount(value);
 }
 
@@ -269,6 +272,23 @@ void TKvCustomCombobox::LayoutParts()
         textRect_.Bottom += 1;
 }
 
+// The part of the text area the box fills: above the frame's bottom band, whose line a fill down to the text area's
+// bottom painted over (stray pieces of the line were left beside the text).
+TRect TKvCustomCombobox::TextFillRect() const
+{
+    TRect fill = textRect_;
+    fill.Bottom = std::min(fill.Bottom, Height() - 4);
+    return fill;
+}
+
+// Where the text is centred: the text area down to the frame's line, so a descender stays clear of the line.
+TRect TKvCustomCombobox::TextDrawRect() const
+{
+    TRect text = textRect_;
+    text.Bottom = std::min(text.Bottom, Height() - 3);
+    return text;
+}
+
 void TKvCustomCombobox::InvalidateFrame()
 {
     InvalidateRect(Rect(0, 0, 4, Height()));
@@ -287,6 +307,8 @@ void TKvCustomCombobox::DropDown()
     StopScrollTimer();
     FireEvent(OnDropDown, this);
     list_->SetWidth(ListBoxWidth > 0 ? ListBoxWidth : Width());
+    // No taller than its items: a list of three items shows three rows.
+    list_->SetRowCount(std::min(list_->Count(), listRows_));
     const TPoint topLeft = ClientToScreen(TPoint(0, 0));
     const TPoint place = ComboListPlace(Bounds(topLeft.x(), topLeft.y(), Width(), Height()), list_->Height(),
                                         WorkAreaOf(this));
@@ -654,14 +676,14 @@ void TKvCustomCombobox::DrawTextArea(TCanvas& canvas)
 {
     const bool focusLook = showFocused_ && Focused();
     canvas.Brush = {focusLook ? selectedColor_ : Color(), bsSolid};
-    canvas.FillRect(textRect_);
+    canvas.FillRect(TextFillRect());
     const int index = ShownIndex();
     if (index >= 0 && index < list_->Count()) {
         canvas.Font = Font();
         if (focusLook)
             canvas.Font.Color = clHighlightText;
         canvas.Brush.Style = bsClear;
-        TRect r = textRect_;
+        TRect r = TextDrawRect();
         canvas.DrawText(list_->Items()[index], r, DT_SINGLELINE | DT_VCENTER);
     }
     if (focusLook) {
@@ -777,7 +799,7 @@ void TKvSkinColorBox::DrawColorItem(int index, const TRect& rect, bool selected,
 void TKvSkinColorBox::DrawTextArea(TCanvas& canvas)
 {
     canvas.Brush = {Color(), bsSolid};
-    canvas.FillRect(textRect_);
+    canvas.FillRect(TextFillRect());
     const int index = ShownIndex();
     if (index < 0 || index >= list_->Count())
         return;
@@ -788,7 +810,7 @@ void TKvSkinColorBox::DrawTextArea(TCanvas& canvas)
     canvas.FrameRect(swatch);
     canvas.Brush.Style = bsClear;
     canvas.Font = Font();
-    TRect text = Rect(swatch.Right + 4, textRect_.Top, textRect_.Right, textRect_.Bottom);
+    TRect text = Rect(swatch.Right + 4, textRect_.Top, textRect_.Right, TextDrawRect().Bottom);
     canvas.DrawText(list_->Items()[index], text, DT_SINGLELINE | DT_VCENTER);
 }
 

@@ -85,6 +85,8 @@ public:
     TEdit* Edit() const { return edit_; }
     TRect ButtonRect() const { return buttonRect_; }
     TRect TextRect() const { return textRect_; }
+    TRect TextFillRect() const;
+    TRect TextDrawRect() const;
     int PreviousIndex() const { return prevIndex_; }
     bool OverBox() const { return overBox_; }
     bool OverButton() const { return overButton_; }
@@ -168,6 +170,7 @@ private:
     TKvSkinComboboxStyle style_ = KvcbFixedStyle;
     TColor selectedColor_ = clHighlight;
     int dropDownCount_ = 8;
+    int listRows_ = 0; // rows of the open list at most: its own height's until DropDownCount is written
     TColor frameColor_ = RGB(200, 200, 200);
     bool showFocused_ = false;
     std::unique_ptr<QObject> listFilter_;

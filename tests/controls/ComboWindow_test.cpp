@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <set>
+#include <vector>
 
 #include "KvControlsTest.h"
 
@@ -137,6 +138,35 @@ TEST_F(ComboWindow, BoxesShowTheEditCapsAndTheirButtons)
                 const TColor c = arrow.Pixel(x, 4 + y);
                 EXPECT_EQ(At(image, plain, x0 + x, y0 + y), qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
             }
+}
+
+// The frame's bottom line runs whole under the text, also in boxes 20 and 21 pixels high (the editors' font boxes):
+// the text area's fill stops above it, and a descender ("12pt") stays clear of it.
+TEST_F(ComboWindow, TheBottomLineOfTheFrameRunsUnbrokenUnderTheText)
+{
+    std::vector<TKvSkinCombobox*> boxes = {plain, hot};
+    for (int height : {20, 21}) {
+        TKvSkinCombobox* low = Add<TKvSkinCombobox>(Bounds(210 + (height - 20) * 70, 168, 58, height));
+        for (const char* size : {"8pt", "12pt"})
+            low->AddItem(QString::fromLatin1(size), {});
+        low->SetItemIndex(1);
+        boxes.push_back(low);
+    }
+    kvtest::Pump(10);
+    const QImage image = Render("combo-window-bottom");
+    for (TKvSkinCombobox* box : boxes) {
+        // The rows of the band that are not the white inside (which the text may reach) are the frame's line.
+        int lines = 0;
+        for (int y = box->Height() - 4; y < box->Height(); ++y) {
+            const QRgb first = At(image, box, 5, y);
+            if (first == qRgb(255, 255, 255) || first == At(image, box, 5, box->Height() + 2))
+                continue;
+            ++lines;
+            for (int x = 5; x < box->ButtonRect().Left; ++x)
+                EXPECT_EQ(At(image, box, x, y), first) << box->Height() << " high, row " << y << ", x " << x;
+        }
+        EXPECT_GE(lines, 1) << box->Height() << " high: no frame line";
+    }
 }
 
 TEST_F(ComboWindow, TheColourBoxListShowsSwatchesAndTheSelectedBand)

@@ -63,7 +63,8 @@ TEST_F(SkinCombobox, ANewBoxHasItsLayoutAndDefaults)
     EXPECT_EQ(box->Style(), KvcbFixedStyle);
     EXPECT_EQ(box->DropDownCount(), 8);
     EXPECT_EQ(box->List()->Height(), 120);
-    EXPECT_EQ(box->Font().Name, "Arial");
+    EXPECT_EQ(box->Font().Name, QStringLiteral("宋体")) << "the edits' font";
+    EXPECT_EQ(box->Font().Size(), 9);
     EXPECT_EQ(box->Color(), clWhite);
     EXPECT_EQ(box->PreviousIndex(), -2);
 }
@@ -98,6 +99,35 @@ TEST_F(SkinCombobox, NearTheWorkAreaBottomTheListOpensAboveTheBox)
     ASSERT_TRUE(box->List()->Visible());
     EXPECT_EQ(box->List()->geometry().topLeft(), QPoint(boxOnScreen.Left, boxOnScreen.Top - 138));
 }
+
+// The open list has no more rows than items, and no more than its own height's (7) or DropDownCount's.
+struct ListRowsCase {
+    const char* name;
+    int items;
+    int dropDownCount; // 0: not written
+    int rows;
+};
+
+class SkinComboboxListRows : public SkinCombobox, public ::testing::WithParamInterface<ListRowsCase> {};
+
+TEST_P(SkinComboboxListRows, TheOpenListIsAsTallAsItsRows)
+{
+    TKvSkinCombobox* box = MakeBox(GetParam().items);
+    if (GetParam().dropDownCount > 0)
+        box->SetDropDownCount(GetParam().dropDownCount);
+    kvtest::MouseClick(box, ButtonCentre(box));
+    ASSERT_TRUE(box->List()->Visible());
+    EXPECT_EQ(box->List()->Height(), GetParam().rows * 17 + 2);
+    EXPECT_EQ(box->List()->RowCount(), GetParam().rows);
+    kvtest::MouseClick(box, ButtonCentre(box));
+}
+
+INSTANTIATE_TEST_SUITE_P(SkinCombobox, SkinComboboxListRows,
+                         ::testing::Values(ListRowsCase{"ThreeItems", 3, 0, 3}, ListRowsCase{"OneItem", 1, 0, 1},
+                                           ListRowsCase{"SixteenItemsOwnHeight", 16, 0, 7},
+                                           ListRowsCase{"SixteenItemsDropDownCount", 16, 16, 16},
+                                           ListRowsCase{"TwoItemsDropDownCount", 2, 16, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct PageCase {
     const char* name;
