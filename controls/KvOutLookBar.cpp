@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QScopeGuard>
+#include <algorithm>
 #include <climits>
 
+#include "KvLessScrollBar.h"
 #include "MMSystem.h"
 #include "Resources.h"
 
@@ -108,6 +111,12 @@ TKvOutLookPage::TKvOutLookPage(TComponent* owner) : TCustomControl(owner)
     SetControlStyle(csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks |
                     csNoDesignVisible | csReplicatable);
     DoubleBuffered = true;
+    scrollBar_ = new TKvLessScrollBar(this);
+    scrollBar_->SetName(QStringLiteral("ScrollBar"));
+    scrollBar_->SetVisible(false);
+    scrollBar_->SetKind(sbVertical);
+    scrollBar_->SetParent(this);
+    scrollBar_->OnChange = [this](TObject*) { BarChanged(); };
 }
 
 TKvOutLookPage::~TKvOutLookPage()
@@ -152,6 +161,86 @@ void TKvOutLookPage::TitleClick(TObject*)
     }
     if (guard)
         FireEvent(OnTitleClick, this);
+}
+
+int TKvOutLookPage::ContentBottom() const
+{
+    int bottom = 0;
+    for (int i = 0; i < ControlCount(); ++i) {
+        const TControl* control = Controls(i);
+        if (control != scrollBar_ && control->Visible())
+            bottom = std::max(bottom, control->Top() + control->Height() + scrollOffset_);
+    }
+    return bottom;
+}
+
+void TKvOutLookPage::UpdateScrollRange()
+{
+    if (updatingScroll_ || Destroying())
+        return;
+    updatingScroll_ = true;
+    const auto done = qScopeGuard([this] { updatingScroll_ = false; });
+    const bool cut = ContentBottom() > Height();
+    if (cut != scrolling_) {
+        scrolling_ = cut;
+        BorderChanged(); // the client area gives way to the bar, or takes its strip back
+    }
+    if (!scrolling_) {
+        scrollBar_->SetVisible(false);
+        ScrollTo(0);
+        return;
+    }
+    const int overflow = ContentBottom() + kScrollMargin - ClientHeight();
+    const int steps = (overflow + kScrollStep - 1) / kScrollStep;
+    const int page = std::max(1, ClientHeight() / kScrollStep);
+    scrollBar_->SetBounds(ClientWidth(), 0, kScrollBarWidth, ClientHeight());
+    scrollBar_->SetParams(0, steps + page - 1, scrollBar_->Position(), page);
+    scrollBar_->SetVisible(true);
+    ScrollTo(std::min(scrollBar_->Position() * kScrollStep, overflow));
+}
+
+void TKvOutLookPage::ScrollSteps(int steps)
+{
+    if (scrolling_)
+        scrollBar_->SetPosition(scrollBar_->Position() + steps);
+}
+
+void TKvOutLookPage::BarChanged()
+{
+    const int overflow = ContentBottom() + kScrollMargin - ClientHeight();
+    ScrollTo(std::min(scrollBar_->Position() * kScrollStep, overflow));
+}
+
+void TKvOutLookPage::ScrollTo(int offset)
+{
+    offset = std::max(0, offset);
+    const int delta = offset - scrollOffset_;
+    if (delta == 0)
+        return;
+    scrollOffset_ = offset;
+    for (int i = 0; i < ControlCount(); ++i)
+        if (TControl* control = Controls(i); control != scrollBar_)
+            control->SetTop(control->Top() - delta);
+}
+
+void TKvOutLookPage::Resize()
+{
+    TCustomControl::Resize();
+    UpdateScrollRange();
+}
+
+void TKvOutLookPage::NCCalcSize(TRect& rect)
+{
+    if (scrolling_)
+        rect.Right -= kScrollBarWidth;
+}
+
+bool TKvOutLookPage::DoMouseWheel(TShiftState, int wheelDelta, const TPoint&)
+{
+    if (!scrolling_)
+        return false;
+    ScrollSteps(wheelDelta > 0 ? -1 : 1);
+    return true;
 }
 
 void TKvOutLookPage::Paint()
@@ -216,6 +305,7 @@ void TKvOutLookBar::SetActivePage(TKvOutLookPage* page)
     page->BringToFront();
     page->SetVisible(true);
     page->SetAlign(alClient);
+    page->UpdateScrollRange();
     TKvOutLookPage* previous = activePage_;
     if (previous)
         previous->SetVisible(false);

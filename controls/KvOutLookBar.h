@@ -9,6 +9,7 @@
 #include "Controls.h"
 #include "KvSkinCtrlBase.h"
 
+class TKvLessScrollBar;
 class TKvOutLookBar;
 class TKvOutLookPage;
 
@@ -50,9 +51,15 @@ private:
     bool mousePressed_ = false;
 };
 
-// A page of the bar: a container for the application's buttons, painted in the skin's client colour.
+// A page of the bar: a container for the application's buttons, painted in the skin's client colour. A page too
+// short for its controls scrolls them: a bar along its right edge (the client area gives way to it, so controls
+// anchored right narrow) and the wheel move them by steps of half a button row.
 class TKvOutLookPage : public TCustomControl {
 public:
+    static constexpr int kScrollBarWidth = 16;
+    static constexpr int kScrollStep = 31; // pixels
+    static constexpr int kScrollMargin = 4; // below the lowest control when scrolled to the end
+
     explicit TKvOutLookPage(TComponent* owner);
     ~TKvOutLookPage() override;
 
@@ -66,18 +73,39 @@ public:
     // The title's click: a closed page opens and the sound plays; then OnTitleClick, also for the open page.
     void TitleClick(TObject* sender);
 
+    // The scroll bar (hidden while everything fits) and how far the controls are scrolled up, in pixels.
+    TKvLessScrollBar* ScrollBar() const { return scrollBar_; }
+    int ScrollOffset() const { return scrollOffset_; }
+    // Scrolls by whole steps (negative: up), within the range.
+    void ScrollSteps(int steps);
+    // Shows or hides the bar for the controls' extent and the page's height; the page runs it when it is resized or
+    // opened, a page whose controls change afterwards runs it itself.
+    void UpdateScrollRange();
+
     TNotifyEvent OnTitleClick;
 
 protected:
     void Paint() override;
     void EraseBackground(TCanvas&) override {}
     void TextChanged() override { UpdateTitle(); }
+    void Resize() override;
+    void NCCalcSize(TRect& rect) override;
+    bool DoMouseWheel(TShiftState shift, int wheelDelta, const TPoint& mousePos) override;
 
 private:
     friend class TKvOutLookBar;
     friend class TKvOutLookPageTitle;
+    // The lowest bottom of the controls other than the bar, as they stand unscrolled.
+    int ContentBottom() const;
+    void ScrollTo(int offset);
+    void BarChanged();
+
     TKvOutLookBar* bar_ = nullptr;
     TKvOutLookPageTitle* title_ = nullptr; // owned by the bar
+    TKvLessScrollBar* scrollBar_ = nullptr;
+    int scrollOffset_ = 0;
+    bool scrolling_ = false; // the bar is shown
+    bool updatingScroll_ = false;
     bool paintingTitle_ = false;
 };
 

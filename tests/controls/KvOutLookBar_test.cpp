@@ -7,7 +7,9 @@
 #include "KvControlsTest.h"
 #include "KvListsTest.h"
 
+#include "KvLessScrollBar.h"
 #include "KvOutLookBar.h"
+#include "KvSpeedButton.h"
 #include "MMSystem.h"
 
 namespace {
@@ -386,6 +388,89 @@ TEST_F(OutLookBar, FreeingTheBarFreesItsPagesWithoutSwitching)
     delete bar;
     EXPECT_FALSE(page);
     EXPECT_TRUE(log.empty());
+}
+
+// A page stacked with the main window's six buttons, 97 x 54 from y = 16, anchored left, top and right.
+class OutLookScroll : public OutLookBar {
+protected:
+    void SetUp() override
+    {
+        OutLookBar::SetUp();
+        AddPages(3);
+        page = bar->Pages(0);
+        for (int row = 0; row < 6; ++row) {
+            auto* button = new TKvSpeedButton(form.get());
+            button->SetBounds(12, 16 + row * 62, 97, 54);
+            button->SetAnchors(akLeft | akTop | akRight);
+            button->SetCaption(QStringLiteral("按钮%1").arg(row + 1));
+            button->SetParent(page);
+            buttons.push_back(button);
+        }
+        bar->SetActivePageIndex(0);
+    }
+    // The bar as tall as the page needs, or shorter.
+    void SetPageHeight(int height) { bar->SetHeight(height + 3 * 22 + 1); }
+
+    TKvOutLookPage* page = nullptr;
+    std::vector<TKvSpeedButton*> buttons;
+};
+
+TEST_F(OutLookScroll, APageTallEnoughShowsNoBarAndKeepsItsButtonsWidth)
+{
+    SetPageHeight(16 + 5 * 62 + 54 + 8);
+    EXPECT_FALSE(page->ScrollBar()->Visible());
+    EXPECT_EQ(page->ClientWidth(), 121);
+    EXPECT_EQ(buttons[0]->BoundsRect(), Bounds(12, 16, 97, 54));
+}
+
+TEST_F(OutLookScroll, AShortPageShowsTheBarBesideNarrowedButtonsAndTheWheelReachesTheLast)
+{
+    SetPageHeight(230);
+    Show();
+    ASSERT_EQ(page->Height(), 230);
+    TKvLessScrollBar* scroll = page->ScrollBar();
+    ASSERT_TRUE(scroll->Visible());
+    EXPECT_EQ(scroll->BoundsRect(), Bounds(105, 0, 16, 230)) << "in the strip the client area gave way to";
+    EXPECT_EQ(page->ClientWidth(), 105);
+    for (TKvSpeedButton* button : buttons)
+        EXPECT_EQ(button->BoundsRect().Right, 105 - 12) << "the anchored buttons narrow";
+    EXPECT_GT(buttons[5]->BoundsRect().Bottom, 230);
+    // Wheel turns over a button scroll the page, a step at a time, until the last button shows whole.
+    int turns = 0;
+    while (buttons[5]->BoundsRect().Bottom > 230 && turns < 20) {
+        kvtest::Wheel(page, TPoint(50, 100), -120);
+        ++turns;
+    }
+    EXPECT_EQ(buttons[5]->BoundsRect().Bottom, 230 - TKvOutLookPage::kScrollMargin);
+    EXPECT_EQ(page->ScrollOffset(), 16 + 5 * 62 + 54 + TKvOutLookPage::kScrollMargin - 230);
+    EXPECT_EQ(buttons[0]->Top(), 16 - page->ScrollOffset());
+    kvtest::Wheel(page, TPoint(50, 100), -120);
+    EXPECT_EQ(buttons[5]->BoundsRect().Bottom, 230 - TKvOutLookPage::kScrollMargin) << "no further";
+    kvtest::RenderToPng(form.get(), "outlook-scrolled");
+    page->ScrollSteps(-100);
+    EXPECT_EQ(page->ScrollOffset(), 0);
+    EXPECT_EQ(buttons[0]->Top(), 16);
+}
+
+TEST_F(OutLookScroll, GrowingTallEnoughTakesTheBarAwayAndPutsTheButtonsBack)
+{
+    SetPageHeight(230);
+    page->ScrollSteps(3);
+    ASSERT_GT(page->ScrollOffset(), 0);
+    SetPageHeight(400);
+    EXPECT_FALSE(page->ScrollBar()->Visible());
+    EXPECT_EQ(page->ScrollOffset(), 0);
+    EXPECT_EQ(buttons[0]->BoundsRect(), Bounds(12, 16, 97, 54));
+    EXPECT_EQ(buttons[5]->BoundsRect(), Bounds(12, 16 + 5 * 62, 97, 54));
+}
+
+TEST_F(OutLookScroll, AClosedPageDecidesItsBarWhenItOpens)
+{
+    bar->SetActivePageIndex(1);
+    SetPageHeight(230);
+    bar->SetActivePageIndex(0);
+    EXPECT_TRUE(page->ScrollBar()->Visible());
+    EXPECT_EQ(page->Height(), 230);
 }
 
 TEST_F(OutLookBar, APlayWithoutTheSoundPlaysNothing)
