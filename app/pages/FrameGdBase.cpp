@@ -9,6 +9,7 @@
 #include "KvEdits.h"
 #include "KvLabel.h"
 #include "KvMsgDlgs.h"
+#include "KvPageLayout.h"
 #include "KvSkinCalendar.h"
 #include "KvSkinCombobox.h"
 #include "KvSplitter.h"
@@ -17,6 +18,10 @@
 #include "SysUtils.h"
 
 namespace {
+
+// The editor's fields reach x = 266; the two memos beside them need room too.
+constexpr int kEditorLeastWidth = 290;
+constexpr int kListLeastWidth = 80;
 
 using Row = TKvControlRow<TFramGdBase>;
 const Row kControls[] = {
@@ -81,6 +86,8 @@ TFramGdBase::~TFramGdBase() { BeginDestruction(); }
 void TFramGdBase::BuildControls()
 {
     KvBuildControls<TFramGdBase>(*this, FrameClient, kControls);
+    // A narrow page keeps the editor whole: the company list gives up its width first.
+    KvGiveWay(Panel1, KvSplitter1->Width() + kEditorLeastWidth, kListLeastWidth);
     KvLabel1->SetCaption(Utf(spec_.dateLabel));
     KvLabel1->SetAlignment(taRightJustify);
     KvSplitter1->ResizeStyle = Kv_rsUpdate;
@@ -107,6 +114,8 @@ void TFramGdBase::BuildControls()
 
     for (int hour = kFirstHour; hour <= 23; ++hour)
         KvSkinCombobox1->Items().Add(QString::number(hour));
+    // The narrow hour box opens a list of all its hours: a scroll bar would take a third of its width.
+    KvSkinCombobox1->SetDropDownCount(KvSkinCombobox1->GetCount());
     KvSkinCombobox1->SetItemIndex(0);
 }
 

@@ -5,6 +5,7 @@
 #include "KvControlTable.h"
 #include "KvDataModule.h"
 #include "KvLabel.h"
+#include "KvPageLayout.h"
 #include "KvRadioButton.h"
 #include "KvSkinCalendar.h"
 #include "KvSpeedButton.h"
@@ -92,6 +93,8 @@ void TFramGdQuery::BuildControls()
     for (TKvRadioButton* radio : {KvRadioButton1, KvRadioButton3, KvRadioButton2})
         radio->Hide();
     KvSplitter1->ResizeStyle = Kv_rsUpdate;
+    // A narrow page scrolls the query bar sideways to its button.
+    KvScrollWhenNarrow(Panel1);
 }
 
 void TFramGdQuery::BuildGrids()

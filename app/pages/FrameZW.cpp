@@ -8,6 +8,7 @@
 #include "KvFormBuild.h"
 #include "KvLabel.h"
 #include "KvMsgDlgs.h"
+#include "KvPageLayout.h"
 #include "KvSkinCalendar.h"
 #include "KvStdSkinControl.h"
 #include "KvToolBar.h"
@@ -99,6 +100,8 @@ void TFramZw::BuildControls()
                                           QStringLiteral("上缴到公司"));
     KvLabel4 = AddControl<TKvLabel>(this, KvPanel1, "KvLabel4", Bounds(10, 70, 60, 17), QStringLiteral("款项描述"));
     KvMemo1 = AddControl<TKvMemo>(this, KvPanel1, "KvMemo1", Bounds(72, 67, 440, 56));
+    // A narrow page scrolls the editor sideways.
+    KvScrollWhenNarrow(KvPanel1);
 
     KvPanel2 = AddControl<TKvPanel>(this, client, "KvPanel2", Bounds(0, top + 172, 640, 260));
     KvPanel2->SetAlign(alClient);

@@ -11,6 +11,7 @@
 #include "KvFrameBar.h"
 #include "KvLabel.h"
 #include "KvMsgDlgs.h"
+#include "KvPageLayout.h"
 #include "KvSkinCombobox.h"
 #include "KvSpeedButton.h"
 #include "KvSplitter.h"
@@ -133,6 +134,9 @@ TFrameSjInfo::~TFrameSjInfo() { BeginDestruction(); }
 void TFrameSjInfo::BuildControls()
 {
     KvBuildControls<TFrameSjInfo>(*this, FrameClient, kControls);
+    // A narrow page: the tree gives up its width down to 80 pixels, then the edit panel scrolls sideways.
+    KvGiveWay(KvTreeView1, 290, 80);
+    KvScrollWhenNarrow(KvPanel2);
     for (TKvLabel* label : {KvLabel1, KvLabel2, KvLabel3, KvLabel4, KvLabel5, KvLabel6, KvLabel7, KvLabel8})
         label->SetAlignment(taRightJustify);
     for (const char* source : kSources)

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QUrl>
+#include <algorithm>
 
 #include "DataSource.h"
 #include "KvCurFuncLibsForms.h"
@@ -130,6 +131,10 @@ void TFrameWorkLog::BuildControls()
     KvPanel3->SetAlign(alTop);
     KvLabel4 = AddControl<TKvLabel>(this, KvPanel3, "KvLabel4", Bounds(8, 5, 90, 17));
     KvLabel5 = AddControl<TKvLabel>(this, KvPanel3, "KvLabel5", Bounds(104, 5, 440, 17));
+    // The subject takes the strip's width, whatever the page's.
+    KvPanel3->OnResize = [this](TObject*) {
+        KvLabel5->SetWidth(std::max(0, KvPanel3->ClientWidth() - KvLabel5->Left() - 8));
+    };
     KvWebBrowser1 = AddControl<TKvWebBrowser>(this, KvPanel2, "KvWebBrowser1", Bounds(0, 130, 561, 290));
     KvWebBrowser1->SetAlign(alClient);
     KvWebBrowser1->SetShowFrame(false);
