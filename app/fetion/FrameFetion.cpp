@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -205,6 +206,25 @@ void TFetionFrame::BuildSignInStrip()
                                          QStringLiteral("登录"));
     KvLabel7 = Add<TKvLabel>(this, KvNoteBook1, "KvLabel7", Bounds(400, 9, 240, 14));
     KvSpeedButton5->OnClick = [this](TObject* sender) { KvSpeedButton5Click(sender); };
+    KvNoteBook1->OnResize = [this](TObject*) { LayoutSignInStrip(); };
+    LayoutSignInStrip();
+}
+
+// The strip at any width: the two edits share what the labels and the button leave, 110 pixels each at most; the
+// sign-in's steps take the rest.
+void TFetionFrame::LayoutSignInStrip()
+{
+    constexpr int kGap = 10, kEditMost = 110, kEditLeast = 40;
+    const int width = KvNoteBook1->ClientWidth();
+    const int fixed = KvSkinEdit1->Left() + kGap + KvLabel2->Width() + kGap + KvSpeedButton5->Width() + 4;
+    const int edit = std::clamp((width - fixed) / 2, kEditLeast, kEditMost);
+    KvSkinEdit1->SetWidth(edit);
+    KvLabel2->SetLeft(KvSkinEdit1->Left() + edit + kGap);
+    KvPasswordEdit1->SetBounds(KvLabel2->Left() + KvLabel2->Width(), KvPasswordEdit1->Top(), edit,
+                               KvPasswordEdit1->Height());
+    KvSpeedButton5->SetLeft(KvPasswordEdit1->Left() + edit + kGap);
+    const int steps = KvSpeedButton5->Left() + KvSpeedButton5->Width() + 8;
+    KvLabel7->SetBounds(steps, KvLabel7->Top(), std::max(0, width - steps - 4), KvLabel7->Height());
 }
 
 void TFetionFrame::BuildChatArea()
@@ -230,11 +250,11 @@ void TFetionFrame::BuildChatArea()
     maroon.Color = clMaroon;
     KvLabel12->SetFont(maroon);
     KvMemo1 = Add<TKvMemo>(this, KvPanel2, "KvMemo1", Bounds(4, 28, 279, 62));
-    KvMemo1->SetAnchors(akLeft | akTop | akRight | akBottom);
     SendBtn = Add<TKvSpeedButton>(this, KvPanel2, "SendBtn", Bounds(219, 96, 64, 24), alNone, QStringLiteral("发送"));
     SendBtn->SetToolBarBtnStyle(true);
-    SendBtn->SetAnchors(akRight | akBottom);
     BtnSl->SetDown(true);
+    KvPanel2->OnResize = [this](TObject*) { LayoutSendArea(); };
+    LayoutSendArea();
 
     BtnSl->OnClick = [this](TObject* sender) { BtnSlClick(sender); };
     BtnQl->OnClick = [this](TObject* sender) { BtnQlClick(sender); };
@@ -254,6 +274,17 @@ void TFetionFrame::BuildChatArea()
             memoWindowProc_(message);
     };
     EnableChat(false);
+}
+
+// The send box and "发送" follow the send area's right and bottom edges, 4 pixels in, as designed for its first
+// size; the mode line takes the width right of the two buttons.
+void TFetionFrame::LayoutSendArea()
+{
+    const int width = KvPanel2->ClientWidth(), height = KvPanel2->ClientHeight();
+    KvLabel12->SetWidth(std::max(0, width - KvLabel12->Left() - 4));
+    SendBtn->SetBounds(width - 4 - SendBtn->Width(), height - 4 - SendBtn->Height(), SendBtn->Width(),
+                       SendBtn->Height());
+    KvMemo1->SetBounds(4, 28, std::max(0, width - 8), std::max(0, SendBtn->Top() - 6 - 28));
 }
 
 void TFetionFrame::BindClient()

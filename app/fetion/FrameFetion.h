@@ -136,6 +136,8 @@ private:
     void BuildControls();
     void BuildSignInStrip();
     void BuildChatArea();
+    void LayoutSignInStrip();
+    void LayoutSendArea();
     void BindClient();
     void BuildTree();
     void ClearTree();
