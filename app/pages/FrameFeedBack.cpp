@@ -24,8 +24,9 @@ const Row kEditor[] = {
     {&KvPut<&TFramGdBase::KvMemo2, TFramFeedBack>, "KvMemo2", "Panel3", Bounds(76, 58, 316, 80)},
 };
 
-const TKvGridColumn kRecordColumns[] = {{"FeedBackDate", "反馈日期", 80},
-                                        {"BackHour", "反馈时间", 60},
+// The date and the hour keep their widths, wide enough for a whole date; the others share the rest.
+const TKvGridColumn kRecordColumns[] = {{"FeedBackDate", "反馈日期", 80, false},
+                                        {"BackHour", "反馈时间", 60, false},
                                         {"FeedBackPeople", "反馈人", 80},
                                         {"FeedBackDes", "反馈内容", 200}};
 

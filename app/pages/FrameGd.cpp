@@ -24,8 +24,11 @@ const Row kEditor[] = {
     {&KvPut<&TFramGdBase::KvMemo2, TFramGD>, "KvMemo2", "Panel3", Bounds(354, 34, 200, 104)},
 };
 
-const TKvGridColumn kRecordColumns[] = {
-    {"DJRQ", "跟单日期", 80}, {"GDHour", "跟单时间", 60}, {"InfoDes", "跟单描述", 160}, {"GDResult", "跟单结果", 160}};
+// The date and the hour keep their widths, wide enough for a whole date; the texts share the rest.
+const TKvGridColumn kRecordColumns[] = {{"DJRQ", "跟单日期", 80, false},
+                                        {"GDHour", "跟单时间", 60, false},
+                                        {"InfoDes", "跟单描述", 160},
+                                        {"GDResult", "跟单结果", 160}};
 
 std::string Std(const QString& text) { return text.toStdString(); }
 

@@ -278,6 +278,24 @@ TEST_F(FollowUpsPage, ANewRecordCarriesTheCompanyTheHourAndTheDate)
     kvtest::RenderToPng(window, "follow-ups-page-saved");
 }
 
+TEST_F(FollowUpsPage, TheHourListShowsEveryHourWithoutABar)
+{
+    OpenPage();
+    kvtest::ClickGridRow(page->KvDbGrid2, 2);
+    kvtest::ClickToolButton(page->KvToolBar2, TFramGdBase::kAddRecordButton);
+    TKvSkinCombobox* box = page->KvSkinCombobox1;
+    const TRect b = box->ButtonRect();
+    kvtest::MouseClick(box, TPoint((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2));
+    ASSERT_TRUE(box->List()->Visible());
+    EXPECT_EQ(box->List()->RowCount(), 16);
+    EXPECT_EQ(box->List()->Height(), 16 * 17 + 2);
+    EXPECT_FALSE(box->List()->VertScrollBar()->Visible());
+    EXPECT_FALSE(box->List()->HorzScrollBar()->Visible());
+    kvtest::RenderToPng(box->List(), "follow-ups-hour-list");
+    kvtest::MouseClick(box, TPoint((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2));
+    EXPECT_FALSE(box->List()->Visible());
+}
+
 TEST_F(FollowUpsPage, AnEditKeepsTheRecordsDate)
 {
     OpenPage();
