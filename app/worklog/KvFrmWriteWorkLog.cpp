@@ -301,9 +301,12 @@ void TFrmWorkLog::BuildFormatBar()
 void TFrmWorkLog::PlaceFontBoxes()
 {
     KvToolBar2->LayoutButtons();
+    // Two pixels in from the spacer's left, as the compose window has them: the first spacer starts at the window's
+    // edge, which cut the box's frame.
     const auto place = [this](TKvSkinCombobox* box, int position) {
         const TRect r = FormatButton(position)->ButtonRect;
-        box->SetBounds(KvToolBar2->Left() + r.Left, KvToolBar2->Top() + (KvToolBar2->Height() - 21) / 2, r.Width(), 21);
+        box->SetBounds(KvToolBar2->Left() + r.Left + 2, KvToolBar2->Top() + (KvToolBar2->Height() - 21) / 2,
+                       r.Width() - 2, 21);
         box->BringToFront();
     };
     place(CmbFont, 0);

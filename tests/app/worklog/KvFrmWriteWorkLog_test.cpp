@@ -269,6 +269,8 @@ TEST_F(WorkLogEditor, MusicAndBackgroundFromTheInsertMenu)
 {
     Open();
     Write("<p>x</p>");
+    // The fixture's song is no real MP3: the player says so when it is chosen.
+    kvtest::BoxAnswerer boxes;
     QStringList filters;
     TOpenDialog::Answer = [&](TOpenDialog& dialog) {
         filters << dialog.Filter;
@@ -401,6 +403,16 @@ TEST_F(WorkLogEditor, SizeBoxItemsAreTheEditorSizesFromOne)
         // The refresh shows the size the editor reports.
         EXPECT_TRUE(kvtest::WaitFor([&] { return box->Text() == QString::fromUtf8(c.item); })) << c.item;
     }
+    // The pointer leaves the boxes, which draw their normal frames again.
+    kvtest::MouseMove(editor->KvLabel1, TPoint(3, 3));
+    kvtest::MouseMove(editor->KvLabel1, TPoint(2, 2));
     kvtest::Pump(500); // the view paints what it shows a moment after the document has it
-    kvtest::RenderToPng(editor, "worklog-editor");
+    const QImage shot = kvtest::RenderToPng(editor, "worklog-editor");
+    // The font boxes stand whole inside the window, their frames' left edges drawn.
+    for (TKvSkinCombobox* font : {editor->CmbFont, editor->CmbFontSize}) {
+        EXPECT_GE(font->Left(), 2);
+        EXPECT_LE(font->BoundsRect().Right, font->Parent()->ClientWidth());
+        const QPoint left = editor->mapFromGlobal(font->ClientToScreen(TPoint(0, font->Height() / 2)));
+        EXPECT_EQ(shot.pixel(left), qRgb(140, 172, 204)) << font->Name().toStdString();
+    }
 }
