@@ -9,6 +9,7 @@
 #include "KvFrmAddPop3s.h"
 #include "KvFrmAdvanceMailCfg.h"
 #include "KvLabel.h"
+#include "KvMailPictures.h"
 #include "KvNoteBook.h"
 #include "KvRadioButton.h"
 #include "KvSkinManager.h"
@@ -580,6 +581,31 @@ TEST_F(MailConfigDialog, RendersWithTheSelectedSectionDrawnFromTheMenuCuts)
                 white = GetRValue(c) > 230 && GetGValue(c) > 230 && GetBValue(c) > 230;
             }
         EXPECT_TRUE(white);
+        // "接收设置" shows the mail page's "收取" picture, not the shared list's delete cross at its index.
+        const TRect receiveRow = d->ListConfig->RowRects()[3];
+        const QImage receive = KvMailPictures::IconRes("MailInfo/GetMail.Png").Graphic()->ToImage();
+        ASSERT_FALSE(receive.isNull());
+        const int top = (receiveRow.Height() - KvDModule->ImageList1->Height()) / 2;
+        int drawn = 0;
+        for (int y = 0; y < receive.height(); ++y)
+            for (int x = 0; x < receive.width(); ++x)
+                if (qAlpha(receive.pixel(x, y)) == 255 && receiveRow.Top + top + y < receiveRow.Bottom) {
+                    EXPECT_EQ(ColorFromRgb(shot.pixel(receiveRow.Left + 10 + x, receiveRow.Top + top + y)),
+                              ColorFromRgb(receive.pixel(x, y)))
+                        << x << "," << y;
+                    ++drawn;
+                }
+        EXPECT_GT(drawn, 50);
+        const QImage cross = KvDModule->ImageList1->Image(3);
+        int same = 0, opaqueCross = 0;
+        for (int y = 0; y < cross.height(); ++y)
+            for (int x = 0; x < cross.width(); ++x)
+                if (qAlpha(cross.pixel(x, y)) == 255) {
+                    ++opaqueCross;
+                    same += shot.pixel(receiveRow.Left + 10 + x, receiveRow.Top + top + y) == cross.pixel(x, y);
+                }
+        EXPECT_LT(same, opaqueCross / 2) << "the cross is not drawn";
+        kvtest::RenderToPng(d->ListConfig, "mail-config-sections");
         Click(d->KvSpeedButton2);
     });
     ShowModally(script, d);

@@ -184,12 +184,53 @@ TEST_F(WriteMailEditor, CutAndPasteWithTheKeysOfTheEditor)
     EXPECT_TRUE(HtmlHas("<p>defabc</p>")) << Html().toStdString();
 }
 
+// ---- background music
+
+// Music of a kind the player has no decoder for (".mid" is in the filter) is chosen with a word, and kept.
+TEST_F(WriteMailEditor, MusicThatCannotPlaySaysSoWhenChosenAndStaysChosen)
+{
+    const QString tune = QString::fromStdString(kvtest::SourceDir() + "/tests/platform/media/data/tone.mid");
+    TOpenDialog::Answer = [&](TOpenDialog& dialog) {
+        EXPECT_TRUE(dialog.Filter.contains("*.mid")) << dialog.Filter.toStdString();
+        dialog.FileName = tune;
+        return true;
+    };
+    const std::size_t before = boxes.Texts.size();
+    window->MenuItem("NSetBgMusic")->Click();
+    TOpenDialog::Answer = nullptr;
+    ASSERT_TRUE(kvtest::WaitFor([&] { return boxes.Texts.size() > before; })) << "no word on music that cannot play";
+    EXPECT_EQ(boxes.Captions[before], QStringLiteral("消息"));
+    EXPECT_TRUE(boxes.Texts[before].startsWith(QStringLiteral("本机不能播放所选的背景音乐“tone.mid”")))
+        << boxes.Texts[before].toStdString();
+    EXPECT_EQ(window->BgMusicFile(), tune);
+    kvtest::Pump(20);
+    EXPECT_EQ(boxes.Texts.size(), before + 1) << "said once";
+    window->MenuItem("NClearBgMusic")->Click();
+    EXPECT_TRUE(window->BgMusicFile().isEmpty());
+}
+
 TEST_F(WriteMailEditor, TheWindowWithItsEditorAsDrawn)
 {
     Write("<p><b>报价</b> abc</p>", 0, 0);
     kvtest::Pump(100);
     kvtest::RenderToPng(window, "FrmWriteMail_editor");
     EXPECT_TRUE(window->KvHtmlEditor1->Visible());
+    // At the main window's least size the address fields follow the window's width, the font boxes stay whole.
+    const TRect designed = window->BoundsRect();
+    const std::vector<TControl*> fields = {window->KvSkinCombobox1, window->EdtSEndTo, window->EdtSubject};
+    std::vector<int> margins;
+    for (TControl* field : fields)
+        margins.push_back(field->Parent()->ClientWidth() - field->BoundsRect().Right);
+    window->SetBounds(designed.Left, designed.Top, 500, 416);
+    kvtest::Pump(100);
+    kvtest::RenderToPng(window, "FrmWriteMail_editor-least");
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        EXPECT_EQ(fields[i]->Parent()->ClientWidth() - fields[i]->BoundsRect().Right, margins[i])
+            << fields[i]->Name().toStdString();
+    for (TControl* font : {static_cast<TControl*>(window->CmbFont), static_cast<TControl*>(window->CmbFontSize)})
+        EXPECT_LE(font->BoundsRect().Right, font->Parent()->ClientWidth());
+    window->SetBoundsRect(designed);
+    kvtest::Pump(50);
 }
 
 }  // namespace

@@ -242,6 +242,29 @@ TEST_F(ContactsPage, EditingFillsEveryControlAndKeepsAnUnsetBirthdayNull)
               (std::vector<std::vector<std::string>>{{"m9", "<null>", "1", "1"}}));
 }
 
+// A remark of 10,000 characters, filled while its page of the dialog is hidden, shows a vertical bar and no
+// horizontal one when that page is shown.
+TEST_F(ContactsPage, ALongRemarkScrollsDownwardsWhenItsPageIsShown)
+{
+    QString remark;
+    while (remark.size() < 10000)
+        remark += QStringLiteral("客户备注，第%1行的说明。").arg(remark.size());
+    Exec("update KVT0_Contact set Remark=? where ContactName='李四'", {remark.left(10000).toStdString()});
+    page->QueryContact->Refresh();
+    ClickRow("李四");
+    kvtest::ModalScript script;
+    script.On<TFrmAddContact>([](TFrmAddContact* f) {
+        ShowPage(f, 1);
+        kvtest::Pump(10);
+        EXPECT_EQ(f->MemRemark->Memo()->Text().size(), 10000);
+        EXPECT_TRUE(f->MemRemark->VScrollBar()->Visible());
+        EXPECT_FALSE(f->MemRemark->HScrollBar()->Visible()) << "a wrapped text has nothing to scroll sideways";
+        kvtest::RenderToPng(f, "contact-dialog-long-remark");
+        Click(f->KvSpeedButton2);
+    });
+    script.Run([&] { kvtest::ClickToolButton(page->KvToolBar1, TFrameRenMai::kEditButton); });
+}
+
 TEST_F(ContactsPage, AStoredBirthdayIsShownAndKeptAndAChangedOneIsStored)
 {
     Exec("update KVT0_Contact set Birth='1980-02-29 00:00:00' where ContactName='王五'");

@@ -58,6 +58,8 @@ TEST(QtTranslation, FileChooserSpeaksChinese)
     for (const QLabel* label : dialog.findChildren<QLabel*>())
         if (!label->text().isEmpty()) labels << label->text();
     EXPECT_TRUE(labels.join(QLatin1Char('|')).contains(QString::fromUtf8("文件"))) << labels.join('|').toStdString();
+    dialog.resize(640, 420);
+    kvtest::RenderToPng(&dialog, "qt-file-dialog-chinese");
     QCoreApplication::removeTranslator(translator);
     delete translator;
 }
