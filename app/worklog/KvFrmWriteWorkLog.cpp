@@ -6,6 +6,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 
 #include "Exception.h"
 #include "FrameRz.h"
@@ -236,6 +237,10 @@ void TFrmWorkLog::BuildControls()
     EdtWether = AddControl<TKvSkinEdit>(this, KvPanel1, "EdtWether", Bounds(172, 5, 160, 21));
     KvLabel3 = AddControl<TKvLabel>(this, KvPanel1, "KvLabel3", Bounds(348, 8, 40, 17), QStringLiteral("主题："));
     EdtSubject = AddControl<TKvSkinEdit>(this, KvPanel1, "EdtSubject", Bounds(390, 5, 350, 21));
+    // The subject takes the strip's width, whatever the window's.
+    KvPanel1->OnResize = [this](TObject*) {
+        EdtSubject->SetWidth(std::max(60, KvPanel1->ClientWidth() - EdtSubject->Left() - 10));
+    };
 
     KvToolBar2 = AddControl<TKvToolBar>(this, client, "KvToolBar2", Bounds(0, 94, 753, 30));
     KvToolBar2->SetAlign(alTop);

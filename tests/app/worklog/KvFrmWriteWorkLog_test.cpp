@@ -415,4 +415,11 @@ TEST_F(WorkLogEditor, SizeBoxItemsAreTheEditorSizesFromOne)
         const QPoint left = editor->mapFromGlobal(font->ClientToScreen(TPoint(0, font->Height() / 2)));
         EXPECT_EQ(shot.pixel(left), qRgb(140, 172, 204)) << font->Name().toStdString();
     }
+    // At the main window's least size the subject follows the window's width and the font boxes stay whole.
+    editor->SetBounds(editor->Left(), editor->Top(), 500, 416);
+    kvtest::Pump(100);
+    kvtest::RenderToPng(editor, "worklog-editor-least");
+    EXPECT_LE(editor->EdtSubject->BoundsRect().Right, editor->EdtSubject->Parent()->ClientWidth());
+    for (TKvSkinCombobox* font : {editor->CmbFont, editor->CmbFontSize})
+        EXPECT_LE(font->BoundsRect().Right, font->Parent()->ClientWidth());
 }
