@@ -21,7 +21,23 @@
 #include "KvProgramFolder.h"
 #include "KvSkinManager.h"
 
+#include <cstdlib>
+#include <filesystem>
+
 namespace {
+// The font names the windows ask for ("宋体", "Tahoma", ...) mapped by the program folder's own fontconfig files,
+// for the program and the browser engine's processes it starts; read when the first font is asked for.
+void UseProgramFonts()
+{
+    std::error_code error;
+    const std::filesystem::path folder =
+        std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "fontconfig";
+    if (error || !std::filesystem::exists(folder / "quillmate.conf", error))
+        return;
+    setenv("FONTCONFIG_PATH", folder.c_str(), 1);
+    setenv("FONTCONFIG_FILE", (folder / "quillmate.conf").c_str(), 1);
+}
+
 // The application's default handler shows the message; start-up goes on.
 void ShowError(const std::string& message)
 {
@@ -31,6 +47,7 @@ void ShowError(const std::string& message)
 
 int main(int argc, char** argv)
 {
+    UseProgramFonts();
     TGuiApplication app(argc, argv);
     InstallQtTranslation();
     KvCommonTypesInitialization();

@@ -1,9 +1,11 @@
 // Test main: headless Qt, the browser engine allowed to run as root, the application the tests asked for, then
 // every test, and the units that hold windows ended while the application stands.
 #include <cstdlib>
+#include <string>
 #include <gtest/gtest.h>
 
 #include "KvTestApplication.h"
+#include "KvTestSupport.h"
 
 #ifdef KV_SANITIZER_FILES
 // The sanitizer build: what the system libraries do on their own, named in the suppression files beside this one,
@@ -23,6 +25,11 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    // The program's font names as resources/fontconfig maps them, as the program itself runs (and the programs the
+    // tests start with it), whatever the machine's /etc/fonts holds.
+    const std::string fonts = kvtest::SourceDir() + "/resources/fontconfig";
+    setenv("FONTCONFIG_PATH", fonts.c_str(), 1);
+    setenv("FONTCONFIG_FILE", (fonts + "/quillmate.conf").c_str(), 1);
 #ifdef KV_SANITIZER_FILES
     setenv("ASAN_OPTIONS", KV_ASAN_OPTIONS, 0);
     setenv("LSAN_OPTIONS", KV_LSAN_OPTIONS, 0);

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QImage>
 #include <QPainter>
@@ -202,11 +203,22 @@ const int kPixelSizes[] = {11, 12, 13, 14, 15, 16};
 
 class FontFaces : public ::testing::TestWithParam<FaceCase> {};
 
-TEST(FontFacesConfig, TheSystemHasTheProgramsMapping)
+// The mapping comes from the project's own files, read before the system's configuration: what /etc/fonts holds of
+// the same names (an older copy of the aliases) does not change the faces.
+TEST(FontFacesConfig, TheProgramsOwnMappingIsRead)
 {
-    const std::string ours = kvtest::ReadFile(Source("resources/fontconfig/60-quillmate-fonts.conf").toStdString());
-    ASSERT_TRUE(kvtest::FileExists("/etc/fonts/conf.d/60-quillmate-fonts.conf")) << "run scripts/install-deps.sh";
-    EXPECT_EQ(kvtest::ReadFile("/etc/fonts/conf.d/60-quillmate-fonts.conf"), ours) << "run scripts/install-deps.sh";
+    const QString ours = QFileInfo(Source("resources/fontconfig/60-quillmate-fonts.conf")).canonicalFilePath();
+    ASSERT_FALSE(ours.isEmpty());
+    QStringList read;
+    FcStrList* files = FcConfigGetConfigFiles(nullptr);
+    while (const FcChar8* file = FcStrListNext(files))
+        read << QFileInfo(QString::fromUtf8(reinterpret_cast<const char*>(file))).canonicalFilePath();
+    FcStrListDone(files);
+    ASSERT_TRUE(read.contains(ours)) << read.join(' ').toStdString();
+    for (const char* name : {"宋体", "SimSun", "新宋体", "黑体", "SimHei"})
+        EXPECT_EQ(QFontInfo(QFont(QString::fromUtf8(name))).family().toStdString(), "WenQuanYi Zen Hei") << name;
+    for (const char* name : {"Tahoma", "Arial", "MS Sans Serif"})
+        EXPECT_EQ(QFontInfo(QFont(QString::fromUtf8(name))).family().toStdString(), "DejaVu Sans") << name;
 }
 
 TEST_P(FontFaces, EveryCharacterOfTheProgramDrawsAtEverySizeInUse)
