@@ -2,7 +2,7 @@
 // caption the running windows show, collected from the windows as app/main.cpp registers them, made offscreen: the
 // main window's menus, tool bar and outlook, every page with its tool bars, buttons, boxes and pop-up menus, and the
 // dialogs and editors the pages open, with their buttons, check boxes and menus.
-#include "KvAppWindowsTest.h"
+#include "KvProgramPagesTest.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>
@@ -105,30 +105,8 @@ std::vector<std::pair<QString, QString>> QuotedCommands()
     return quoted;
 }
 
-class ProgramCommands : public kvtest::AppWindows {
+class ProgramCommands : public kvtest::ProgramPages {
 protected:
-    void SetUp() override
-    {
-        AppWindows::SetUp();
-        dm->ProgConfig()->SetShowDayTip(false);
-        TKvProgConfig::RunAccountDialog = [](TMailAccountForm& form) {
-            form.EmailAddress = "zs@example.com";
-            return true;
-        };
-        RegisterPageClasses();
-        RegisterMailPage();
-        RegisterWorkLogPage();
-        RegisterAccountsPage();
-        RegisterFetionPage();
-        KvCurFuncLibs::RegisterComposeWindow();
-    }
-    void TearDown() override
-    {
-        TKvProgConfig::RunAccountDialog = nullptr;
-        KvCurFuncLibs::UnregisterFrameClasses();
-        AppWindows::TearDown();
-    }
-
     // What the running windows show: the main window with every page open, then each dialog and editor.
     QSet<QString> RunningCaptions()
     {

@@ -2,7 +2,7 @@
 // the main window at the default size, at the least size and at a large one (as maximised), each control inside its
 // parent and the controls along the page's right and bottom edges following them; every outlook button reachable at
 // the least size. Each page is rendered at each size under the build's test-output folder.
-#include "KvAppWindowsTest.h"
+#include "KvProgramPagesTest.h"
 
 #include <QDateTime>
 #include <QFontMetrics>
@@ -161,35 +161,17 @@ void CheckDateColumns(TWinControl* page)
     walk(page);
 }
 
-class ProgramWindows : public kvtest::AppWindows {
+class ProgramWindows : public kvtest::ProgramPages {
 protected:
     void SetUp() override
     {
-        AppWindows::SetUp();
-        dm->ProgConfig()->SetShowDayTip(false);
-        // The mail page asks for an account first: one is given.
-        TKvProgConfig::RunAccountDialog = [](TMailAccountForm& form) {
-            form.EmailAddress = "zs@example.com";
-            return true;
-        };
-        RegisterPageClasses();
-        RegisterMailPage();
-        RegisterWorkLogPage();
-        RegisterAccountsPage();
-        RegisterFetionPage();
-        KvCurFuncLibs::RegisterComposeWindow();
-        main = Create<TFormMain>(Application);
-        Application->SetMainForm(main);
-        main->Show();
-        main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main, kvtest::WaitLimitMs()));
+        ProgramPages::SetUp();
+        ASSERT_TRUE(OpenMainWindow(main));
     }
     void TearDown() override
     {
-        TKvProgConfig::RunAccountDialog = nullptr;
         main->Close();
-        KvCurFuncLibs::UnregisterFrameClasses();
-        AppWindows::TearDown();
+        ProgramPages::TearDown();
     }
 
     void Resize(const WindowSize& size)

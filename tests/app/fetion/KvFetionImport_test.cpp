@@ -444,11 +444,7 @@ protected:
         dm->ProgConfig()->SetShowDayTip(false);
         RegisterPageClasses();
         RegisterFetionPage();
-        main = Create<TFormMain>(Application);
-        Application->SetMainForm(main);
-        main->Show();
-        main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main, kvtest::WaitLimitMs()));
+        ASSERT_TRUE(OpenMainWindow(main));
     }
     void TearDown() override
     {

@@ -21,11 +21,7 @@ protected:
         AppWindows::SetUp();
         dm->ProgConfig()->SetShowDayTip(false);
         RegisterPageClasses();
-        main = Create<TFormMain>(Application);
-        Application->SetMainForm(main);
-        main->Show();
-        main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main, kvtest::WaitLimitMs()));
+        ASSERT_TRUE(OpenMainWindow(main));
     }
     void TearDown() override
     {

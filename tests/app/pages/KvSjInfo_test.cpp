@@ -313,11 +313,7 @@ protected:
     {
         dm->ProgConfig()->SetShowDayTip(false);
         RegisterPageClasses();
-        main = Create<TFormMain>(Application);
-        Application->SetMainForm(main);
-        main->Show();
-        main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main, kvtest::WaitLimitMs()));
+        ASSERT_TRUE(OpenMainWindow(main));
         bool created = false;
         page = dynamic_cast<TFrameSjInfo*>(KvCurFuncLibs::ShowModuleFrame(QStringLiteral("商机资料"),
                                                                          main->KvFormClient2, main->KvFrameBar1,

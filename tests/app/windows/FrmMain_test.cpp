@@ -73,11 +73,8 @@ protected:
 
     TFormMain* OpenMain()
     {
-        auto* main = Create<TFormMain>(Application);
-        Application->SetMainForm(main);
-        main->Show();
-        main->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(main, kvtest::WaitLimitMs()));
+        TFormMain* main = nullptr;
+        EXPECT_TRUE(OpenMainWindow(main));
         return main;
     }
 

@@ -12,6 +12,7 @@
 
 #include "KvAppPictures.h"
 #include "KvControlsTest.h"
+#include "FrmMain.h"
 #include "KvDataModule.h"
 #include "KvMsgDlgs.h"
 #include "KvSpeedButton.h"
@@ -144,6 +145,16 @@ protected:
         dm = std::make_unique<TKvDModule>(folders, [this](const std::string& m) { errors.push_back(m); });
         ASSERT_TRUE(errors.empty()) << errors.front();
         dm->ImageList1 = KvAppPictures::MakeImageList1();
+    }
+    // The main window as the program shows it: the application's main form, shown and active. False when it did
+    // not become active within the wait limit.
+    bool OpenMainWindow(TFormMain*& form)
+    {
+        form = Create<TFormMain>(Application);
+        Application->SetMainForm(form);
+        form->Show();
+        form->activateWindow();
+        return QTest::qWaitForWindowActive(form, WaitLimitMs());
     }
     void TearDown() override
     {

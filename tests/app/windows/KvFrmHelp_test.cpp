@@ -31,11 +31,7 @@ protected:
         dm->ProgConfig()->SetShowDayTip(false);
         fs::copy_file(kvtest::ProgramDir() + "/Quillmate.chm", db.File("Quillmate.chm"));
         KvCurFuncLibs::RegisterFrameClass("TFramFeedBack", {[](TComponent* owner) { return new TKvFrame(owner); }, {}});
-        main = Create<TFormMain>(Application);
-        Application->SetMainForm(main);
-        main->Show();
-        main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main, kvtest::WaitLimitMs()));
+        ASSERT_TRUE(OpenMainWindow(main));
     }
     void TearDown() override
     {
