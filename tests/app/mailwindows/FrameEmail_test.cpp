@@ -228,10 +228,20 @@ protected:
         ClickRow(row);
         TEmbeddedWB* browser = page->KvWebBrowser1->Browser();
         const QString url = QUrl::fromLocalFile(QString::fromStdString(path)).toString();
-        EXPECT_TRUE(kvtest::WaitFor(
-            [&] { return loaded.contains(url) && browser->ReadyState() == READYSTATE_COMPLETE; }))
-            << browser->LocationURL().toStdString();
-        return browser->Document() ? browser->Document()->BodyText() : QString();
+        // A load the engine folded into the next one ends before its document is made: the text is read once the
+        // page shown answers.
+        QString text;
+        EXPECT_TRUE(kvtest::WaitFor([&] {
+            if (!loaded.contains(url) || browser->ReadyState() != READYSTATE_COMPLETE || !browser->Document())
+                return false;
+            try {
+                text = browser->Document()->BodyText();
+                return true;
+            } catch (const EWebScriptError&) {
+                return false;
+            }
+        })) << browser->LocationURL().toStdString();
+        return text;
     }
 
     kvtest::TempDir view;
