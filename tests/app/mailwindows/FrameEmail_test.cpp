@@ -228,15 +228,16 @@ protected:
         ClickRow(row);
         TEmbeddedWB* browser = page->KvWebBrowser1->Browser();
         const QString url = QUrl::fromLocalFile(QString::fromStdString(path)).toString();
-        // A load the engine folded into the next one ends before its document is made: the text is read once the
-        // page shown answers.
+        // The row's page may already be loading when the row is clicked, and the engine can report the end of
+        // that load before the document of the one asked for is made: the text is read once the page shown
+        // answers with some (every preview of these tests has a body).
         QString text;
         EXPECT_TRUE(kvtest::WaitFor([&] {
             if (!loaded.contains(url) || browser->ReadyState() != READYSTATE_COMPLETE || !browser->Document())
                 return false;
             try {
                 text = browser->Document()->BodyText();
-                return true;
+                return !text.trimmed().isEmpty();
             } catch (const EWebScriptError&) {
                 return false;
             }
