@@ -32,6 +32,34 @@ std::string ResolveTarget(const std::string& path)
     return resolved;
 }
 
+// Writes all the bytes to the handle; false with errno set.
+bool WriteAll(int fd, std::string_view bytes)
+{
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void WriteOpened(const std::string& path, int flags, std::string_view bytes, mode_t mode)
+{
+    int fd = OpenPrivateFile(path, flags, mode);
+    if (fd < 0) throw EFileError(path, SysErrorMessage(errno));
+    int error = WriteAll(fd, bytes) ? 0 : errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) throw EFileError(path, SysErrorMessage(error));
+}
+
 void FlushFolder(const std::string& folder)
 {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -78,16 +106,7 @@ void TSafeFileWriter::Fail(int error)
 void TSafeFileWriter::Write(std::string_view bytes)
 {
     if (fd_ < 0 || committed_) throw EFileError(path_, SysErrorMessage(EBADF));
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd_, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) Fail(errno);
-        if (n == 0) Fail(EIO);
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    if (!WriteAll(fd_, bytes)) Fail(errno);
 }
 
 void TSafeFileWriter::Commit()
@@ -142,7 +161,11 @@ bool CreateFolders(const std::string& path, mode_t mode)
         at = path.find('/', at + 1);
         std::string folder = path.substr(0, at);
         if (folder.empty() || folder.back() == '/') continue;
-        if (::mkdir(folder.c_str(), mode) == 0) continue;
+        if (::mkdir(folder.c_str(), mode) == 0) {
+            // The umask may have taken bits the mode asks for.
+            if (::chmod(folder.c_str(), mode) != 0) return false;
+            continue;
+        }
         if (errno != EEXIST) return false;
         struct stat st {};
         if (stat(folder.c_str(), &st) != 0) return false;
@@ -152,6 +175,31 @@ bool CreateFolders(const std::string& path, mode_t mode)
         }
     }
     return true;
+}
+
+int OpenPrivateFile(const std::string& path, int flags, mode_t mode)
+{
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != mode && st.st_uid == geteuid() &&
+        fchmod(fd, mode) != 0) {
+        int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+void WriteFileInPlace(const std::string& path, std::string_view bytes, mode_t mode)
+{
+    WriteOpened(path, O_WRONLY | O_CREAT | O_TRUNC, bytes, mode);
+}
+
+void AppendToFile(const std::string& path, std::string_view bytes, mode_t mode)
+{
+    WriteOpened(path, O_WRONLY | O_CREAT | O_APPEND, bytes, mode);
 }
 
 }  // namespace kv

@@ -55,8 +55,17 @@ private:
 void WriteFileSafely(const std::string& path, std::string_view bytes, mode_t mode = kPrivateFileMode);
 // Copies a file through TSafeFileWriter; the copy gets `mode`, not the source's.
 void CopyFileSafely(const std::string& from, const std::string& to, mode_t mode = kPrivateFileMode);
-// Creates the folder and its missing parents with `mode`; folders that exist are left as they are. False with errno
-// set when a folder cannot be made.
+// Creates the folder and its missing parents with `mode`, whatever the umask; folders that exist are left as they
+// are. False with errno set when a folder cannot be made.
 bool CreateFolders(const std::string& path, mode_t mode = kPrivateFolderMode);
+
+// Opens a file of the user's own with open(2)'s flags (O_CREAT among them to make it): a new file gets `mode`
+// whatever the umask, and an existing one the user owns is set to it. The handle, or -1 with errno set.
+int OpenPrivateFile(const std::string& path, int flags, mode_t mode = kPrivateFileMode);
+// Writes the file in place, truncated, through OpenPrivateFile: for files that can be made again (the view folder's
+// pages and parts), where TSafeFileWriter's rename and flush would only cost. Raises EFileError.
+void WriteFileInPlace(const std::string& path, std::string_view bytes, mode_t mode = kPrivateFileMode);
+// Appends the bytes to the file (made when missing) through OpenPrivateFile. Raises EFileError.
+void AppendToFile(const std::string& path, std::string_view bytes, mode_t mode = kPrivateFileMode);
 
 }  // namespace kv

@@ -17,6 +17,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -157,6 +158,30 @@ FileSizeLimit::~FileSizeLimit()
     limit.rlim_cur = savedLimit_;
     setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, savedHandler_);
+}
+
+UmaskScope::UmaskScope(unsigned mask) : saved_(::umask(static_cast<mode_t>(mask))) {}
+
+UmaskScope::~UmaskScope() { ::umask(static_cast<mode_t>(saved_)); }
+
+std::vector<std::string> PathsNotPrivate(const std::string& root)
+{
+    std::vector<std::string> open;
+    const auto look = [&open](const std::filesystem::path& path) {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return;
+        const unsigned mode = st.st_mode & 07777;
+        if ((S_ISDIR(st.st_mode) && mode != 0700) || (S_ISREG(st.st_mode) && mode != 0600)) {
+            char octal[8];
+            std::snprintf(octal, sizeof octal, "%04o", mode);
+            open.push_back(path.string() + " " + octal);
+        }
+    };
+    look(root);
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+        look(it->path());
+    return open;
 }
 
 int RunInChild(const std::function<int()>& work)

@@ -67,6 +67,23 @@ private:
     void (*savedHandler_)(int) = nullptr;
 };
 
+// While it lives, the process's umask is `mask` (022 by default: what a file or folder does not make private
+// itself is readable by others).
+class UmaskScope {
+public:
+    explicit UmaskScope(unsigned mask = 022);
+    ~UmaskScope();
+    UmaskScope(const UmaskScope&) = delete;
+    UmaskScope& operator=(const UmaskScope&) = delete;
+
+private:
+    unsigned saved_;
+};
+
+// Every folder under root (root included) that is not 0700 and every file that is not 0600, as "path 0755";
+// symbolic links are not followed.
+std::vector<std::string> PathsNotPrivate(const std::string& root);
+
 // Runs `work` in a forked child and answers its wait status (see waitpid): its exit code is what `work` returns,
 // 1 when it throws; a signal that ends it shows as one.
 int RunInChild(const std::function<int()>& work);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -168,4 +169,55 @@ TEST_F(KvFiles, FoldersAreMadeForTheUserAloneAndExistingOnesLeftAsTheyAre)
     errno = 0;
     EXPECT_FALSE(kv::CreateFolders(dir.File("file/below")));
     EXPECT_EQ(errno, ENOTDIR);
+}
+
+// The umasks a user may run the program under: the usual one, a stricter one, and one that would even take the
+// owner's own write right from what mkdir and open make.
+TEST_F(KvFiles, EveryPathTheHelpersMakeIsPrivateWhateverTheUmask)
+{
+    for (unsigned mask : {022u, 077u, 0277u}) {
+        SCOPED_TRACE(mask);
+        kvtest::TempDir root;
+        {
+            kvtest::UmaskScope umask(mask);
+            ASSERT_TRUE(kv::CreateFolders(root.File("Mails/a@b.cn/收件箱")));
+            kv::WriteFileInPlace(root.File("Mails/a@b.cn/收件箱/A.eml"), "mail");
+            kv::AppendToFile(root.File("Mails/a@b.cn/收件箱/UIDL"), "U1\r\n");
+            kv::AppendToFile(root.File("Mails/a@b.cn/收件箱/UIDL"), "U2\r\n");
+            kv::WriteFileSafely(root.File("Mails/a@b.cn/MailRs.Cfg"), "<index/>");
+            const int fd = kv::OpenPrivateFile(root.File("Mails/a@b.cn/opened"), O_WRONLY | O_CREAT);
+            ASSERT_GE(fd, 0);
+            close(fd);
+        }
+        EXPECT_EQ(kvtest::ReadFile(root.File("Mails/a@b.cn/收件箱/UIDL")), "U1\r\nU2\r\n");
+        EXPECT_EQ(kvtest::ReadFile(root.File("Mails/a@b.cn/收件箱/A.eml")), "mail");
+        EXPECT_EQ(kvtest::PathsNotPrivate(root.File("Mails")), std::vector<std::string>{});
+    }
+}
+
+TEST_F(KvFiles, AFileLeftOpenToOthersBecomesPrivateWhenWrittenInPlaceOrAppendedTo)
+{
+    kvtest::WriteFile(path, "old");
+    chmod(path.c_str(), 0644);
+    kv::AppendToFile(path, "+more");
+    EXPECT_EQ(Mode(path), 0600u);
+    chmod(path.c_str(), 0666);
+    kv::WriteFileInPlace(path, "new");
+    EXPECT_EQ(kvtest::ReadFile(path), "new");
+    EXPECT_EQ(Mode(path), 0600u);
+}
+
+TEST_F(KvFiles, InPlaceWritesSayWhyTheyFailed)
+{
+    const std::string missing = dir.File("no/such/folder/x");
+    try {
+        kv::WriteFileInPlace(missing, "x");
+        ADD_FAILURE() << "a write into a missing folder was reported as done";
+    } catch (const kv::EFileError& e) {
+        EXPECT_EQ(e.Reason(), "No such file or directory");
+    }
+    EXPECT_THROW(kv::AppendToFile(missing, "x"), kv::EFileError);
+    errno = 0;
+    EXPECT_EQ(kv::OpenPrivateFile(missing, O_WRONLY | O_CREAT), -1);
+    EXPECT_EQ(errno, ENOENT);
 }
