@@ -43,10 +43,14 @@ std::string ViewFolderPath()
     return base + "/Quillmate";
 }
 
+// A folder that cannot be made shows when a file is written into it. One left open to others by an earlier version
+// is closed: the pages and parts in it are the user's mail.
 void MakeViewFolder(const std::string& folder)
 {
-    std::error_code ignored;  // a folder that cannot be made shows when a file is written into it
-    std::filesystem::create_directories(folder, ignored);
+    kv::CreateFolders(folder);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0 && (st.st_mode & 07777) != kv::kPrivateFolderMode && st.st_uid == geteuid())
+        ::chmod(folder.c_str(), kv::kPrivateFolderMode);
 }
 
 }  // namespace
@@ -513,11 +517,11 @@ std::string MetaCharset(std::string_view html)
 // Opens a view file for writing; its folder is made when it has gone. -1 with errno set on failure.
 int OpenViewFile(const std::string& path, int flags)
 {
-    flags |= O_WRONLY | O_CREAT | O_CLOEXEC;
-    int fd = ::open(path.c_str(), flags, kv::kPrivateFileMode);
+    flags |= O_WRONLY | O_CREAT;
+    int fd = kv::OpenPrivateFile(path, flags);
     if (fd < 0 && errno == ENOENT) {
         MakeViewFolder(path.substr(0, path.rfind('/')));
-        fd = ::open(path.c_str(), flags, kv::kPrivateFileMode);
+        fd = kv::OpenPrivateFile(path, flags);
     }
     return fd;
 }
@@ -539,7 +543,9 @@ void WriteAndClose(const std::string& path, int fd, std::string_view bytes)
 
 void WriteViewFile(const std::string& path, std::string_view bytes)
 {
-    const int fd = OpenViewFile(path, O_TRUNC);
+    // A new page is made in one go; one there already (this message's, or an earlier version's) is closed to others.
+    int fd = OpenViewFile(path, O_EXCL);
+    if (fd < 0 && errno == EEXIST) fd = OpenViewFile(path, O_TRUNC);
     if (fd < 0) FailViewFile(path, errno);
     WriteAndClose(path, fd, bytes);
 }
@@ -553,8 +559,11 @@ void KeepViewFile(const std::string& path, std::string_view bytes)
     if (fd < 0 && errno == EEXIST) {
         struct stat existing {};
         if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
-            static_cast<std::uintmax_t>(existing.st_size) == bytes.size())
+            static_cast<std::uintmax_t>(existing.st_size) == bytes.size()) {
+            if ((existing.st_mode & 07777) != kv::kPrivateFileMode && existing.st_uid == geteuid())
+                ::chmod(path.c_str(), kv::kPrivateFileMode);  // kept as an earlier version left it: closed
             return;
+        }
         fd = OpenViewFile(path, O_TRUNC);
     }
     if (fd < 0) FailViewFile(path, errno);
@@ -841,7 +850,8 @@ void LoadMailFromBytes(TKvMimeObj& mime, std::string_view bytes, TKvContentIdMap
     mime.Attachments.clear();
     GMimeParserOptions* options = ParserOptions();
     TMessageRoom room;
-    GRef<GMimeMessage> message = ParseAsReadersDo(room, bytes, options);
+    std::string cut;
+    GRef<GMimeMessage> message = ParseAsReadersDo(room, KvEmailCommon::BoundHeaders(bytes, cut), options);
     GMimeObject* headers = message ? GMIME_OBJECT(message.get()) : nullptr;
 
     TKvMailInfo& info = mime.MailInfo;

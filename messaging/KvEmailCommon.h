@@ -63,6 +63,15 @@ namespace KvEmailCommon {
 constexpr int kMaxUnpackedParts = 500;
 // A body part larger than this is not shown but listed as an attachment.
 constexpr std::size_t kMaxShownBodyBytes = 4u << 20;
+// Bounds of the header parts a parse reads: each line (longer ones are cut), each part (further lines are left out)
+// and all of them together.
+constexpr std::size_t kMaxHeaderLine = 64u << 10;
+constexpr std::size_t kMaxHeaderPart = 1u << 20;
+constexpr std::size_t kMaxHeaderBytes = 8u << 20;
+
+// The message with its header parts (the message's, each part's and each forwarded message's) cut to the bounds
+// above: the bytes themselves when nothing passes them, else the cut copy made in `cut`.
+std::string_view BoundHeaders(std::string_view bytes, std::string& cut);
 
 // Base64 as mail readers take it: characters outside the alphabet are skipped, the padding that completes a group
 // ends the data, and a cut last group keeps its whole bytes.

@@ -1,1 +1,1 @@
-target_sources(kvmessaging PRIVATE KvEmailCommon.cpp KvMailFraming.cpp KvMailNames.cpp KvMailPreview.cpp)
+target_sources(kvmessaging PRIVATE KvEmailCommon.cpp KvEmailCommonBounds.cpp KvMailFraming.cpp KvMailNames.cpp KvMailPreview.cpp)

@@ -784,3 +784,125 @@ TEST(EmailCommon, TheViewFolderFollowsTheCacheHome)
     EXPECT_EQ(InternetCacheFolder(), temp.Path() + "/.cache/Quillmate") << "without a cache home: ~/.cache";
     setenv("HOME", home.c_str(), 1);
 }
+
+// ---- privacy and bounds
+
+TEST_F(MailParse, TheViewFolderAndEveryFileAParseWritesAreTheUsersAloneWhateverTheUmask)
+{
+    kvtest::UmaskScope umask(022);
+    fs::create_directories(ViewFolder());
+    fs::permissions(ViewFolder(), fs::perms(0755));  // as an earlier version left it
+    Load("mixed.eml");
+    Load("related.eml");
+    Load("forwarded.eml");
+    EXPECT_GT(std::distance(fs::directory_iterator(ViewFolder()), fs::directory_iterator()), 5);
+    EXPECT_EQ(kvtest::PathsNotPrivate(ViewFolder()), std::vector<std::string>{});
+}
+
+namespace {
+
+constexpr std::size_t kHugeLine = 100u << 20;
+
+// A message whose Subject line holds `subjectBytes` letters, with a short body.
+std::string LongSubjectMail(std::size_t subjectBytes)
+{
+    return "From: li@example.com\r\nSubject: " + std::string(subjectBytes, 's') +
+           "\r\nDate: Tue, 05 Mar 2024 14:07:09 +0800\r\nContent-Type: text/plain\r\n\r\nthe body after it\r\n";
+}
+
+// A multipart message whose text part carries one header line of `lineBytes` letters.
+std::string LongPartHeaderMail(std::size_t lineBytes)
+{
+    return "From: li@example.com\r\nSubject: part\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+           "--b\r\nContent-Type: text/plain\r\nX-Long: " + std::string(lineBytes, 'p') +
+           "\r\n\r\nthe part's body\r\n--b\r\nContent-Type: application/octet-stream\r\n"
+           "Content-Disposition: attachment; filename=\"a.bin\"\r\n\r\nxyz\r\n--b--\r\n";
+}
+
+// A message whose header part holds `lines` filler lines of 600 bytes before its Subject.
+std::string ManyHeaderLinesMail(int lines)
+{
+    std::string mail = "From: li@example.com\r\n";
+    for (int i = 0; i < lines; ++i) mail += "X-Filler: " + std::string(600, 'f') + "\r\n";
+    return mail + "Subject: last\r\nContent-Type: text/plain\r\n\r\nthe body after it\r\n";
+}
+
+// A message forwarding one whose Subject line holds `subjectBytes` letters.
+std::string ForwardedLongSubjectMail(std::size_t subjectBytes)
+{
+    return "From: li@example.com\r\nSubject: fw\r\nContent-Type: multipart/mixed; boundary=\"f\"\r\n\r\n"
+           "--f\r\nContent-Type: text/plain\r\n\r\nforwarding\r\n"
+           "--f\r\nContent-Type: message/rfc822\r\n\r\nFrom: boss@example.cn\r\nSubject: " +
+           std::string(subjectBytes, 'w') + "\r\n\r\ninner body\r\n--f--\r\n";
+}
+
+}  // namespace
+
+// GMime's header reader takes far more than linear time and memory on one long line: every header part is cut to
+// its bounds before the parse, and the rest of the message parses as before.
+TEST_F(MailParse, HeaderPartsAreCutToTheirBoundsAndTheRestParses)
+{
+    using KvEmailCommon::kMaxHeaderLine;
+    struct Row {
+        const char* name;
+        std::string mail;
+        std::string subject;
+        std::string shown;  // text the preview shows
+        std::size_t attachments;
+    } rows[] = {
+        {"a 100 MB Subject line", LongSubjectMail(kHugeLine), std::string(kMaxHeaderLine - 9, 's'), "the body after it", 0},
+        {"a 100 MB header line in a part", LongPartHeaderMail(kHugeLine), "part", "the part's body", 1},
+        {"a header part over 1 MB", ManyHeaderLinesMail(2000), "", "the body after it", 0},
+        {"a forwarded message's 100 MB Subject line", ForwardedLongSubjectMail(kHugeLine), "fw", "forwarding", 1},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TKvMimeObj mime;
+        LoadMailFromBytes(mime, row.mail, contentIds_);
+        EXPECT_EQ(mime.MailInfo.Subject, row.subject);
+        EXPECT_EQ(mime.MailInfo.Size, static_cast<std::int64_t>(row.mail.size()));
+        EXPECT_NE(Preview(mime).find(row.shown), std::string::npos);
+        EXPECT_EQ(mime.Attachments.size(), row.attachments);
+        EXPECT_LT(mime.MailInfo.AttachName.size(), kMaxHeaderLine);
+        std::string().swap(row.mail);
+    }
+}
+
+TEST(EmailCommon, BoundHeadersCutsHeaderLinesOnly)
+{
+    using KvEmailCommon::BoundHeaders;
+    using KvEmailCommon::kMaxHeaderLine;
+    const std::string longLine(kMaxHeaderLine + 10, 'L');
+    const std::string cutLine(kMaxHeaderLine, 'L');
+    struct Row {
+        const char* name;
+        std::string in;
+        std::string out;  // empty: the bytes themselves, not copied
+    } rows[] = {
+        {"an ordinary message", "Subject: a\r\n\r\nbody\r\n", ""},
+        {"a long body line", "Subject: a\r\n\r\n" + longLine + "\r\n", ""},
+        {"a long header line keeps its line end", longLine + "\r\nSubject: a\r\n\r\nbody\r\n",
+         cutLine + "\r\nSubject: a\r\n\r\nbody\r\n"},
+        {"a long line in a part's header",
+         "Content-Type: multipart/mixed; boundary=b\n\n--b\nX: " + longLine + "\n\n" + longLine + "\n--b--\n",
+         "Content-Type: multipart/mixed; boundary=b\n\n--b\nX: " + longLine.substr(0, kMaxHeaderLine - 3) + "\n\n" +
+             longLine + "\n--b--\n"},
+        {"a long line after a line that is no declared boundary",
+         "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--c\r\n" + longLine + "\r\n", ""},
+        {"a folded boundary parameter",
+         "Content-Type: multipart/mixed;\r\n boundary=\"b\"\r\n\r\n--b  \r\nX: " + longLine + "\r\n\r\nz\r\n",
+         "Content-Type: multipart/mixed;\r\n boundary=\"b\"\r\n\r\n--b  \r\nX: " +
+             longLine.substr(0, kMaxHeaderLine - 3) + "\r\n\r\nz\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string cut;
+        const std::string_view bounded = BoundHeaders(row.in, cut);
+        if (row.out.empty()) {
+            EXPECT_EQ(bounded.data(), row.in.data());
+            EXPECT_EQ(bounded.size(), row.in.size());
+        } else {
+            EXPECT_EQ(std::string(bounded), row.out);
+        }
+    }
+}
