@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -90,6 +91,8 @@ void ParseStatusLine(const std::string& line, TResponse& r)
 
 using Clock = std::chrono::steady_clock;
 
+const char kTooLargeText[] = "应答内容超过了上限，已放弃读取";
+
 class TResponseReader {
 public:
     TResponseReader(THttpSource& source, const TReadOptions& options) : src_(source), opt_(options) {}
@@ -119,7 +122,31 @@ private:
     {
         line = src_.RecvString(opt_.Timeout);
         headBytes_ += line.size() + 2;
-        return src_.LastError() == 0 && headBytes_ <= kMaxHeaderSize;
+        if (src_.LastError() != 0) return Fail(HeadFailure(src_.LastError()));
+        if (headBytes_ > kMaxHeaderSize) return Fail("应答头部超过 1 MB");
+        return true;
+    }
+
+    static std::string HeadFailure(int error)
+    {
+        if (error == ENOBUFS) return "应答头部有一行超过 1 MB 仍未结束";
+        if (error == ECONNRESET) return "应答头部不完整：连接已断开";
+        if (error == ETIMEDOUT || error == ETIME) return "应答头部不完整：等待超时";
+        return "应答头部不完整：" + std::string(std::strerror(error));
+    }
+
+    static std::string BodyFailure(int error)
+    {
+        if (error == ECONNRESET) return "应答内容不完整：连接已断开";
+        if (error == 0 || error == ETIMEDOUT || error == ETIME) return "应答内容不完整：等待超时";
+        return "应答内容不完整：" + std::string(std::strerror(error));
+    }
+
+    // Notes why the response is not complete (the first reason counts); false.
+    bool Fail(const std::string& reason)
+    {
+        if (r_.Failure.empty()) r_.Failure = reason;
+        return false;
     }
 
     bool ReadStatus(bool& statusRead)
@@ -181,7 +208,7 @@ private:
             r_.Headers.push_back(std::move(header));
         }
         // A length that is not a number leaves the body's end unknown.
-        return !(mode == 1 && badLength);
+        return !(mode == 1 && badLength) || Fail("应答的 Content-Length 无效");
     }
 
     bool HasBody() const
@@ -206,7 +233,7 @@ private:
                 if (!BodyLine(line)) return false;
             } while (line.empty());
             int64_t size = ParseChunkSize(line);
-            if (size < 0) return false;
+            if (size < 0) return Fail("应答的分块长度无效");
             if (size > opt_.MaxBodySize - Used()) return TooLarge();
             if (size == 0) break;
             if (!ReadBytes(size)) return false;
@@ -224,7 +251,7 @@ private:
     {
         line = src_.RecvString(opt_.Timeout);
         framing_ += static_cast<int64_t>(line.size()) + 2;
-        if (src_.LastError() != 0) return false;
+        if (src_.LastError() != 0) return Fail(BodyFailure(src_.LastError()));
         if (Used() > opt_.MaxBodySize) return TooLarge();
         return true;
     }
@@ -232,14 +259,15 @@ private:
     bool TooLarge()
     {
         r_.TooLarge = true;
-        return false;
+        return Fail(kTooLargeText);
     }
 
     int64_t Used() const { return static_cast<int64_t>(r_.Body.size()) + framing_; }
 
     bool ReadBytes(int64_t want)
     {
-        return KvHttp::ReadBytes(src_, want, opt_, opt_.MaxBodySize - framing_, r_.Body, &r_.TooLarge);
+        if (KvHttp::ReadBytes(src_, want, opt_, opt_.MaxBodySize - framing_, r_.Body, &r_.TooLarge)) return true;
+        return r_.TooLarge ? Fail(kTooLargeText) : Fail(BodyFailure(src_.LastError()));
     }
 
     THttpSource& src_;
@@ -374,7 +402,6 @@ using KvHttp::Upper;
 
 const char kOpenFirst[] = "在Open之后才可执行操作";
 const char kStillReading[] = "上一个请求的应答还在读取中，不能开始新的请求";
-const char kTooLarge[] = "应答内容超过了上限，已放弃读取";
 const char kTooSlow[] = "读取应答超时，已放弃读取";
 
 std::string HostText(const std::string& host)
@@ -452,6 +479,7 @@ void TKvHttpRequest::Send()
     responseHeaders_.clear();
     resultCode_ = 0;
     resultString_.clear();
+    resultTooLarge_ = false;
     clockStarted_ = true;
 
     KvHttp::TUrl url = KvHttp::ParseUrl(url_);
@@ -538,10 +566,12 @@ bool TKvHttpRequest::EnsureConnection(const TConnectionKey& key, const KvHttp::T
     socket_->SetSendTimeout(timeout_);
     socket_->Connect(key.host, key.port);
     bool ok = socket_->LastError() == 0;
+    if (!ok) resultString_ = "无法连接到 " + HostText(key.host) + ":" + key.port + "：" + socket_->LastErrorDesc();
     if (ok && !key.origin.empty()) ok = OpenTunnel(url);
     if (ok && key.tls) {
         socket_->SSLDoConnect(url.Host, timeout_);
         ok = socket_->LastError() == 0;
+        if (!ok) resultString_ = "无法建立安全连接：" + socket_->LastErrorDesc();
     }
     if (!ok) {
         CloseConnection();
@@ -559,13 +589,26 @@ bool TKvHttpRequest::OpenTunnel(const KvHttp::TUrl& url)
     if (!proxyUser_.empty())
         request += "Proxy-Authorization: Basic " + kv::EncodeBase64(proxyUser_ + ":" + proxyPass_) + "\r\n";
     socket_->SendString(request + "\r\n");
-    if (socket_->LastError() != 0) return false;
+    if (socket_->LastError() != 0) {
+        resultString_ = "无法连接到代理服务器：" + socket_->LastErrorDesc();
+        return false;
+    }
     KvHttp::TReadOptions options;
     options.HeadOnly = true;
     options.Timeout = timeout_;
     TSocketSource source(*socket_);
     KvHttp::TResponse answer = KvHttp::ReadResponse(source, options);
-    return answer.Complete && answer.ResultCode >= 200 && answer.ResultCode < 300 && socket_->WaitingData() == 0;
+    const bool open = answer.Complete && answer.ResultCode >= 200 && answer.ResultCode < 300;
+    if (open && socket_->WaitingData() == 0) return true;
+    // Bytes behind the answer would pass for the server's own once TLS runs.
+    if (!answer.Complete)
+        resultString_ = "代理服务器没有答复隧道请求：" + answer.Failure;
+    else if (!open)
+        resultString_ = "代理服务器拒绝建立隧道：" + std::to_string(answer.ResultCode) +
+                        (answer.ResultString.empty() ? std::string() : " " + answer.ResultString);
+    else
+        resultString_ = "代理服务器在隧道答复之后多发了数据";
+    return false;
 }
 
 void TKvHttpRequest::CloseConnection()
@@ -622,10 +665,11 @@ void TKvHttpRequest::ReadAnswer()
     responseHeaders_.insert(responseHeaders_.end(), answer.Headers.begin(), answer.Headers.end());
     resultCode_ = answer.ResultCode;
     resultString_ = answer.ResultString;
-    // A response cut off at the size limit or the deadline is no answer, whatever its status line said.
-    if (answer.TooLarge || tooSlow) {
+    resultTooLarge_ = answer.TooLarge;
+    // A response that did not come whole is no answer, whatever its status line said.
+    if (!answer.Complete) {
         resultCode_ = 0;
-        resultString_ = answer.TooLarge ? kTooLarge : kTooSlow;
+        resultString_ = tooSlow && !answer.TooLarge ? kTooSlow : answer.Failure;
     }
     contentType_ = answer.ContentType;
     document_ = std::move(answer.Body);

@@ -71,6 +71,7 @@ struct TResponse {
     bool CloseConnection = false;  // asked for by the version or the peer, or the read went wrong
     bool Complete = false;         // status, headers and the whole body arrived
     bool TooLarge = false;         // the body, announced or read, passed TReadOptions::MaxBodySize
+    std::string Failure;           // why the response is not complete, for the user; empty when it is
 };
 
 struct TReadOptions {
@@ -125,9 +126,13 @@ public:
     int64_t MaxBodySize() const { return maxBodySize_; }
     void SetMaxBodySize(int64_t bytes) { maxBodySize_ = bytes; }
     // The status of the last response: 0 without a status line, and 0 with the reason in ResultString when the
-    // response passed MaxBodySize or its deadline (Timeout, plus one second per KiB received).
+    // response did not come whole (cut off in its headers or body, a header part or line past kMaxHeaderSize),
+    // passed MaxBodySize or its deadline (Timeout, plus one second per KiB received), or when no connection (or
+    // proxy tunnel) could be made for the request.
     int ResultCode() const { return resultCode_; }
     const std::string& ResultString() const { return resultString_; }
+    // The last response passed MaxBodySize: asking again would only bring it again.
+    bool ResultTooLarge() const { return resultTooLarge_; }
 
     void Open(const std::string& method, const std::string& url, bool async);
     void SetRequestHeader(const std::string& name, const std::string& value);
@@ -172,6 +177,7 @@ private:
     std::string userName_, password_;
     int resultCode_ = 0;
     std::string resultString_;
+    bool resultTooLarge_ = false;
     int timeout_ = 50000;
     int64_t maxBodySize_ = KvHttp::kMaxBodySize;
 

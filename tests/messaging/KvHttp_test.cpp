@@ -395,8 +395,11 @@ TEST_F(HttpRequestTest, SilentServerIsReportedAsTimedOut)
 TEST_F(HttpRequestTest, FailedConnectLeavesReadyState2AndTimesOut)
 {
     http.SetTimeout(200);
-    Get(Url(kvtest::FreeLoopbackPort(), "/"));
+    const int port = kvtest::FreeLoopbackPort();
+    Get(Url(port, "/"));
     EXPECT_EQ(http.ReadyState(), 2);
+    EXPECT_EQ(http.ResultString().rfind("无法连接到 127.0.0.1:" + std::to_string(port) + "：", 0), 0u)
+        << http.ResultString();
     bool timedOut = false;
     EXPECT_FALSE(Poll(http, timedOut));
     EXPECT_TRUE(timedOut);
@@ -404,20 +407,24 @@ TEST_F(HttpRequestTest, FailedConnectLeavesReadyState2AndTimesOut)
 
 struct BrokenCase {
     const char* name;
-    std::function<void(PeerConnection&)> misbehave;  // after the head of a 10-byte answer
+    std::string answer;                              // what the peer sends first
+    std::function<void(PeerConnection&)> misbehave;  // then
+    std::string reason;                              // empty: a time-out, whichever of the two comes first
 };
 
 void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
 
 class BrokenAnswerTest : public HttpRequestTest, public ::testing::WithParamInterface<BrokenCase> {};
 
-TEST_P(BrokenAnswerTest, EndsTheReadAndDropsTheConnection)
+// An answer that does not come whole is no answer, whatever its status line said: status 0 and the reason.
+TEST_P(BrokenAnswerTest, IsAnErrorWithItsReasonAndTheConnectionIsDropped)
 {
-    ScriptedPeer peer([misbehave = GetParam().misbehave](PeerConnection& c) {
+    const BrokenCase& broken = GetParam();
+    ScriptedPeer peer([&broken](PeerConnection& c) {
         if (c.Index() == 0) {
             ReadRequest(c);
-            c.Send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabcd");
-            misbehave(c);
+            c.Send(broken.answer);
+            broken.misbehave(c);
             return;
         }
         while (!ReadRequest(c).empty()) c.Send(Ok("fresh"));
@@ -425,17 +432,46 @@ TEST_P(BrokenAnswerTest, EndsTheReadAndDropsTheConnection)
     http.SetTimeout(300);
     Get(Url(peer.Port(), "/"));
     EXPECT_EQ(http.ReadyState(), 4);
-    EXPECT_EQ(http.ResultCode(), 200);
-    EXPECT_EQ(http.Document(), "abcd");
+    EXPECT_EQ(http.ResultCode(), 0);
+    if (broken.reason.empty())
+        EXPECT_TRUE(http.ResultString() == "应答内容不完整：等待超时" || http.ResultString() == "读取应答超时，已放弃读取")
+            << http.ResultString();
+    else
+        EXPECT_EQ(http.ResultString(), broken.reason);
+    EXPECT_FALSE(http.ResultTooLarge());
     Get(Url(peer.Port(), "/"));
+    EXPECT_EQ(http.ResultCode(), 200);
     EXPECT_EQ(http.Document(), "fresh");
     EXPECT_EQ(peer.Connections(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Broken, BrokenAnswerTest,
-                         ::testing::Values(BrokenCase{"StallsMidBody", [](PeerConnection& c) { c.WaitClosed(10000); }},
-                                           BrokenCase{"ClosesMidBody", [](PeerConnection& c) { c.Close(); }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+const std::string kCutBody = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabcd";
+
+std::string ManyHeaderLines()
+{
+    std::string head = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; i < 2000; ++i) head += "X-Filler: " + std::string(600, 'f') + "\r\n";
+    return head + "Content-Length: 2\r\n\r\nok";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Broken, BrokenAnswerTest,
+    ::testing::Values(
+        BrokenCase{"StallsMidBody", kCutBody, [](PeerConnection& c) { c.WaitClosed(10000); }, ""},
+        BrokenCase{"ClosesMidBody", kCutBody, [](PeerConnection& c) { c.Close(); }, "应答内容不完整：连接已断开"},
+        BrokenCase{"ClosesMidChunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc",
+                   [](PeerConnection& c) { c.Close(); }, "应答内容不完整：连接已断开"},
+        BrokenCase{"ClosesMidHeaders", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nX-Cut: ab",
+                   [](PeerConnection& c) { c.Close(); }, "应答头部不完整：连接已断开"},
+        BrokenCase{"HeaderPartOverOneMegabyte", ManyHeaderLines(), [](PeerConnection& c) { c.WaitClosed(10000); },
+                   "应答头部超过 1 MB"},
+        BrokenCase{"HeaderLineThatNeverEnds", "HTTP/1.1 200 OK\r\nX-Long: " + std::string((1 << 20) + 100, 'x'),
+                   [](PeerConnection& c) { c.WaitClosed(10000); }, "应答头部有一行超过 1 MB 仍未结束"},
+        BrokenCase{"ChunkSizeThatIsNoNumber", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
+                   [](PeerConnection& c) { c.WaitClosed(10000); }, "应答的分块长度无效"},
+        BrokenCase{"LengthThatIsNoNumber", "HTTP/1.1 200 OK\r\nContent-Length: ten\r\n\r\nabcd",
+                   [](PeerConnection& c) { c.WaitClosed(10000); }, "应答的 Content-Length 无效"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct OversizeCase {
     const char* name;
@@ -462,6 +498,7 @@ TEST_P(OversizeAnswerTest, IsAnErrorNotA200)
     EXPECT_EQ(http.ReadyState(), 4);
     EXPECT_EQ(http.ResultCode(), 0);
     EXPECT_EQ(http.ResultString(), "应答内容超过了上限，已放弃读取");
+    EXPECT_TRUE(http.ResultTooLarge());
     Get(Url(peer.Port(), "/"));
     EXPECT_EQ(http.ResultCode(), 200) << "the rest of the long body is never read as the next answer";
     EXPECT_EQ(http.Document(), "fresh");
@@ -501,6 +538,7 @@ TEST_F(HttpRequestTest, ServerClosingBeforeAnyAnswerEndsTheRead)
     Get(Url(peer.Port(), "/"));
     EXPECT_EQ(http.ReadyState(), 4);
     EXPECT_EQ(http.ResultCode(), 0);
+    EXPECT_EQ(http.ResultString(), "应答头部不完整：连接已断开");
     EXPECT_EQ(http.Document(), "");
 }
 
@@ -710,6 +748,8 @@ TEST_F(RealServerTest, ProxyRefusingTheCredentialsGivesNoAnswer)
     http.SetProxyPass("wrong");
     Get(Url(server.Port(), "/hello", "https"));
     EXPECT_EQ(http.ReadyState(), 2);
+    EXPECT_EQ(http.ResultCode(), 0);
+    EXPECT_EQ(http.ResultString(), "代理服务器拒绝建立隧道：407 Proxy Authentication Required");
 }
 
 TEST_F(RealServerTest, HttpsNeverReusesAPlainProxyConnection)
