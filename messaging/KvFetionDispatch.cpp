@@ -79,6 +79,7 @@ KvFetion::TReadResult TKvFetion::ReadPackage(TKvFetionPackage& packet, int first
     KvFetion::TPackageReadOptions options;
     options.LineWait = timeout_;
     options.BodyWait = timeout_;
+    options.PacketWait = timeout_;
     options.Pump = kv::ProcessMessages;
     const KvFetion::TReadResult result = ReadPackage(*mainSocket_, packet, firstWait == 0 ? timeout_ : firstWait, options);
     if (result == KvFetion::Read_Broken) mainSocket_->CloseSocket();  // what follows cannot be told apart
@@ -166,6 +167,7 @@ KvFetion::TPackageReadOptions TKvFetion::SessionReadOptions() const
     options.MainConnection = false;
     options.LineWait = 5000;
     options.BodyWait = timeout_;
+    options.PacketWait = timeout_;
     options.Pump = kv::ProcessMessages;
     return options;
 }

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -106,7 +108,55 @@ std::string_view ValueOf(std::string_view line)
     return blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
 }
 
-void ExamineHeader(std::string_view line, TKvFetionPackage& packet, std::int32_t& length, std::string* nonce)
+// The body length of an L line: digits only, blanks around them allowed; -1 for anything else, a sign included.
+std::int64_t LengthOf(std::string_view text)
+{
+    text = kv::TrimBlanks(text);
+    if (text.empty() || text.size() > 18) return -1;
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// The source as one packet's reader sees it: once its time is up, nothing more is read (ETIME), so a peer that
+// trickles a packet line by line or byte by byte cannot hold the reader.
+class TPacketSource : public KvHttp::THttpSource {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    TPacketSource(KvHttp::THttpSource& source, int packetWaitMs)
+        : source_(source), until_(Clock::now() + std::chrono::milliseconds(packetWaitMs))
+    {
+    }
+    std::string RecvString(int timeoutMs) override
+    {
+        const int left = Left();
+        return left > 0 ? source_.RecvString(std::min(timeoutMs, left)) : std::string();
+    }
+    std::string RecvPacket(int timeoutMs, std::size_t maxLength) override
+    {
+        const int left = Left();
+        return left > 0 ? source_.RecvPacket(std::min(timeoutMs, left), maxLength) : std::string();
+    }
+    int LastError() const override { return expired_ ? ETIME : source_.LastError(); }
+
+private:
+    int Left()
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until_ - Clock::now()).count();
+        expired_ = left <= 0;
+        return static_cast<int>(std::clamp<long long>(left, 0, std::numeric_limits<int>::max()));
+    }
+
+    KvHttp::THttpSource& source_;
+    Clock::time_point until_;
+    bool expired_ = false;
+};
+
+void ExamineHeader(std::string_view line, TKvFetionPackage& packet, std::int64_t& length, std::string* nonce)
 {
     if (line.size() < 2 || line[1] != ':') return;
     std::string_view value = ValueOf(line);
@@ -126,7 +176,7 @@ void ExamineHeader(std::string_view line, TKvFetionPackage& packet, std::int32_t
         if (nonce) *nonce = kv::TextBetween(value, "nonce=\"", "\"");
         break;
     case 'A': packet.Auth = value; break;
-    case 'L': length = ToInt(value); break;
+    case 'L': length = LengthOf(value); break;
     default: break;
     }
 }
@@ -314,12 +364,13 @@ void TKvFetionPackage::BuildOkReply()
 
 namespace KvFetion {
 
-TReadResult ReadPackage(KvHttp::THttpSource& source, TKvFetionPackage& packet, const TPackageReadOptions& options,
+TReadResult ReadPackage(KvHttp::THttpSource& connection, TKvFetionPackage& packet, const TPackageReadOptions& options,
                         std::string* nonce)
 {
     packet.Clear();
+    TPacketSource source(connection, options.PacketWait);
     std::size_t headBytes = 0;
-    std::int32_t length = 0;
+    std::int64_t length = 0;
     bool first = true;
     for (;;) {
         std::string line = source.RecvString(options.LineWait);
@@ -338,7 +389,9 @@ TReadResult ReadPackage(KvHttp::THttpSource& source, TKvFetionPackage& packet, c
         }
         ExamineHeader(line, packet, length, nonce);
     }
-    if (length <= 0) return Read_Packet;
+    // A length that is no count of bytes leaves the body's end unknown, and with it the next packet's start.
+    if (length < 0) return Read_Broken;
+    if (length == 0) return Read_Packet;
     if (static_cast<std::size_t>(length) > kMaxBodySize) return Read_Broken;
     KvHttp::TReadOptions read;
     read.Timeout = options.BodyWait;

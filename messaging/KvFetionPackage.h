@@ -109,13 +109,15 @@ struct TPackageReadOptions {
     bool MainConnection = true;  // a line that begins with "." loses that character
     int LineWait = 60000;        // ms for each line
     int BodyWait = 60000;        // ms without body data before the read gives up
+    int PacketWait = 60000;      // ms for the whole packet, from the read's start
     int PieceWait = 1;           // ms of each body read between pumps
     std::function<void()> Pump;  // runs between body pieces
 };
 
 // Reads one packet: lines up to the first empty line (empty lines before the first are skipped), the first stored
 // as FirstLine, header lines by their letter (I Q N F D C W A L), then exactly L bytes of body. The nonce of a W
-// line goes to *nonce when given.
+// line goes to *nonce when given. An L value that is not a count of bytes, or a packet not whole within PacketWait,
+// is Read_Broken.
 TReadResult ReadPackage(KvHttp::THttpSource& source, TKvFetionPackage& packet, const TPackageReadOptions& options,
                         std::string* nonce = nullptr);
 

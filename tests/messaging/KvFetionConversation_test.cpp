@@ -833,6 +833,42 @@ TEST_F(FetionConversation, DisconnectNoticeSignsOutWithAnError)
     EXPECT_EQ(heard.logout, 0);
 }
 
+// A length that is no count of bytes leaves the stream out of step: the session ends as a dropped line does.
+TEST_F(FetionConversation, APacketWhoseLengthIsNegativeOrNoNumberEndsTheSessionWith300)
+{
+    for (const char* length : {"-5", "five"}) {
+        SCOPED_TRACE(length);
+        heard = Heard{};
+        SignIn();
+        peer->Push("M 916098834 SIP-C/2.0\r\nF: " + kZhang + "\r\nI: 7\r\nQ: 2 M\r\nL: " + length +
+                   "\r\n\r\nhello");
+        ASSERT_TRUE(Pump([&] { return !client->LogedIn(); }, kvtest::WaitLimitMs()));
+        ASSERT_EQ(heard.errors.size(), 1u);
+        EXPECT_EQ(heard.errors[0], std::make_pair(300, std::string("网络可能已经断开，请检查")));
+        EXPECT_TRUE(heard.received.empty());
+        client.reset();
+    }
+}
+
+// A peer that sends a packet's header one short line at a time, each well within the wait for a line, cannot hold
+// the reader past the client's time-out for the whole packet.
+TEST_F(FetionConversation, APacketTrickledLineByLineEndsTheSessionWith300AtTheTimeOut)
+{
+    SignIn();
+    client->SetTimeout(2000);
+    std::atomic<bool> stop{false};
+    std::thread trickle([&] {
+        peer->Push("M 916098834 SIP-C/2.0\r\n");
+        while (!stop && peer->Push("X: 1\r\n")) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    });
+    const bool ended = Pump([&] { return !client->LogedIn(); }, kvtest::WaitLimitMs());
+    stop = true;
+    trickle.join();
+    ASSERT_TRUE(ended) << "the reader was held";
+    ASSERT_EQ(heard.errors.size(), 1u);
+    EXPECT_EQ(heard.errors[0].first, 300);
+}
+
 TEST_F(FetionConversation, LineDroppedMidConversationReportsUnsentMessagesAndEndsTheConversations)
 {
     relay = std::make_unique<FetionRelay>();

@@ -7,6 +7,9 @@
 #include <QCoreApplication>
 #include <functional>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 #include <regex>
 
 namespace {
@@ -241,11 +244,15 @@ const std::vector<ReadCase>& ReadCases()
              EXPECT_EQ(p.FirstLine, "SIP-C/2.0 200 OK");
              EXPECT_EQ(p.Method, "SUB");
          }},
-        {"LengthThatIsNoNumberIsZero", "SIP-C/2.0 200 OK\r\nL: many\r\nI: x\r\n\r\nrest", true, KvFetion::Read_Packet,
-         [](const TKvFetionPackage& p, const std::string&) {
-             EXPECT_EQ(p.Body, "");
-             EXPECT_EQ(p.CallId, 0);
-         }},
+        {"IdThatIsNoNumberIsZero", "SIP-C/2.0 200 OK\r\nI: x\r\n\r\n", true, KvFetion::Read_Packet,
+         [](const TKvFetionPackage& p, const std::string&) { EXPECT_EQ(p.CallId, 0); }},
+        {"LengthWithBlanksAroundIt", "SIP-C/2.0 200 OK\r\nL:  3 \r\n\r\nabc", true, KvFetion::Read_Packet,
+         [](const TKvFetionPackage& p, const std::string&) { EXPECT_EQ(p.Body, "abc"); }},
+        // The body's end is unknown: what follows cannot be told from the next packet.
+        {"LengthThatIsNoNumber", "SIP-C/2.0 200 OK\r\nL: many\r\n\r\nrest", true, KvFetion::Read_Broken, nullptr},
+        {"NegativeLength", "M x SIP-C/2.0\r\nI: 1\r\nL: -5\r\n\r\nhello", true, KvFetion::Read_Broken, nullptr},
+        {"SignedLength", "M x SIP-C/2.0\r\nL: +5\r\n\r\nhello", true, KvFetion::Read_Broken, nullptr},
+        {"EmptyLength", "M x SIP-C/2.0\r\nL: \r\n\r\nhello", true, KvFetion::Read_Broken, nullptr},
         {"EmptyDateIsNow", "BN x SIP-C/2.0\r\nD: \r\n\r\n", true, KvFetion::Read_Packet,
          [](const TKvFetionPackage& p, const std::string&) {
              EXPECT_LE(std::abs(kv::DateTimeToQt(p.Date).secsTo(QDateTime::currentDateTime())), 5);
@@ -278,6 +285,33 @@ TEST_P(FetionRead, FillsThePacketByTheGrammar)
 
 INSTANTIATE_TEST_SUITE_P(Grammar, FetionRead, ::testing::ValuesIn(ReadCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A peer whose every line comes only as the wait for it ends: one line per wait, for ever.
+class TTricklingSource : public KvHttp::THttpSource {
+public:
+    std::string RecvString(int timeoutMs) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+        return lines_++ == 0 ? "M 916098834 SIP-C/2.0" : "X: 1";
+    }
+    std::string RecvPacket(int, std::size_t) override { return {}; }
+    int LastError() const override { return 0; }
+    int Lines() const { return lines_; }
+
+private:
+    int lines_ = 0;
+};
+
+TEST(FetionPackage, APacketTrickledLineByLineEndsAtItsDeadline)
+{
+    TTricklingSource source;
+    TKvFetionPackage packet;
+    KvFetion::TPackageReadOptions options;
+    options.LineWait = 60000;
+    options.PacketWait = 300;
+    EXPECT_EQ(KvFetion::ReadPackage(source, packet, options), KvFetion::Read_Broken);
+    EXPECT_EQ(source.Lines(), 1) << "the one line the whole packet's time allowed";
+}
 
 TEST(FetionPackage, TwoPacketsTogetherAreReadAsTwo)
 {
