@@ -325,7 +325,7 @@ bool TKvPop3Send::RetrStream(int value, std::stringstream& stream, std::int64_t 
         std::int64_t aheadBytes = 0;
         for (const TRetrAhead& sent : ahead_) aheadBytes += sent.limit;
         for (std::size_t i = ahead_.size(); i < next.size() && ahead_.size() < kMaxRetrAhead; ++i) {
-            const std::int64_t limit = RetrLimit(next[i].listedSize);
+            const std::int64_t limit = std::min(RetrLimit(next[i].listedSize), Ceiling());
             if (!ahead_.empty() && aheadBytes + limit > kMaxRetrAheadBytes) break;
             if (!commands.empty()) commands += "\r\n";
             commands += "RETR " + std::to_string(next[i].mailNo);
@@ -347,7 +347,7 @@ bool TKvPop3Send::RetrStream(int value, std::stringstream& stream, std::int64_t 
     resultString_ = status;
     if (status.rfind("+OK", 0) != 0) return false;
 
-    const std::int64_t limit = RetrLimit(listedSize);
+    const std::int64_t limit = std::min(RetrLimit(listedSize), Ceiling());
     QElapsedTimer clock;
     clock.start();
     std::int64_t bytes = 0;

@@ -199,6 +199,10 @@ public:
     // not known (0).
     static std::int64_t RetrLimit(std::int64_t listedSize);
 
+    // The largest message a download takes, whatever its listed size says; 64 MiB unless set.
+    std::int64_t Ceiling() const { return ceiling_.load(); }
+    void SetCeiling(std::int64_t bytes) { ceiling_.store(bytes); }
+
     // A download queued behind the current one.
     struct TNextDownload {
         int mailNo = 0;
@@ -210,9 +214,9 @@ public:
     static constexpr std::int64_t kMaxRetrAheadBytes = std::int64_t{8} << 20;
 
     // RETR into the stream, which is emptied first. True only when "+OK" came and the "." line ended the message
-    // within RetrLimit(listedSize); otherwise the stream is left empty, and a message that comes longer closes
-    // the connection. On a pipelining server the RETR commands of the next downloads, in their order, go ahead
-    // of their turn (their replies wait in the connection), unless another command came between.
+    // within RetrLimit(listedSize) and the ceiling; otherwise the stream is left empty, and a message that comes
+    // longer closes the connection. On a pipelining server the RETR commands of the next downloads, in their order,
+    // go ahead of their turn (their replies wait in the connection), unless another command came between.
     bool RetrStream(int value, std::stringstream& stream, std::int64_t listedSize = 0,
                     const std::vector<TNextDownload>& next = {});
     // Any command; with multiLine, the reply after "+OK" is read up to ".".
@@ -225,6 +229,7 @@ private:
     ProgressReport reportProgress_;
     std::atomic<bool> aborted_{false};  // set by Abort and never cleared
     std::string text_;                  // the lines of a download not yet written to its stream
+    std::atomic<std::int64_t> ceiling_{std::int64_t{64} << 20};
 };
 
 class TKvPop3Component : public TKvEmailComponent {
@@ -235,6 +240,10 @@ public:
 
     bool FullSSL() const override { return Pop3()->FullSSL(); }
     void SetFullSSL(bool value) override { Pop3()->SetFullSSL(value); }
+    // Without FullSSL: STLS whenever the server offers it, the certificate verified before any credential.
+    void SetAutoTLS(bool value) { Pop3()->SetAutoTLS(value); }
+    // The largest message a download takes (TKvPop3Send::Ceiling).
+    void SetMessageCeiling(std::int64_t bytes) { Pop3()->SetCeiling(bytes); }
     void Abort() override;
 
     TReciveStreamOk OnReciveStreamOk;

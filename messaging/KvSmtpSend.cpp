@@ -199,7 +199,11 @@ bool TKvSmtpSend::StartTLS()
     sock_.SetDeadline(timeout_);
     const auto endExchange = qScopeGuard([this] { sock_.ClearDeadline(); });
     sock_.SSLDoConnect(targetHost_, timeout_);
-    return sock_.LastError() == 0;
+    if (sock_.LastError() == 0) return true;
+    // The reply said go ahead; what failed is the handshake or the certificate, and that is what the user reads.
+    resultCode_ = 0;
+    resultString_ = "无法建立安全连接（STARTTLS）：" + sock_.LastErrorDesc();
+    return false;
 }
 
 bool TKvSmtpSend::AuthCram()

@@ -6,6 +6,8 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 
 namespace kv {
 
@@ -151,20 +153,46 @@ bool TPOP3Send::Login()
     const std::size_t open = resultString_.find('<');
     const std::size_t close = open == std::string::npos ? open : resultString_.find('>', open);
     if (close != std::string::npos) timeStamp_ = resultString_.substr(open, close - open + 1);
-    // Servers without CAPA answer "-ERR"; the login goes on.
-    const bool pipelining = Capability() && std::any_of(pop3Cap_.begin(), pop3Cap_.end(), [](const std::string& cap) {
-                                                 return SameTextAscii(TrimBlanks(cap), "PIPELINING");
-                                             });
+    if (!Secure()) return false;
+    const bool pipelining = std::any_of(pop3Cap_.begin(), pop3Cap_.end(), [](const std::string& cap) {
+        return SameTextAscii(TrimBlanks(cap), "PIPELINING");
+    });
     if (!timeStamp_.empty()) {
         if (AuthApop()) {
             pipelining_ = pipelining;
             return true;
         }
         if (!ConnectAndGreet()) return false;
+        // The password must not go out on a connection weaker than the first.
+        if (autoTls_ && !fullSsl_ && !Secure()) return false;
     }
     if (!AuthUserPass()) return false;
     pipelining_ = pipelining;
     return true;
+}
+
+bool TPOP3Send::Secure()
+{
+    Capability();  // servers without CAPA answer "-ERR"; the login goes on
+    if (fullSsl_ || !autoTls_ || !Offers("STLS")) return true;
+    if (!StartTLS()) {
+        sock_.CloseSocket();
+        return false;
+    }
+    Capability();  // what the server offers may change under TLS
+    return true;
+}
+
+bool TPOP3Send::Offers(const std::string& capability) const
+{
+    for (const std::string& line : pop3Cap_) {
+        const std::string_view word = std::string_view(line).substr(0, line.find(' '));
+        if (word.size() == capability.size() &&
+            std::equal(word.begin(), word.end(), capability.begin(),
+                       [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; }))
+            return true;
+    }
+    return false;
 }
 
 bool TPOP3Send::AuthApop()
@@ -219,7 +247,7 @@ bool TPOP3Send::StartTLS()
     const auto endExchange = qScopeGuard([this] { sock_.ClearDeadline(); });
     sock_.SSLDoConnect("", timeout_);
     if (sock_.LastError() == 0) return true;
-    resultString_ = sock_.LastErrorDesc();
+    resultString_ = "无法建立安全连接（STLS）：" + sock_.LastErrorDesc();
     return false;
 }
 

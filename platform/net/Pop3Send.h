@@ -27,8 +27,9 @@ public:
     static constexpr std::size_t MaxReplyBytes = std::size_t{16} << 20;
     static constexpr std::size_t MaxReplyLines = 1000000;
 
-    // Connects, requires a "+OK" greeting, keeps its time stamp, asks CAPA, then APOP when the greeting had a time
-    // stamp (after an APOP refusal it connects again) or else USER and PASS.
+    // Connects, requires a "+OK" greeting, keeps its time stamp, asks CAPA, upgrades with STLS when AutoTLS is set
+    // and the server offers it (the certificate verified; a failure ends the login before any credential), then
+    // APOP when the greeting had a time stamp (after an APOP refusal it connects again) or else USER and PASS.
     bool Login();
     // QUIT, then the socket is closed. True when the server said "+OK".
     bool Logout();
@@ -44,6 +45,9 @@ public:
     // TLS from the first byte, with the certificate verified for TargetHost.
     bool FullSSL() const { return fullSsl_; }
     void SetFullSSL(bool value) { fullSsl_ = value; }
+    // Without FullSSL: STLS whenever the server offers it, with the certificate verified for TargetHost.
+    bool AutoTLS() const { return autoTls_; }
+    void SetAutoTLS(bool value) { autoTls_ = value; }
 
     const std::string& ResultString() const { return resultString_; }
     // A multi-line reply: its lines after the status line, without the final "." and with dot-stuffing undone.
@@ -88,11 +92,16 @@ protected:
 
 private:
     bool ConnectAndGreet();
+    // CAPA, then STLS (and CAPA again) when AutoTLS asks for it and the server offers it; false, with the
+    // connection closed, when the upgrade fails.
+    bool Secure();
+    bool Offers(const std::string& capability) const;
     bool AuthApop();
     bool AuthUserPass();
 
     TTCPBlockSocket sock_;
     bool fullSsl_ = false;
+    bool autoTls_ = false;
     std::vector<std::string> pop3Cap_;
     std::string timeStamp_;
     bool pipelining_ = false;

@@ -335,6 +335,26 @@ INSTANTIATE_TEST_SUITE_P(Streams, Pop3ScriptedOverlong,
                          ::testing::Values(OverlongCase{"OwnStream", false}, OverlongCase{"GivenStream", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A server that lists a message small and sends it without end is cut off at the ceiling, whatever twice its listed
+// size would allow.
+TEST_F(Pop3Scripted, AMessageListedSmallIsCutOffAtTheCeiling)
+{
+    ScriptedPeer peer([](PeerConnection& c) {
+        ServeLogin(c, "1 1000000\r\n");
+        if (c.ReadLine() != "RETR 1") return;
+        c.Send("+OK\r\n");
+        SendForever(c, std::string(98, 'm') + "\r\n");
+    });
+    auto pop = Component(peer);
+    pop->SetMessageCeiling(200000);
+    rec.onLoged = [&] { pop->RetrStream(1); };
+    pop->Login();
+    ASSERT_TRUE(PumpUntil([&] { return !pop->LogedIn() && !rec.errors.empty(); }));
+    EXPECT_TRUE(rec.received.empty());
+    EXPECT_NE(rec.errors[0].find("Message 1 is longer than the 200000 bytes allowed"), std::string::npos)
+        << rec.errors[0];
+}
+
 TEST_F(Pop3Scripted, ADownloadTrickledWithinEveryReadTimeoutIsCutOffByItsDeadline)
 {
     ScriptedPeer peer([](PeerConnection& c) {

@@ -60,8 +60,12 @@ DovecotTestServer::DovecotTestServer(const DovecotOptions& options) : tlsPort_(F
     WriteFile(Dir().File("passwd"), "");
 
     const auto& certs = SharedTestCertificates();
-    const std::string cert = options.untrustedCertificate ? certs.untrustedCertFile : certs.serverCertFile;
-    const std::string key = options.untrustedCertificate ? certs.untrustedKeyFile : certs.serverKeyFile;
+    const std::string cert = options.untrustedCertificate   ? certs.untrustedCertFile
+                             : options.wrongNameCertificate ? certs.wrongNameCertFile
+                                                            : certs.serverCertFile;
+    const std::string key = options.untrustedCertificate   ? certs.untrustedKeyFile
+                            : options.wrongNameCertificate ? certs.wrongNameKeyFile
+                                                           : certs.serverKeyFile;
     const std::string conf =
         "base_dir = " + Dir().File("run") + "\n"
         "state_dir = " + Dir().File("state") + "\n"

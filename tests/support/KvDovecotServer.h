@@ -15,6 +15,7 @@ namespace kvtest {
 struct DovecotOptions {
     bool apop = false;                  // APOP offered: the greeting carries a time stamp
     bool untrustedCertificate = false;  // POP3 over TLS serves the self-signed certificate
+    bool wrongNameCertificate = false;  // TLS serves the test CA's certificate for another name
 };
 
 class DovecotTestServer : public LoopbackServer {

@@ -100,8 +100,15 @@ SmtpTestServer::SmtpTestServer(const SmtpServerOptions& options)
     for (const auto& [user, password] : options.users) argv.insert(argv.end(), {"--user", user + ":" + password});
     if (options.implicitTls || options.startTls) {
         const auto& certs = SharedTestCertificates();
-        argv.insert(argv.end(), {"--cert", options.untrustedCertificate ? certs.untrustedCertFile : certs.serverCertFile,
-                                 "--key", options.untrustedCertificate ? certs.untrustedKeyFile : certs.serverKeyFile});
+        const bool wrongName = options.wrongNameCertificate && !options.untrustedCertificate;
+        argv.insert(argv.end(), {"--cert",
+                                 options.untrustedCertificate ? certs.untrustedCertFile
+                                 : wrongName                  ? certs.wrongNameCertFile
+                                                              : certs.serverCertFile,
+                                 "--key",
+                                 options.untrustedCertificate ? certs.untrustedKeyFile
+                                 : wrongName                  ? certs.wrongNameKeyFile
+                                                              : certs.serverKeyFile});
     }
     if (options.implicitTls) argv.push_back("--implicit-tls");
     if (options.startTls) argv.push_back("--starttls");

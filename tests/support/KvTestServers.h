@@ -58,6 +58,7 @@ struct SmtpServerOptions {
     bool authRequired = false;                 // MAIL refused before a successful AUTH
     std::vector<std::string> excludeAuth;      // mechanisms not offered ("PLAIN" or "LOGIN")
     bool untrustedCertificate = false;         // serve the self-signed certificate
+    bool wrongNameCertificate = false;         // serve the test CA's certificate for another name
     long long sizeLimit = 33554432;            // announced with SIZE
 };
 

@@ -55,6 +55,61 @@ TEST(Pop3Send, StlsWithAnUntrustedCertificateFailsAndCloses)
     EXPECT_FALSE(s.Sock().IsOpen());
 }
 
+// With AutoTLS the login upgrades whenever the server offers STLS, and checks the certificate before any
+// credential: a certificate for another name ends the login with the reason.
+TEST(Pop3Send, AutoTlsLogsInOverStlsAndAWrongNameStopsBeforeTheCredentials)
+{
+    struct Row {
+        const char* name;
+        bool wrongName;
+    } rows[] = {{"the server's certificate", false}, {"a certificate for another name", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        kvtest::DovecotTestServer server({.wrongNameCertificate = row.wrongName});
+        server.AddUser("carol", "pw-3");
+        Pop3Session s(server.PortText());
+        s.Sock().SetSSLCAFile(kvtest::SharedTestCertificates().caFile);
+        s.SetUserName("carol");
+        s.SetPassword("pw-3");
+        s.SetAutoTLS(true);
+        std::vector<std::pair<bool, std::string>> writes;
+        s.Sock().SetOnMonitor([&](TTCPBlockSocket& socket, bool writing, std::string_view data) {
+            if (writing) writes.emplace_back(socket.SSLActive(), std::string(data));
+        });
+        EXPECT_EQ(s.Login(), !row.wrongName) << s.ResultString();
+        ASSERT_FALSE(writes.empty());
+        EXPECT_EQ(writes[0].second, "CAPA\r\n");
+        EXPECT_EQ(writes[1].second, "STLS\r\n");
+        for (const auto& [tls, text] : writes) {
+            if (text.rfind("USER", 0) == 0 || text.rfind("PASS", 0) == 0 || text.rfind("APOP", 0) == 0) {
+                EXPECT_TRUE(tls) << text;
+            }
+        }
+        if (row.wrongName) {
+            EXPECT_EQ(writes.size(), 2u) << "nothing after STLS";
+            EXPECT_EQ(s.ResultString().rfind("无法建立安全连接（STLS）：TLS certificate verification failed", 0), 0u)
+                << s.ResultString();
+            EXPECT_FALSE(s.Sock().IsOpen());
+        } else {
+            EXPECT_TRUE(s.Sock().SSLActive());
+            EXPECT_EQ(writes[2].second, "CAPA\r\n") << "asked again under TLS";
+            EXPECT_TRUE(s.Logout());
+        }
+    }
+}
+
+TEST(Pop3Send, WithoutAutoTlsTheSessionStaysAsItWas)
+{
+    kvtest::DovecotTestServer server;
+    server.AddUser("carol", "pw-3");
+    Pop3Session s(server.PortText());
+    s.SetUserName("carol");
+    s.SetPassword("pw-3");
+    ASSERT_TRUE(s.Login()) << s.ResultString();
+    EXPECT_FALSE(s.Sock().SSLActive());
+    EXPECT_TRUE(s.Logout());
+}
+
 TEST(Pop3Send, AMultiLineReplyCutShortClosesTheSession)
 {
     ScriptedPeer peer([](PeerConnection& c) {
