@@ -2,6 +2,7 @@
 
 #include "KvBuildSettingsDefaults.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <sstream>
 
@@ -49,5 +50,14 @@ std::vector<std::string> FetionServiceDomains()
         domains.push_back(domain.substr(first, domain.find_last_not_of(" \t") - first + 1));
     }
     return domains;
+}
+
+std::int64_t MailCeilingBytes()
+{
+    const std::string text = FromEnvironment("QUILLMATE_MAIL_CEILING_MB", KV_DEFAULT_MAIL_CEILING_MB);
+    std::int64_t megabytes = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), megabytes);
+    if (error != std::errc() || end != text.data() + text.size() || megabytes < 1 || megabytes > 4096) megabytes = 64;
+    return megabytes << 20;
 }
 }  // namespace KvBuildSettings

@@ -2,6 +2,7 @@
 // settings whose defaults the environment can override.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,4 +18,7 @@ std::string LeadSearchSite();
 std::string FetionNavigationHost();              // QUILLMATE_FETION_NAVIGATION_HOST
 std::string FetionSignInHost();                  // QUILLMATE_FETION_SIGNIN_HOST
 std::vector<std::string> FetionServiceDomains(); // QUILLMATE_FETION_DOMAINS
+// QUILLMATE_MAIL_CEILING_MB: the largest message a receive downloads and a mail store reads, in bytes (64 MB when
+// the setting is not a whole number from 1 to 4096).
+std::int64_t MailCeilingBytes();
 }  // namespace KvBuildSettings

@@ -5,9 +5,11 @@
 #include "DateTime.h"
 #include "KvEmailCommon.h"
 
+#include <optional>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace KvMailIndex {
@@ -55,5 +57,14 @@ void SetMark(pugi::xml_node record, const char* name, bool value);
 void ReadRecord(pugi::xml_node record, TKvMailInfo& info, kv::TDateTime now);
 // The "name=size" entries of an attachment summary up to the first empty one.
 std::vector<std::string> AttachmentEntries(std::string_view attachName);
+
+// The marks a record holds; unset for an attribute it lacks.
+struct TRecordMarks {
+    std::optional<bool> HasRead;
+    std::optional<bool> IsImportant;
+};
+// The marks of every record that can still be read in the text of a damaged index, each record's tag read on its own
+// wherever the damage is, keyed by the bare name of its MailFile in lower case (the first record of a name counts).
+std::unordered_map<std::string, TRecordMarks> ReadableMarks(std::string_view text);
 
 }  // namespace KvMailIndex

@@ -1,7 +1,9 @@
 #include "KvMailStore.h"
 
 #include "Exception.h"
+#include "KvBuildSettings.h"
 #include "KvConfig.h"
+#include "KvFiles.h"
 #include "KvMailIndex.h"
 #include "KvMailNames.h"
 #include "KvMailStoreWriter.h"
@@ -9,10 +11,13 @@
 #include "SysUtils.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,6 +27,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -53,7 +59,7 @@ std::string_view BareName(std::string_view path)
 std::string WriteFileReplacing(const std::string& path, std::string_view bytes, bool durable)
 {
     const std::string temp = path + kTempSuffix;
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = kv::OpenPrivateFile(temp, O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0) return ErrorText("无法创建文件", path, errno);
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -80,22 +86,46 @@ std::string WriteFileReplacing(const std::string& path, std::string_view bytes, 
     return {};
 }
 
-// The whole file; false on any error, a failed read included.
-bool ReadFileBytes(const std::string& path, std::string& bytes)
+// An index is a few hundred bytes a record; one past this is not read, but set aside as a damaged one is.
+constexpr std::uint64_t kIndexLimit = std::uint64_t{256} << 20;
+
+// The whole file; false on any error, a failed read included, and for a file of more than `limit` bytes, which is
+// not read (*tooLarge is set then).
+bool ReadFileBytes(const std::string& path, std::string& bytes, std::uint64_t limit = UINT64_MAX,
+                   bool* tooLarge = nullptr)
 {
+    bytes.clear();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    bytes.clear();
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+        if (static_cast<std::uint64_t>(st.st_size) > limit) {
+            if (tooLarge) *tooLarge = true;
+            return false;
+        }
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    }
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fd);
-            return n == 0;
+        if (n <= 0) return n == 0;
+        if (bytes.size() + static_cast<std::size_t>(n) > limit) {
+            if (tooLarge) *tooLarge = true;  // it grew while it was read
+            bytes.clear();
+            return false;
         }
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
+}
+
+// "2048.0 MB"
+std::string MegabytesText(std::uint64_t bytes)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1 << 20));
+    return text;
 }
 
 bool FileHasBytes(const std::string& path, std::string_view bytes)
@@ -229,11 +259,11 @@ void TKvUidlFile::Append(std::string_view uid)
             lineOpen = in.get() != '\n';
         }
     }
-    std::ofstream out(path_, std::ios::binary | std::ios::app);
-    if (lineOpen) out << "\r\n";
-    out << uid << "\r\n";
-    out.flush();
-    if (!out) throw Exception(ErrorText("无法写入文件", path_, errno ? errno : EIO));
+    try {
+        kv::AppendToFile(path_, (lineOpen ? "\r\n" : "") + std::string(uid) + "\r\n");
+    } catch (const kv::EFileError& e) {
+        throw Exception("无法写入文件“" + path_ + "”：" + e.Reason());
+    }
     known_.emplace(uid);
     order_.emplace_back(uid);
 }
@@ -308,7 +338,7 @@ pugi::xml_node TKvMailStore::Box(const char* element) const { return Root().chil
 void TKvMailStore::Load()
 {
     std::error_code ec;
-    fs::create_directories(folder_, ec);
+    kv::CreateFolders(folder_);
     if (!fs::is_directory(folder_, ec)) throw Exception("无法创建邮件文件夹：" + folder_);
     RemoveLeftoverTempFiles(folder_);
 
@@ -317,7 +347,13 @@ void TKvMailStore::Load()
         Rebuild();
         return NameRoot();
     }
-    std::unique_ptr<TLargeText> text = TLargeText::ReadFile(path);
+    bool tooLarge = false;
+    std::unique_ptr<TLargeText> text = TLargeText::ReadFile(path, kIndexLimit, &tooLarge);
+    if (tooLarge) {
+        SetAside("超过 " + MegabytesText(kIndexLimit) + "，未读取");
+        Rebuild();
+        return NameRoot();
+    }
     if (!text) {
         // Never written over: the file may hold records this run cannot see.
         writeBlocked_ = true;
@@ -332,6 +368,8 @@ void TKvMailStore::Load()
     if (!KvMailIndex::ParseInPlace(document_, text->Data(), text->Size(), error) || !Root()) {
         SetAside(error.empty() ? std::string("no root element") : error);
         Rebuild();
+        text.reset();
+        CarryMarks(asRead->View());
         return NameRoot();
     }
     indexText_ = std::move(text);
@@ -367,7 +405,7 @@ void TKvMailStore::Rebuild()
             RemoveLeftoverTempFiles(folder);
             IndexMailFolder(folder, Box(box));
         } else {
-            fs::create_directories(folder, ec);
+            kv::CreateFolders(folder);
         }
     }
     Changed();
@@ -386,6 +424,25 @@ void TKvMailStore::SetAside(const std::string& reason)
     } else {
         problems_.push_back("邮件索引已损坏（" + reason + "），已另存为 " + aside + "，索引已按邮件文件重建。");
     }
+}
+
+void TKvMailStore::CarryMarks(std::string_view damaged)
+{
+    const auto marks = KvMailIndex::ReadableMarks(damaged);
+    int carried = 0;
+    TChange::ForEachRecord(Root(), [&](pugi::xml_node record) {
+        auto found = marks.find(kv::LowerAscii(BareName(MailFileOf(record))));
+        if (found == marks.end()) return;
+        for (const auto& [name, mark] : {std::pair{"HasRead", found->second.HasRead},
+                                         std::pair{"IsImportant", found->second.IsImportant}}) {
+            if (!mark) continue;
+            KvMailIndex::SetMark(record, name, *mark);
+            LogChange({TChange::TKind::SetMark, name, 0, TChange::Identity(record), {}, *mark});
+        }
+        ++carried;
+    });
+    if (carried > 0 && !problems_.empty())
+        problems_.back() += "已读和重要标记已按损坏的索引恢复（" + std::to_string(carried) + " 封）。";
 }
 
 void TKvMailStore::IndexLooseInboxFiles()
@@ -432,8 +489,14 @@ int TKvMailStore::IndexMailFolder(const std::string& folder, pugi::xml_node box)
 bool TKvMailStore::AddParsedFile(const std::string& path, pugi::xml_node box)
 {
     std::string bytes;
-    if (!ReadFileBytes(path, bytes)) {
-        problems_.push_back("无法读取邮件文件：" + path);
+    bool tooLarge = false;
+    const auto ceiling = static_cast<std::uint64_t>(KvBuildSettings::MailCeilingBytes());
+    if (!ReadFileBytes(path, bytes, ceiling, &tooLarge)) {
+        std::error_code ec;
+        if (tooLarge)
+            problems_.push_back("邮件文件过大（" + MegabytesText(fs::file_size(path, ec)) + "），未读取：" + path);
+        else
+            problems_.push_back("无法读取邮件文件：" + path);
         return false;
     }
     TKvMimeObj mail;
@@ -638,8 +701,7 @@ std::string TKvMailStore::FreeMailFileName(const TKvMailInfo& info, int mailNo, 
 bool TKvMailStore::StoreReceivedMail(std::string_view bytes, std::string_view uid, int mailNo, TKvMimeObj& mail)
 {
     const std::string folder = BoxPath(KvMailIndex::kInboxFolder);
-    std::error_code ec;
-    fs::create_directories(folder, ec);
+    kv::CreateFolders(folder);
     const std::string path = folder + "/" + FreeMailFileName(mail.MailInfo, mailNo, bytes);
     if (!IsFile(path)) {
         std::string error = WriteFileReplacing(path, bytes, false);

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class TKvMailConfig;
@@ -75,6 +76,8 @@ public:
     std::string BoxPath(std::string_view folderName) const;
     // Damaged index set aside, files that could not be read: the texts for the user; empty when all went well.
     const std::vector<std::string>& Problems() const { return problems_; }
+    // The problems, for the one who shows them: none are left to show again.
+    std::vector<std::string> TakeProblems() { return std::exchange(problems_, {}); }
 
     pugi::xml_node Root() const { return document_.document_element(); }
     // A box element of the root ("ReciveBox", "RecycleBox", "SendBox"); empty when the index has none.
@@ -136,6 +139,8 @@ private:
     void Load();
     void Rebuild();
     void SetAside(const std::string& reason);
+    // Gives the records of the rebuilt index the marks the damaged index's text still holds for their files.
+    void CarryMarks(std::string_view damaged);
     void IndexLooseInboxFiles();
     void RemoveLeftoverTempFiles(const std::string& folder) const;
     bool AddParsedFile(const std::string& path, pugi::xml_node box);

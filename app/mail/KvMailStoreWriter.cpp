@@ -48,7 +48,8 @@ TKvMailStore::TLargeText::TLargeText(std::size_t size) : size_(size)
 
 TKvMailStore::TLargeText::~TLargeText() { ::munmap(mapping_, mapped_); }
 
-std::unique_ptr<TKvMailStore::TLargeText> TKvMailStore::TLargeText::ReadFile(const std::string& path)
+std::unique_ptr<TKvMailStore::TLargeText> TKvMailStore::TLargeText::ReadFile(const std::string& path, std::uint64_t limit,
+                                                                            bool* tooLarge)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
@@ -56,6 +57,10 @@ std::unique_ptr<TKvMailStore::TLargeText> TKvMailStore::TLargeText::ReadFile(con
     for (int attempt = 0; attempt < 3; ++attempt) {
         struct stat info {};
         if (::fstat(fd, &info) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) return nullptr;
+        if (static_cast<std::uint64_t>(info.st_size) > limit) {
+            if (tooLarge) *tooLarge = true;
+            return nullptr;
+        }
         auto text = std::make_unique<TLargeText>(static_cast<std::size_t>(info.st_size));
         std::size_t done = 0;
         while (done < text->Size()) {

@@ -26,8 +26,10 @@ public:
     TLargeText(const TLargeText&) = delete;
     TLargeText& operator=(const TLargeText&) = delete;
 
-    // The file read once at its size; empty on any error. A file that grows while it is read is read again.
-    static std::unique_ptr<TLargeText> ReadFile(const std::string& path);
+    // The file read once at its size; empty on any error. A file that grows while it is read is read again. A file
+    // of more than `limit` bytes is not read (*tooLarge is set then).
+    static std::unique_ptr<TLargeText> ReadFile(const std::string& path, std::uint64_t limit = UINT64_MAX,
+                                                bool* tooLarge = nullptr);
 
     char* Data() { return data_; }
     std::size_t Size() const { return size_; }

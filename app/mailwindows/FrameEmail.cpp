@@ -18,6 +18,7 @@
 #include "KvDataModule.h"
 #include "KvEdits.h"
 #include "KvExpandList.h"
+#include "KvFiles.h"
 #include "KvFrmSkin.h"
 #include "KvFrmWriteMail.h"
 #include "KvHtmlEditor.h"
@@ -319,6 +320,12 @@ void TFrameEmailManage::OpenMailStore(TKvMailConfig& account)
     store_->OpenMailStore(account);
     account_ = &account;
     MailSelected(MailList, nullptr);
+    // What the opening found (an index set aside, files not read) is told once, by the page that opened it.
+    if (TKvMailStore* store = store_->Store()) {
+        QStringList problems;
+        for (const std::string& problem : store->TakeProblems()) problems << QString::fromStdString(problem);
+        if (!problems.isEmpty()) KvCurFuncLibs::ShowErrorBox(problems.join(QLatin1Char('\n')));
+    }
 }
 
 void TFrameEmailManage::FillMailList(const QString& boxName)
@@ -677,12 +684,8 @@ void TFrameEmailManage::SaveAttachment(TObject*)
     dialog.FileName = name;
     if (!dialog.Execute())
         return;
-    const QString target = dialog.FileName;
-    if (QFileInfo::exists(target))
-        QFile::remove(target);
-    QFile source(path);
-    if (!source.copy(target))
-        throw Exception("无法创建文件“" + target.toStdString() + "”：" + source.errorString().toStdString());
+    // The copy is the user's alone, as the unpacked part is.
+    kv::CopyFileSafely(path.toStdString(), dialog.FileName.toStdString());
 }
 
 void TFrameEmailManage::ListViewAttachDblClick(TObject*, int itemIndex)

@@ -6,12 +6,16 @@
 #include "KvTestSupport.h"
 #include "KvTextRoutines.h"
 
+#include <QScopeGuard>
 #include <QTimeZone>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -229,6 +233,109 @@ TEST_F(MailStore, DamagedIndexIsSetAsideAndRebuilt)
     EXPECT_THAT(store->Problems()[0], HasSubstr("MailRs.Cfg.damaged"));
     EXPECT_EQ(kvtest::ReadFile(Account() + "/MailRs.Cfg.damaged"), "<user@example.com><ReciveBox><MailRecord Subject=\"s");
     EXPECT_EQ(store->ReadBox("收件箱").size(), 1u);
+}
+
+TEST_F(MailStore, EveryPathOfAReceiveIsTheUsersAloneWhateverTheUmask)
+{
+    kvtest::UmaskScope umask(022);
+    auto store = Open();
+    ASSERT_TRUE(Receive(*store, MessageWithAttachment("附件"), "U1", 1));
+    ASSERT_TRUE(Receive(*store, Message("two"), "U2", 2));
+    store->Flush();
+    EXPECT_TRUE(fs::exists(Account() + "/MailRs.Cfg"));
+    EXPECT_TRUE(fs::exists(Inbox() + "/UIDL"));
+    EXPECT_EQ(kvtest::PathsNotPrivate(MailPath()), std::vector<std::string>{});
+    EXPECT_EQ(kvtest::PathsNotPrivate(view_.Path() + "/Quillmate"), std::vector<std::string>{});
+}
+
+// Each damage leaves whole records before it, after it, or both; what can still be read keeps its marks.
+TEST_F(MailStore, ADamagedIndexIsRebuiltWithTheMarksOfEveryRecordStillReadable)
+{
+    struct Row {
+        const char* name;
+        std::function<std::string(const std::string& index, std::size_t second)> damage;
+        std::vector<bool> kept;  // A, B, C
+    } rows[] = {
+        {"cut inside the second record",
+         [](const std::string& index, std::size_t second) { return index.substr(0, second + 20); },
+         {true, false, false}},
+        {"second record broken",
+         [](const std::string& index, std::size_t second) {
+             return index.substr(0, second + 12) + "<<" + index.substr(second + 12);
+         },
+         {true, false, true}},
+        {"garbage before the root",
+         [](const std::string& index, std::size_t) { return "\x01\x02" + index; },
+         {true, true, true}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(mails_.Path() + "/Mails");
+        PutInbox("A.eml", Message("one"));
+        PutInbox("B.eml", Message("two"));
+        PutInbox("C.eml", Message("three"));
+        {
+            auto store = Open();
+            auto mails = store->ReadBox("收件箱");
+            ASSERT_EQ(mails.size(), 3u);
+            for (auto& mail : mails) {
+                store->SetRead(*mail, true);
+                store->SetImportant(*mail, true);
+            }
+            store->Flush();
+        }
+        const std::string index = kvtest::ReadFile(Account() + "/MailRs.Cfg");
+        const std::size_t second = index.find("<MailRecord", index.find("<MailRecord") + 1);
+        ASSERT_NE(second, std::string::npos);
+        kvtest::WriteFile(Account() + "/MailRs.Cfg", row.damage(index, second));
+
+        auto store = Open();
+        const std::vector<std::string> problems = store->TakeProblems();
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_THAT(problems[0], HasSubstr("MailRs.Cfg.damaged"));
+        const int kept = static_cast<int>(std::count(row.kept.begin(), row.kept.end(), true));
+        EXPECT_THAT(problems[0], HasSubstr("已读和重要标记已按损坏的索引恢复（" + std::to_string(kept) + " 封）"));
+        EXPECT_TRUE(store->Problems().empty()) << "told once";
+        auto mails = store->ReadBox("收件箱");
+        ASSERT_EQ(mails.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(mails[i]->MailInfo.UnRead, !row.kept[i]) << i;
+            EXPECT_EQ(mails[i]->MailInfo.IsImportant, row.kept[i]) << i;
+        }
+    }
+}
+
+TEST_F(MailStore, AnIndexOverItsCapIsSetAsideUnreadAndRebuilt)
+{
+    PutInbox("A.eml", Message("one"));
+    fs::create_directories(Account());
+    {
+        // Sparse: it takes no room on the disk, and only its size is looked at.
+        std::ofstream(Account() + "/MailRs.Cfg") << "<user@example.com>";
+        fs::resize_file(Account() + "/MailRs.Cfg", (std::uintmax_t{256} << 20) + 1);
+    }
+    auto store = Open();
+    ASSERT_EQ(store->Problems().size(), 1u);
+    EXPECT_THAT(store->Problems()[0], HasSubstr("超过 256.0 MB，未读取"));
+    EXPECT_THAT(store->Problems()[0], HasSubstr("MailRs.Cfg.damaged"));
+    EXPECT_EQ(fs::file_size(Account() + "/MailRs.Cfg.damaged"), (std::uintmax_t{256} << 20) + 1);
+    ASSERT_EQ(store->ReadBox("收件箱").size(), 1u);
+}
+
+TEST_F(MailStore, ALooseFileOverTheMessageCeilingIsSkippedAndNamed)
+{
+    setenv("QUILLMATE_MAIL_CEILING_MB", "1", 1);
+    const auto restore = qScopeGuard([] { unsetenv("QUILLMATE_MAIL_CEILING_MB"); });
+    PutInbox("A.eml", Message("one"));
+    Open()->Flush();
+    PutInbox("B.eml", Message("big", std::string(2 << 20, 'x')));
+    PutInbox("C.eml", Message("three"));
+    auto store = Open();
+    auto mails = store->ReadBox("收件箱");
+    ASSERT_EQ(mails.size(), 2u);
+    EXPECT_EQ(mails[1]->MailInfo.Subject, "three");
+    ASSERT_EQ(store->Problems().size(), 1u);
+    EXPECT_EQ(store->Problems()[0], "邮件文件过大（2.0 MB），未读取：" + Inbox() + "/B.eml");
 }
 
 TEST_F(MailStore, LooseInboxFilesAreListedAsUnreadAtOpen)

@@ -384,6 +384,37 @@ TEST_F(MailPage, ThePageFactoryMakesThePageAndItsStripButtonKeepsToTheRightEdge)
     EXPECT_EQ(page->Label1->Font().Color, clOlive);
 }
 
+TEST_F(MailPage, ADamagedIndexIsToldOnceWhenItsAccountOpensAndTheReadMarkSurvives)
+{
+    PutInbox(kA, "1.eml", Message("read one", "a"));
+    PutInbox(kA, "2.eml", Message("new one", "b"));
+    kvtest::WriteFile(Account(kA) + "/MailRs.Cfg",
+                      "<a@example.com><ReciveBox><MailRecord HasRead=\"True\" Subject=\"read one\" MailFile=\"" +
+                          Inbox(kA) + "/1.eml\"/><MailRecord HasRead=\"Tr");
+    OpenPage();
+    Node(1)->SetExpanded(true);  // without selecting the account, which would open its store
+    kvtest::Pump(20);
+    script.On<TMsgForm>([](TMsgForm* box) { Click(box->Button(mbOK)); });
+    script.Run([&] { ClickNode(Node(1, 0)); });
+    ASSERT_EQ(script.boxTexts.size(), 1u);
+    EXPECT_TRUE(script.boxTexts[0].startsWith(QStringLiteral("邮件索引已损坏"))) << script.boxTexts[0].toStdString();
+    EXPECT_TRUE(script.boxTexts[0].contains(QString::fromStdString(Account(kA) + "/MailRs.Cfg.damaged")));
+    EXPECT_EQ(script.boxCaptions, std::vector<QString>{QStringLiteral("错误")});
+    ASSERT_EQ(page->Store().MailObjects().size(), 2u);
+    EXPECT_FALSE(page->Store().MailObjects()[0]->MailInfo.UnRead) << "the mark of the record still readable";
+    EXPECT_TRUE(page->Store().MailObjects()[1]->MailInfo.UnRead);
+
+    // Away and back: the rebuilt index opens without a word (a box now would be left unanswered, and fail).
+    script.Run([&] {
+        ExpandNode(Node(2));
+        ClickNode(Node(2, 0));
+        ClickNode(Node(1, 0));
+        kvtest::Pump(50);
+    });
+    EXPECT_EQ(script.boxTexts.size(), 1u);
+    EXPECT_EQ(page->Store().Store()->Address(), kA);
+}
+
 TEST_F(MailPage, TheSameBoxTwiceDoesNotReloadAndAnotherAccountsBoxOpensItsStore)
 {
     PutInbox(kA, "1.eml", Message("for a", "a"));
@@ -657,6 +688,7 @@ TEST_F(MailPage, ClicksOnTheMarksToggleThemAndSaveThemWithoutSelecting)
 
 TEST_F(MailPage, AttachmentsAreListedSavedAndOpenedOnlyWhenHarmless)
 {
+    kvtest::UmaskScope umask(022);
     const QByteArray shell = "#!/bin/sh\necho hi\n";
     PutInbox(kA, "1.eml", WithAttachments("files", {{"photo.png", PngBytes()}, {"run.sh", shell}}));
     OpenPage();
@@ -712,6 +744,8 @@ TEST_F(MailPage, AttachmentsAreListedSavedAndOpenedOnlyWhenHarmless)
     EXPECT_EQ(askedName, "run.sh");
     EXPECT_EQ(askedFilter, "*.sh|*.sh|所有文件(*.*)|*.*");
     EXPECT_EQ(QByteArray::fromStdString(kvtest::ReadFile(target.toStdString())), shell) << "replaced";
+    EXPECT_EQ(kvtest::PathsNotPrivate(target.toStdString()), std::vector<std::string>{}) << "the copy is private too";
+    EXPECT_EQ(kvtest::PathsNotPrivate(view.Path() + "/Quillmate"), std::vector<std::string>{});
 
     // The strip button hides and shows the list.
     Click(page->KvSpeedButton1);
