@@ -1,5 +1,7 @@
 #include "KvSendThread.h"
 
+#include "KvConfig.h"
+
 #include "KvTextRoutines.h"
 
 #include <QScopeGuard>
@@ -121,4 +123,14 @@ void TSendThread::ReportFailure(const std::string& text)
     kv::TThread::Synchronize([&] {
         if (OnStepStatus) OnStepStatus(text);
     });
+}
+
+void SetSmtpAccount(kv::TKvSmtpSend& client, const TKvMailConfig* account)
+{
+    client.SetTargetHost(account ? account->SMTPServer() : std::string());
+    client.SetTargetPort(std::to_string(account ? account->SMTPPort() : 25));
+    client.SetUserName(account ? account->EmailAddress() : std::string());
+    client.SetPassword(account ? account->PWD() : std::string());
+    client.SetFullSSL(account && account->SMTPSSL());
+    client.SetAutoTLS(true);
 }

@@ -26,6 +26,13 @@
 #include <string>
 #include <vector>
 
+class TKvMailConfig;
+
+// The account's sending settings on the client (none: empty ones): server, port, user and password; the SSL flag's
+// TLS from the first byte, and without it STARTTLS whenever the server offers it. Either way the certificate is
+// verified before any credential goes out.
+void SetSmtpAccount(kv::TKvSmtpSend& client, const TKvMailConfig* account);
+
 struct TSendJob {
     std::vector<std::string> To, CC;  // the recipient check's lists
     std::vector<std::string> Lines;   // the built message

@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "ExtImage.h"
+#include "KvBuildSettings.h"
 #include "KvConfig.h"
 #include "KvCurFuncLibsForms.h"
 #include "KvLabel.h"
@@ -138,7 +139,11 @@ void TFrmGetMails::BeginReceive(const TKvMailConfig& account, const std::string&
     Pop3Component->SetPort(Pop3PortText(account.Pop3Port(), account.POP3SSL()));
     Pop3Component->SetUser(account.EmailAddress());
     Pop3Component->SetPassword(account.PWD());
+    // The account's SSL flag: TLS from the first byte; without it STLS whenever the server offers it. Both verify
+    // the certificate before the password goes out.
     Pop3Component->SetFullSSL(account.POP3SSL());
+    Pop3Component->SetAutoTLS(true);
+    Pop3Component->SetMessageCeiling(KvBuildSettings::MailCeilingBytes());
     KvLabel3->SetCaption(QStringLiteral("登录...."));
     KvLabel4->SetCaption(QStringLiteral("命令：登录"));
     Show();
@@ -185,6 +190,7 @@ void TFrmGetMails::ListedUids(bool ok, const std::string& retstr, const std::vec
         return;
     }
     std::vector<std::string> queuedIds;
+    const std::int64_t ceiling = KvBuildSettings::MailCeilingBytes();
     for (const std::string& line : lines) {
         int mailNo = 0;
         std::string uid;
@@ -192,6 +198,14 @@ void TFrmGetMails::ListedUids(bool ok, const std::string& retstr, const std::vec
         if (store_->Uidl().Contains(uid) || queued_.count(mailNo) ||
             std::find(queuedIds.begin(), queuedIds.end(), uid) != queuedIds.end())
             continue;
+        // Not fetched, not deleted: it stays on the server, and the next receive says so again.
+        if (const std::int64_t size = Pop3Component->GetMailSize(mailNo); size > ceiling) {
+            leftOnServer_ = QStringLiteral("第%1封邮件过大（%2 MB），已留在服务器上")
+                                .arg(mailNo)
+                                .arg(static_cast<double>(size) / (1 << 20), 0, 'f', 1);
+            KvLabel3->SetCaption(leftOnServer_);
+            continue;
+        }
         queued_[mailNo] = uid;
         queuedIds.push_back(uid);
         Pop3Component->RetrStream(mailNo, nullptr);
@@ -292,7 +306,9 @@ void TFrmGetMails::MailLogOut(TObject*, bool, const std::string&)
     KvSpeedButton1->SetCaption(kDone);
     if (CurMailFrame) CurMailFrame->SetReceiving(false);
     if (failed_) return;
-    if (!failedDownloads_) KvLabel3->SetCaption(QStringLiteral("信件全部下载完成"));
+    // A failed download keeps its text; else a message left on the server keeps its own.
+    if (!failedDownloads_)
+        KvLabel3->SetCaption(leftOnServer_.isEmpty() ? QStringLiteral("信件全部下载完成") : leftOnServer_);
     SetCaption(QStringLiteral("收取完成"));
 }
 

@@ -170,5 +170,6 @@ private:
     int deletesAsked_ = 0;     // DELE commands queued for the worker and not yet answered
     bool failed_ = false;           // the receive ended in an error
     bool failedDownloads_ = false;  // a download failed
+    QString leftOnServer_;          // what was said of the messages over the ceiling, shown again at the end
     QMovie* movie_ = nullptr;
 };

@@ -417,12 +417,7 @@ bool TFrmWriteMail::BuildMessage()
 void TFrmWriteMail::StartSend()
 {
     sending_ = true;
-    smtp_->SetTargetHost(Account ? Account->SMTPServer() : std::string());
-    smtp_->SetTargetPort(std::to_string(Account ? Account->SMTPPort() : 25));
-    smtp_->SetUserName(Account ? Account->EmailAddress() : std::string());
-    smtp_->SetPassword(Account ? Account->PWD() : std::string());
-    // The account's SSL box: TLS from the first byte, the server's certificate verified.
-    smtp_->SetFullSSL(Account && Account->SMTPSSL());
+    SetSmtpAccount(*smtp_, Account);
 
     TSendJob job;
     job.To = to_;

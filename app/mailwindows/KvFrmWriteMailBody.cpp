@@ -406,6 +406,9 @@ void TFrmWriteMail::LoadDraft()
     dialog.Filter = kDraftFilter;
     if (!dialog.Execute()) return;
     TSynBigTableString table(S(dialog.FileName), 128);
+    // What is no draft (or holds nothing) is told by the draft reader, and the mail being written stays as it is.
+    if (!table.IsOpen()) throw Exception(table.Error());
+    if (table.Count() == 0) throw Exception("文件“" + S(dialog.FileName) + "”不是有效的草稿文件，或者已经损坏。");
     const auto get = [&table](const char* key) {
         std::string value;
         table.Get(std::string_view(key), value);

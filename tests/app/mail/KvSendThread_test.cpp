@@ -2,6 +2,7 @@
 // connection, refused recipients, failures and the abort.
 #include "KvSendThread.h"
 
+#include "KvConfig.h"
 #include "KvCoreTest.h"
 #include "KvScriptedPeer.h"
 #include "KvSmtpScript.h"
@@ -10,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <pugixml.hpp>
 #include <set>
 #include <string>
 #include <vector>
@@ -238,3 +242,62 @@ TEST_F(SendThreadTest, AnAbortMidDataEndsTheSendAndANewClientDeliversTheNext)
 }
 
 }  // namespace
+
+// The account's settings as the compose window gives them: without the SSL flag, STARTTLS whenever the server
+// offers it, and the certificate checked before any credential goes out.
+TEST_F(SendThreadTest, AnAccountWithoutTheSslFlagUsesStartTlsWhenOfferedAndChecksTheCertificateFirst)
+{
+    struct Row {
+        const char* name;
+        bool wrongName;
+        bool delivered;
+    } rows[] = {{"a certificate for the server", false, true}, {"a certificate for another name", true, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        kvtest::SmtpServerOptions options;
+        options.users[User] = Password;
+        options.authRequired = true;
+        options.startTls = true;
+        options.wrongNameCertificate = row.wrongName;
+        kvtest::SmtpTestServer server(options);
+        pugi::xml_document settings;
+        TKvMailConfig account(settings.append_child("MailConfigNode"));
+        account.SetEmailAddress(User);
+        account.SetPWD(Password);
+        account.SetSMTPServer("127.0.0.1");
+        account.SetSMTPPort(server.Port());
+        client = std::make_unique<TKvSmtpSend>();
+        logedIn->store(false);
+        SetSmtpAccount(*client, &account);
+        EXPECT_FALSE(client->FullSSL());
+        client->Sock().SetSSLCAFile(kvtest::SharedTestCertificates().caFile);
+        std::mutex lock;
+        std::vector<std::pair<bool, std::string>> writes;  // (under TLS, text), from the send thread
+        client->Sock().SetOnMonitor([&](kv::TTCPBlockSocket& socket, bool writing, std::string_view data) {
+            std::lock_guard guard(lock);
+            if (writing) writes.emplace_back(socket.SSLActive(), std::string(data));
+        });
+        const Outcome out = Send(Job("Offer", {"a@x.com"}));
+        EXPECT_EQ(out.succeeded, row.delivered);
+        EXPECT_EQ(server.Mails().size(), row.delivered ? 1u : 0u);
+        std::lock_guard guard(lock);
+        const auto sent = [&](const std::string& prefix) {
+            return std::any_of(writes.begin(), writes.end(), [&](const auto& w) { return w.second.rfind(prefix, 0) == 0; });
+        };
+        EXPECT_TRUE(sent("STARTTLS"));
+        for (const auto& [tls, text] : writes) {
+            if (text.rfind("AUTH", 0) == 0) {
+                EXPECT_TRUE(tls) << "a credential went out in the clear";
+            }
+        }
+        if (row.delivered) {
+            EXPECT_TRUE(sent("AUTH"));
+        } else {
+            EXPECT_FALSE(sent("AUTH"));
+            ASSERT_EQ(out.statuses.size(), 1u);
+            EXPECT_EQ(out.statuses[0].rfind("错误信息：无法建立安全连接（STARTTLS）：", 0), 0u) << out.statuses[0];
+            EXPECT_NE(out.statuses[0].find("certificate verification failed"), std::string::npos) << out.statuses[0];
+        }
+        client->Sock().SetOnMonitor(nullptr);
+    }
+}

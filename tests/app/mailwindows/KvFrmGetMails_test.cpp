@@ -27,7 +27,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -101,6 +106,12 @@ private:
             }
         });
         while (auto line = c.ReadLine(30000)) {
+            // The server's capabilities are kept from the client: it sees no STLS, and the session stays plain for
+            // the relay to read.
+            if (*line == "CAPA") {
+                c.Send("-ERR no capabilities\r\n");
+                continue;
+            }
             if (*line == held_) heldSent = true;
             const std::string out = *line + "\r\n";
             if (::send(fd, out.data(), out.size(), MSG_NOSIGNAL) < 0) break;
@@ -123,12 +134,15 @@ protected:
     void SetUp() override
     {
         setenv("XDG_CACHE_HOME", view.Path().c_str(), 1);
+        // Dovecot offers STLS with a certificate of the test CA.
+        setenv("SSL_CERT_FILE", kvtest::SharedTestCertificates().caFile.c_str(), 1);
         page.ListedInbox = account.Config->EmailAddress();
     }
     void TearDown() override
     {
         delete dialog.data();
         unsetenv("XDG_CACHE_HOME");
+        unsetenv("SSL_CERT_FILE");
     }
 
     std::string Inbox() const { return mail.Path() + "/bob@example.com/收件箱"; }
@@ -389,6 +403,134 @@ TEST_F(FrmGetMails, PortZeroMeansTheProtocolsOwnAndTheSslBoxIsHonoured)
     EXPECT_EQ(dialog->Pop3Component->Port(), "110");
     EXPECT_FALSE(dialog->Pop3Component->FullSSL());
     ASSERT_TRUE(Done());
+}
+
+TEST_F(FrmGetMails, EveryPathAReceiveMakesIsTheUsersAloneWhateverTheUmask)
+{
+    kvtest::UmaskScope umask(022);
+    Pop3Script script;
+    script.Messages = {{"U1", kvtest::TestMessage(1)}, {"U2", kvtest::TestMessage(2)}};
+    ScriptedPeer peer([&](PeerConnection& c) { kvtest::ServePop3(c, script); });
+    Receive(peer);
+    ASSERT_TRUE(Done());
+    dialog->Store()->Flush();
+    EXPECT_TRUE(fs::exists(mail.Path() + "/bob@example.com/MailRs.Cfg"));
+    EXPECT_EQ(EmlFiles(Inbox()).size(), 2u);
+    EXPECT_EQ(kvtest::PathsNotPrivate(mail.Path() + "/bob@example.com"), std::vector<std::string>{});
+    EXPECT_EQ(kvtest::PathsNotPrivate(view.Path() + "/Quillmate"), std::vector<std::string>{});
+}
+
+// The receive of the case below, in a process of its own so that its peak memory is the receive's alone.
+TEST_F(FrmGetMails, ChildReceiveOfAServerListingAMessageOverTheCeiling)
+{
+    const char* port = std::getenv("KV_CEILING_TEST_PORT");
+    if (!port) GTEST_SKIP() << "run by MessageOverTheCeilingStaysOnTheServerAndTheNextIsStored";
+    ReceiveFrom(std::atoi(port), true);
+    ASSERT_TRUE(Done());
+    EXPECT_EQ(State(), "第1封邮件过大（2048.0 MB），已留在服务器上");
+    EXPECT_EQ(Counts(), "共1，还剩：0");
+    EXPECT_EQ(dialog->Caption(), "收取完成");
+    ASSERT_EQ(page.Mails.size(), 1u);
+    EXPECT_EQ(kvtest::ReadFile(page.Mails[0]->MailInfo.MailFile), kvtest::TestMessage(2));
+    EXPECT_EQ(kvtest::ReadFile(Inbox() + "/UIDL"), "U2\r\n");
+}
+
+TEST_F(FrmGetMails, MessageOverTheCeilingStaysOnTheServerAndTheNextIsStored)
+{
+    Pop3Script script;
+    script.Messages = {{"U1", "never sent"}, {"U2", kvtest::TestMessage(2)}};
+    script.Huge[1] = std::int64_t{2} << 30;
+    ScriptedPeer peer([&](PeerConnection& c) { kvtest::ServePop3(c, script); });
+
+    const std::string self = kvtest::SelfPath();
+    const std::string filter = "--gtest_filter=FrmGetMails.ChildReceiveOfAServerListingAMessageOverTheCeiling";
+    const std::string portSetting = "KV_CEILING_TEST_PORT=" + std::to_string(peer.Port());
+    std::vector<char*> argv{const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
+    std::vector<char*> envp{const_cast<char*>(portSetting.c_str())};
+    for (char** e = environ; *e; ++e) envp.push_back(*e);
+    envp.push_back(nullptr);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's receive failed";
+    EXPECT_LT(usage.ru_maxrss, 300L * 1024) << "peak RSS in KiB";
+
+    peer.WaitScripts();
+    const std::string received = peer.Received(0);
+    EXPECT_EQ(At(received, "RETR 1"), std::string::npos) << "left on the server";
+    EXPECT_EQ(At(received, "DELE 1"), std::string::npos) << "and not deleted";
+    EXPECT_NE(At(received, "RETR 2"), std::string::npos);
+    EXPECT_NE(At(received, "DELE 2"), std::string::npos);
+    EXPECT_NE(At(received, "QUIT"), std::string::npos);
+}
+
+// Writes of the dialog's POP3 session as (under TLS, text), from the worker thread.
+struct TWrites {
+    std::mutex lock;
+    std::vector<std::pair<bool, std::string>> lines;
+    bool Any(const std::string& prefix)
+    {
+        std::lock_guard guard(lock);
+        return std::any_of(lines.begin(), lines.end(), [&](const auto& w) { return w.second.rfind(prefix, 0) == 0; });
+    }
+    bool AllUnderTls(const std::string& prefix)
+    {
+        std::lock_guard guard(lock);
+        return std::all_of(lines.begin(), lines.end(), [&](const auto& w) { return w.first || w.second.rfind(prefix, 0) != 0; });
+    }
+};
+
+class FrmGetMailsStls : public FrmGetMails {
+protected:
+    void ReceiveRecorded(int port)
+    {
+        account.Config->SetPop3Port(port);
+        dialog = Create<TFrmGetMails>(nullptr, false);
+        dialog->CurMailFrame = &page;
+        dialog->Pop3Component->Pop3()->Sock().SetOnMonitor([this](kv::TTCPBlockSocket& s, bool writing, std::string_view d) {
+            if (!writing) return;
+            std::lock_guard guard(writes.lock);
+            writes.lines.emplace_back(s.SSLActive(), std::string(d));
+        });
+        dialog->BeginReceive(*account.Config, mail.Path());
+    }
+    TWrites writes;
+};
+
+TEST_F(FrmGetMailsStls, AnAccountWithoutTheSslFlagUpgradesWithStlsBeforeItsCredentials)
+{
+    kvtest::DovecotTestServer dovecot;
+    dovecot.AddUser("bob@example.com", "pw");
+    dovecot.AddMessage("bob@example.com", kvtest::TestMessage(1));
+    ReceiveRecorded(dovecot.Port());
+    ASSERT_TRUE(Done()) << dovecot.Log();
+    EXPECT_EQ(State(), "信件全部下载完成") << dovecot.Log();
+    ASSERT_EQ(page.Mails.size(), 1u);
+    EXPECT_TRUE(writes.Any("STLS"));
+    EXPECT_TRUE(writes.Any("USER") || writes.Any("AUTH"));
+    for (const char* credential : {"USER", "PASS", "APOP", "AUTH"})
+        EXPECT_TRUE(writes.AllUnderTls(credential)) << credential << " went out in the clear";
+}
+
+TEST_F(FrmGetMailsStls, ACertificateForAnotherNameStopsTheReceiveBeforeAnyCredential)
+{
+    kvtest::DovecotTestServer dovecot({.wrongNameCertificate = true});
+    dovecot.AddUser("bob@example.com", "pw");
+    dovecot.AddMessage("bob@example.com", kvtest::TestMessage(1));
+    ReceiveRecorded(dovecot.Port());
+    // The socket's own error may come first and end the dialog; the failed login's box follows it.
+    ASSERT_TRUE(kvtest::WaitFor([&] { return !boxes.Texts.empty(); }));
+    EXPECT_EQ(State(), "收取发生错误");
+    EXPECT_EQ(dialog->KvSpeedButton1->Caption(), "完成");
+    EXPECT_TRUE(boxes.Texts[0].startsWith(QStringLiteral("发生错误：无法建立安全连接（STLS）：")))
+        << boxes.Texts[0].toStdString();
+    EXPECT_TRUE(boxes.Texts[0].contains("certificate verification failed")) << boxes.Texts[0].toStdString();
+    EXPECT_TRUE(writes.Any("STLS"));
+    for (const char* credential : {"USER", "PASS", "APOP", "AUTH"}) EXPECT_FALSE(writes.Any(credential)) << credential;
+    EXPECT_EQ(dovecot.Messages("bob@example.com").size(), 1u);
 }
 
 // ---- send

@@ -4,6 +4,7 @@
 #include "KvWriteMailTest.h"
 
 #include "Dialogs.h"
+#include "Forms.h"
 #include "KvDovecotServer.h"
 #include "KvEdits.h"
 #include "KvFrmGetMails.h"
@@ -22,6 +23,7 @@
 #include "Menus.h"
 
 #include <QInputMethodEvent>
+#include <QScopeGuard>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -257,6 +259,55 @@ TEST_F(WriteMail, HtmlAndTextDraftsSavedOverOldOnesLoadBackNew)
     window->LoadDraft();
     EXPECT_FALSE(window->HtmlShown());
     EXPECT_EQ(window->KvMemo1->Memo()->Text(), QString::fromUtf8("纯文本\r\n第二行"));
+}
+
+TEST_F(WriteMail, ADraftIsSavedForTheUserAloneWhateverTheUmask)
+{
+    kvtest::UmaskScope umask(022);
+    const std::string draft = files->File("private.mbk");
+    TOpenDialog::Answer = [&](TOpenDialog& dialog) {
+        dialog.FileName = QString::fromStdString(draft);
+        return true;
+    };
+    window->EdtSEndTo->SetText("a@x.com");
+    window->SaveDraft();
+    EXPECT_EQ(kvtest::PathsNotPrivate(draft), std::vector<std::string>{});
+}
+
+// A file that is no draft is told in the draft reader's own words, and the mail being written stays as it was.
+TEST_F(WriteMail, AFileThatIsNoDraftIsToldAndTheMailBeingWrittenStaysAsItWas)
+{
+    std::vector<std::string> shown;
+    Application->OnException = [&](TObject*, const std::exception& e) { shown.push_back(e.what()); };
+    const auto restore = qScopeGuard([] { Application->OnException = nullptr; });
+    struct Row {
+        const char* name;
+        std::string bytes;
+    } rows[] = {{"notes.txt", "To: someone@x.com\r\nnot a draft at all\r\n"}, {"empty.mbk", ""}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string file = files->File(row.name);
+        kvtest::WriteFile(file, row.bytes);
+        TOpenDialog::Answer = [&](TOpenDialog& dialog) {
+            dialog.FileName = QString::fromStdString(file);
+            return true;
+        };
+        if (!window->HtmlShown()) window->SwitchToHtml();
+        window->EdtSEndTo->SetText("keep@x.com");
+        window->EdtCs->SetText("copy@x.com");
+        window->EdtSubject->SetText(QString::fromUtf8("保留的主题"));
+        window->KvHtmlEditor1->WriteHtml(QString::fromUtf8("<html><head></head><body><p>正在写的正文</p></body></html>"));
+        shown.clear();
+        ChooseMenu(QStringLiteral("邮件"), QStringLiteral("从草稿加载"));
+        ASSERT_TRUE(kvtest::WaitFor([&] { return !shown.empty(); }));
+        EXPECT_EQ(shown, std::vector<std::string>{"文件“" + file + "”不是有效的草稿文件，或者已经损坏。"});
+        EXPECT_EQ(window->EdtSEndTo->Text(), "keep@x.com");
+        EXPECT_EQ(window->EdtCs->Text(), "copy@x.com");
+        EXPECT_EQ(window->EdtSubject->Text(), QString::fromUtf8("保留的主题"));
+        EXPECT_TRUE(window->HtmlShown());
+        EXPECT_TRUE(window->KvHtmlEditor1->GetHtml().contains(QString::fromUtf8("正在写的正文")));
+        EXPECT_EQ(kvtest::ReadFile(file), row.bytes) << "the file is left as it was";
+    }
 }
 
 TEST_F(WriteMail, ADraftsLocalFilesAreAskedAboutAndDroppedOnNo)

@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <pugixml.hpp>
 #include <set>
@@ -93,6 +95,7 @@ struct Pop3Script {
     bool RefuseUidl = false;
     std::set<int> RefusedRetr;
     int StallRetr = 0;                // RETR of this message sends half of it, then nothing more
+    std::map<int, std::int64_t> Huge;  // message n is listed with this size, and RETR sends that much filler
     std::function<void(int)> OnDele;  // runs on the server's thread when "DELE n" arrives, before the answer
 };
 
@@ -131,8 +134,12 @@ inline void ServePop3(PeerConnection& c, const Pop3Script& s)
             c.Send("+OK Logged in.\r\n");
         } else if (command == "LIST") {
             std::string reply = "+OK\r\n";
-            for (std::size_t n = 0; n < s.Messages.size(); ++n)
-                reply += std::to_string(n + 1) + " " + std::to_string(s.Messages[n].second.size()) + "\r\n";
+            for (std::size_t n = 0; n < s.Messages.size(); ++n) {
+                const auto huge = s.Huge.find(static_cast<int>(n + 1));
+                const std::int64_t size =
+                    huge != s.Huge.end() ? huge->second : static_cast<std::int64_t>(s.Messages[n].second.size());
+                reply += std::to_string(n + 1) + " " + std::to_string(size) + "\r\n";
+            }
             c.Send(reply + ".\r\n");
         } else if (command == "UIDL") {
             if (s.RefuseUidl) {
@@ -147,6 +154,14 @@ inline void ServePop3(PeerConnection& c, const Pop3Script& s)
             const int n = number();
             if (s.RefusedRetr.count(n) || n < 1 || n > static_cast<int>(s.Messages.size())) {
                 c.Send("-ERR Message not available\r\n");
+            } else if (s.Huge.count(n)) {
+                // Filler lines as fast as the client takes them, until the listed size or its close.
+                std::string block;
+                for (int i = 0; i < 1024; ++i) block += std::string(62, 'h') + "\r\n";
+                bool open = c.Send("+OK\r\n");
+                for (std::int64_t sent = 0; open && sent < s.Huge.at(n); sent += static_cast<std::int64_t>(block.size()))
+                    open = c.Send(block);
+                if (!open || !c.Send(".\r\n")) return;
             } else if (n == s.StallRetr) {
                 const std::string wire = Pop3Wire(s.Messages[n - 1].second);
                 c.Send("+OK\r\n" + wire.substr(0, wire.size() / 2));
