@@ -5,6 +5,7 @@
 #include "KvProgramFolder.h"
 #include "UniConnection.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,9 +37,19 @@ public:
     static constexpr const char* DatabaseFile = "KvUseData.DB";
     static constexpr const char* ConfigFile = "Config.Data";
 
+    // The bounds of the start-up's statements: thousands of the engine's instructions (a sound file needs a few
+    // hundred), and the longest value.
+    static constexpr std::int64_t kStartUpSteps = 10000;
+    static constexpr int kStartUpValueBytes = 1 << 20;
+    // An engine error of the start-up as the user reads it: in Chinese, naming the file and what to do, with the
+    // engine's own text as the detail.
+    static std::string DatabaseErrorText(const std::string& file, const ESQLiteError& error);
+
 private:
     void DataModuleCreate();
     void DataModuleDestroy();
+    // Opens the database within the bounds above and reads the lock password.
+    std::string ReadLockPassword();
 
     TKvFolders folders_;
     ErrorHandler onError_;

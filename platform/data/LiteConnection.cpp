@@ -57,7 +57,8 @@ bool BindEntryPoints(void* h, TSQLiteApi& a)
            BindEntry(h, "sqlite3_column_origin_name", a.column_origin_name) &&
            BindEntry(h, "sqlite3_last_insert_rowid", a.last_insert_rowid) &&
            BindEntry(h, "sqlite3_changes", a.changes) && BindEntry(h, "sqlite3_libversion", a.libversion) &&
-           BindEntry(h, "sqlite3_get_autocommit", a.get_autocommit);
+           BindEntry(h, "sqlite3_get_autocommit", a.get_autocommit) &&
+           BindEntry(h, "sqlite3_progress_handler", a.progress_handler) && BindEntry(h, "sqlite3_limit", a.limit);
 }
 
 // Called with the engine lock held.
@@ -85,6 +86,24 @@ void LoadLibrary(EngineState& e)
 std::string Text(const char* s) { return s ? std::string(s) : std::string(); }
 
 }  // namespace
+
+ESQLiteError::TKind ESQLiteError::Kind() const
+{
+    switch (errorCode_ & 0xFF) {
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_NOMEM:
+        return FileNotUsable;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return FileInUse;
+    default:
+        return FileDamaged;
+    }
+}
 
 // ---- TLiteStatement ----
 
@@ -246,6 +265,7 @@ void TLiteConnection::Connect()
         if (rc == SQLITE_CANTOPEN && access(Database.c_str(), F_OK) != 0 && errno == ENOENT)
             throw Exception("数据库文件不存在：" + Database);
         if (rc != SQLITE_OK) RaiseSQLiteError(rc);
+        ApplyBounds();
         e.api.busy_timeout(db_, 5);
         if (!Password.empty()) {
             if (e.api.key(db_, Password.data(), static_cast<int>(Password.size())) != SQLITE_OK)
@@ -257,10 +277,48 @@ void TLiteConnection::Connect()
     } catch (...) {
         if (db) e.api.close(db);
         db_ = nullptr;
+        savedLength_ = -1;
         std::lock_guard guard(e.lock);
         --e.users;
         throw;
     }
+}
+
+// The engine calls it every thousand instructions; a non-zero answer interrupts the statement.
+constexpr int kInstructionsPerStep = 1000;
+
+int TLiteConnection::CountStep(void* connection)
+{
+    auto* self = static_cast<TLiteConnection*>(connection);
+    return ++self->stepsTaken_ > self->boundSteps_ ? 1 : 0;
+}
+
+void TLiteConnection::SetBounds(std::int64_t steps, int maxLength)
+{
+    boundSteps_ = steps;
+    boundLength_ = maxLength;
+    stepsTaken_ = 0;
+    if (db_) ApplyBounds();
+}
+
+void TLiteConnection::ApplyBounds()
+{
+    if (boundSteps_ <= 0) return;
+    const TSQLiteApi& api = Api();
+    api.progress_handler(db_, kInstructionsPerStep, &TLiteConnection::CountStep, this);
+    const int previous = api.limit(db_, SQLITE_LIMIT_LENGTH, boundLength_);
+    if (savedLength_ < 0) savedLength_ = previous;
+}
+
+void TLiteConnection::ClearBounds()
+{
+    if (db_ && boundSteps_ > 0) {
+        Api().progress_handler(db_, 0, nullptr, nullptr);
+        if (savedLength_ >= 0) Api().limit(db_, SQLITE_LIMIT_LENGTH, savedLength_);
+    }
+    boundSteps_ = 0;
+    boundLength_ = 0;
+    savedLength_ = -1;
 }
 
 void TLiteConnection::RunPragma(const std::string& sql)
@@ -276,6 +334,7 @@ void TLiteConnection::Disconnect()
     EngineState& e = Engine();
     e.api.close(db_);
     db_ = nullptr;
+    savedLength_ = -1;
     std::lock_guard guard(e.lock);
     --e.users;
 }

@@ -18,6 +18,11 @@ public:
     ESQLiteError(int errorCode, const std::string& message) : Exception(message), errorCode_(errorCode) {}
     int ErrorCode() const { return errorCode_; }
 
+    // What the code says of the file: it cannot be opened or written (missing, no right, disk full), another
+    // process holds it, or anything else (not a database, damaged, a statement it makes fail or run too long).
+    enum TKind { FileNotUsable, FileInUse, FileDamaged };
+    TKind Kind() const;
+
 private:
     int errorCode_;
 };
@@ -67,6 +72,8 @@ struct TSQLiteApi {
     int (*changes)(sqlite3*);
     const char* (*libversion)();
     int (*get_autocommit)(sqlite3*);
+    void (*progress_handler)(sqlite3*, int, int (*)(void*), void*);
+    int (*limit)(sqlite3*, int, int);
 };
 
 class TLiteConnection;
@@ -121,6 +128,13 @@ public:
     void Disconnect();
     bool Connected() const { return db_ != nullptr; }
 
+    // Bounds of the work and the values of the statements run while they are set, for statements over a file
+    // that may have been planted (views, values): past `steps` thousands of the engine's instructions, counted
+    // over every statement from the setting on, a statement fails as interrupted; a text or blob longer than
+    // `maxLength` bytes fails as too big. Set before Connect, they bound the keyed open too. ClearBounds lifts them.
+    void SetBounds(std::int64_t steps, int maxLength);
+    void ClearBounds();
+
     bool ExecuteDirect(const std::string& sql);
     // The same with bound values in place of the statement's parameters, by position.
     bool ExecuteDirect(const std::string& sql, const std::vector<SqlValue>& params);
@@ -142,7 +156,13 @@ public:
 private:
     void RequireOpen() const;
     void RunPragma(const std::string& sql);
+    void ApplyBounds();
+    static int CountStep(void* connection);
 
     sqlite3* db_ = nullptr;
     bool utf8_ = false;
+    std::int64_t boundSteps_ = 0;  // 0: no bounds
+    int boundLength_ = 0;
+    int savedLength_ = -1;         // the engine's length limit before the bounds
+    std::int64_t stepsTaken_ = 0;
 };

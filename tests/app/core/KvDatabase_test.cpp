@@ -9,7 +9,9 @@
 #include <cctype>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <pwd.h>
 #include <set>
@@ -178,8 +180,43 @@ TEST_F(ProgramFolder, EmptyPasswordColumnIsAnEmptyPassword)
     EXPECT_EQ(*dm.LockPassword, "");
 }
 
-TEST_F(ProgramFolder, StartUpErrorsAreShownAndLeaveThePasswordUnread)
+// What the start-up of a fresh data module reports, run in a child process that an alarm ends should a planted
+// file hold it for good.
+struct StartUpOutcome {
+    int status = 0;  // the child's wait status
+    std::vector<std::string> errors;
+    bool passwordRead = false;
+};
+
+StartUpOutcome StartUp(const TKvFolders& folders, const std::string& reportFile)
 {
+    StartUpOutcome outcome;
+    outcome.status = kvtest::RunInChild([&] {
+        alarm(static_cast<unsigned>(kvtest::WaitLimitMs() / 1000));
+        std::string report;
+        bool read = false;
+        {
+            TKvDModule dm(folders, [&report](const std::string& m) { report += m + '\0'; });
+            read = dm.LockPassword.has_value();
+        }
+        kvtest::WriteFile(reportFile, report);
+        return read ? 0 : 3;
+    });
+    if (WIFEXITED(outcome.status)) {
+        outcome.passwordRead = WEXITSTATUS(outcome.status) == 0;
+        const std::string report = kvtest::ReadFile(reportFile);
+        for (std::size_t at = 0, end; (end = report.find('\0', at)) != std::string::npos; at = end + 1)
+            outcome.errors.push_back(report.substr(at, end - at));
+    }
+    return outcome;
+}
+
+TEST_F(ProgramFolder, StartUpErrorsAreShownInChineseNamingTheFileAndLeaveThePasswordUnread)
+{
+    const std::string damaged = "数据库文件“" + dir.File("KvUseData.DB") +
+                                "”已损坏，或不是本程序的数据库，无法读取。请退出程序，用备份的数据库文件替换它后重新启动。"
+                                "\n详细信息：";
+    std::unique_ptr<TLiteConnection> holder;  // a connection of another process's kind that holds the file
     struct Case {
         const char* name;
         std::function<void()> prepare;
@@ -187,30 +224,77 @@ TEST_F(ProgramFolder, StartUpErrorsAreShownAndLeaveThePasswordUnread)
     } cases[] = {
         {"missing engine", [&] { fs::remove(dir.File("libKvDbEngine.so")); },
          "Cannot load client DLL: " + dir.File("libKvDbEngine.so")},
-        {"wrong key", [&] { setenv("QUILLMATE_DB_KEY", "WrongKey99", 1); }, "file is not a database"},
-        {"missing table", [&] {
+        {"wrong key", [&] { setenv("QUILLMATE_DB_KEY", "WrongKey99", 1); }, damaged + "file is not a database"},
+        {"no database at all", [&] { kvtest::WriteFile(dir.File("KvUseData.DB"), std::string(8192, '\x5A')); },
+         damaged + "file is not a database"},
+        {"missing table",
+         [&] {
              TLiteConnection c;
              Open(c);
              c.ExecuteDirect("drop table Quillmate");
          },
-         "no such table: Quillmate"},
+         damaged + "no such table: Quillmate"},
+        {"an endless view planted with the built-in key",
+         [&] {
+             TLiteConnection c;
+             Open(c);
+             c.ExecuteDirect("drop table Quillmate");
+             c.ExecuteDirect("create view Quillmate as with recursive r(n) as (select 1 union all select n + 1 "
+                             "from r) select n as PassWord from r where n < 0");
+         },
+         damaged + "interrupted"},
+        {"a password of two megabytes",
+         [&] {
+             TLiteConnection c;
+             Open(c);
+             c.ExecuteDirect("update Quillmate set PassWord = ?", {std::string(2 << 20, '7')});
+         },
+         damaged + "string or blob too big"},
+        {"a file another program holds",
+         [&] {
+             holder = std::make_unique<TLiteConnection>();
+             Open(*holder);
+             holder->ExecuteDirect("begin exclusive");
+         },
+         "数据库文件“" + dir.File("KvUseData.DB") +
+             "”正被其他程序使用。请关闭其他正在运行的本程序后重新启动。\n详细信息：database is locked"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TearDown();
-        errors.clear();
         fs::remove_all(dir.Path());
         fs::create_directories(dir.Path());
         SetUp();
         c.prepare();
-        {
-            TKvDModule dm(folders, recordErrors);
-            ASSERT_EQ(errors.size(), 1u) << c.name;
-            EXPECT_NE(errors[0].find(c.message), std::string::npos) << c.name << ": " << errors[0];
-            EXPECT_FALSE(dm.LockPassword.has_value()) << c.name;
-        }
-        EXPECT_TRUE(fs::exists(dir.File("Config.Data"))) << c.name << ": settings are still written at the end";
+        const StartUpOutcome outcome = StartUp(folders, dir.File("report"));
+        holder.reset();
+        ASSERT_TRUE(WIFEXITED(outcome.status)) << "the start-up was held or died";
+        ASSERT_EQ(outcome.errors.size(), 1u);
+        EXPECT_EQ(outcome.errors[0], c.message);
+        EXPECT_FALSE(outcome.passwordRead);
+        EXPECT_TRUE(fs::exists(dir.File("Config.Data"))) << "settings are still written at the end";
         unsetenv("QUILLMATE_DB_KEY");
     }
+}
+
+TEST_F(ProgramFolder, TheBoundsOfTheStartUpAreLiftedOnceThePasswordIsRead)
+{
+    TKvDModule dm(folders, recordErrors);
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    EXPECT_EQ(dm.LockPassword, "4629");
+    TLiteConnection& c = dm.DbConnection.Lite();
+    EXPECT_EQ(QueryRows(c, "with recursive r(n) as (select 1 union all select n + 1 from r where n < 1000000) "
+                           "select count(*), length(zeroblob(3000000)) from r")[0],
+              (std::vector<std::string>{"1000000", "3000000"}));
+}
+
+TEST_F(ProgramFolder, TheFilesAndFoldersOfTheStartUpAreTheUsersAloneWhateverTheUmask)
+{
+    kvtest::UmaskScope umask(022);
+    { TKvDModule dm(folders, recordErrors); }
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    EXPECT_EQ(kvtest::PathsNotPrivate(dir.File("Mails")), std::vector<std::string>{});
+    EXPECT_EQ(kvtest::PathsNotPrivate(dir.File("Config.Data")), std::vector<std::string>{});
 }
 
 TEST_F(ProgramFolder, MissingDatabaseIsReportedAndNotCreated)
