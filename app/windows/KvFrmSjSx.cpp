@@ -413,9 +413,29 @@ bool TFormSjSx::SendAndWait(const TLeadRequest& request, bool firstPage)
         arrived = arrived || (sent && WaitForAnswer(1000));
     }
     // An answer that comes late must not be read as the answer to the next request on this connection.
-    if (!arrived)
+    if (!arrived) {
         HttpRequest->Sock().CloseSocket();
-    return arrived && !Cancelled();
+        if (sent)
+            failure_ = "等待网站应答超时";
+        else
+            failure_ = HttpRequest->ResultString().empty() ? std::string("无法连接到网站") : HttpRequest->ResultString();
+    }
+    return arrived && !Cancelled() && AnswerIsPage();
+}
+
+bool TFormSjSx::AnswerIsPage()
+{
+    const int code = HttpRequest->ResultCode();
+    if (code >= 200 && code < 300) {
+        failure_.clear();
+        return true;
+    }
+    const std::string& reason = HttpRequest->ResultString();
+    if (code == 0)
+        failure_ = reason.empty() ? std::string("网站的应答不是网页") : reason;
+    else
+        failure_ = "网站应答：" + std::to_string(code) + (reason.empty() ? std::string() : " " + reason);
+    return false;
 }
 
 bool TFormSjSx::WaitForAnswer(int milliseconds)
@@ -479,7 +499,8 @@ void TFormSjSx::ParseResultPage(const std::string& text, bool nextPage)
         Resend(nextPage, parser);
         if (Cancelled())
             return;
-        if (attempts >= kRetries) {
+        // An answer over the limit would only come over it again.
+        if (attempts >= kRetries || HttpRequest->ResultTooLarge()) {
             ShowSearchFailed();
             return;
         }
@@ -565,7 +586,11 @@ void TFormSjSx::ClearResults()
 
 void TFormSjSx::UpdateNextPageButton() { KvSpeedButton2->SetEnabled(pageNo_ < pageCount_); }
 
-void TFormSjSx::ShowSearchFailed() { KvCurFuncLibs::ShowErrorBox(kSearchFailed); }
+void TFormSjSx::ShowSearchFailed()
+{
+    KvCurFuncLibs::ShowErrorBox(failure_.empty() ? kSearchFailed
+                                                 : kSearchFailed + QLatin1Char('\n') + QString::fromStdString(failure_));
+}
 
 // ---- the result list and saving
 

@@ -105,6 +105,8 @@ private:
     bool TakeShownSearch();
     bool SendAndWait(const TLeadRequest& request, bool firstPage);
     bool WaitForAnswer(int milliseconds);
+    // Whether the answer that came is a page (a 2xx status, whole); failure_ says why not.
+    bool AnswerIsPage();
     void ShowProgress(bool firstPage);
     void HideProgress();
     void Resend(bool nextPage, TKvHtmlParser& parser);
@@ -116,6 +118,7 @@ private:
     void UpdateNextPageButton();
     // Saves the item as a lead unless a lead of that name exists; true when it added one.
     bool SaveResult(const TKvListItem& item);
+    // The error box, with the reason of the last failed request under it when one is known.
     void ShowSearchFailed();
 
     TShownSearch shown_;
@@ -123,4 +126,5 @@ private:
     int pageNo_ = 0;
     int pageCount_ = kUnknownPageCount;
     bool cancel_ = false;
+    std::string failure_;  // why the last request failed; empty when it did not, or nobody knows
 };

@@ -12,6 +12,9 @@ Scenarios:
   short      a page of fewer than 20 tables, always
   flaky      as "three", but each page's first fetch is answered with a short page
   growing    first pages whose numbered links read "1", "2" for the first request and "1" to "4" after it
+  error      the pages of "three" with the status 500
+  cut        the pages of "three" cut off: the connection closes 100 bytes before the announced length
+  huge       the pages of "three" announced as 100 MB long, the connection closed after the page
 """
 import argparse
 import os
@@ -148,8 +151,12 @@ def serve(conn, args):
             # A held answer waits until the test lets it go.
             while args.hold and not os.path.exists(os.path.join(args.dir, "release")):
                 time.sleep(0.02)
-            conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=gb2312\r\nContent-Length: %d\r\n\r\n"
-                         % len(body) + body)
+            status = b"500 Internal Server Error" if args.scenario == "error" else b"200 OK"
+            length = {"cut": len(body) + 100, "huge": 100 << 20}.get(args.scenario, len(body))
+            conn.sendall(b"HTTP/1.1 %s\r\nContent-Type: text/html; charset=gb2312\r\nContent-Length: %d\r\n\r\n"
+                         % (status, length) + body)
+            if length != len(body):
+                return
     except OSError:
         pass
     finally:

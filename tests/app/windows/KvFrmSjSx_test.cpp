@@ -13,6 +13,7 @@
 #include "KvEdits.h"
 #include "KvFrmProgress.h"
 #include "KvFrmSjSx.h"
+#include "KvHttp.h"
 #include "KvLabel.h"
 #include "KvLeadSiteServer.h"
 #include "KvListView.h"
@@ -344,9 +345,57 @@ TEST_F(LeadSearch, ASiteThatRefusesTheConnectionFailsTheSearch)
     kvtest::ModalScript script;
     script.Box(mbOK);
     ClickAnswering(form->KvSpeedButton1, script);
-    EXPECT_EQ(script.boxTexts, std::vector<QString>{QStringLiteral("搜索失败！可能网络不稳定！")});
+    ASSERT_EQ(script.boxTexts.size(), 1u);
+    EXPECT_TRUE(script.boxTexts[0].startsWith(QStringLiteral("搜索失败！可能网络不稳定！\n无法连接到 127.0.0.1:")))
+        << script.boxTexts[0].toStdString();
     EXPECT_TRUE(form->KvFormClient1->Enabled());
     EXPECT_FALSE(form->KvSpeedButton2->Enabled());
+}
+
+// An answer that is no whole page fails the search with its reason; one too large to take is not fetched again.
+TEST_F(LeadSearch, AnAnswerThatIsNoWholePageFailsTheSearchWithItsReason)
+{
+    struct Row {
+        const char* scenario;
+        QString reason;
+        std::size_t requests;
+    } rows[] = {
+        {"error", QStringLiteral("网站应答：500 Internal Server Error"), 1},
+        {"cut", QStringLiteral("应答内容不完整：连接已断开"), 1},
+        {"huge", QStringLiteral("应答内容超过了上限，已放弃读取"), 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.scenario);
+        kvtest::LeadSiteServer server(row.scenario);
+        UseSite(server);
+        Open();
+        TypeKeyword(QStringLiteral("中国"));
+        kvtest::ModalScript script;
+        script.Box(mbOK);
+        ClickAnswering(form->KvSpeedButton1, script);
+        EXPECT_EQ(script.boxTexts, std::vector<QString>{QStringLiteral("搜索失败！可能网络不稳定！\n") + row.reason});
+        EXPECT_EQ(server.RequestLines().size(), row.requests);
+        EXPECT_EQ(form->KvListView1->ListItems().Count(), 0);
+        EXPECT_TRUE(form->KvFormClient1->Enabled());
+        delete form;
+        form = nullptr;
+    }
+}
+
+// On a retry of a page too short to read, an answer too large to take ends the retries at once.
+TEST_F(LeadSearch, ARetryWhoseAnswerIsTooLargeIsNotFetchedAgain)
+{
+    kvtest::LeadSiteServer server("flaky");
+    UseSite(server);
+    Open();
+    form->HttpRequest->SetMaxBodySize(1000);  // the short first answer fits, the whole page does not
+    TypeKeyword(QStringLiteral("中国"));
+    kvtest::ModalScript script;
+    script.Box(mbOK);
+    ClickAnswering(form->KvSpeedButton1, script);
+    EXPECT_EQ(script.boxTexts,
+              std::vector<QString>{QStringLiteral("搜索失败！可能网络不稳定！\n应答内容超过了上限，已放弃读取")});
+    EXPECT_EQ(server.RequestLines().size(), 2u);
 }
 
 TEST_F(LeadSearch, AProvinceWithoutCitiesGivesNoRegion)
