@@ -1,6 +1,6 @@
 // A receive through the progress dialog from a local Dovecot: 2,000 messages of 20 KB, each listed by UIDL,
-// downloaded with its progress shown, parsed, stored as ".eml" with its index record and UIDL line. Every
-// iteration starts from an empty mail folder, so every message is new.
+// downloaded with its progress shown (over STLS, which Dovecot offers), parsed, stored as ".eml" with its index
+// record and UIDL line. Every iteration starts from an empty mail folder, so every message is new.
 #include "KvConfig.h"
 #include "KvDovecotServer.h"
 #include "KvFrmGetMails.h"
@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 #include <pugixml.hpp>
@@ -53,6 +54,8 @@ kvtest::DovecotTestServer& Server()
 void BM_ReceiveThroughTheDialog(benchmark::State& state)
 {
     auto& server = Server();
+    // Dovecot offers STLS, which the receive takes: its certificate is the test CA's.
+    setenv("SSL_CERT_FILE", kvtest::SharedTestCertificates().caFile.c_str(), 1);
     pugi::xml_document settings;
     TKvMailConfig account(settings.append_child("MailConfigNode"));
     account.SetEmailAddress("alice");

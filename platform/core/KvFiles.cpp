@@ -156,6 +156,8 @@ bool CreateFolders(const std::string& path, mode_t mode)
         errno = ENOENT;
         return false;
     }
+    struct stat existing {};
+    if (stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return true;  // the usual case, at one call
     std::size_t at = 0;
     while (at != std::string::npos) {
         at = path.find('/', at + 1);
