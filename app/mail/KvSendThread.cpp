@@ -1,7 +1,6 @@
 #include "KvSendThread.h"
 
 #include "KvConfig.h"
-
 #include "KvTextRoutines.h"
 
 #include <QScopeGuard>
