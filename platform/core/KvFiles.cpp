@@ -183,6 +183,8 @@ int OpenPrivateFile(const std::string& path, int flags, mode_t mode)
 {
     int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
     if (fd < 0) return -1;
+    // A file just made has `mode` less the umask, which takes rights away and gives none to others.
+    if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) return fd;
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != mode && st.st_uid == geteuid() &&
         fchmod(fd, mode) != 0) {

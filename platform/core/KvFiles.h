@@ -60,7 +60,8 @@ void CopyFileSafely(const std::string& from, const std::string& to, mode_t mode 
 bool CreateFolders(const std::string& path, mode_t mode = kPrivateFolderMode);
 
 // Opens a file of the user's own with open(2)'s flags (O_CREAT among them to make it): a new file gets `mode`
-// whatever the umask, and an existing one the user owns is set to it. The handle, or -1 with errno set.
+// whatever the umask, and an existing one the user owns is set to it; one made with O_EXCL is not looked at again
+// (the umask can only narrow it). The handle, or -1 with errno set.
 int OpenPrivateFile(const std::string& path, int flags, mode_t mode = kPrivateFileMode);
 // Writes the file in place, truncated, through OpenPrivateFile: for files that can be made again (the view folder's
 // pages and parts), where TSafeFileWriter's rename and flush would only cost. Raises EFileError.
