@@ -467,6 +467,41 @@ TEST_F(FrmGetMails, MessageOverTheCeilingStaysOnTheServerAndTheNextIsStored)
     EXPECT_NE(At(received, "QUIT"), std::string::npos);
 }
 
+// With RETR sent ahead, a message over the ceiling is never asked for: the ones after it come, and are stored and
+// listed, in the server's order.
+TEST_F(FrmGetMails, APipelinedReceiveLeavesAMessageOverTheCeilingAndKeepsTheOrderOfTheRest)
+{
+    Pop3Script script;
+    script.Pipelining = true;
+    script.Messages = {{"U1", kvtest::TestMessage(1)}, {"U2", "never sent"}, {"U3", kvtest::TestMessage(3)},
+                       {"U4", kvtest::TestMessage(4)}};
+    script.Huge[2] = std::int64_t{2} << 30;
+    ScriptedPeer peer([&](PeerConnection& c) { kvtest::ServePop3(c, script); });
+    Receive(peer, true);
+    ASSERT_TRUE(Done());
+    peer.WaitScripts();
+    const std::string received = peer.Received(0);
+    EXPECT_LT(At(received, "RETR 1"), At(received, "RETR 3"));
+    EXPECT_LT(At(received, "RETR 3"), At(received, "RETR 4"));
+    EXPECT_EQ(At(received, "RETR 2"), std::string::npos) << "left on the server";
+    EXPECT_EQ(At(received, "DELE 2"), std::string::npos) << "and not deleted";
+    EXPECT_LT(At(received, "DELE 4"), At(received, "QUIT"));
+    EXPECT_EQ(State(), "第2封邮件过大（2048.0 MB），已留在服务器上");
+    EXPECT_EQ(Counts(), "共3，还剩：0");
+    ASSERT_EQ(page.Mails.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(kvtest::ReadFile(page.Mails[i]->MailInfo.MailFile), kvtest::TestMessage(i == 0 ? 1 : static_cast<int>(i) + 2));
+    EXPECT_EQ(kvtest::ReadFile(Inbox() + "/UIDL"), "U1\r\nU3\r\nU4\r\n");
+    dialog->Store()->Flush();
+    const pugi::xml_node inbox = dialog->Store()->Box(KvMailIndex::kInbox);
+    std::vector<std::string> files;
+    for (const pugi::xml_node record : inbox.children()) files.push_back(fs::path(record.attribute("MailFile").value()).filename().string());
+    std::vector<std::string> stored;
+    for (const auto& mailObj : page.Mails) stored.push_back(fs::path(mailObj->MailInfo.MailFile).filename().string());
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files, stored) << "records in the order of the files";
+}
+
 // Writes of the dialog's POP3 session as (under TLS, text), from the worker thread.
 struct TWrites {
     std::mutex lock;

@@ -91,6 +91,7 @@ private:
 // What the scripted POP3 server holds and does.
 struct Pop3Script {
     std::vector<std::pair<std::string, std::string>> Messages;  // unique id and bytes, numbered from 1
+    bool Pipelining = false;  // CAPA offers PIPELINING; the commands are still answered one by one
     bool RefuseLogin = false;
     bool RefuseUidl = false;
     std::set<int> RefusedRetr;
@@ -123,7 +124,7 @@ inline void ServePop3(PeerConnection& c, const Pop3Script& s)
         const std::string& command = *line;
         const auto number = [&] { return std::atoi(command.c_str() + command.find(' ') + 1); };
         if (command == "CAPA") {
-            c.Send("-ERR no capabilities\r\n");
+            c.Send(s.Pipelining ? "+OK\r\nUIDL\r\nPIPELINING\r\n.\r\n" : "-ERR no capabilities\r\n");
         } else if (command.rfind("USER ", 0) == 0) {
             c.Send("+OK\r\n");
         } else if (command.rfind("PASS ", 0) == 0) {
