@@ -1,6 +1,7 @@
 #include "Codecs.h"
 #include "Exception.h"
 #include "KvConfig.h"
+#include "KvFiles.h"
 #include "KvTestSupport.h"
 
 #include <cstdio>
@@ -374,6 +375,19 @@ TEST_F(ConfigFile, FileIsTheUsersAlone)
     chmod(file.c_str(), 0644);
     { TKvProgConfig config(file); }
     EXPECT_EQ(Mode(file), 0600u) << "the accounts' passwords are not left readable to others";
+}
+
+TEST_F(ConfigFile, ASettingsSaveInANewFolderIsTheUsersAloneWhateverTheUmask)
+{
+    kvtest::UmaskScope umask(022);
+    const std::string folder = dir.File("Program");
+    ASSERT_TRUE(kv::CreateFolders(folder));
+    {
+        TKvProgConfig config(folder + "/Config.Data");
+        config.SetMailPath("/data/Mails/");
+        config.AddMailAccountFrom(SampleForm());
+    }
+    EXPECT_EQ(kvtest::PathsNotPrivate(folder), std::vector<std::string>{});
 }
 
 TEST_F(ConfigFile, DocumentWithoutMailConfigKeepsItsContent)
