@@ -12,7 +12,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
-#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -301,6 +300,17 @@ TEST_F(MailStore, ADamagedIndexIsRebuiltWithTheMarksOfEveryRecordStillReadable)
         for (std::size_t i = 0; i < 3; ++i) {
             EXPECT_EQ(mails[i]->MailInfo.UnRead, !row.kept[i]) << i;
             EXPECT_EQ(mails[i]->MailInfo.IsImportant, row.kept[i]) << i;
+        }
+        // The carried marks are written with the rebuilt index.
+        mails.clear();
+        store.reset();
+        auto again = Open();
+        EXPECT_TRUE(again->Problems().empty());
+        auto reread = again->ReadBox("收件箱");
+        ASSERT_EQ(reread.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(reread[i]->MailInfo.UnRead, !row.kept[i]) << i;
+            EXPECT_EQ(reread[i]->MailInfo.IsImportant, row.kept[i]) << i;
         }
     }
 }
