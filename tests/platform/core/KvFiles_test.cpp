@@ -1,6 +1,7 @@
 #include "KvFiles.h"
 
 #include "KvTestSupport.h"
+#include "SysUtils.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -214,7 +215,7 @@ TEST_F(KvFiles, InPlaceWritesSayWhyTheyFailed)
         kv::WriteFileInPlace(missing, "x");
         ADD_FAILURE() << "a write into a missing folder was reported as done";
     } catch (const kv::EFileError& e) {
-        EXPECT_EQ(e.Reason(), "No such file or directory");
+        EXPECT_EQ(e.Reason(), kv::SysErrorMessage(ENOENT));
     }
     EXPECT_THROW(kv::AppendToFile(missing, "x"), kv::EFileError);
     errno = 0;
