@@ -87,7 +87,7 @@ TEST(Pop3Send, AutoTlsLogsInOverStlsAndAWrongNameStopsBeforeTheCredentials)
         }
         if (row.wrongName) {
             EXPECT_EQ(writes.size(), 2u) << "nothing after STLS";
-            EXPECT_EQ(s.ResultString().rfind("无法建立安全连接（STLS）：TLS certificate verification failed", 0), 0u)
+            EXPECT_EQ(s.ResultString().rfind("无法建立安全连接（STLS）：服务器证书验证失败", 0), 0u)
                 << s.ResultString();
             EXPECT_FALSE(s.Sock().IsOpen());
         } else {
