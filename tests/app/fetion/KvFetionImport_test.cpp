@@ -444,7 +444,11 @@ protected:
         dm->ProgConfig()->SetShowDayTip(false);
         RegisterPageClasses();
         RegisterFetionPage();
-        ASSERT_TRUE(OpenMainWindow(main));
+        main = Create<TFormMain>(Application);
+        Application->SetMainForm(main);
+        main->Show();
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main, kvtest::WaitLimitMs()));
     }
     void TearDown() override
     {
