@@ -213,6 +213,7 @@ void TMsgForm::CopyToClipboard()
 void TMsgForm::KeyHandler(unsigned short& key, TShiftState shift)
 {
     if (shift == ssCtrl && key == 'C') {
+        key = 0;
         MessageBeep(MB_OK);
         CopyToClipboard();
         return;
@@ -221,11 +222,13 @@ void TMsgForm::KeyHandler(unsigned short& key, TShiftState shift)
         return;
     if (key == VK_ESCAPE) {
         // Esc never confirms: it closes as the frame's close button does.
+        key = 0;
         Close();
         return;
     }
     if (key != VK_RETURN && key != VK_SPACE)
         return;
+    key = 0;
     TKvSpeedButton* target = buttons_.Contains(mbOK) ? Button(mbOK) : buttons_.Contains(mbYes) ? Button(mbYes) : nullptr;
     if (target)
         FireEvent(target->OnClick, target);
@@ -331,13 +334,9 @@ TModalResult ShowMessageDialog(QWidget* ownerWnd, const QString& msg, const QStr
     if (x < 0 && y < 0)
         form->Position = position;
     form->FrameSkin()->UpdateRegion();
-    if (ownerWnd) {
-        // The owner's window holds the dialog above it.
-        form->winId();
-        QWidget* owner = ownerWnd->window();
-        owner->winId();
-        form->windowHandle()->setTransientParent(owner->windowHandle());
-    }
+    // The owner's window holds the dialog above it.
+    if (ownerWnd)
+        form->SetPopupParent(ownerWnd->window());
     const QPointer<QWidget> previous = QApplication::activeWindow();
     const TModalResult result = form->ShowModal();
     if (Application->MainForm() && previous)
@@ -352,10 +351,30 @@ TModalResult MessageBoxOwned(QWidget* ownerWnd, const QString& msg, const QStrin
     return ShowMessageDialog(ownerWnd, msg, caption, dlgType, buttons, true, 0, QString(), poScreenCenter, -1, -1);
 }
 
+// The active form; with none active (the program is in the background), the innermost modal form, else the main
+// form: a box always belongs to a window once there is a main form.
+static QWidget* BoxOwner()
+{
+    TCustomForm* main = Application->MainForm();
+    if (!main)
+        return nullptr;
+    if (TCustomForm* active = Screen->ActiveForm(); active && active->isVisible())
+        return active;
+    if (TCustomForm* modal = TCustomForm::ModalForm())
+        return modal;
+    return main->isVisible() ? main : nullptr;
+}
+
 TModalResult MsgBox(const QString& msg, const QString& caption, TMsgDlgType dlgType, TMsgDlgButtons buttons)
 {
-    QWidget* owner = Application->MainForm() ? Screen->ActiveForm() : nullptr;
-    return MessageBoxOwned(owner, msg, caption, dlgType, buttons);
+    return MessageBoxOwned(BoxOwner(), msg, caption, dlgType, buttons);
+}
+
+void UseMessageDialogForExceptions()
+{
+    Application->ExceptionBox = [](const QString& message, const QString& title) {
+        MessageBoxOwned(BoxOwner(), message, title, mtError, {mbOK});
+    };
 }
 
 TModalResult MessageDlgPos(const QString& msg, TMsgDlgType dlgType, TMsgDlgButtons buttons, int helpCtx, int x, int y)

@@ -136,8 +136,12 @@ TModalResult ShowMessageDialog(QWidget* ownerWnd, const QString& msg, const QStr
 // Beeps by type, then the dialog centred on the screen.
 TModalResult MessageBoxOwned(QWidget* ownerWnd, const QString& msg, const QString& caption, TMsgDlgType dlgType,
                              TMsgDlgButtons buttons);
-// The common entry: owned by the active form once there is a main form.
+// The common entry: owned by the active form once there is a main form (with none active, by the modal or the
+// main form).
 TModalResult MsgBox(const QString& msg, const QString& caption, TMsgDlgType dlgType, TMsgDlgButtons buttons);
+// Makes this box the application's exception box: the exception's message with the application's title, an error
+// icon and "确定".
+void UseMessageDialogForExceptions();
 // No beep, the type's caption, owned by the active form.
 TModalResult MessageDlgPos(const QString& msg, TMsgDlgType dlgType, TMsgDlgButtons buttons, int helpCtx, int x, int y);
 void ShowMessagePos(const QString& msg, int x, int y);

@@ -191,6 +191,20 @@ void TKvSpeedButton::MouseUp(TMouseButton button, TShiftState shift, int x, int 
         TKvGraphicControl::MouseUp(button, shift, x, y);
 }
 
+void TKvSpeedButton::WndProc(TMessage& message)
+{
+    const bool dialogKey = message.Msg == CM_DIALOGKEY && ((message.WParam == VK_RETURN && Default) ||
+                                                          (message.WParam == VK_ESCAPE && Cancel));
+    const bool accelerator = message.Msg == CM_DIALOGCHAR && IsAccel(QChar(char16_t(message.WParam)), Caption());
+    if ((dialogKey || accelerator) && Showing() && Enabled()) {
+        // Taken before the click, which may free the form.
+        message.Result = 1;
+        Click();
+        return;
+    }
+    TKvGraphicControl::WndProc(message);
+}
+
 void TKvSpeedButton::Click()
 {
     if (!Visible() || !Enabled())

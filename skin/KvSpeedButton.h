@@ -41,11 +41,16 @@ public:
     void SetDown(bool down);
     bool Hot() const { return hot_; }
     bool Pressed() const { return pressed_; }
+    // Enter on the form clicks the default button, Esc the cancel button (CM_DIALOGKEY); the letter after "&" in
+    // the caption, typed with Alt (or alone when no control of the form has the focus), clicks it (CM_DIALOGCHAR).
+    bool Default = false;
+    bool Cancel = false;
     // Pops up at the button's lower-left corner after OnClick; cleared when the menu goes.
     TKvMenu* PopupMenu() const { return popupMenu_; }
     void SetPopupMenu(TKvMenu* menu);
 
 protected:
+    void WndProc(TMessage& message) override;
     void Paint() override;
     void MouseEnter() override;
     void MouseLeave() override;

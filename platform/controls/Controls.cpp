@@ -56,6 +56,7 @@ public:
             grabber->releaseMouse();
     }
     TPoint CursorPos() const { return cursorKnown_ ? cursor_ : QCursor::pos(); }
+    std::uint64_t PressSerial() const { return pressSerial_; }
 
     int AddHook(TMessageHook hook)
     {
@@ -93,6 +94,8 @@ private:
             auto* mouse = static_cast<QMouseEvent*>(event);
             cursor_ = mouse->globalPosition().toPoint();
             cursorKnown_ = true;
+            if (event->type() == QEvent::MouseButtonPress)
+                ++pressSerial_;
             const bool swallowed = RunHooks(MouseMessage(mouse));
             if (event->type() == QEvent::MouseButtonRelease && mouse->buttons() == Qt::NoButton)
                 captureControl_ = nullptr;
@@ -178,11 +181,13 @@ private:
     QPointer<TControl> captureControl_;
     TPoint cursor_;
     bool cursorKnown_ = false;
+    std::uint64_t pressSerial_ = 0;
     std::vector<Hook> hooks_;
     int lastHookId_ = 0;
 };
 
 int AddMessageHook(TMessageHook hook) { return TApplicationFilter::Instance().AddHook(std::move(hook)); }
+std::uint64_t MousePressSerial() { return TApplicationFilter::Instance().PressSerial(); }
 void RemoveMessageHook(int id) { TApplicationFilter::Instance().RemoveHook(id); }
 TPoint GetCursorPos() { return TApplicationFilter::Instance().CursorPos(); }
 void ReleaseCapture() { TApplicationFilter::Instance().ReleaseCapture(); }
@@ -1073,7 +1078,8 @@ void TWinControl::WndProc(TMessage& message)
     case WM_KILLFOCUS: DoExit(); return;
     case CM_BORDERCHANGED: BorderChanged(); return;
     case CM_DIALOGKEY:
-        // Enter, Esc and the like go round the children until one takes the key (a non-zero Result).
+    case CM_DIALOGCHAR:
+        // Enter, Esc, accelerators and the like go round the children until one takes the key (a non-zero Result).
         for (TControl* child : ControlList()) {
             child->WindowProc(message);
             if (message.Result != 0)
@@ -1137,6 +1143,12 @@ void TWinControl::keyPressEvent(QKeyEvent* e)
         if (!guard)
             return;
     }
+    if (key != 0 && DialogKeyToForm(this, key, shift)) {
+        e->accept();
+        return;
+    }
+    if (!guard)
+        return;
     if (key != 0 && !e->text().isEmpty()) {
         QChar ch = e->text().at(0);
         KeyPress(ch);
@@ -1202,6 +1214,34 @@ TCustomForm* GetParentForm(const TControl* control)
     while (top && top->Parent())
         top = top->Parent();
     return top ? dynamic_cast<TCustomForm*>(const_cast<TControl*>(top)) : nullptr;
+}
+
+bool IsAccel(QChar key, const QString& caption)
+{
+    for (qsizetype i = caption.indexOf(QLatin1Char('&')); i >= 0 && i + 1 < caption.size();
+         i = caption.indexOf(QLatin1Char('&'), i + 2)) {
+        const QChar next = caption.at(i + 1);
+        if (next != QLatin1Char('&'))
+            return next.toUpper() == key.toUpper();
+    }
+    return false;
+}
+
+bool DialogKeyToForm(TWinControl* focused, unsigned short key, TShiftState shift)
+{
+    TCustomForm* form = GetParentForm(focused);
+    if (!form)
+        return false;
+    const bool formFocused = static_cast<TWinControl*>(form) == focused;
+    unsigned msg = 0;
+    if (key == VK_RETURN || key == VK_ESCAPE) {
+        if (formFocused && shift == 0)
+            msg = CM_DIALOGKEY;
+    } else if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) {
+        if (shift == ssAlt || (shift == 0 && formFocused))
+            msg = CM_DIALOGCHAR;
+    }
+    return msg != 0 && form->Perform(msg, key, std::intptr_t(shift)) != 0;
 }
 
 TControl* FindControlAt(const TPoint& screenPoint)

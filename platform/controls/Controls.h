@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -365,9 +366,17 @@ struct TMsg {
 using TMessageHook = std::function<bool(TMsg& message)>;
 int AddMessageHook(TMessageHook hook);
 void RemoveMessageHook(int id);
+// Counts the mouse presses of the window system: the press being handled now has the latest number.
+std::uint64_t MousePressSerial();
 
 // The form a control sits on (its top parent when that is a form), or nullptr.
 TCustomForm* GetParentForm(const TControl* control);
+// Whether the character is the accelerator of the caption: the letter after a single "&", without regard to case.
+bool IsAccel(QChar key, const QString& caption);
+// Offers a key that the focused control left to the form: Enter and Esc (only when the form itself has the focus)
+// as CM_DIALOGKEY, an accelerator (with Alt, or alone when the form has the focus) as CM_DIALOGCHAR. True when a
+// control of the form took it.
+bool DialogKeyToForm(TWinControl* focused, unsigned short key, TShiftState shift);
 // The control under a screen point: the innermost enabled or disabled control whose window shows there.
 TControl* FindControlAt(const TPoint& screenPoint);
 // The window (windowed control, or Qt widget that is no control) that takes mouse messages at that point.

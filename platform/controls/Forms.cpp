@@ -4,8 +4,11 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
+#include <algorithm>
 
 #include "Exception.h"
 
@@ -13,6 +16,29 @@ TApplication* Application = new TApplication();
 TScreen* Screen = new TScreen();
 
 namespace {
+
+// The modal forms whose loops run, the innermost last.
+std::vector<QPointer<TCustomForm>>& ModalForms()
+{
+    static std::vector<QPointer<TCustomForm>> forms;
+    return forms;
+}
+
+// Whether the window belongs to the other one: it is that window or one of its transient windows, at any depth.
+bool BelongsTo(const QWindow* window, const QWindow* owner)
+{
+    return window && owner && (window == owner || owner->isAncestorOf(window, QWindow::IncludeTransients));
+}
+
+TCustomForm* FormOfWindow(const QWindow* window)
+{
+    if (!window)
+        return nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == window)
+            return dynamic_cast<TCustomForm*>(w);
+    return nullptr;
+}
 
 unsigned StyleOf(TFormBorderStyle style, TBorderIcons icons)
 {
@@ -224,11 +250,143 @@ void TCustomForm::ApplyWindowFlags()
     Qt::WindowFlags flags = FlagsOf(windowStyle_);
     if (formStyle_ == fsStayOnTop)
         flags |= Qt::WindowStaysOnTopHint;
+    // A dialog of another window: the window system keeps it above that one.
+    if (popupParent_)
+        flags = (flags & ~Qt::WindowType_Mask) | Qt::Dialog;
     setWindowFlags(flags);
     setWindowModality(modality);
+    ApplyPopupParent();
     ApplyGeometry();
     if (shown)
         QWidget::setVisible(true);
+}
+
+void TCustomForm::SetPopupParent(QWidget* window)
+{
+    QWidget* top = window ? window->window() : nullptr;
+    if (top == this)
+        top = nullptr;
+    autoPopupParent_ = false;
+    if (top == popupParent_)
+        return;
+    const bool kindChanged = bool(top) != bool(popupParent_);
+    popupParent_ = top;
+    if (kindChanged)
+        ApplyWindowFlags();
+    else
+        ApplyPopupParent();
+}
+
+// The window system's owner of the form: the modal form it joined, else its popup parent.
+void TCustomForm::ApplyPopupParent()
+{
+    QWidget* owner = host_ ? static_cast<QWidget*>(host_.data()) : popupParent_.data();
+    if (!owner && !windowHandle())
+        return;
+    winId();
+    QWindow* ownerWindow = nullptr;
+    if (owner) {
+        owner->winId();
+        ownerWindow = owner->windowHandle();
+    }
+    if (windowHandle()->transientParent() != ownerWindow)
+        windowHandle()->setTransientParent(ownerWindow);
+}
+
+TCustomForm* TCustomForm::ModalForm()
+{
+    std::vector<QPointer<TCustomForm>>& forms = ModalForms();
+    while (!forms.empty() && !forms.back())
+        forms.pop_back();
+    return forms.empty() ? nullptr : forms.back().data();
+}
+
+bool TCustomForm::BlockedByModal() const
+{
+    const QWindow* modal = QGuiApplication::modalWindow();
+    return modal && windowHandle() && !BelongsTo(windowHandle(), modal);
+}
+
+void TCustomForm::JoinModalForm(TCustomForm* modal)
+{
+    // Never the guest of a form that belongs to this one.
+    if (!modal || modal == this || modal_ || !modal->windowHandle())
+        return;
+    winId();
+    if (BelongsTo(windowHandle(), modal->windowHandle()) || BelongsTo(modal->windowHandle(), windowHandle()))
+        return;
+    host_ = modal;
+    ApplyPopupParent();
+}
+
+void TCustomForm::ReleaseGuests()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* guest = dynamic_cast<TCustomForm*>(w); guest && guest->host_ == this) {
+            guest->host_ = nullptr;
+            guest->ApplyPopupParent();
+        }
+}
+
+// Without a window manager nothing keeps a window above its owner: the form raises its own windows (modal ones
+// last) after itself.
+void TCustomForm::RaiseOwnedWindows()
+{
+    const QWindow* mine = windowHandle();
+    if (raisingOwned_ || !mine)
+        return;
+    raisingOwned_ = true;
+    const auto done = qScopeGuard([this] { raisingOwned_ = false; });
+    std::vector<QPointer<TCustomForm>> owned, modal;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* form = dynamic_cast<TCustomForm*>(w);
+        if (!form || form == this || !form->isVisible() || !form->windowHandle() ||
+            form->windowHandle()->transientParent() != mine)
+            continue;
+        (form->Modal() ? modal : owned).emplace_back(form);
+    }
+    for (const auto& list : {owned, modal})
+        for (const QPointer<TCustomForm>& form : list)
+            if (form) {
+                form->raise();
+                form->RaiseOwnedWindows();
+            }
+}
+
+void TCustomForm::BringToFront()
+{
+    winId();
+    if (TCustomForm* modal = ModalForm(); modal && BlockedByModal())
+        JoinModalForm(modal);
+    raise();
+    RaiseOwnedWindows();
+    // A modal window of this one takes the keys.
+    QWindow* modal = QGuiApplication::modalWindow();
+    if (modal && modal != windowHandle() && BelongsTo(modal, windowHandle())) {
+        if (TCustomForm* form = FormOfWindow(modal))
+            form->activateWindow();
+        else
+            modal->requestActivate();
+        return;
+    }
+    activateWindow();
+}
+
+bool TCustomForm::event(QEvent* e)
+{
+    // A window made again by the window system library (one that takes a browser) keeps its owner.
+    if (e->type() == QEvent::WinIdChange && (host_ || popupParent_) && windowHandle())
+        ApplyPopupParent();
+    // A window the modal one blocks passes the activation on to it, as the platform's disabled windows do.
+    if (e->type() == QEvent::WindowActivate && BlockedByModal())
+        if (QWindow* modal = QGuiApplication::modalWindow())
+            QTimer::singleShot(0, modal, [modal] {
+                if (TCustomForm* form = FormOfWindow(modal))
+                    form->BringToFront();
+                else if (modal->isVisible())
+                    modal->requestActivate();
+            });
+    return TCustomControl::event(e);
 }
 
 TRect TCustomForm::NormalBounds() const { return windowState_ == wsMaximized ? normalBounds_ : BoundsRect(); }
@@ -277,7 +435,20 @@ TModalResult TCustomForm::ShowModal()
         throw Exception("Cannot make a visible window modal");
     QPointer<TCustomForm> guard(this);
     modalResult_ = mrNone;
+    if (!popupParent_ || autoPopupParent_) {
+        // The dialog of the window it was opened from.
+        QWidget* owner = Screen->ActiveForm();
+        if (!owner || owner == this || !owner->isVisible())
+            owner = ModalForm();
+        if (!owner && Application->MainForm() && Application->MainForm()->isVisible())
+            owner = Application->MainForm();
+        if (owner != this) {
+            SetPopupParent(owner);
+            autoPopupParent_ = owner != nullptr;
+        }
+    }
     modal_ = true;
+    ModalForms().emplace_back(this);
     setWindowModality(Qt::ApplicationModal);
     Show();
     QEventLoop loop;
@@ -296,8 +467,13 @@ TModalResult TCustomForm::ShowModal()
     }
     modalLoop_ = nullptr;
     modal_ = false;
+    std::vector<QPointer<TCustomForm>>& forms = ModalForms();
+    forms.erase(std::remove(forms.begin(), forms.end(), QPointer<TCustomForm>(this)), forms.end());
+    ReleaseGuests();
     Hide();
     setWindowModality(Qt::NonModal);
+    if (autoPopupParent_)
+        SetPopupParent(nullptr);
     return modalResult_;
 }
 
@@ -376,9 +552,22 @@ void TCustomForm::setVisible(bool visible)
     if (visible && !wasVisible) {
         LoadComponents();
         PlaceOnFirstShow();
+        // Opened while a modal form runs: it takes input at once.
+        if (!modal_)
+            if (TCustomForm* modal = ModalForm()) {
+                winId();
+                if (BlockedByModal())
+                    JoinModalForm(modal);
+            }
         DoShow();
     }
     TCustomControl::setVisible(visible);
+    // Mapping a window does not raise it, and without a window manager nobody else does: a form that shows comes on
+    // top, its own windows above it.
+    if (visible && !wasVisible && isVisible()) {
+        raise();
+        RaiseOwnedWindows();
+    }
     if (!visible && wasVisible)
         DoHide();
 }
@@ -474,6 +663,10 @@ void HandleEventException(TObject* sender)
 void TApplication::ShowException(const std::exception& error)
 {
     const QString title = Title.isEmpty() ? QCoreApplication::applicationName() : Title;
+    if (ExceptionBox) {
+        ExceptionBox(QString::fromUtf8(error.what()), title);
+        return;
+    }
     QMessageBox box(QMessageBox::Critical, title, QString::fromUtf8(error.what()), QMessageBox::Ok);
     box.exec();
 }

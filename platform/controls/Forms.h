@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QPointer>
+#include <QWindow>
 #include <exception>
 #include <functional>
 
@@ -73,8 +74,20 @@ public:
     TModalResult ModalResult() const { return modalResult_; }
     void SetModalResult(TModalResult result);
     bool Modal() const { return modal_; }
-    // Shows the form modally and runs the message loop until its modal result is set; hides it again.
+    // Shows the form modally and runs the message loop until its modal result is set; hides it again. A form
+    // without a popup parent takes the active form (else the main form) as one for the time it runs.
     TModalResult ShowModal();
+    // The innermost modal form that runs, nullptr when none.
+    static TCustomForm* ModalForm();
+
+    // The window this form belongs to: the form stays above it (the window system is told it is a dialog of
+    // it), and takes input while that window is modal. nullptr: none.
+    QWidget* PopupParent() const { return popupParent_; }
+    void SetPopupParent(QWidget* window);
+    // Brings the form in front of the user: raised, with the windows that belong to it above it again, and
+    // activated; a modal window that belongs to it takes the activation. While another modal form runs that
+    // blocks this one, the form becomes that form's guest (it takes input at once) until that form closes.
+    void BringToFront();
     // Closes the form: a modal one ends with mrCancel; otherwise OnCloseQuery and OnClose decide (hide by
     // default, free with caFree); closing the main form ends the application.
     void Close();
@@ -96,6 +109,7 @@ protected:
     virtual void DoClose(TCloseAction& action);
     void setVisible(bool visible) override;
     void closeEvent(QCloseEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
     void LoadComponents();
@@ -103,6 +117,12 @@ private:
     void ApplyWindowFlags();
     void StartMoveSize(unsigned command, std::intptr_t lParam);
     bool CloseModal();
+    // Windows that belong to a modal form (transient) take input while it runs; a form shown meanwhile joins it.
+    bool BlockedByModal() const;
+    void JoinModalForm(TCustomForm* modal);
+    void ReleaseGuests();
+    void ApplyPopupParent();
+    void RaiseOwnedWindows();
 
     TFormBorderStyle borderStyle_ = bsSizeable;
     TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;
@@ -116,6 +136,11 @@ private:
     bool loaded_ = false;
     bool placed_ = false;
     QPointer<QEventLoop> modalLoop_;
+    QPointer<QWidget> popupParent_;
+    bool autoPopupParent_ = false;       // set by ShowModal for the time it runs
+    QPointer<TCustomForm> host_;          // the modal form this form joined
+    QPointer<QWindow> transientBeforeHost_;
+    bool raisingOwned_ = false;
 };
 
 class TForm : public TCustomForm {
@@ -124,6 +149,8 @@ public:
 };
 
 using TExceptionEvent = std::function<void(TObject* sender, const std::exception& error)>;
+// Shows an exception's message in a box with the given title and waits for the user.
+using TExceptionBox = std::function<void(const QString& message, const QString& title)>;
 // Shows the help topic of a context; true when it was shown.
 using THelpEvent = std::function<bool(int context)>;
 
@@ -156,8 +183,10 @@ public:
     void ProcessMessages();
     // The default handler of an exception that left an event handler: OnException when set, else ShowException.
     void HandleException(TObject* sender, const std::exception& error);
-    // Shows the message in the platform's message box with the application's title; the loop goes on.
+    // Shows the message with the application's title in ExceptionBox, else in the platform's message box; the
+    // loop goes on.
     void ShowException(const std::exception& error);
+    TExceptionBox ExceptionBox;
     // Asks the program's help (OnHelp) for the topic of a context; false when there is no help.
     bool HelpContext(int context);
     THelpEvent OnHelp;

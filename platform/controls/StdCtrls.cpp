@@ -7,6 +7,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -1047,7 +1048,12 @@ void TCustomEdit::WndProc(TMessage& message)
                 return;
         }
         KeyDown(key, shift);
-        if (guard && key != 0)
+        if (!guard || key == 0)
+            return;
+        // Alt and a letter is the accelerator of a button on the form.
+        if (shift == ssAlt && DialogKeyToForm(this, key, shift))
+            return;
+        if (guard)
             DefaultKeyDown(key, shift);
         return;
     }
@@ -1143,7 +1149,7 @@ void TCustomEdit::WndProc(TMessage& message)
     }
     case EM_GETMARGINS: message.Result = MAKELPARAM(editor_->LeftMargin(), editor_->RightMargin()); return;
     case WM_SETFONT: editor_->SetMargins(0, 0); return;
-    case WM_CONTEXTMENU: return; // the platform's edit window has no menu here
+    case WM_CONTEXTMENU: DefaultContextMenu(message.LParam); return;
     case WM_PAINT:
     case WM_MOUSEWHEEL: DefaultEvent(); return;
     case WM_LBUTTONDOWN:
@@ -1213,9 +1219,57 @@ void TCustomEdit::DefaultKeyDown(unsigned short key, TShiftState shift)
         if (shift == ssShift)
             Perform(WM_CONTEXTMENU, 0, MAKELPARAM(-1, -1));
         return;
+    case 'A':
+        if (shift == ssCtrl)
+            SelectAll();
+        return;
     case VK_APPS: Perform(WM_CONTEXTMENU, 0, MAKELPARAM(-1, -1)); return;
     default: return;
     }
+}
+
+void TCustomEdit::DefaultContextMenu(std::intptr_t lParam)
+{
+    TPoint at(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    if (at.x() < 0 || at.y() < 0)
+        at = ClientToScreen(TPoint(Width() / 2, Height() / 2));
+    const bool selected = editor_->SelEnd() > editor_->SelStart();
+    const bool readOnly = editor_->ReadOnly();
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const bool clipboardText = clipboard && !clipboard->text().isEmpty();
+    const int length = int(Text().size());
+    // Open until a choice or a click elsewhere; it goes when it closes.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<TCustomEdit> guard(this);
+    const auto add = [&](const char* caption, bool enabled, unsigned msg) {
+        QAction* action = menu->addAction(QString::fromUtf8(caption));
+        action->setEnabled(enabled);
+        QObject::connect(action, &QAction::triggered, this, [this, guard, msg] {
+            if (guard)
+                Perform(msg);
+        });
+    };
+    add("撤销(&U)", !readOnly && editor_->CanUndo(), WM_UNDO);
+    menu->addSeparator();
+    add("剪切(&T)", selected && !readOnly, WM_CUT);
+    add("复制(&C)", selected, WM_COPY);
+    add("粘贴(&P)", clipboardText && !readOnly, WM_PASTE);
+    add("删除(&D)", selected && !readOnly, WM_CLEAR);
+    menu->addSeparator();
+    QAction* all = menu->addAction(QStringLiteral("全选(&A)"));
+    all->setEnabled(!(editor_->SelStart() == 0 && editor_->SelEnd() == length) && length > 0);
+    QObject::connect(all, &QAction::triggered, this, [this, guard] {
+        if (guard)
+            SelectAll();
+    });
+    menu->popup(at);
+}
+
+void TCustomEdit::OfferDialogKey(unsigned short key)
+{
+    if (TCustomForm* form = GetParentForm(this))
+        form->Perform(CM_DIALOGKEY, key, 0);
 }
 
 void TCustomEdit::DefaultChar(QChar ch)
@@ -1230,9 +1284,17 @@ void TCustomEdit::DefaultChar(QChar ch)
             editor_->Backspace();
         return;
     case 9:
-    case 13:
         if (multiLine_)
             break;
+        return;
+    case 13:
+        // Enter breaks a line where one can be typed; elsewhere it is the form's (its default button).
+        if (multiLine_ && !editor_->ReadOnly())
+            break;
+        OfferDialogKey(VK_RETURN);
+        return;
+    case 27:
+        OfferDialogKey(VK_ESCAPE); // the form's cancel button
         return;
     default:
         if (ch.unicode() < 32)

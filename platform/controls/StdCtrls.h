@@ -113,6 +113,11 @@ protected:
     // The platform's edit window keys and characters, after KeyDown and KeyPress let them through.
     void DefaultKeyDown(unsigned short key, TShiftState shift);
     void DefaultChar(QChar ch);
+    // The platform's own right-click menu of an edit window: undo, cut, copy, paste, delete, select all; at a screen
+    // point, or (negative coordinates) at the centre of the edit.
+    void DefaultContextMenu(std::intptr_t lParam);
+    // Enter or Esc that the edit does not take, offered to its form (CM_DIALOGKEY).
+    void OfferDialogKey(unsigned short key);
     // The Qt event being delivered as the current message (nullptr outside one).
     QEvent* CurrentEvent() const { return currentEvent_; }
     // The Qt widget's own handling of the current event.

@@ -29,7 +29,9 @@ constexpr int SB_HORZ = 0, SB_VERT = 1;
 
 // The class library's own control messages.
 constexpr unsigned CM_BASE = 0xB000;
-constexpr unsigned CM_ACTIVATE = CM_BASE + 0, CM_DIALOGKEY = CM_BASE + 5;
+// CM_DIALOGKEY (Enter, Esc) and CM_DIALOGCHAR (an accelerator letter) go round a form's controls until one takes
+// them with a non-zero Result; WParam is the key or the character, LParam the shift state.
+constexpr unsigned CM_ACTIVATE = CM_BASE + 0, CM_DIALOGKEY = CM_BASE + 5, CM_DIALOGCHAR = CM_BASE + 6;
 constexpr unsigned CM_VISIBLECHANGED = CM_BASE + 11, CM_ENABLEDCHANGED = CM_BASE + 12;
 constexpr unsigned CM_COLORCHANGED = CM_BASE + 13, CM_FONTCHANGED = CM_BASE + 14, CM_TEXTCHANGED = CM_BASE + 18;
 constexpr unsigned CM_MOUSEENTER = CM_BASE + 19, CM_MOUSELEAVE = CM_BASE + 20, CM_WANTSPECIALKEY = CM_BASE + 30;

@@ -317,6 +317,51 @@ TEST_F(MessageDialogs, EnterAndSpaceOnYesAndNoClickYes)
     }
 }
 
+// The letter of a button's caption ("是(&Y)", "否(&N)") chooses it, alone or with Alt, in either case.
+struct AcceleratorCase {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    TModalResult result;
+};
+
+class MessageDialogAccelerators : public MessageDialogs, public ::testing::WithParamInterface<AcceleratorCase> {};
+
+TEST_P(MessageDialogAccelerators, ChooseTheirButton)
+{
+    const AcceleratorCase& c = GetParam();
+    const TModalResult r = Drive(
+        [&c](TMsgForm* f) {
+            Key(f, c.key, c.modifiers);
+            if (f->ModalResult() == mrNone)
+                Key(f, Qt::Key_Escape); // nothing chosen: closed
+        },
+        [] { return MsgBox("数据未保存，保存吗？", "询问", mtConfirmation, {mbYes, mbNo}); });
+    EXPECT_EQ(r, c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MessageDialogAccelerators,
+    ::testing::Values(AcceleratorCase{"Y", Qt::Key_Y, Qt::NoModifier, mrYes},
+                      AcceleratorCase{"N", Qt::Key_N, Qt::NoModifier, mrNo},
+                      AcceleratorCase{"AltY", Qt::Key_Y, Qt::AltModifier, mrYes},
+                      AcceleratorCase{"AltN", Qt::Key_N, Qt::AltModifier, mrNo},
+                      AcceleratorCase{"ShiftN", Qt::Key_N, Qt::ShiftModifier, mrCancel}),
+    [](const ::testing::TestParamInfo<AcceleratorCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MessageDialogs, ALetterOfNoButtonChoosesNothing)
+{
+    const TModalResult r = Drive(
+        [](TMsgForm* f) {
+            Key(f, Qt::Key_N);
+            Key(f, Qt::Key_Y, Qt::AltModifier);
+            EXPECT_EQ(f->ModalResult(), mrNone);
+            Key(f, Qt::Key_Return);
+        },
+        [] { return MsgBox("Done", "", mtInformation, {mbOK}); });
+    EXPECT_EQ(r, mrOk);
+}
+
 TEST_F(MessageDialogs, EnterWithoutButtonsCloses)
 {
     const TModalResult r = Drive([](TMsgForm* f) { Key(f, Qt::Key_Return); },
@@ -352,7 +397,7 @@ TEST_F(MessageDialogs, AClickedButtonGivesItsResult)
     const std::vector<std::pair<TMsgDlgBtn, TModalResult>> rows = {
         {mbNo, mrNo}, {mbIgnore, mrIgnore}, {mbYes, mrYes}};
     for (const auto& [button, result] : rows) {
-        const TModalResult r = Drive([button](TMsgForm* f) { ClickButton(f, button); },
+        const TModalResult r = Drive([b = button](TMsgForm* f) { ClickButton(f, b); },
                                      [] { return MsgBox("Friend request", "消息", mtConfirmation, {mbYes, mbNo, mbIgnore}); });
         EXPECT_EQ(r, result) << MsgDlgButtonName(button).toStdString();
     }

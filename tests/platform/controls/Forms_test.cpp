@@ -1,6 +1,7 @@
 // Forms: ShowModal and modal results, closing with its actions, window states, moving and sizing by the mouse
 // without a window manager, placement; the application's default exception handler.
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -187,6 +188,138 @@ TEST(Forms, ScreenCentredFormsAreCentredOnTheirFirstShow)
     EXPECT_EQ(form->Top(), area.Top + (area.Height() - 200) / 2);
 }
 
+// ---- windows of a modal form: guests, popup parents, activation
+
+// A control that counts the clicks the window system delivers to it.
+class Counter : public TCustomControl {
+public:
+    explicit Counter(TComponent* owner) : TCustomControl(owner)
+    {
+        SetControlStyle(ControlStyle() & ~csDoubleClicks);
+        SetBounds(10, 10, 60, 30);
+    }
+    int clicks = 0;
+
+protected:
+    void Click() override { ++clicks; }
+};
+
+// A form elsewhere on the screen with a counter on it.
+struct Other {
+    Other() : form(kvtest::MakeForm(Bounds(500, 100, 200, 120))), counter(new Counter(form.get()))
+    {
+        counter->SetParent(form.get());
+    }
+    // A click of the window system on the counter; false when it never arrived (the window was blocked).
+    bool Clicked()
+    {
+        const int before = counter->clicks;
+        kvtest::MouseClick(counter, TPoint(5, 5));
+        return counter->clicks == before + 1;
+    }
+    std::unique_ptr<TForm> form;
+    Counter* counter;
+};
+
+TEST(ModalWindows, AFormShownWhileAModalFormRunsTakesTheMouseAtOnce)
+{
+    auto modal = MakeForm();
+    Other other;
+    bool clickedInside = false;
+    QWindow* ownerInside = nullptr;
+    Later([&] {
+        other.form->Show(); // as help opened by F1 in the lead search, or compose by the about box's link
+        clickedInside = other.Clicked();
+        ownerInside = other.form->windowHandle()->transientParent();
+        modal->SetModalResult(mrOk);
+    });
+    modal->ShowModal();
+    EXPECT_TRUE(clickedInside);
+    EXPECT_EQ(ownerInside, modal->windowHandle()) << "the modal form's guest";
+    EXPECT_EQ(other.form->windowHandle()->transientParent(), nullptr) << "let go when the modal form closes";
+    EXPECT_TRUE(other.Clicked());
+}
+
+TEST(ModalWindows, AVisibleFormBroughtToTheFrontWhileAModalFormRunsTakesTheMouse)
+{
+    Other other;
+    other.form->Show();
+    auto modal = MakeForm();
+    bool blockedBefore = false, clickedAfter = false;
+    Later([&] {
+        blockedBefore = !other.Clicked();
+        other.form->BringToFront();
+        clickedAfter = other.Clicked();
+        modal->SetModalResult(mrOk);
+    });
+    modal->ShowModal();
+    EXPECT_TRUE(blockedBefore) << "the modal form blocks the windows that were there";
+    EXPECT_TRUE(clickedAfter);
+    EXPECT_EQ(other.form->windowHandle()->transientParent(), nullptr);
+}
+
+TEST(ModalWindows, AModalFormIsTheDialogOfTheActiveFormWhileItRuns)
+{
+    Other owner;
+    owner.form->Show();
+    owner.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(owner.form.get(), kvtest::WaitLimitMs()));
+    auto modal = MakeForm();
+    QWidget* parentInside = nullptr;
+    Qt::WindowType typeInside = Qt::Widget;
+    QWindow* transientInside = nullptr;
+    Later([&] {
+        parentInside = modal->PopupParent();
+        typeInside = modal->windowType();
+        transientInside = modal->windowHandle()->transientParent();
+        modal->SetModalResult(mrOk);
+    });
+    modal->ShowModal();
+    EXPECT_EQ(parentInside, owner.form.get());
+    EXPECT_EQ(typeInside, Qt::Dialog) << "the window system keeps a dialog above its owner";
+    EXPECT_EQ(transientInside, owner.form->windowHandle());
+    EXPECT_EQ(modal->PopupParent(), nullptr);
+    EXPECT_EQ(modal->windowType(), Qt::Window);
+}
+
+TEST(ModalWindows, AFormThatIsActivatedHandsTheActivationToItsModalDialog)
+{
+    Other owner;
+    owner.form->Show();
+    auto box = MakeForm();
+    box->SetPopupParent(owner.form.get());
+    std::vector<QWindow*> activated;
+    const QMetaObject::Connection watch = QObject::connect(
+        qApp, &QGuiApplication::focusWindowChanged, [&activated](QWindow* window) { activated.push_back(window); });
+    Later([&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box.get(), kvtest::WaitLimitMs()));
+        activated.clear();
+        owner.form->activateWindow(); // as the compose window did when its send ended
+        kvtest::WaitFor([&] { return activated.size() >= 2; });
+        box->SetModalResult(mrOk);
+    });
+    box->ShowModal();
+    QObject::disconnect(watch);
+    EXPECT_EQ(activated, (std::vector<QWindow*>{owner.form->windowHandle(), box->windowHandle()}));
+}
+
+TEST(ModalWindows, BringToFrontActivatesTheModalDialogOfTheForm)
+{
+    Other owner;
+    owner.form->Show();
+    auto box = MakeForm();
+    box->SetPopupParent(owner.form.get());
+    QWidget* activeAfter = nullptr;
+    Later([&] {
+        owner.form->BringToFront();
+        kvtest::WaitFor([&] { return QApplication::activeWindow() == box.get(); });
+        activeAfter = QApplication::activeWindow();
+        box->SetModalResult(mrOk);
+    });
+    box->ShowModal();
+    EXPECT_EQ(activeAfter, box.get());
+}
+
 // ---- the default exception handler
 
 // A control whose click raises.
@@ -227,6 +360,20 @@ TEST(DefaultHandler, AnExceptionInAHandlerIsShownAndTheLoopGoesOn)
     kvtest::MouseClick(raiser, TPoint(5, 5));
     ASSERT_TRUE(kvtest::WaitFor([&shown] { return !shown.isEmpty(); }));
     EXPECT_EQ(raiser->clicks, 2);
+}
+
+TEST(DefaultHandler, TheExceptionBoxOfTheProgramShowsTheMessage)
+{
+    std::vector<std::pair<QString, QString>> shown;
+    Application->ExceptionBox = [&shown](const QString& message, const QString& title) {
+        shown.emplace_back(message, title);
+    };
+    const auto restore = qScopeGuard([] { Application->ExceptionBox = nullptr; });
+    Application->Title = QStringLiteral("Quillmate");
+    Application->HandleException(nullptr, Exception("“2023-02-31”不是有效的日期"));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, QStringLiteral("“2023-02-31”不是有效的日期"));
+    EXPECT_EQ(shown[0].second, QStringLiteral("Quillmate"));
 }
 
 TEST(DefaultHandler, OnExceptionTakesTheExceptionInstead)

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
@@ -215,6 +216,24 @@ TEST_F(EditWindows, TextMessagesAnswerWithTheTextAndItsLength)
     EXPECT_EQ(edit->Text(), "123");
 }
 
+// The edit window's own menu, as the platform's edit controls give every program: in Chinese, never Qt's English one.
+QStringList OpenEditMenuCaptions()
+{
+    QStringList captions;
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+        for (const QAction* action : menu->actions())
+            captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return captions;
+}
+
+void CloseEditMenu()
+{
+    if (QWidget* menu = QApplication::activePopupWidget()) {
+        menu->close();
+        ASSERT_TRUE(kvtest::WaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+    }
+}
+
 TEST_F(EditWindows, ShiftF10AndTheMenuKeyAskForAMenuAtNoPoint)
 {
     Watch(edit);
@@ -223,13 +242,82 @@ TEST_F(EditWindows, ShiftF10AndTheMenuKeyAskForAMenuAtNoPoint)
     ASSERT_EQ(Messages(WM_CONTEXTMENU).size(), 1u);
     EXPECT_EQ(GET_X_LPARAM(Messages(WM_CONTEXTMENU)[0].lParam), -1);
     EXPECT_EQ(GET_Y_LPARAM(Messages(WM_CONTEXTMENU)[0].lParam), -1);
+    ASSERT_TRUE(kvtest::WaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+    const QPoint centre = QApplication::activePopupWidget()->pos();
+    EXPECT_EQ(centre, edit->ClientToScreen(TPoint(100, 11)));
+    CloseEditMenu();
     kvtest::MouseClick(edit, TPoint(20, 10), Qt::RightButton);
     kvtest::Pump(20);
     ASSERT_GE(Messages(WM_CONTEXTMENU).size(), 2u);
     const TPoint at = edit->ClientToScreen(TPoint(20, 10));
     EXPECT_EQ(GET_X_LPARAM(Messages(WM_CONTEXTMENU)[1].lParam), at.x());
     EXPECT_EQ(GET_Y_LPARAM(Messages(WM_CONTEXTMENU)[1].lParam), at.y());
-    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "never Qt's own menu";
+    EXPECT_EQ(OpenEditMenuCaptions(), (QStringList{"撤销(&U)", "-", "剪切(&T)", "复制(&C)", "粘贴(&P)", "删除(&D)", "-",
+                                                   "全选(&A)"}))
+        << "never Qt's own menu";
+    CloseEditMenu();
+}
+
+// What the menu offers follows the text, the selection and the clipboard; each item does what its key does.
+TEST_F(EditWindows, TheRightClickMenuOffersWhatFitsAndActs)
+{
+    const auto enabled = [] {
+        QStringList on;
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+            for (const QAction* action : menu->actions())
+                if (!action->isSeparator() && action->isEnabled())
+                    on << action->text();
+        return on;
+    };
+    const auto choose = [](const QString& caption) {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            if (action->text() == caption) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                ASSERT_TRUE(kvtest::WaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+                return;
+            }
+        FAIL() << caption.toStdString();
+    };
+    Focus(edit);
+    kvtest::MouseClick(edit, TPoint(20, 10), Qt::RightButton);
+    ASSERT_TRUE(kvtest::WaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+    EXPECT_EQ(enabled(), QStringList()) << "an empty edit and an empty clipboard offer nothing";
+    CloseEditMenu();
+    Type("hello");
+    QApplication::clipboard()->setText("XY");
+    kvtest::MouseClick(edit, TPoint(20, 10), Qt::RightButton);
+    ASSERT_TRUE(kvtest::WaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+    EXPECT_EQ(enabled(), (QStringList{"撤销(&U)", "粘贴(&P)", "全选(&A)"}));
+    choose("全选(&A)");
+    EXPECT_EQ(edit->SelLength(), 5);
+    kvtest::MouseClick(edit, TPoint(20, 10), Qt::RightButton);
+    ASSERT_TRUE(kvtest::WaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+    choose("剪切(&T)");
+    EXPECT_EQ(edit->Text(), "");
+    EXPECT_EQ(QApplication::clipboard()->text(), "hello");
+    kvtest::MouseClick(edit, TPoint(20, 10), Qt::RightButton);
+    ASSERT_TRUE(kvtest::WaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+    choose("粘贴(&P)");
+    EXPECT_EQ(edit->Text(), "hello");
+}
+
+TEST_F(EditWindows, CtrlASelectsAllOfAnEditAndAMemo)
+{
+    Focus(edit);
+    Type("abc");
+    Key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(edit->SelStart(), 0);
+    EXPECT_EQ(edit->SelLength(), 3);
+    EXPECT_EQ(edit->Text(), "abc") << "no character of its own";
+    Focus(memo);
+    Type("one");
+    Key(Qt::Key_Return);
+    Type("two");
+    Key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(memo->SelStart(), 0);
+    EXPECT_EQ(memo->SelLength(), int(memo->Text().size()));
 }
 
 TEST_F(EditWindows, AClickInTheEditFiresOnClickAndTheMouseEvents)
