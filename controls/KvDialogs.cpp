@@ -180,6 +180,8 @@ void TFormColor::BuildControls()
     KvSpeedButton3 = Place<TKvSpeedButton>(this, "KvSpeedButton3", Bounds(129, 346, 65, 21));
     KvSpeedButton3->SetCaption(QStringLiteral("取消"));
     KvSpeedButton3->OnClick = [this](TObject* sender) { KvSpeedButton3Click(sender); };
+    KvSpeedButton2->Default = true;
+    KvSpeedButton3->Cancel = true;
     KvLColorPanel1 = Place<TKvLColorPanel>(this, "KvLColorPanel1", Bounds(435, 41, 22, 237));
     Shape1 = Place<TShape>(this, "Shape1", Bounds(223, 288, 52, 47));
     for (const LabelRow& row : kLabels) {
@@ -252,10 +254,8 @@ bool TKvColorDialog::Execute(QWidget* parentWnd)
         delete form_;
         form_ = nullptr;
     });
-    if (parentWnd && parentWnd->window()->windowHandle()) {
-        form_->winId();
-        form_->windowHandle()->setTransientParent(parentWnd->window()->windowHandle());
-    }
+    if (parentWnd)
+        form_->SetPopupParent(parentWnd->window());
     HookWindow(form_);
     const bool ok = form_->ShowModal() == mrOk;
     if (ok)

@@ -199,7 +199,10 @@ void TKvSkinMemo::WndProc(TMessage& message)
             if (at.x() < 0 || at.y() < 0)
                 at = ClientToScreen(TPoint(Width() / 2, Height() / 2));
             popupMenu_->Popup(at);
+            return;
         }
+        // Without a menu of the program's, the edit window's own.
+        TMemo::WndProc(message);
         return;
     case CM_ENABLEDCHANGED:
         Perform(WM_HSCROLL, SB_THUMBPOSITION, 0);

@@ -63,6 +63,8 @@ TFrmHtmlLink::TFrmHtmlLink(TComponent* owner) : TFormBase1(owner)
     EdtUrl = AddEdit(this, Rect(64, 11, 348, 31));
     BtnOk = AddButton(this, Rect(188, 46, 263, 70), QStringLiteral("确定"), mrOk);
     BtnCancel = AddButton(this, Rect(273, 46, 348, 70), QStringLiteral("取消"), mrCancel);
+    BtnOk->Default = true;
+    BtnCancel->Cancel = true;
 }
 
 bool TFrmHtmlLink::Execute(QString& url)
@@ -90,6 +92,8 @@ TFrmHtmlPicture::TFrmHtmlPicture(TComponent* owner) : TFormBase1(owner)
     EdtAlt = AddEdit(this, Rect(84, 45, 388, 65));
     BtnOk = AddButton(this, Rect(228, 80, 303, 104), QStringLiteral("确定"), mrOk);
     BtnCancel = AddButton(this, Rect(313, 80, 388, 104), QStringLiteral("取消"), mrCancel);
+    BtnOk->Default = true;
+    BtnCancel->Cancel = true;
 }
 
 void TFrmHtmlPicture::BtnBrowseClick(TObject*)
@@ -130,6 +134,8 @@ TFrmHtmlFind::TFrmHtmlFind(TComponent* owner) : TFormBase1(owner)
     BtnFindNext = AddButton(this, Rect(302, 9, 388, 33), QStringLiteral("查找下一个"), mrNone);
     BtnFindNext->OnClick = [this](TObject* sender) { BtnFindNextClick(sender); };
     BtnCancel = AddButton(this, Rect(302, 41, 388, 65), QStringLiteral("取消"), mrCancel);
+    BtnFindNext->Default = true;
+    BtnCancel->Cancel = true;
 }
 
 void TFrmHtmlFind::BtnFindNextClick(TObject*)

@@ -404,4 +404,5 @@ private:
     bool overButton_ = false;
     bool pressed_ = false;
     TColor frameColor_ = RGB(200, 200, 200);
+    TKvPopupOpener opener_; // a press on the button that closed the calendar does not open it again
 };

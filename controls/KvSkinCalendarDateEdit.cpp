@@ -190,6 +190,10 @@ TKvDateEdit::TKvDateEdit(TComponent* owner)
     edit_->SetEditMask(BuildEditMask());
     calendar_->OnTodayBtnClick = [this](TObject*) { CalendarToday(); };
     calendar_->OnChange = [this](TObject*) { CalendarChange(); };
+    calendar_->OnClosePopup = [this](TObject*) {
+        const TPoint topLeft = ClientToScreen(buttonRect_.TopLeft());
+        opener_.PopupClosed(Bounds(topLeft.x(), topLeft.y(), buttonRect_.Width(), buttonRect_.Height()));
+    };
     calendar_->SetTitleH(36);
     TFont title = calendar_->TitleFont();
     title.SetSize(9);
@@ -237,14 +241,10 @@ void TKvDateEdit::Resize()
 
 void TKvDateEdit::DropDown()
 {
-    TPoint p = ClientToScreen(TPoint(0, Height()));
-    const TRect desktop = Screen->DesktopRect();
-    if (p.x() + calendar_->Width() > desktop.Right)
-        p.setX(desktop.Right - calendar_->Width());
-    if (p.x() < desktop.Left)
-        p.setX(desktop.Left);
-    if (p.y() + calendar_->Height() > desktop.Bottom)
-        p.setY(p.y() - calendar_->Height() - Height());
+    // Within the work area of the control's screen, as the combo box's list.
+    const TPoint topLeft = ClientToScreen(TPoint(0, 0));
+    const TPoint p = PopupPlaceBelow(Bounds(topLeft.x(), topLeft.y(), Width(), Height()), calendar_->Width(),
+                                     calendar_->Height(), WorkAreaOf(this));
     calendar_->PopupAt(p.x(), p.y());
 }
 
@@ -278,7 +278,12 @@ void TKvDateEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y
         return;
     if (CanFocus())
         SetFocus();
-    pressed_ = overButton_;
+    if (!guard)
+        return;
+    // The button under the press, also when the pointer never moved there (a dialog just closed over it); a press
+    // that closed the calendar on its way here leaves it closed.
+    overButton_ = buttonRect_.Contains(TPoint(x, y));
+    pressed_ = overButton_ && !opener_.PressClosedPopup();
     InvalidateRect(buttonRect_);
 }
 
@@ -353,7 +358,15 @@ void TKvDateEdit::ApplyText(const QString& text)
 {
     const kv::TDateTime before = calendar_->Date();
     const bool names = !DateTemplate().numeric;
-    calendar_->SetDate(names ? TextToDate(text) : kv::StrToDate(text));
+    kv::TDateTime typed = 0;
+    try {
+        typed = names ? TextToDate(text) : kv::StrToDate(text);
+    } catch (...) {
+        // No such day: the field goes back to the date the control holds, and the error goes on to be shown.
+        ShowDateText();
+        throw;
+    }
+    calendar_->SetDate(typed);
     if (calendar_->Date() != before)
         FireEvent(OnDateChange, this);
 }

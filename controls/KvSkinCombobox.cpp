@@ -106,13 +106,6 @@ TRect ComboButtonRect(int width, int height, int buttonWidth)
     return Rect(width - buttonWidth - 2, 2, width - 2, height - 2);
 }
 
-TPoint ComboListPlace(const TRect& box, int listHeight, const TRect& workArea)
-{
-    if (box.Bottom + listHeight > workArea.Bottom)
-        return {box.Left, box.Top - listHeight};
-    return {box.Left, box.Bottom};
-}
-
 // ---- the colour table
 
 const std::array<TKvColorRec, 16> KvStandardColors = {{
@@ -310,8 +303,8 @@ void TKvCustomCombobox::DropDown()
     // No taller than its items: a list of three items shows three rows.
     list_->SetRowCount(std::min(list_->Count(), listRows_));
     const TPoint topLeft = ClientToScreen(TPoint(0, 0));
-    const TPoint place = ComboListPlace(Bounds(topLeft.x(), topLeft.y(), Width(), Height()), list_->Height(),
-                                        WorkAreaOf(this));
+    const TPoint place = PopupPlaceBelow(Bounds(topLeft.x(), topLeft.y(), Width(), Height()), list_->Width(),
+                                         list_->Height(), WorkAreaOf(this));
     if (edit_)
         FocusEdit();
     prevIndex_ = list_->ItemIndex();

@@ -26,9 +26,7 @@ void DrawComboButton(TCanvas& canvas, const TKvControlSkinManager* combobox, con
                      bool pressed, bool overButton, TColor frameColor);
 // The button's rectangle in a box Width x Height with a button ButtonWidth wide.
 TRect ComboButtonRect(int width, int height, int buttonWidth);
-// Where a list of ListHeight goes under a box whose screen rectangle is Box: below it, or above it when it would pass
-// the bottom of the work area.
-TPoint ComboListPlace(const TRect& box, int listHeight, const TRect& workArea);
+// The list opens where every pop-up under a control does (PopupPlaceBelow of the pop-up base).
 
 // ---- colours as list objects
 

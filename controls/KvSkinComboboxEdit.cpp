@@ -88,6 +88,13 @@ bool TKvCustomCombobox::EditMessage(TMessage& message)
             SelectPrevious(!list_->Visible());
         return true;
     }
+    case WM_CHAR:
+        // Enter and Esc close an open list (choosing or not) and go no further.
+        if ((message.WParam == 13 || message.WParam == 27) && list_->Visible()) {
+            CloseUp(message.WParam == 13);
+            return true;
+        }
+        return false;
     case CM_CANCELMODE: {
         const auto* sender = reinterpret_cast<const TObject*>(message.LParam);
         if (!sender || !IsListOrItsBar(sender))

@@ -248,7 +248,6 @@ private:
     void OpenEntry(int index);
     void CloseEntry(int index); // without the bar hearing of it
     void InvalidateEntry(int index);
-    bool PressedOnBar() const;
 
     TKvControlSkinManager* menuSkin_ = nullptr;
     TMainMenu* mainMenu_ = nullptr;
@@ -258,6 +257,6 @@ private:
     bool menuOpen_ = false;
     bool suppressHide_ = false;
     bool laidOut_ = false;
-    bool pressClosedMenu_ = false; // a press on the bar closed the open menu: that press opens nothing
+    TKvPopupOpener opener_; // a press on the bar that closed the open menu opens nothing
 };
 

@@ -202,9 +202,8 @@ void TKvMenuBar::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
     TKvGraphicControl::MouseDown(button, shift, x, y);
     const int index = EntryAt(x, y);
-    if (pressClosedMenu_) {
+    if (opener_.PressClosedPopup()) {
         // This press already closed the open menu on its way here: the bar stays closed.
-        pressClosedMenu_ = false;
         hotIndex_ = index;
         InvalidateEntry(index);
         return;
@@ -234,11 +233,6 @@ void TKvMenuBar::MouseLeave()
     InvalidateEntry(old);
 }
 
-bool TKvMenuBar::PressedOnBar() const
-{
-    return QGuiApplication::mouseButtons() != Qt::NoButton && FindControlAt(GetCursorPos()) == this;
-}
-
 void TKvMenuBar::MenuHide(TObject*)
 {
     if (suppressHide_) {
@@ -246,7 +240,8 @@ void TKvMenuBar::MenuHide(TObject*)
         return;
     }
     // A press on the bar closes the open menu before the bar sees it; the bar must not open it again.
-    pressClosedMenu_ = menuOpen_ && PressedOnBar();
+    if (menuOpen_)
+        opener_.PopupClosed(TRect::FromQRect(QRect(ClientToScreen(TPoint(0, 0)), QSize(Width(), Height()))));
     menuOpen_ = false;
     const int old = hotIndex_;
     hotIndex_ = -1;

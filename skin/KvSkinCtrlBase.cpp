@@ -1,5 +1,7 @@
 #include "KvSkinCtrlBase.h"
 
+#include <QGuiApplication>
+
 // ---- TKvSkinControlClient
 
 TKvSkinControlClient::~TKvSkinControlClient()
@@ -58,6 +60,32 @@ void TKvCustomcontrol::WndProc(TMessage& message)
 
 void TKvCustomcontrol::SkinChanged() { InvalidateRect(Rect(0, 0, ClientWidth(), 18)); }
 
+// ---- TKvPopupOpener
+
+void TKvPopupOpener::PopupClosed(const TRect& openerOnScreen)
+{
+    const bool pressing = QGuiApplication::mouseButtons() != Qt::NoButton;
+    press_ = pressing && openerOnScreen.Contains(GetCursorPos()) ? MousePressSerial() : 0;
+}
+
+bool TKvPopupOpener::PressClosedPopup()
+{
+    const bool closed = press_ != 0 && press_ == MousePressSerial();
+    press_ = 0;
+    return closed;
+}
+
+TPoint PopupPlaceBelow(const TRect& control, int width, int height, const TRect& workArea)
+{
+    int x = control.Left;
+    if (x + width > workArea.Right)
+        x = workArea.Right - width;
+    if (x < workArea.Left)
+        x = workArea.Left;
+    const int y = control.Bottom + height > workArea.Bottom ? control.Top - height : control.Bottom;
+    return {x, y};
+}
+
 // ---- TKvPopUpControl
 
 namespace {
@@ -111,12 +139,22 @@ void TKvPopUpControl::Popup(const TPoint& point)
     raise();
 }
 
-void TKvPopUpControl::ClosePopup() { SetVisible(false); }
+void TKvPopUpControl::ClosePopup()
+{
+    SetVisible(false);
+    FireEvent(OnClosePopup, this);
+}
 
-void TKvPopUpControl::AppMessage(TMsg& message, bool&)
+void TKvPopUpControl::AppMessage(TMsg& message, bool& handled)
 {
     if (!isPopup_ || !Visible())
         return;
+    // Esc closes an open pop-up, as the platform's menus do, and goes no further.
+    if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) {
+        handled = true;
+        ClosePopup();
+        return;
+    }
     if (message.message != WM_NCLBUTTONDOWN && message.message != WM_LBUTTONDOWN &&
         message.message != WM_RBUTTONDOWN)
         return;

@@ -54,6 +54,25 @@ protected:
     virtual void SkinChanged();
 };
 
+// One rule for every control that opens a pop-up (a menu bar entry, a drop-down button, the date edit's button): a
+// press on the opener that closes its open pop-up on the way there only closes it; it does not open it again. The
+// opener tells its helper when its pop-up has closed and asks it in its press handler.
+class TKvPopupOpener {
+public:
+    // The opener's pop-up has closed: notes the press under way, when there is one in the opener's screen rectangle.
+    void PopupClosed(const TRect& openerOnScreen);
+    // In the opener's press handler: whether this very press closed its pop-up (asked once).
+    bool PressClosedPopup();
+
+private:
+    std::uint64_t press_ = 0;
+};
+
+// Where a pop-up of Width x Height opens under a control (its screen rectangle): below it, shifted left to end at
+// the work area's right edge and never left of its left edge, and above the control when it would pass the work
+// area's bottom. The date edit's calendar and the combo box's list open here.
+TPoint PopupPlaceBelow(const TRect& control, int width, int height, const TRect& workArea);
+
 // Base of the pop-up windows. In popup mode the control is a window of its own, topmost and never activated;
 // a press of the mouse on any window of another class closes it, and so does the application losing activation.
 class TKvPopUpControl : public TCustomControl {
@@ -68,6 +87,8 @@ public:
     void Popup(const TPoint& point);
     TPoint LastPopupPoint() const { return lastPopupPoint_; }
     virtual void ClosePopup();
+    // After the pop-up closed (ClosePopup), however it closed.
+    TNotifyEvent OnClosePopup;
 
 protected:
     void AppMessage(TMsg& message, bool& handled);

@@ -159,6 +159,8 @@ void TKvHintInfoWindow::HideNow()
 {
     ReleaseHandle();
     hideTimer_->SetOnTimer(nullptr);
+    // A hint still to come does not come either (a click hides the hint for good until the item changes).
+    showTimer_->SetOnTimer(nullptr);
 }
 
 void TKvHintInfoWindow::Paint()

@@ -433,21 +433,41 @@ void TKvToolBar::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
     TKvGraphicControl::MouseDown(button, shift, x, y);
     if (!guard)
         return;
+    // The press acts on what lies under it, whether or not the mouse moved there first (a dialog that just closed
+    // leaves the pointer on a button that never became hot).
+    const TPoint p(x, y);
+    const int oldHot = hot_;
+    const bool wasMoreHot = moreHot_;
+    moreHot_ = moreRect_.Contains(p);
+    hot_ = moreHot_ ? -1 : ButtonAt(p);
+    if (!Dropped() && hot_ != oldHot) {
+        InvalidateButton(oldHot);
+        InvalidateButton(hot_);
+    }
+    if (moreHot_ != wasMoreHot)
+        InvalidateRect(moreRect_);
+    // The click hides the hint, also one still to come, until the pointer goes to another button.
+    ShowHintFor(HotButton());
     HideHint();
-    const bool pressClosedMore = pressClosedMore_;
-    pressClosedMore_ = false;
+    // A press that closed a menu of this bar on its way here leaves it closed.
+    const bool closedMenu = opener_.PressClosedPopup();
     if (hot_ >= 0) {
-        PressButton(hot_, TPoint(x, y));
+        PressButton(hot_, p, closedMenu);
     } else if (moreHot_) {
         morePressed_ = true;
         InvalidateRect(moreRect_);
-        // A press that closed the mark's menu on its way here leaves it closed.
-        if (!pressClosedMore)
+        if (!closedMenu)
             DropMore();
     }
 }
 
-void TKvToolBar::PressButton(int index, const TPoint& p)
+TRect TKvToolBar::OnScreen(const TRect& r) const
+{
+    const TPoint topLeft = ClientToScreen(r.TopLeft());
+    return Bounds(topLeft.x(), topLeft.y(), r.Width(), r.Height());
+}
+
+void TKvToolBar::PressButton(int index, const TPoint& p, bool closedMenu)
 {
     pressed_ = index;
     TKvToolButton* button = Button(index);
@@ -460,16 +480,16 @@ void TKvToolBar::PressButton(int index, const TPoint& p)
             return;
         }
         InvalidateRect(d);
-        if (button->DropMenu())
+        if (button->DropMenu() && !closedMenu)
             DropDown(button, Rect(d.Left, d.Top, d.Left, Height()));
         return;
     }
     case Kv_MenuOnly:
         InvalidateButton(index);
-        if (button->DropMenu())
-            DropDown(button, Rect(b.Left, b.Top, b.Right, Height()));
-        else
+        if (!button->DropMenu())
             button->Click();
+        else if (!closedMenu)
+            DropDown(button, Rect(b.Left, b.Top, b.Right, Height()));
         return;
     default:
         InvalidateButton(index);
@@ -496,6 +516,8 @@ void TKvToolBar::DropDown(TKvToolButton* button, const TRect& below)
 void TKvToolBar::DropMenuHidden(TKvToolButton* button)
 {
     drop_ = -1;
+    const TRect b = button->ButtonRect;
+    opener_.PopupClosed(OnScreen(button->ToolStyle() == Kv_MenuTool ? DropPartOf(b) : b));
     if (const TKvToolButton* hot = HotButton(); hot && hot->ToolStyle() == Kv_MenuTool)
         InvalidateButton(hot_);
     InvalidateButton(button->Index());
@@ -596,15 +618,10 @@ void TKvToolBar::DropMore()
     moreDropped_ = true;
 }
 
-bool TKvToolBar::PressedOnMark() const
-{
-    return QGuiApplication::mouseButtons() != Qt::NoButton && FindControlAt(GetCursorPos()) == this &&
-           moreRect_.Contains(ScreenToClient(GetCursorPos()));
-}
-
 void TKvToolBar::MoreMenuHidden()
 {
-    pressClosedMore_ = moreDropped_ && PressedOnMark();
+    if (moreDropped_)
+        opener_.PopupClosed(OnScreen(moreRect_));
     moreDropped_ = false;
     InvalidateRect(moreRect_);
 }

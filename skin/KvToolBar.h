@@ -173,14 +173,14 @@ private:
     void InvalidateButton(int index);
     void ShowHintFor(TKvToolButton* button);
     void HideHint();
-    void PressButton(int index, const TPoint& p);
+    void PressButton(int index, const TPoint& p, bool closedMenu);
     void DropDown(TKvToolButton* button, const TRect& below);
     void ButtonDisabled(TKvToolButton* button);
     void DropMenuHidden(TKvToolButton* button);
     void DropMore();
     void MoreMenuHidden();
     void ChooseHidden(TKvToolButton* button);
-    bool PressedOnMark() const;
+    TRect OnScreen(const TRect& r) const;
     void PaintPicture(TKvToolButton* button, TCanvas& canvas, TBitmap* scratch, TRect& text);
     void PaintMore(TCanvas& canvas);
     void PaintBottomLine(TCanvas& canvas);
@@ -198,6 +198,6 @@ private:
     bool moreHot_ = false;
     bool morePressed_ = false;
     bool moreDropped_ = false;    // the menu of the hidden buttons is open
-    bool pressClosedMore_ = false; // a press on the mark closed that menu on its way here
+    TKvPopupOpener opener_;       // a press on a drop-down button or the mark that closed its menu opens nothing
     TKvMenu* moreMenu_ = nullptr;  // owned as a component
 };

@@ -4,6 +4,11 @@
 
 #include "KvControlsTest.h"
 
+#include <QMessageBox>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include "KvMsgDlgs.h"
 #include "KvSkinCalendar.h"
 
 namespace {
@@ -210,13 +215,85 @@ TEST_F(DateEdit, TheLastDigitOfADateMovesTheCalendarAndTellsTwice)
     EXPECT_EQ(changes, (std::vector<QString>{"2024-03-15", "2024-03-15"}));
 }
 
-TEST_F(DateEdit, AnImpossibleDateReachesTheDefaultHandlerAndTheDateStays)
+TEST_F(DateEdit, AnImpossibleDateReachesTheDefaultHandlerAndTheFieldShowsTheDateThatStays)
 {
     TypeAt(QStringLiteral("2023-02-3 "), 9, QStringLiteral("0"));
-    EXPECT_EQ(Text(), QStringLiteral("2023-02-30"));
     EXPECT_EQ(errors, std::vector<std::string>{"“2023-02-30”不是有效的日期"});
     EXPECT_EQ(Ymd(edit->GetDate()), QStringLiteral("2024-02-10"));
+    EXPECT_EQ(Text(), QStringLiteral("2024-02-10")) << "the field shows the date the value holds";
     EXPECT_TRUE(changes.empty());
+}
+
+// Typing a new month over a date digit by digit passes through 2023-02-31: the field never shows a date that the
+// value is not.
+TEST_F(DateEdit, TypingOverADateDigitByDigitNeverLeavesFieldAndValueApart)
+{
+    edit->SetDate(Day(2023, 1, 31));
+    TypeAt(QStringLiteral("2023-01-31"), 5, QStringLiteral("02"));
+    EXPECT_EQ(errors, std::vector<std::string>{"“2023-02-31”不是有效的日期"});
+    EXPECT_EQ(Text(), Ymd(edit->GetDate()));
+    EXPECT_EQ(Ymd(edit->GetDate()), QStringLiteral("2023-01-31"));
+    TypeAt(Text(), 8, QStringLiteral("28"));
+    TypeAt(Text(), 5, QStringLiteral("02"));
+    EXPECT_EQ(Text(), QStringLiteral("2023-02-28"));
+    EXPECT_EQ(Ymd(edit->GetDate()), QStringLiteral("2023-02-28"));
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+// The program's own box shows the error, in Chinese, skinned: not the platform's English one.
+TEST_F(DateEdit, TheErrorOfAnImpossibleDateIsShownInTheProgramsBox)
+{
+    Application->OnException = nullptr;
+    UseMessageDialogForExceptions();
+    const auto restore = qScopeGuard([] { Application->ExceptionBox = nullptr; });
+    QString caption, message;
+    bool english = false;
+    QTimer::singleShot(0, [&] {
+        kvtest::WaitFor([] { return QApplication::activeModalWidget() != nullptr; });
+        english = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+        if (auto* box = dynamic_cast<TMsgForm*>(QApplication::activeModalWidget())) {
+            caption = box->Caption();
+            message = box->Message()->Caption();
+            EXPECT_NE(box->Button(mbOK), nullptr);
+            EXPECT_EQ(box->Button(mbOK)->Caption(), QStringLiteral("确定"));
+            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+        } else if (QWidget* other = QApplication::activeModalWidget()) {
+            other->close();
+        }
+    });
+    TypeAt(QStringLiteral("2023-02-3 "), 9, QStringLiteral("0"));
+    EXPECT_FALSE(english);
+    EXPECT_EQ(message, QStringLiteral("“2023-02-30”不是有效的日期"));
+    EXPECT_EQ(caption, Application->Title.isEmpty() ? QCoreApplication::applicationName() : Application->Title);
+    EXPECT_EQ(Text(), QStringLiteral("2024-02-10"));
+}
+
+// A press on the button while the calendar is open closes it for good, as the combo box's does; the next opens it.
+TEST_F(DateEdit, APressOnTheButtonWhileTheCalendarIsOpenClosesIt)
+{
+    const TPoint button = Center(edit->ButtonRect());
+    TKvSkinCalendar* calendar = edit->Calendar();
+    kvtest::MouseMove(edit, button);
+    kvtest::MouseClick(edit, button);
+    ASSERT_TRUE(calendar->Visible());
+    kvtest::MouseClick(edit, button);
+    EXPECT_FALSE(calendar->Visible());
+    kvtest::MouseClick(edit, button);
+    EXPECT_TRUE(calendar->Visible()) << "the next press opens it";
+    QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(calendar->Visible()) << "Esc closes it";
+}
+
+// A dialog that opened under the pointer took it from the field; closed again, it leaves the pointer on the button
+// with no move to come before the next click there: the click drops the calendar.
+TEST_F(DateEdit, AClickOnTheButtonWithoutAMoveFirstDropsTheCalendar)
+{
+    const TPoint button = Center(edit->ButtonRect());
+    kvtest::MouseMove(edit, button);
+    edit->Perform(CM_MOUSELEAVE); // the dialog over the field
+    kvtest::MouseClick(edit, button);
+    EXPECT_TRUE(edit->Calendar()->Visible());
+    edit->Calendar()->ClosePopup();
 }
 
 TEST_F(DateEdit, GetDateKeepsTheTimeOfDayWhileTheDayStays)

@@ -1,6 +1,7 @@
-// The date edit's drop-down on a real X server of 1920 x 1080 without a window manager (the test's own Xvfb): near
-// the right edge of the desktop the calendar ends at the edge, near the bottom it opens above the field. The test
-// starts its Xvfb and runs the cases of this program again under it.
+// The date edit's drop-down on a real X server of 1920 x 1080 without a window manager (the test's own Xvfb) whose
+// work area leaves 40 pixels for a task bar at the bottom: near the right edge the calendar ends at the edge, near
+// the bottom of the work area it opens above the field, as the combo box's list does. The test starts its Xvfb and
+// runs the cases of this program again under it.
 #include <gtest/gtest.h>
 
 #include "KvControlsTest.h"
@@ -15,6 +16,7 @@ TEST(ControlsXvfb, TheDropDownUnderARealXServer)
         GTEST_SKIP() << "the child runs the cases";
     kvtest::XvfbServer server({"1920x1080x24"});
     ASSERT_TRUE(server.Running());
+    ASSERT_TRUE(server.SetWorkArea(0, 0, 0, 1920, 1040));
     const std::string log = kvtest::BinaryDir() + "/test-output/dateedit-xvfb.log";
     EXPECT_EQ(kvtest::RunCasesUnderXvfb(server, "XvfbChildDateEdit.*", log), 0) << "see " << log;
 }
@@ -28,6 +30,7 @@ protected:
             GTEST_SKIP() << "runs under the test's own Xvfb";
         ASSERT_EQ(QGuiApplication::platformName(), "xcb");
         ASSERT_EQ(Screen->DesktopRect(), Rect(0, 0, 1920, 1080));
+        ASSERT_EQ(Screen->WorkAreaRect(), Rect(0, 0, 1920, 1040));
         kv::FormatSettings = kv::TFormatSettings::ChineseDefaults();
     }
     void TearDown() override { form.reset(); }
@@ -72,6 +75,13 @@ TEST_F(XvfbChildDateEdit, NearTheRightEdgeTheCalendarEndsAtTheEdge)
 TEST_F(XvfbChildDateEdit, NearTheBottomTheCalendarOpensAboveTheField)
 {
     EXPECT_EQ(DropAt(100, 900), TPoint(100, 618));
+}
+
+// Room down to the desktop's bottom, but the task bar's strip is no room: the work area's bottom counts.
+TEST_F(XvfbChildDateEdit, ATaskBarAtTheBottomIsNoRoomForTheCalendar)
+{
+    const int height = 260; // the calendar's
+    EXPECT_EQ(DropAt(300, 1080 - height), TPoint(300, 1080 - height - 22 - height));
 }
 
 } // namespace

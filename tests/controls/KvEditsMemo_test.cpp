@@ -2,6 +2,7 @@
 // wheel: bars that show only when there is something to scroll, dragging a bar, the disabled look, the frame
 // switched off, the right-click rule and the frame lit while the mouse is over any part of it.
 #include <QApplication>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -254,13 +255,29 @@ TEST_F(SkinMemos, WithoutTheFrameTheMemoAndBarsFillTheControl)
     EXPECT_EQ(memo->VScrollBar()->BoundsRect(), Rect(200 - 16, 0, 200, 120));
 }
 
-TEST_F(SkinMemos, ARightClickWithoutAMenuOpensNothing)
+// Without a menu of the program's, a right click opens the edit window's own menu, in Chinese, as the platform's
+// edit controls give every program; with one, that menu instead.
+TEST_F(SkinMemos, ARightClickOpensTheEditMenuOrTheProgramsOwn)
 {
+    inner->SetText(QStringLiteral("两行\r\n文字"));
     kvtest::MouseClick(inner, TPoint(30, 30), Qt::RightButton);
-    kvtest::Pump(10);
+    ASSERT_TRUE(kvtest::WaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+    auto* own = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(own, nullptr);
+    QStringList captions;
+    for (const QAction* action : own->actions())
+        if (!action->isSeparator())
+            captions << action->text();
+    EXPECT_EQ(captions, (QStringList{"撤销(&U)", "剪切(&T)", "复制(&C)", "粘贴(&P)", "删除(&D)", "全选(&A)"}));
+    for (QAction* action : own->actions())
+        if (action->text() == QStringLiteral("全选(&A)")) {
+            QTest::mouseClick(own, Qt::LeftButton, {}, own->actionGeometry(action).center());
+            break;
+        }
+    ASSERT_TRUE(kvtest::WaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+    EXPECT_EQ(inner->SelLength(), int(inner->Text().size())) << "全选 selects all";
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(dynamic_cast<TKvMenuPopWindow*>(w) && w->isVisible());
-    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     TKvMenu menu(inner);
     menu.Items()->Add()->SetCaption("Mine");
     inner->SetPopupMenu(&menu);

@@ -380,4 +380,88 @@ TEST_F(HtmlEditor, FindDialogFindsUntilClosedAndSaysWhenNothingIsFound)
     EXPECT_EQ(status, QString::fromUtf8("找不到“abc”。"));
 }
 
+// Ends a dialog the keys left open, so that a case fails instead of waiting for ever.
+void EndIfStillOpen(TCustomForm* dialog)
+{
+    if (dialog->ModalResult() == mrNone)
+        dialog->SetModalResult(mrCancel);
+}
+
+// Enter chooses a dialog's default button, Esc its cancel button, from the edits the user types in.
+TEST_F(HtmlEditor, EnterInTheLinkDialogMakesTheLinkAndEscCancels)
+{
+    bool closedByEsc = false;
+    WhenShown<TFrmHtmlLink>([](TFrmHtmlLink* dialog) {
+        Type(dialog, dialog->EdtUrl, "a.cn", Qt::Key_End);
+        QTest::keyClick(kvtest::WindowOf(dialog), Qt::Key_Return);
+        EndIfStillOpen(dialog);
+    });
+    EXPECT_TRUE(editor->ShowHyperlinkDialog());
+    EXPECT_EQ(doc().calls, QStringList{"ExecCommand CreateLink http://a.cn"});
+    doc().calls.clear();
+    WhenShown<TFrmHtmlLink>([&closedByEsc](TFrmHtmlLink* dialog) {
+        Type(dialog, dialog->EdtUrl, "b.cn", Qt::Key_End);
+        QTest::keyClick(kvtest::WindowOf(dialog), Qt::Key_Escape);
+        closedByEsc = dialog->ModalResult() == mrCancel;
+        EndIfStillOpen(dialog);
+    });
+    EXPECT_TRUE(editor->ShowHyperlinkDialog());
+    EXPECT_TRUE(doc().calls.isEmpty());
+    EXPECT_TRUE(closedByEsc);
+}
+
+TEST_F(HtmlEditor, EnterInThePictureDialogInsertsAndEscCancels)
+{
+    bool closedByEsc = false;
+    WhenShown<TFrmHtmlPicture>([&closedByEsc](TFrmHtmlPicture* dialog) {
+        Type(dialog, dialog->EdtSource, "/p/a.png");
+        QTest::keyClick(kvtest::WindowOf(dialog), Qt::Key_Escape);
+        closedByEsc = dialog->ModalResult() == mrCancel;
+        EndIfStillOpen(dialog);
+    });
+    EXPECT_TRUE(editor->ShowImageDialog());
+    EXPECT_TRUE(doc().calls.isEmpty());
+    EXPECT_TRUE(closedByEsc);
+    WhenShown<TFrmHtmlPicture>([](TFrmHtmlPicture* dialog) {
+        Type(dialog, dialog->EdtSource, "/p/a.png");
+        Type(dialog, dialog->EdtAlt, "x");
+        QTest::keyClick(kvtest::WindowOf(dialog), Qt::Key_Return);
+        EndIfStillOpen(dialog);
+    });
+    EXPECT_TRUE(editor->ShowImageDialog());
+    EXPECT_EQ(doc().calls, QStringList{"ExecCommand InsertHTML <img src=\"/p/a.png\" alt=\"x\">"});
+}
+
+TEST_F(HtmlEditor, EnterInTheFindDialogFindsTheNextAndEscCloses)
+{
+    doc().findAnswer = true;
+    bool stillOpen = false, closedByEsc = false;
+    WhenShown<TFrmHtmlFind>([&](TFrmHtmlFind* dialog) {
+        Type(dialog, dialog->EdtText, "abc");
+        QTest::keyClick(kvtest::WindowOf(dialog), Qt::Key_Return);
+        QTest::keyClick(kvtest::WindowOf(dialog), Qt::Key_Return);
+        stillOpen = dialog->isVisible();
+        QTest::keyClick(kvtest::WindowOf(dialog), Qt::Key_Escape);
+        closedByEsc = dialog->ModalResult() == mrCancel;
+        EndIfStillOpen(dialog);
+    });
+    EXPECT_TRUE(editor->ShowFindDialog());
+    EXPECT_EQ(doc().calls, (QStringList{"Find abc 0 0 0", "Find abc 0 0 0"}));
+    EXPECT_TRUE(stillOpen) << "the find dialog stays for the next";
+    EXPECT_TRUE(closedByEsc);
+}
+
+// Alt and the underlined letter of a button choose it, as Enter and Esc do.
+TEST_F(HtmlEditor, AnAcceleratorOfAButtonChoosesIt)
+{
+    WhenShown<TFrmHtmlLink>([](TFrmHtmlLink* dialog) {
+        dialog->BtnCancel->SetCaption(QStringLiteral("取消(&C)"));
+        Type(dialog, dialog->EdtUrl, "c.cn", Qt::Key_End);
+        QTest::keyClick(kvtest::WindowOf(dialog), Qt::Key_C, Qt::AltModifier);
+        EndIfStillOpen(dialog);
+    });
+    EXPECT_TRUE(editor->ShowHyperlinkDialog());
+    EXPECT_TRUE(doc().calls.isEmpty());
+}
+
 } // namespace

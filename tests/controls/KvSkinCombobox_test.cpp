@@ -296,9 +296,9 @@ TEST_F(SkinCombobox, AClickOnTheOpenBoxClosesTheList)
 TEST_F(SkinCombobox, PlacesOfTheListAndTheButton)
 {
     const TRect work = Rect(0, 0, 800, 600);
-    EXPECT_EQ(ComboListPlace(Bounds(10, 300, 120, 22), 138, work), TPoint(10, 322));
-    EXPECT_EQ(ComboListPlace(Bounds(10, 440, 120, 22), 138, work), TPoint(10, 462));
-    EXPECT_EQ(ComboListPlace(Bounds(10, 441, 120, 22), 138, work), TPoint(10, 441 - 138));
+    EXPECT_EQ(PopupPlaceBelow(Bounds(10, 300, 120, 22), 120, 138, work), TPoint(10, 322));
+    EXPECT_EQ(PopupPlaceBelow(Bounds(10, 440, 120, 22), 120, 138, work), TPoint(10, 462));
+    EXPECT_EQ(PopupPlaceBelow(Bounds(10, 441, 120, 22), 120, 138, work), TPoint(10, 441 - 138));
     EXPECT_EQ(ComboButtonRect(120, 22, 20), Rect(98, 2, 118, 20));
 }
 
@@ -364,6 +364,32 @@ TEST_F(SkinCombobox, AChoiceInTheEditStyleGoesIntoTheEditAllSelected)
     EXPECT_EQ(box->Edit()->SelLength(), 6);
     EXPECT_EQ(box->Text(), "Item 3");
     EXPECT_EQ(clicks, 1);
+}
+
+// In a dialog, Esc and Enter in the edit close an open list and no more: the dialog's cancel and default buttons
+// wait for the next.
+TEST_F(SkinCombobox, EscAndEnterInTheEditCloseTheOpenListOnly)
+{
+    TKvSkinCombobox* box = MakeBox(5);
+    box->SetStyle(KvcbEditStyle);
+    std::vector<int> dialogKeys;
+    TWndMethod old = box->Parent()->WindowProc;
+    TWinControl* form = box->Parent();
+    form->WindowProc = [&dialogKeys, old](TMessage& m) {
+        if (m.Msg == CM_DIALOGKEY)
+            dialogKeys.push_back(int(m.WParam));
+        old(m);
+    };
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        kvtest::MouseClick(box, ButtonCentre(box));
+        ASSERT_TRUE(box->List()->Visible());
+        QTest::keyClick(kvtest::WindowOf(box), key);
+        EXPECT_FALSE(box->List()->Visible()) << key;
+        EXPECT_TRUE(dialogKeys.empty()) << key;
+    }
+    QTest::keyClick(kvtest::WindowOf(box), Qt::Key_Escape);
+    EXPECT_EQ(dialogKeys, std::vector<int>{VK_ESCAPE}) << "with the list closed, Esc is the dialog's";
+    form->WindowProc = old;
 }
 
 TEST_F(SkinCombobox, TypingInTheEditSetsTheTextWithoutReselecting)

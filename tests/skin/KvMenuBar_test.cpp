@@ -217,6 +217,22 @@ TEST_F(MenuBar, APressOnTheBarWhileItsMenuIsOpenClosesItForGood)
     EXPECT_NE(MenuOf(2)->RootWindow(), nullptr);
 }
 
+// Esc closes the open menu, with its submenu, as the platform's menus do; one press on an entry opens again.
+TEST_F(MenuBar, EscClosesTheOpenMenuAndOnePressOpensAgain)
+{
+    kvtest::MouseClick(bar, EntryCenter(1));
+    TKvMenuItem* background = MenuOf(1)->Items()->GetItem(0);
+    kvtest::MouseMove(background->OwnerWindow, Center(background->ItemRect));
+    ASSERT_TRUE(kvtest::WaitFor([&] { return background->SubWindow != nullptr; }));
+    QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(MenuOf(1)->RootWindow(), nullptr);
+    EXPECT_EQ(background->SubWindow, nullptr);
+    EXPECT_FALSE(bar->MenuOpen());
+    kvtest::MouseClick(bar, EntryCenter(0));
+    EXPECT_TRUE(bar->MenuOpen());
+    EXPECT_NE(MenuOf(0)->RootWindow(), nullptr);
+}
+
 TEST_F(MenuBar, APressElsewhereClosesTheMenuAndTheBar)
 {
     kvtest::MouseClick(bar, EntryCenter(0));

@@ -421,6 +421,63 @@ TEST_F(ToolBarMouse, ADropDownOpensItsMenuBelowItOnThePressAndNeverClicks)
     EXPECT_EQ(bar->DropIndex(), -1);
 }
 
+// A press closes an open menu before the bar sees it: on the button that opened the menu it only closes it, as the
+// menu bar, the mark and the combo box do; the next press opens it again.
+TEST_F(ToolBarMouse, APressOnTheDropDownWhoseMenuIsOpenClosesItForGood)
+{
+    for (const TPoint at : {Centre(1), DropPart(2)}) {
+        Click(at);
+        ASSERT_NE(menu->RootWindow(), nullptr);
+        Click(at);
+        EXPECT_EQ(menu->RootWindow(), nullptr) << at.x();
+        EXPECT_EQ(bar->DropIndex(), -1);
+        Click(at);
+        EXPECT_NE(menu->RootWindow(), nullptr) << "the next press opens it again";
+        menu->CloseMenu();
+    }
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(ToolBarMouse, APressOnAnotherDropDownClosesTheOpenMenuAndOpensItsOwn)
+{
+    Click(Centre(1));
+    ASSERT_EQ(bar->DropIndex(), 1);
+    Click(DropPart(2));
+    EXPECT_NE(menu->RootWindow(), nullptr);
+    EXPECT_EQ(bar->DropIndex(), 2);
+}
+
+// A dialog that opened under the pointer took it from the bar (the bar heard it leave); closed again, it leaves the
+// pointer on a button that is not hot, and the window system sends no move before the next press there: the press
+// acts on the button under it.
+TEST_F(ToolBarMouse, APressActsOnTheButtonUnderItWithoutAMoveFirst)
+{
+    for (const int index : {0, 1, 4}) {
+        const TPoint at = Centre(index);
+        kvtest::MouseMove(bar, at);
+        bar->Perform(CM_MOUSELEAVE); // the dialog over the bar
+        ASSERT_EQ(bar->HotIndex(), -1);
+        kvtest::MousePress(bar, at);  // where the pointer already is: no move comes first
+        kvtest::MouseRelease(bar, at);
+        if (index == 1) {
+            EXPECT_NE(menu->RootWindow(), nullptr) << "a drop-down opens its menu";
+            menu->CloseMenu();
+        }
+    }
+    EXPECT_EQ(events, std::vector<std::string>{"click 普通"}) << "a disabled button under the press stays still";
+}
+
+TEST_F(ToolBarMouse, EscClosesAnOpenMenu)
+{
+    Click(Centre(1));
+    ASSERT_NE(menu->RootWindow(), nullptr);
+    QTest::keyClick(kvtest::WindowOf(form.get()), Qt::Key_Escape);
+    EXPECT_EQ(menu->RootWindow(), nullptr);
+    EXPECT_EQ(bar->DropIndex(), -1);
+    Click(Centre(1));
+    EXPECT_NE(menu->RootWindow(), nullptr) << "one press opens it again";
+}
+
 TEST_F(ToolBarMouse, ADropDownWithoutMenuClicksOnThePress)
 {
     Press(Centre(5));
@@ -543,6 +600,20 @@ TEST_F(ToolBarMouse, AButtonsHintShowsAfterThePause)
     kvtest::MousePress(bar, Centre(0));
     EXPECT_FALSE(hint->Window().Visible());
     kvtest::MouseRelease(bar, Centre(0));
+}
+
+// The click comes before the hint's pause ends: the hint does not come after it, over whatever the click opened.
+TEST_F(ToolBarMouse, AClickBeforeTheHintShowsKeepsItAway)
+{
+    hint->Window().ShowTimer().SetInterval(150);
+    kvtest::MouseMove(bar, Centre(0));
+    ASSERT_EQ(hint->GetHintItem(), Button(0));
+    Click(Centre(0));
+    kvtest::MouseMove(bar, Centre(0) + TPoint(2, 0));
+    kvtest::Pump(400);
+    EXPECT_FALSE(hint->Window().Visible());
+    kvtest::MouseMove(bar, ClickPart(2));
+    EXPECT_TRUE(kvtest::WaitFor([this] { return hint->Window().Visible(); })) << "another button's hint comes";
 }
 
 TEST_F(ToolBarMouse, TheNextButtonsHintStartsItsPauseAgain)
