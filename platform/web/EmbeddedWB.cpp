@@ -153,6 +153,7 @@ void TEmbeddedWB::Await(const QString& url, const QUrl& address, bool reload)
 void TEmbeddedWB::StartNavigation(const QString& url)
 {
     MakeView();
+    const bool shown = loadedOnce_ && !rendererDead_ && readyState_ == READYSTATE_COMPLETE;
     readyState_ = READYSTATE_LOADING;
     if (document_)
         document_->Invalidate();
@@ -163,7 +164,12 @@ void TEmbeddedWB::StartNavigation(const QString& url)
     const QUrl address = EngineAddress(profileKind_, url);
     if (profileKind_ == wpFetionHistory)
         side_->SetOwnPage(address);
+    const bool samePage = shown && address.hasFragment() &&
+                          SameAddress(address.adjusted(QUrl::RemoveFragment), side_->Url().adjusted(QUrl::RemoveFragment));
     side_->Load(address);
+    // A move to an anchor of the page shown loads nothing, and the engine reports no load: its end comes from here.
+    if (samePage)
+        QTimer::singleShot(0, this, [this, address] { Deliver([this, address] { LoadFinished(true, address); }); });
 }
 
 void TEmbeddedWB::ReloadPage()

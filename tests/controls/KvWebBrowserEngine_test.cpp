@@ -75,7 +75,9 @@ protected:
             "<a id=web href=\"http://127.0.0.1:" + std::to_string(listener->Port()) +
             "/page\" style=\"left: 300px; top: 170px; width: 100px; height: 20px\">web</a>"
             "<a id=local href=\"file:///tmp/other.htm\" style=\"left: 300px; top: 200px; width: 100px; height: 20px\">"
-            "local</a>" + body + "</body></html>";
+            "local</a>"
+            "<a id=jump href=\"#end\" style=\"left: 300px; top: 230px; width: 100px; height: 20px\">jump</a>" +
+            body + "<p><a name=\"end\">end</a></p></body></html>";
         kvtest::WriteFile(folder->File("mail.htm"), page);
 
         form = kvtest::MakeForm(Bounds(20, 20, 460, 300)).release();
@@ -193,4 +195,37 @@ TEST_F(MailViewEngine, AReloadingViewHasNoDocumentToAsk)
     EXPECT_NE(view->Browser()->Document(), nullptr);
     EXPECT_EQ(callsWhileLoading, calls);
     ASSERT_TRUE(kvtest::WaitFor([] { return view->VertScrollBar()->Visible(); }));
+}
+
+// A move to an anchor of the page shown loads nothing: the view is ready again at once, so its bars and the wheel
+// keep working; a link to an anchor, followed in the page, leaves it ready too.
+TEST_F(MailViewEngine, AMoveToAnAnchorOfThePageEndsItsLoad)
+{
+    ScrollToTop();
+    const QString page = QUrl::fromLocalFile(QString::fromStdString(folder->File("mail.htm"))).toString();
+    const auto movedDown = [] {
+        TWebDocument* document = view->Browser()->Document();
+        if (!document)
+            return false;
+        const TWebScrollMetrics m = document->ScrollMetrics();
+        return (m.scrollTop ? m.scrollTop : m.bodyScrollTop) > 0;
+    };
+    view->Navigate(page + "#end");
+    ASSERT_TRUE(kvtest::WaitFor(movedDown)) << "the page moved to the anchor and has a document to ask";
+    EXPECT_EQ(view->Browser()->ReadyState(), READYSTATE_COMPLETE);
+    ASSERT_TRUE(kvtest::WaitFor([] { return view->VertScrollBar()->Position() > 0; })) << "the bar follows";
+    const int before = view->VertScrollBar()->Position();
+    const QPoint at(100, 100);
+    QWheelEvent notch(at, Input()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(Input(), &notch);
+    EXPECT_EQ(view->VertScrollBar()->Position(), before - 30) << "the wheel scrolls";
+
+    view->Navigate(page);
+    ASSERT_TRUE(kvtest::WaitFor([] { return view->Browser()->ReadyState() == READYSTATE_COMPLETE; }));
+    ScrollToTop();
+    QTest::mouseMove(Input(), QPoint(320, 240));
+    QTest::mouseClick(Input(), Qt::LeftButton, {}, QPoint(320, 240)); // the link "#end" in the page
+    EXPECT_TRUE(kvtest::WaitFor(movedDown));
+    EXPECT_EQ(view->Browser()->ReadyState(), READYSTATE_COMPLETE);
 }
