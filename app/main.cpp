@@ -53,6 +53,8 @@ int main(int argc, char** argv)
     KvCommonTypesInitialization();
     Application->Title = QStringLiteral("Quillmate");
     Application->MainFormOnTaskBar = true;
+    // Every exception the loop catches is shown in the program's own box.
+    UseMessageDialogForExceptions();
     TKvProgConfig::OnSaveError = ShowError;
 
     int exitCode = 0;

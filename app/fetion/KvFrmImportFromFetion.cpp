@@ -97,6 +97,8 @@ void TFrmImportFetion::BuildControls()
     Timer1->SetInterval(200);
     Timer1->SetOnTimer([this](TObject* sender) { Timer1Timer(sender); });
 
+    KvSpeedButton1->Default = true;
+    KvSpeedButton2->Cancel = true;
     KvSpeedButton1->OnClick = [this](TObject* sender) { KvSpeedButton1Click(sender); };
     KvSpeedButton2->OnClick = [this](TObject* sender) { KvSpeedButton2Click(sender); };
     KvSpeedButton3->OnClick = [this](TObject* sender) { KvSpeedButton3Click(sender); };

@@ -82,6 +82,8 @@ TFormSetSeriNum::TFormSetSeriNum(TComponent* owner) : TFormBase1(owner)
     for (TKvSpeedButton* button : {KvSpeedButton1, KvSpeedButton2})
         button->SetTop(Height() - button->Height() - 6);
 
+    KvSpeedButton1->Default = true;
+    KvSpeedButton2->Cancel = true;
     KvSpeedButton1->OnClick = [this](TObject* sender) { KvSpeedButton1Click(sender); };
     KvSpeedButton2->OnClick = [this](TObject* sender) { KvSpeedButton2Click(sender); };
     KvLabel3->OnClick = [this](TObject* sender) { KvLabel3Click(sender); };

@@ -566,6 +566,8 @@ void TFrameEmailManage::OpenComposeWindow(const TKvComposeRequest& request)
     if (window->WindowState() == wsMinimized)
         window->SetWindowState(wsNormal);
     window->Show();
+    // An open window that lies behind another comes forward.
+    window->BringToFront();
 }
 
 void TFrameEmailManage::ReplyMail(TObject* sender)

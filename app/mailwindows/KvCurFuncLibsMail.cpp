@@ -42,6 +42,8 @@ void OpenComposeWindow(const QString& recipient)
     window->KvHtmlEditor1->SetShowFrame(false);
     window->KvHtmlEditor1->SetAlign(alClient);
     window->Show();
+    // Also from a modal window (the about box's link): it takes input at once.
+    window->BringToFront();
 }
 
 } // namespace

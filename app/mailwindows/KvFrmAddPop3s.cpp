@@ -55,6 +55,8 @@ TFrmAddPop3Server::TFrmAddPop3Server(TComponent* owner) : TFormBase1(owner)
     Position = poOwnerFormCenter;
     KvFrmSkin1->SetBorderStyle(bsDialog);
     KvBuildControls<Form>(*this, this, kControls);
+    KvSpeedButton1->Default = true;
+    KvSpeedButton2->Cancel = true;
 }
 
 void TFrmAddPop3Server::LoadEditData()

@@ -57,6 +57,8 @@ TFrmAdvanceMailCfg::TFrmAdvanceMailCfg(TComponent* owner) : TFormBase1(owner)
     Position = poOwnerFormCenter;
     KvFrmSkin1->SetBorderStyle(bsDialog);
     KvBuildControls<Form>(*this, this, kControls);
+    KvSpeedButton2->Default = true;
+    KvSpeedButton3->Cancel = true;
     MakePortEdit(EdtSMtpPort, kDefaultSmtpPort);
     MakePortEdit(EdtPop3Port, kDefaultPop3Port);
 }

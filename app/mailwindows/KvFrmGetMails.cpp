@@ -358,7 +358,8 @@ void TFrmGetMails::SendStatus(const std::shared_ptr<TSendWatch>& watch, kv::THoo
         }
         if (watch->Cancelled) return;
         kv::TThread::Queue([watch, value] {
-            if (!watch->Cancelled) KvCurFuncLibs::ShowErrorBox(Q(value));
+            // The box belongs to the send's progress dialog, so it stays above the compose window.
+            if (!watch->Cancelled) KvCurFuncLibs::ShowErrorBox(Q(value), watch->Dialog.data());
         });
         return;
     }

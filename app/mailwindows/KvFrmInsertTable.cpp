@@ -105,6 +105,8 @@ TFrmTableProp::TFrmTableProp(TComponent* owner) : TFormBase1(owner)
     Position = poOwnerFormCenter;
     KvFrmSkin1->SetBorderStyle(bsDialog);
     KvBuildControls<Form>(*this, this, kControls);
+    BtnOk->Default = true;
+    BtnCancle->Cancel = true;
 
     for (TKvSkinGroupBox* alignment : {KvSkinGroupBox3, KvSkinGroupBox4})
         alignment->SetShowTitle(false);

@@ -136,6 +136,8 @@ TFormMailConfig::TFormMailConfig(TComponent* owner) : TFormBase1(owner)
     for (int i = 0; i < SectionCount; ++i)
         Page(Section(i))->SetNoteBookList(KvNoteBookList1);
     KvBuildControls<Form>(*this, this, kPages);
+    KvSpeedButton1->Default = true;
+    KvSpeedButton2->Cancel = true;
 
     TFont bold = LbUserName->Font();
     bold.Style = fsBold;

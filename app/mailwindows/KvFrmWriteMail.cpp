@@ -448,9 +448,7 @@ void TFrmWriteMail::StartSend()
     dialog->KvLabel4->SetCaption(QStringLiteral("准备上传"));
     dialog->ShowSendPicture(ProgramFile(QStringLiteral("IconRes/MailInfo/SendMailData.gif")));
     // Shown above the compose window as its own.
-    dialog->winId();
-    winId();
-    dialog->windowHandle()->setTransientParent(windowHandle());
+    dialog->SetPopupParent(this);
     dialog->Show();
     thread->Start();
     SetEnabled(false);
@@ -475,8 +473,7 @@ void TFrmWriteMail::SendDone(kv::TThread* thread)
         smtp_.reset();
         logedIn_->store(false);
     }
-    if (!closing_) {
-        raise();
-        activateWindow();
-    }
+    // The window comes forward with its progress dialog and any box of the send above it.
+    if (!closing_)
+        BringToFront();
 }

@@ -176,7 +176,8 @@ void TFramGdBase::LoadRecords()
     recordQuery_->SQL.Set(1, std::string("where ") + spec_.key + "=:" + spec_.key);
     recordQuery_->ParamByName(spec_.key).SetValue(companyQuery_->FieldByName(spec_.key).Value());
     recordQuery_->Open();
-    if (recordQuery_->IsEmpty() && !adding_)
+    // A record being written keeps its texts while another company is looked at.
+    if (recordQuery_->IsEmpty() && !adding_ && !editing_)
         ClearRecordTexts();
 }
 
@@ -294,9 +295,25 @@ void TFramGdBase::KvToolBar1Buttons2Click(TObject*)
 
 // ---- records
 
+void TFramGdBase::ReturnToRecordCompany()
+{
+    const bool unposted = recordQuery_->State() == dsInsert || recordQuery_->State() == dsEdit;
+    if (!HasCompany() || CurrentKey() != recordCompany_) {
+        if (unposted)
+            recordQuery_->Cancel();
+        if (!companyQuery_->Locate(spec_.key, {SqlValue(recordCompany_)}))
+            throw Exception("这条记录所属的公司已不存在");
+    }
+    if (!editing_ || recordQuery_->State() == dsEdit)
+        return;
+    if (!recordQuery_->BookmarkValid(recordBookmark_))
+        throw Exception("要修改的记录已不存在");
+    recordQuery_->GotoBookmark(recordBookmark_);
+}
+
 void TFramGdBase::RecordQueryAfterScroll(TDataSet& records)
 {
-    if (adding_)
+    if (adding_ || editing_)
         return;
     KvDateEdit1->SetDate(records.FieldByName(spec_.dateColumn).AsDateTime());
     KvSkinCombobox1->SetItemIndex(KvSkinCombobox1->Items().IndexOf(
@@ -322,6 +339,7 @@ void TFramGdBase::KvToolBar2Buttons0Click(TObject*)
     }
     adding_ = true;
     editing_ = false;
+    recordCompany_ = CurrentKey();
     KvDateEdit1->SetDate(std::floor(kv::Now()));
     EnableEditor(true);
     ClearForNewRecord();
@@ -335,6 +353,8 @@ void TFramGdBase::KvToolBar2Buttons1Click(TObject*)
         Notice("没有任何记录可修改");
         return;
     }
+    recordCompany_ = CurrentKey();
+    recordBookmark_ = recordQuery_->GetBookmark();
     editing_ = true;
     adding_ = false;
     EnableEditor(true);
@@ -363,13 +383,14 @@ void TFramGdBase::KvToolBar2Buttons4Click(TObject*)
         return;
     try {
         const int hour = SelectedHour();
+        ReturnToRecordCompany();
         if (adding_ && recordQuery_->State() != dsInsert)
             recordQuery_->Append();
         else if (editing_ && recordQuery_->State() != dsEdit)
             recordQuery_->Edit();
         recordQuery_->FieldByName(spec_.hourColumn).SetAsInteger(hour);
         recordQuery_->FieldByName(spec_.dateColumn).SetAsDateTime(KvDateEdit1->GetDate());
-        recordQuery_->FieldByName(spec_.key).SetAsInteger(CurrentKey());
+        recordQuery_->FieldByName(spec_.key).SetAsInteger(recordCompany_);
         WriteRecordTexts(*recordQuery_);
         recordQuery_->Post();
         EnableEditor(false);

@@ -117,10 +117,14 @@ private:
     bool HasRecord() const;
     int SelectedHour() const;
     void Notice(const char* text) const;
+    // A record is saved for the company it was begun for: the page goes back to it (and to the record edited).
+    void ReturnToRecordCompany();
 
     const TGdPageSpec& spec_;
     std::unique_ptr<TUniQuery> companyQuery_;
     std::unique_ptr<TUniQuery> recordQuery_;
     bool adding_ = false;
     bool editing_ = false;
+    std::int64_t recordCompany_ = 0; // the company of the record being added or edited
+    TBookmark recordBookmark_;        // the record being edited
 };

@@ -8,6 +8,7 @@
 #include "KvControlTable.h"
 #include "KvCurFuncLibsForms.h"
 #include "KvDataModule.h"
+#include "KvMsgDlgs.h"
 #include "KvQueries.h"
 #include "KvSplitter.h"
 #include "KvStdSkinControl.h"
@@ -46,9 +47,8 @@ const TKvGridColumn kColumns[] = {
     {"Name", "公司名称", 60},
 };
 
-// The tree: level 0 "全部"; level 1 the channels and the relation levels.
+// The tree: level 0 "全部"; level 1 the channels (node 0) and the relation levels (node 1).
 constexpr const char* kChannels[] = {"飞信", "MSN", "QQ", "其他"};
-constexpr int kChannelsNode = 0;
 constexpr int kLevelsNode = 1;
 constexpr const char* kChannelFilters[] = {
     "FetionContact <> ''",
@@ -162,6 +162,10 @@ void TFrameRenMai::KvToolBar1Buttons0Click(TObject*) { QueryContact->Refresh(); 
 void TFrameRenMai::KvToolBar1Buttons1Click(TObject* sender)
 {
     const bool editMode = sender == KvToolBar1->Buttons().GetItem(kEditButton);
+    if (editMode && QueryContact->IsEmpty()) {
+        MsgBox(QStringLiteral("没有任何记录可修改"), QStringLiteral("消息"), mtInformation, {mbOK});
+        return;
+    }
     std::unique_ptr<TFrmAddContact> form(Create<TFrmAddContact>(this));
     if (editMode) {
         form->SetCaption(QStringLiteral("修改信息"));

@@ -192,6 +192,15 @@ void TFramZw::KvToolBar1Buttons1Click(TObject*)
     adding_ = false;
 }
 
+// With no row, handing in or taking back has nothing to change: it says so instead of ticking the box.
+bool TFramZw::HasRowToChange()
+{
+    if (adding_ || !UniQuery1->IsEmpty())
+        return true;
+    ShowNotice(QStringLiteral("没有信息可修改！"));
+    return false;
+}
+
 void TFramZw::KvToolBar1Buttons3Click(TObject*)
 {
     if (!adding_) {
@@ -217,7 +226,7 @@ void TFramZw::KvToolBar1Buttons3Click(TObject*)
 
 void TFramZw::KvToolBar1Buttons4Click(TObject* sender)
 {
-    if (KvCheckBox1->Checked())
+    if (KvCheckBox1->Checked() || !HasRowToChange())
         return;
     KvCheckBox1->SetChecked(true);
     KvToolBar1Buttons3Click(sender);
@@ -225,7 +234,7 @@ void TFramZw::KvToolBar1Buttons4Click(TObject* sender)
 
 void TFramZw::KvToolBar1Buttons5Click(TObject* sender)
 {
-    if (!KvCheckBox1->Checked())
+    if (!KvCheckBox1->Checked() || !HasRowToChange())
         return;
     KvCheckBox1->SetChecked(false);
     KvToolBar1Buttons3Click(sender);

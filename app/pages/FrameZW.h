@@ -55,6 +55,8 @@ public:
     void KvToolBar1Buttons6Click(TObject* sender); // 上缴所有未缴账务
 
 private:
+    // A row to hand in or take back: the one being added or the current one; with none, says so.
+    bool HasRowToChange();
     void BuildControls();
     void BuildToolBar();
     void ShowRow(TDataSet& dataSet);

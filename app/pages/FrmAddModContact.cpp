@@ -118,6 +118,8 @@ TFrmAddContact::TFrmAddContact(TComponent* owner) : TFormBase1(owner)
     KvBuildControls<TFrmAddContact>(*this, this, kFrame);
     BuildPages();
     KvBuildControls<TFrmAddContact>(*this, this, kFields);
+    KvSpeedButton1->Default = true;
+    KvSpeedButton2->Cancel = true;
     for (int i = 0; i < ComponentCount(); ++i)
         if (auto* label = dynamic_cast<TKvLabel*>(Components(i)))
             label->SetAlignment(taRightJustify);

@@ -66,6 +66,8 @@ TFrmGDInfo::TFrmGDInfo(TComponent* owner) : TFormBase1(owner)
     KvFrmSkin1->SetBorderStyle(bsDialog);
     KvFrmSkin1->SetMaxBtmHeightStyle(true);
     KvBuildControls<TFrmGDInfo>(*this, this, kControls);
+    KvSpeedButton1->Default = true;
+    KvSpeedButton2->Cancel = true;
     for (int i = 0; i < ComponentCount(); ++i)
         if (auto* label = dynamic_cast<TKvLabel*>(Components(i)))
             label->SetAlignment(taRightJustify);

@@ -1,6 +1,7 @@
 #include "FrmMain.h"
 
 #include <QFileDialog>
+#include <QTimer>
 
 #include "KvAppPictures.h"
 #include "KvBaseFrame.h"
@@ -255,8 +256,17 @@ void TFormMain::BuildOutLookBar()
 
 void TFormMain::FormCreate(TObject*)
 {
-    if (KvDModule && KvDModule->ProgConfig() && KvDModule->ProgConfig()->GetShowDayTip())
-        KvCurFuncLibs::ShowTipOfDay();
+    tipAtStart_ = KvDModule && KvDModule->ProgConfig() && KvDModule->ProgConfig()->GetShowDayTip();
+}
+
+void TFormMain::DoShow()
+{
+    TFormBase2::DoShow();
+    if (!tipAtStart_)
+        return;
+    tipAtStart_ = false;
+    // After the window's own showing, so the tip goes on the screen after (above) it.
+    QTimer::singleShot(0, this, [] { KvCurFuncLibs::ShowTipOfDay(); });
 }
 
 void TFormMain::FormClose(TObject*, TCloseAction& action)

@@ -74,6 +74,11 @@ private:
     TNotifyEvent Command(std::function<void()> command);
 
     bool closing_ = false;
+    bool tipAtStart_ = false;
+
+protected:
+    // The tip of the day asked for at creation comes once the window is on the screen, above it.
+    void DoShow() override;
 };
 
 extern TFormMain* FormMain;

@@ -4,6 +4,7 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QPointer>
 #include <QUrl>
 #include <map>
 #include <memory>
@@ -82,7 +83,13 @@ bool AskYesNo(const QString& message)
     return MsgBox(message, QStringLiteral("询问"), mtConfirmation, {mbYes, mbNo}) == mrYes;
 }
 
-void ShowErrorBox(const QString& message) { MsgBox(message, QStringLiteral("错误"), mtError, {mbOK}); }
+void ShowErrorBox(const QString& message, QWidget* owner)
+{
+    if (owner)
+        MessageBoxOwned(owner, message, QStringLiteral("错误"), mtError, {mbOK});
+    else
+        MsgBox(message, QStringLiteral("错误"), mtError, {mbOK});
+}
 
 void VisitWebSite()
 {
@@ -210,8 +217,18 @@ void LockScreen()
 
 void ShowTipOfDay()
 {
+    // One tip at a time: asked again, the open one comes forward.
+    static QPointer<TFrmTip> open;
+    if (open && open->isVisible()) {
+        open->BringToFront();
+        return;
+    }
     auto* tip = Create<TFrmTip>(FormOwner());
+    open = tip;
     tip->KvCheckBox1->SetChecked(KvDModule->ProgConfig()->GetShowDayTip());
+    // The main window's tip: it stays above it.
+    if (TCustomForm* main = Application->MainForm())
+        tip->SetPopupParent(main);
     tip->Show();
 }
 

@@ -9,13 +9,14 @@ class TComponent;
 class TKvFrame;
 class TKvFrameBar;
 class TWinControl;
+class QWidget;
 
 namespace KvCurFuncLibs {
 
 // The message box with caption "询问", Yes and No; true for Yes.
 bool AskYesNo(const QString& message);
-// The message box with caption "错误" and OK.
-void ShowErrorBox(const QString& message);
+// The message box with caption "错误" and OK, above the owner's window when one is given (else the active form's).
+void ShowErrorBox(const QString& message, QWidget* owner = nullptr);
 // Opens the author's web site in the user's browser.
 void VisitWebSite();
 

@@ -62,6 +62,8 @@ TFrmAbout::TFrmAbout(TComponent* owner) : TFormBase1(owner)
 
     KvSpeedButton1 = AddControl<TKvSpeedButton>(this, this, "KvSpeedButton1", Bounds(198, 0, 70, 21), "确定");
     KvSpeedButton1->SetTop(ClientHeight() - KvSpeedButton1->Height() - 6);
+    KvSpeedButton1->Default = true;
+    KvSpeedButton1->Cancel = true;
     KvSpeedButton1->OnClick = [this](TObject* sender) { KvSpeedButton1Click(sender); };
 }
 

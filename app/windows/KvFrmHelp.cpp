@@ -85,7 +85,7 @@ void TFrmHelp::Open(const QString& file, std::unique_ptr<TKvHelpFile> help, cons
     help_ = std::move(help);
     topic_ = topic;
     Show();
-    raise();
-    activateWindow();
+    // Also above a modal window that asked for help (F1 in the lead search): it takes input at once.
+    BringToFront();
     Browser1->Navigate(TopicUrl(topic));
 }

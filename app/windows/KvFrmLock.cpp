@@ -54,6 +54,8 @@ TFormLock::TFormLock(TComponent* owner) : TFormBase1(owner)
     OnCreate = [this](TObject* sender) { FormCreate(sender); };
     OnKeyDown = [this](TObject* sender, unsigned short& key, TShiftState shift) { FormKeyDown(sender, key, shift); };
     OnCloseQuery = [this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
+    // Enter in the edits already acts (their key handlers); Esc is "取消" where it shows.
+    KvSpeedButton2->Cancel = true;
     KvSpeedButton1->OnClick = [this](TObject* sender) { KvSpeedButton1Click(sender); };
     KvSpeedButton2->OnClick = [this](TObject* sender) { KvSpeedButton2Click(sender); };
     KvPasswordEdit1->OnKeyPress = [this](TObject* sender, QChar& key) { KvPasswordEdit1KeyPress(sender, key); };

@@ -456,6 +456,8 @@ void TFormSjSx::ShowProgress(bool firstPage)
 {
     if (!FrmProg) {
         FrmProg = Create<TFrmProg>(this);
+        // The search's own window: it stays above the search.
+        FrmProg->SetPopupParent(this);
         firstPage = true;
     }
     if (firstPage) {

@@ -61,6 +61,7 @@ TFrmTip::TFrmTip(TComponent* owner) : TFormBase1(owner)
 
     OnCreate = [this](TObject* sender) { FormCreate(sender); };
     OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
+    KvSpeedButton2->Cancel = true;
     KvSpeedButton1->OnClick = [this](TObject* sender) { KvSpeedButton1Click(sender); };
     KvSpeedButton2->OnClick = [this](TObject* sender) { KvSpeedButton2Click(sender); };
     KvCheckBox1->OnClick = [this](TObject* sender) { KvCheckBox1Click(sender); };

@@ -6,6 +6,7 @@
 #include "KvDialogs.h"
 #include "KvHSVControls.h"
 #include "KvHtmlDialogs.h"
+#include "MusicPlayer.h"
 #include "WebDocument.h"
 
 #include <QClipboard>
@@ -43,6 +44,26 @@ protected:
     static bool BodyTextIs(const QString& text)
     {
         return kvtest::WaitFor([&] { return Browser()->GetBodyText().trimmed() == text; });
+    }
+    // An item of a submenu: the entry of the menu bar clicked, the submenu opened by resting on its item, its item
+    // clicked.
+    static void ChooseSubmenu(const QString& entry, const QString& submenu, const QString& item)
+    {
+        TKvMenuBar* bar = window->KvMenuBar1;
+        int index = -1;
+        for (int i = 0; i < bar->EntryCount(); ++i)
+            if (bar->Entry(i).Menu->Items()->Caption() == entry) index = i;
+        ASSERT_GE(index, 0);
+        kvtest::MouseMove(bar, TPoint(bar->Width() - 5, 5));
+        kvtest::MouseClick(bar, kvtest::CentreOf(bar->Entry(index).ItemRect));
+        TKvMenuItem* parent = kvtest::MenuItemCalled(bar->Entry(index).Menu->Items(), submenu);
+        ASSERT_NE(parent, nullptr);
+        kvtest::MouseMove(parent->OwnerWindow, kvtest::CentreOf(parent->ItemRect) - TPoint(1, 0));
+        kvtest::MouseMove(parent->OwnerWindow, kvtest::CentreOf(parent->ItemRect));
+        ASSERT_TRUE(kvtest::WaitFor([parent] { return parent->SubWindow != nullptr; }));
+        TKvMenuItem* chosen = kvtest::MenuItemCalled(parent, item);
+        ASSERT_NE(chosen, nullptr);
+        kvtest::ClickMenuItem(chosen);
     }
 };
 
@@ -231,6 +252,116 @@ TEST_F(WriteMailEditor, TheWindowWithItsEditorAsDrawn)
         EXPECT_LE(font->BoundsRect().Right, font->Parent()->ClientWidth());
     window->SetBoundsRect(designed);
     kvtest::Pump(50);
+}
+
+// ---- the commands of the menus and the format bar, clicked and their effect checked
+
+TEST_F(WriteMailEditor, SaveBodyAsWritesTheTextOfTheEditorLineByLine)
+{
+    Write("<p>first line</p><p>第二行</p>", 0, 0);
+    const std::string file = files->File("body.txt");
+    QString filter;
+    TOpenDialog::Answer = [&](TOpenDialog& dialog) {
+        filter = dialog.Filter;
+        dialog.FileName = QString::fromStdString(file);
+        return true;
+    };
+    ChooseMenu("邮件", "保存邮件正文为");
+    EXPECT_EQ(filter, QStringLiteral("文本文件(*.txt)|*.txt"));
+    EXPECT_EQ(kvtest::ReadFile(file), "first line\r\n\r\n第二行\r\n");
+    EXPECT_TRUE(window->HtmlShown()) << "the editor stays";
+}
+
+TEST_F(WriteMailEditor, TheFormatMenuSwitchesToTextAndBackKeepingWhatWasWritten)
+{
+    Write("<p>abc</p>", 0, 0);
+    ChooseMenu("格式", "纯文本邮件");
+    EXPECT_FALSE(window->HtmlShown());
+    EXPECT_TRUE(window->KvMemo1->Visible());
+    EXPECT_FALSE(window->KvToolBar2->Visible()) << "no format bar for plain text";
+    EXPECT_EQ(window->KvMemo1->Memo()->Text().trimmed(), "abc");
+    window->KvMemo1->Memo()->SetText(QStringLiteral("a<b> & 中"));
+    ChooseMenu("格式", "HTML邮件");
+    EXPECT_TRUE(window->HtmlShown());
+    EXPECT_TRUE(window->KvToolBar2->Visible());
+    EXPECT_TRUE(BodyTextIs(QStringLiteral("a<b> & 中"))) << Html().toStdString();
+}
+
+TEST_F(WriteMailEditor, ClearBackgroundTakesThePictureOffThePage)
+{
+    const std::string picture = files->File("ground.png");
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(qRgb(0, 200, 0));
+    image.save(QString::fromStdString(picture), "PNG");
+    Write("<p>abc</p>", 0, 0);
+    TOpenDialog::Answer = [&](TOpenDialog& dialog) {
+        dialog.FileName = QString::fromStdString(picture);
+        return true;
+    };
+    ChooseSubmenu("插入", "背景图片", "插入背景图片");
+    ASSERT_EQ(window->BgFile(), QString::fromStdString(picture));
+    ASSERT_TRUE(kvtest::WaitFor([] { return !window->KvHtmlEditor1->GetBackground().isEmpty(); }));
+    ChooseSubmenu("插入", "背景图片", "清空背景");
+    EXPECT_TRUE(window->BgFile().isEmpty());
+    EXPECT_TRUE(kvtest::WaitFor([] { return window->KvHtmlEditor1->GetBackground().isEmpty(); }))
+        << Html().toStdString();
+}
+
+TEST_F(WriteMailEditor, ClearBackgroundMusicStopsItAndTheMailGoesWithout)
+{
+    const std::string music = kvtest::SourceDir() + "/tests/platform/media/data/tone.mid";
+    TOpenDialog::Answer = [&](TOpenDialog& dialog) {
+        dialog.FileName = QString::fromStdString(music);
+        return true;
+    };
+    ChooseSubmenu("插入", "背景音乐", "插入背景音乐");
+    ASSERT_EQ(window->BgMusicFile(), QString::fromStdString(music));
+    EXPECT_EQ(window->MusicPlayer->FileName(), QString::fromStdString(music));
+    ChooseSubmenu("插入", "背景音乐", "清除背景音乐");
+    EXPECT_TRUE(window->BgMusicFile().isEmpty());
+    EXPECT_EQ(window->MusicPlayer->Status(), TMusicPlayer::TStatus::Stopped);
+    EXPECT_TRUE(window->MusicPlayer->FileName().isEmpty());
+}
+
+// The format bar's own buttons, each on "abc" selected in a paragraph.
+struct FormatRow {
+    const char* name;
+    int button;
+    const char* html; // a part of the editor's HTML afterwards
+};
+
+class WriteMailFormats : public WriteMailEditor, public ::testing::WithParamInterface<FormatRow> {};
+
+TEST_P(WriteMailFormats, TheButtonFormatsTheSelection)
+{
+    const FormatRow& row = GetParam();
+    Write("<p>abc</p>", 0, 3);
+    kvtest::ClickToolButton(window->KvToolBar2, row.button);
+    EXPECT_TRUE(kvtest::WaitFor([&] { return Html().contains(QString::fromUtf8(row.html), Qt::CaseInsensitive); }))
+        << Html().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, WriteMailFormats,
+    ::testing::Values(FormatRow{"Bold", 6, "<b>abc</b>"}, FormatRow{"Italic", 7, "<i>abc</i>"},
+                      FormatRow{"Underline", 8, "<u>abc</u>"}, FormatRow{"StrikeOut", 9, "<strike>abc</strike>"},
+                      FormatRow{"AlignCenter", 16, "text-align: center;"},
+                      FormatRow{"AlignRight", 17, "text-align: right;"}, FormatRow{"Numbers", 18, "<ol>"},
+                      FormatRow{"Bullets", 19, "<ul>"}, FormatRow{"Indent", 20, "<blockquote"},
+                      FormatRow{"HorizontalLine", 22, "<hr"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WriteMailEditor, OutdentAndAlignLeftUndoWhatTheirButtonsOpposite)
+{
+    Write("<p>abc</p>", 0, 3);
+    kvtest::ClickToolButton(window->KvToolBar2, 20);
+    ASSERT_TRUE(HtmlHas("<blockquote")) << Html().toStdString();
+    kvtest::ClickToolButton(window->KvToolBar2, 21);
+    EXPECT_TRUE(kvtest::WaitFor([] { return !Html().contains("<blockquote"); })) << Html().toStdString();
+    kvtest::ClickToolButton(window->KvToolBar2, 17);
+    ASSERT_TRUE(HtmlHas("text-align: right;")) << Html().toStdString();
+    kvtest::ClickToolButton(window->KvToolBar2, 15);
+    EXPECT_TRUE(kvtest::WaitFor([] { return !Html().contains("text-align: right;"); })) << Html().toStdString();
 }
 
 }  // namespace

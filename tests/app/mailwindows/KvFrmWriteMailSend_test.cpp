@@ -156,6 +156,40 @@ TEST_F(WriteMailSend, ARefusedLoginShowsTheServersLineAndTheMendedAccountSendsAf
     EXPECT_NE(smtp.Mails()[0].envelope.find("AUTH: bob@example.com"), std::string::npos);
 }
 
+// The "错误" box of a send that cannot connect comes while the send runs; when the send ends the window comes forward
+// with its progress dialog, and the box stays above both and keeps the keys.
+TEST_F(WriteMailSend, AFailedSendsErrorBoxStaysAboveTheWindowAndTakesTheKeys)
+{
+    boxes.Stop();
+    PointAt(kvtest::FreeLoopbackPort()); // nobody listens there
+    WriteShortMail("nobody");
+    QString caption;
+    QWidget* owner = nullptr;
+    bool activeAfterTheSend = false, closedByEnter = false;
+    kvtest::ModalDriver<TMsgForm> answer([&](TMsgForm* box) {
+        QPointer<TMsgForm> guard(box);
+        caption = box->Caption();
+        owner = box->PopupParent();
+        EXPECT_TRUE(SendEnded());
+        activeAfterTheSend = kvtest::WaitFor([box] { return QApplication::activeWindow() == box; });
+        kvtest::RenderToPng(window, "compose-failed-send");
+        if (QWindow* focus = QGuiApplication::focusWindow())
+            QTest::keyClick(focus, Qt::Key_Return);
+        closedByEnter = guard && box->ModalResult() == mrOk;
+        if (guard && box->ModalResult() == mrNone)
+            box->SetModalResult(mrOk); // the keys went elsewhere: the case ends anyway
+    });
+    ClickSend();
+    ASSERT_TRUE(kvtest::WaitFor([&] { return answer.Acted(); }));
+    ASSERT_TRUE(SendEnded());
+    EXPECT_EQ(caption, QStringLiteral("错误"));
+    EXPECT_EQ(owner, window->ProgressDialog()) << "the box belongs to the send's progress dialog";
+    EXPECT_EQ(window->ProgressDialog()->PopupParent(), window);
+    EXPECT_TRUE(activeAfterTheSend) << "the box keeps the activation when the window comes forward";
+    EXPECT_TRUE(closedByEnter) << "Enter reaches the box";
+    EXPECT_TRUE(window->Enabled());
+}
+
 TEST_F(WriteMailSend, TheDialogCountsTheTextAfterDataToOneHundredPercentAndShowsTheRate)
 {
     kvtest::SmtpTestServer smtp;

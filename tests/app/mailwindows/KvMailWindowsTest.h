@@ -34,6 +34,8 @@ public:
         timer_.start();
     }
     void SetAnswer(TModalResult answer) { answer_ = answer; }
+    // Leaves the boxes to the case from now on.
+    void Stop() { timer_.stop(); }
 
     std::vector<QString> Texts;
     std::vector<QString> Captions;

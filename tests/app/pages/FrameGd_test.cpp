@@ -324,6 +324,51 @@ TEST_F(FollowUpsPage, AnEmptyHourBoxIsReportedAndKeepsTheFlags)
     EXPECT_EQ(Rows("select GDHour from KvT1_GDInfoMx where MxNo=2"), Table{{"7"}});
 }
 
+// A record keeps the company it was begun for, whichever company is selected when it is saved: the page goes back
+// to that company and saves it there.
+TEST_F(FollowUpsPage, ANewRecordIsSavedForTheCompanyItWasBegunFor)
+{
+    OpenPage();
+    kvtest::ClickToolButton(page->KvToolBar2, TFramGdBase::kAddRecordButton);
+    TypeInto(page->KvMemo1, QStringLiteral("给ACME的"));
+    kvtest::ClickGridRow(page->KvDbGrid2, 2);
+    ASSERT_EQ(page->QueryGD->FieldByName("CompName").AsString(), "乙公司");
+    EXPECT_EQ(page->KvMemo1->Memo()->Text(), QStringLiteral("给ACME的")) << "the text being written stays";
+    kvtest::ClickToolButton(page->KvToolBar2, TFramGdBase::kSaveButton);
+    EXPECT_FALSE(page->Adding());
+    EXPECT_EQ(Rows("select DJID from KvT1_GDInfoMx where InfoDes='给ACME的'"), Table{{"1"}});
+    EXPECT_EQ(Rows("select count(*) from KvT1_GDInfoMx where DJID=2"), Table{{"1"}});
+    EXPECT_EQ(page->QueryGD->FieldByName("CompName").AsString(), "ACME") << "the page shows where it went";
+}
+
+TEST_F(FollowUpsPage, AnEditedRecordIsSavedOverTheRecordItWasBegunFor)
+{
+    OpenPage();
+    kvtest::ClickToolButton(page->KvToolBar2, TFramGdBase::kEditRecordButton);
+    TypeInto(page->KvMemo2, QStringLiteral("，已签"));
+    kvtest::ClickGridRow(page->KvDbGrid2, 2);
+    EXPECT_EQ(page->KvMemo2->Memo()->Text(), QStringLiteral("好，已签")) << "another company's record does not show";
+    kvtest::ClickToolButton(page->KvToolBar2, TFramGdBase::kSaveButton);
+    EXPECT_FALSE(page->Editing());
+    EXPECT_EQ(Rows("select DJID, GDResult from KvT1_GDInfoMx where MxNo=1"), (Table{{"1", "好，已签"}}));
+    EXPECT_EQ(Rows("select DJID, InfoDes, GDResult from KvT1_GDInfoMx where MxNo=3"), (Table{{"2", "乙的", "无"}}));
+}
+
+TEST_F(FollowUpsPage, ARecordWhoseCompanyWentMeanwhileIsReportedAndNotSaved)
+{
+    OpenPage();
+    kvtest::ClickToolButton(page->KvToolBar2, TFramGdBase::kAddRecordButton);
+    TypeInto(page->KvMemo1, QStringLiteral("无主"));
+    kvtest::ClickGridRow(page->KvDbGrid2, 2);
+    Exec("delete from KvT1_GDInfo where DJID=1");
+    page->QueryGD->Refresh();
+    const auto texts =
+        Answering({mbOK}, [&] { kvtest::ClickToolButton(page->KvToolBar2, TFramGdBase::kSaveButton); });
+    EXPECT_EQ(texts, std::vector<QString>{QStringLiteral("提交发生错误：这条记录所属的公司已不存在")});
+    EXPECT_EQ(Rows("select count(*) from KvT1_GDInfoMx where InfoDes='无主'"), Table{{"0"}});
+    EXPECT_TRUE(page->Adding()) << "the text stays for the user";
+}
+
 class UnsavedRecord : public FollowUpsPage, public ::testing::WithParamInterface<TMsgDlgBtn> {};
 
 // A save the database refuses leaves the record unposted; moving on asks whether to save it.

@@ -398,6 +398,19 @@ TEST_F(ContactsPage, ADoubleClickOnARowEditsIt)
     script.Run([&] { kvtest::MouseDoubleClick(grid, TPoint(cell.Left + 5, cell.Top + 3)); });
 }
 
+// "修改" with no row to change says so; it never opens the dialog in add mode.
+TEST_F(ContactsPage, EditWithNoRowSaysThereIsNothingToChange)
+{
+    ClickNode(Node(QStringLiteral("关系级别"), QStringLiteral("认识")));
+    ASSERT_TRUE(Listed().empty());
+    kvtest::ModalScript script;
+    script.Box(mbOK);
+    script.Run([&] { kvtest::ClickToolButton(page->KvToolBar1, TFrameRenMai::kEditButton); });
+    EXPECT_EQ(script.boxTexts, std::vector<QString>{QStringLiteral("没有任何记录可修改")});
+    EXPECT_EQ(script.boxCaptions, std::vector<QString>{QStringLiteral("消息")});
+    EXPECT_EQ(Rows("select count(*) from KVT0_Contact")[0][0], "6");
+}
+
 TEST_F(ContactsPage, SpreadsheetButtonsChangeNothing)
 {
     for (int index : {6, 7})

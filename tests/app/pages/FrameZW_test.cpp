@@ -190,6 +190,27 @@ TEST_F(AccountsPage, EmptyTable)
     EXPECT_EQ(boxes.boxes[0].caption, QString::fromUtf8("消息"));
 }
 
+// Handing in or taking back with no row ticks nothing and saves nothing: it says there is nothing to change.
+TEST_F(AccountsPage, HandingInOrTakingBackWithNoRowSaysThereIsNothingToChange)
+{
+    data->Exec("delete from KVT1_ZW");
+    page->UniQuery1->Refresh();
+    kvtest::BoxAnswerer boxes;
+    Click(btHandIn);
+    EXPECT_FALSE(page->KvCheckBox1->Checked());
+    page->KvCheckBox1->SetChecked(true);
+    Click(btTakeBack);
+    EXPECT_TRUE(page->KvCheckBox1->Checked());
+    EXPECT_EQ(boxes.Texts(), QStringList({QString::fromUtf8("没有信息可修改！"), QString::fromUtf8("没有信息可修改！")}));
+    EXPECT_EQ(Rows(), 0);
+    // While a new taking is being added there is a row: handing in saves it.
+    Click(btAdd);
+    TypeSource(QStringLiteral("NewOne"));
+    Click(btHandIn);
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_EQ(Value("GiveToComp", "NewOne"), SqlValue(std::int64_t(1)));
+}
+
 TEST_F(AccountsPage, ClosingTheQueryClearsTheEditor)
 {
     page->UniQuery1->Close();

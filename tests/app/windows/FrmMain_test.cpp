@@ -4,16 +4,21 @@
 #include "KvAppWindowsTest.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <filesystem>
 
 #include "FrmMain.h"
 #include "KvBaseFrame.h"
+#include "KvBuildSettings.h"
+#include "KvConfig.h"
 #include "KvCurFuncLibsForms.h"
 #include "KvEdits.h"
 #include "KvFrameBar.h"
 #include "KvFrmLock.h"
 #include "KvFrmSkin.h"
+#include "KvFrmAbout.h"
 #include "KvFrmTip.h"
+#include "KvLabel.h"
 #include "KvOutLookBar.h"
 #include "KvSpeedButton.h"
 #include "KvSplitter.h"
@@ -76,6 +81,44 @@ protected:
         TFormMain* main = nullptr;
         EXPECT_TRUE(OpenMainWindow(main));
         return main;
+    }
+
+    // Chooses an item of the main menu as a user does: a click on its entry of the menu bar, then on the item.
+    static void ChooseFromMenu(TFormMain* main, const char* entry, const char* item)
+    {
+        TKvMenuBar* bar = main->KvMenuBar1;
+        for (int i = 0; i < bar->EntryCount(); ++i) {
+            TKvMenu* menu = bar->Entry(i).Menu;
+            if (menu->Items()->Caption() != QString::fromUtf8(entry))
+                continue;
+            const TRect r = bar->Entry(i).ItemRect;
+            const TPoint at((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+            kvtest::MouseMove(bar, at);
+            kvtest::MouseClick(bar, at);
+            TKvMenuPopWindow* root = menu->RootWindow();
+            ASSERT_NE(root, nullptr) << entry;
+            for (TKvMenuItem* choice : menu->Items()->VisibleItems()) {
+                if (choice->Caption() != QString::fromUtf8(item))
+                    continue;
+                const TPoint p((choice->ItemRect.Left + choice->ItemRect.Right) / 2,
+                               (choice->ItemRect.Top + choice->ItemRect.Bottom) / 2);
+                kvtest::MouseMove(root, p - TPoint(1, 0));
+                kvtest::MouseMove(root, p);
+                kvtest::MouseClick(root, p);
+                return;
+            }
+            FAIL() << item;
+        }
+        FAIL() << entry;
+    }
+
+    static std::vector<TFrmTip*> Tips()
+    {
+        std::vector<TFrmTip*> tips;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* tip = dynamic_cast<TFrmTip*>(w); tip && tip->isVisible())
+                tips.push_back(tip);
+        return tips;
     }
 
     TKvFrame* Show(TFormMain* main, const char* caption, bool& created)
@@ -306,4 +349,137 @@ TEST_F(FrmMain, TheWindowAsDesigned)
     EXPECT_EQ(QColor(image.pixel(at)), QColor(240, 248, 253));
     // The page bar lists both pages.
     EXPECT_EQ(main->KvFrameBar1->GetFrameCount(), 2);
+}
+
+// ---- the menu's commands, clicked and their effect checked
+
+TEST_F(FrmMain, SecuritySettingsChangesThePasswordInItsDialog)
+{
+    TFormMain* main = OpenMain();
+    kvtest::ModalScript script;
+    QString caption;
+    script.On<TFormLock>([&caption](TFormLock* form) {
+        caption = form->Caption();
+        EXPECT_TRUE(kvtest::WaitFor([form] { return form->KvPasswordEdit1->Focused(); }));
+        kvtest::Type(form, "4629");
+        kvtest::Key(form, Qt::Key_Return);
+        kvtest::Type(form, "x7");
+        kvtest::Key(form, Qt::Key_Return);
+        kvtest::Type(form, "x7");
+        kvtest::Key(form, Qt::Key_Return);
+    });
+    script.Run([main] { ChooseFromMenu(main, "系统", "安全设置"); });
+    EXPECT_EQ(caption, QStringLiteral("设置密码"));
+    EXPECT_EQ(dm->LockPassword, std::optional<std::string>("x7"));
+    TLiteStatement stored(dm->DbConnection.Lite(), "select PassWord from Quillmate");
+    ASSERT_TRUE(stored.Step());
+    EXPECT_EQ(std::get<std::string>(stored.Column(0)), "x7");
+}
+
+TEST_F(FrmMain, MailSettingsAddsTheFirstAccountAndThenEditsIt)
+{
+    TFormMain* main = OpenMain();
+    int added = 0;
+    std::vector<std::string> edited;
+    TKvProgConfig::RunAccountDialog = [&added](TMailAccountForm& form) {
+        ++added;
+        form.EmailAddress = "zs@example.com";
+        form.SMTPServer = "smtp.example.com";
+        return true;
+    };
+    TKvProgConfig::RunEditAccountDialog = [&edited](TKvMailConfig& account) {
+        edited.push_back(account.EmailAddress());
+    };
+    const auto restore = qScopeGuard([] { TKvProgConfig::RunEditAccountDialog = nullptr; });
+    ChooseFromMenu(main, "工具配置", "邮箱配置");
+    EXPECT_EQ(added, 1);
+    ASSERT_EQ(dm->ProgConfig()->GetMailConfigCount(), 1);
+    EXPECT_EQ(dm->ProgConfig()->GetMailConfig(0)->EmailAddress(), "zs@example.com");
+    ChooseFromMenu(main, "工具配置", "邮箱配置");
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(edited, std::vector<std::string>{"zs@example.com"}) << "the second time edits the account";
+    EXPECT_EQ(dm->ProgConfig()->GetMailConfigCount(), 1);
+}
+
+TEST_F(FrmMain, TheTipOfTheDayComesForwardInsteadOfASecondOne)
+{
+    TFormMain* main = OpenMain();
+    ChooseFromMenu(main, "帮助", "每日一贴");
+    ASSERT_EQ(Tips().size(), 1u);
+    TFrmTip* tip = Tips().front();
+    EXPECT_EQ(tip->PopupParent(), main) << "the main window's tip stays above it";
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main, kvtest::WaitLimitMs()));
+    ChooseFromMenu(main, "帮助", "每日一贴");
+    EXPECT_EQ(Tips(), std::vector<TFrmTip*>{tip});
+    EXPECT_TRUE(QTest::qWaitForWindowActive(tip, kvtest::WaitLimitMs())) << "the open tip comes forward";
+    kvtest::Key(tip, Qt::Key_Escape);
+    EXPECT_TRUE(kvtest::WaitFor([] { return Tips().empty(); })) << "Esc is its 关闭";
+}
+
+TEST_F(FrmMain, TheTipAtStartComesOnceTheWindowIsOnTheScreenAboveIt)
+{
+    dm->ProgConfig()->SetShowDayTip(true);
+    auto* main = Create<TFormMain>(Application);
+    Application->SetMainForm(main);
+    kvtest::Pump(20);
+    EXPECT_TRUE(Tips().empty()) << "not before the main window shows";
+    main->Show();
+    ASSERT_TRUE(kvtest::WaitFor([] { return Tips().size() == 1; }));
+    TFrmTip* tip = Tips().front();
+    EXPECT_EQ(tip->PopupParent(), main);
+    EXPECT_EQ(tip->windowHandle()->transientParent(), main->windowHandle());
+    EXPECT_EQ(tip->windowType(), Qt::Dialog) << "a window manager keeps it above the main window";
+    EXPECT_TRUE(QTest::qWaitForWindowActive(tip, kvtest::WaitLimitMs()));
+}
+
+// The about box is modal; the compose window its mail link opens takes the mouse and the keys at once.
+TEST_F(FrmMain, TheAboutBoxsMailLinkOpensAWindowThatWorksAtOnce)
+{
+    TFormMain* main = OpenMain();
+    TMailAccountForm account;
+    account.EmailAddress = "me@example.com";
+    ASSERT_NE(dm->ProgConfig()->AddMailAccountFrom(account), nullptr);
+    std::unique_ptr<TForm> compose;
+    int clicks = 0;
+    QString recipient;
+    KvCurFuncLibs::RegisterComposeOpener([&](const QString& to) {
+        recipient = to;
+        compose = kvtest::MakeForm(Bounds(300, 300, 200, 100));
+        compose->OnClick = [&clicks](TObject*) { ++clicks; };
+        compose->Show();
+    });
+    const auto unregister = qScopeGuard([] { KvCurFuncLibs::RegisterComposeOpener({}); });
+    kvtest::ModalScript script;
+    bool clickedWhileAboutIsUp = false;
+    script.On<TFrmAbout>([&](TFrmAbout* about) {
+        kvtest::RenderToPng(about, "app-about-from-menu");
+        kvtest::MouseClick(about->KvLabel4, TPoint(5, 5));
+        ASSERT_TRUE(compose);
+        kvtest::MouseClick(compose.get(), TPoint(20, 20));
+        clickedWhileAboutIsUp = clicks == 1 && about->isVisible();
+        about->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(about, kvtest::WaitLimitMs()));
+        kvtest::Key(about, Qt::Key_Return); // its 确定
+    });
+    script.Run([main] { ChooseFromMenu(main, "帮助", "关于"); });
+    EXPECT_TRUE(clickedWhileAboutIsUp);
+    EXPECT_EQ(recipient, QString::fromStdString(KvBuildSettings::FeedbackMailbox()));
+    EXPECT_EQ(compose->windowHandle()->transientParent(), nullptr) << "let go when the about box closed";
+}
+
+// "退出" ends the program: in a suite of its own, since an ended application runs no more modal loops.
+class FrmMainExit : public FrmMain {};
+
+TEST_F(FrmMainExit, TheMenusExitFreesThePagesAndEndsTheProgram)
+{
+    RegisterStandIns();
+    TFormMain* main = OpenMain();
+    bool created = false;
+    Show(main, "人脉管理", created);
+    Show(main, "工作日志", created);
+    ASSERT_EQ(TStandInPage::Alive, 2);
+    ChooseFromMenu(main, "系统", "退出");
+    EXPECT_EQ(TStandInPage::Alive, 0);
+    EXPECT_TRUE(Application->Terminated());
 }

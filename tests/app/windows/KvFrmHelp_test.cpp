@@ -14,6 +14,7 @@
 #include "KvFrameBar.h"
 #include "KvFrmHelp.h"
 #include "KvFrmSjSx.h"
+#include "KvFrmSkin.h"
 #include "KvOutLookBar.h"
 #include "KvSkinWebBrowser.h"
 #include "KvSpeedButton.h"
@@ -104,6 +105,42 @@ TEST_F(FrmHelp, F1InTheLeadSearchWindowShowsTheLeadSearchTopic)
     script.Run([&] { kvtest::MouseClick(button, TPoint(button->Width() / 2, button->Height() / 2)); });
     EXPECT_EQ(title, QStringLiteral("商机搜索"));
     EXPECT_EQ(topic, "eiuenn.htm");
+}
+
+// The lead search is modal; the help its F1 opens follows links by the keyboard and closes by its button while the
+// search is still up.
+TEST_F(FrmHelp, HelpOverTheLeadSearchTakesTheKeysAndTheMouseAtOnce)
+{
+    QString followed;
+    bool closed = false, searchStillUp = false;
+    kvtest::ModalScript script;
+    script.On<TFormSjSx>([&](TFormSjSx* search) {
+        kvtest::Key(search, Qt::Key_F1);
+        ASSERT_EQ(ShownTitle(), QStringLiteral("商机搜索"));
+        TFrmHelp* help = TFrmHelp::Instance();
+        kvtest::RenderToPng(help, "app-help-over-lead-search");
+        QWebEngineView* view = help->Browser1->Browser()->View();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(help, kvtest::WaitLimitMs())) << "help has the keys";
+        view->setFocus();
+        QWidget* input = view->focusProxy() ? view->focusProxy() : view;
+        QTest::keyClick(input, Qt::Key_Tab);
+        kvtest::Pump(100);
+        QTest::keyClick(input, Qt::Key_Return);
+        kvtest::WaitFor([view] { return view->page()->url().toString() != QStringLiteral("kvhelp://help/eiuenn.htm"); });
+        followed = view->page()->url().toString();
+        TKvSkinSysButton* close = help->KvFrmSkin1->CloseButton();
+        kvtest::MouseMove(close, TPoint(10, 8));
+        kvtest::MouseClick(close, TPoint(10, 8));
+        closed = kvtest::WaitFor([help] { return !help->isVisible(); });
+        searchStillUp = search->isVisible();
+        search->Close();
+    });
+    main->KvOutLookBar1->SetActivePageIndex(1);
+    TKvSpeedButton* button = main->KvSpeedButton2;
+    script.Run([&] { kvtest::MouseClick(button, TPoint(button->Width() / 2, button->Height() / 2)); });
+    EXPECT_NE(followed, QStringLiteral("kvhelp://help/eiuenn.htm")) << "a link followed by its keys";
+    EXPECT_TRUE(closed) << "its close button works";
+    EXPECT_TRUE(searchStillUp);
 }
 
 TEST_F(FrmHelp, TheWindowIsReusedAndItsLinksLeadToOtherTopics)

@@ -501,6 +501,7 @@ TEST_F(LeadSearch, TheProgressWindowShowsTheSearchBeingMade)
         look.stop();
         label = FrmProg->KvLabel1->Caption();
         EXPECT_EQ(FrmProg->Caption(), QStringLiteral("正在搜索........"));
+        EXPECT_EQ(FrmProg->PopupParent(), form) << "the search's own window stays above it";
         shot = kvtest::RenderToPng(FrmProg, "lead_search_progress");
         server.Release();
     });
