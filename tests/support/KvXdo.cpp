@@ -103,9 +103,9 @@ void XDisplay::Type(const std::string& text) const { Run("type --delay 20 " + Sh
 void XDisplay::Key(const std::string& keys) const { Run("key --delay 20 " + keys); }
 
 // The X server delivers the motion before the press, so the program sees the mouse arrive where it clicks.
-void XDisplay::Click(int x, int y) const
+void XDisplay::Click(int x, int y, int button) const
 {
-    Run("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    Run("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click " + std::to_string(button));
 }
 
 void XDisplay::DoubleClick(int x, int y) const

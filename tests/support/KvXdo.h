@@ -31,8 +31,8 @@ public:
     void Raise(const std::string& window) const;
     void Type(const std::string& text) const;
     void Key(const std::string& keys) const; // "Return", "ctrl+a BackSpace", "F1"
-    // Moves the mouse to a point of the screen and clicks the left button there.
-    void Click(int x, int y) const;
+    // Moves the mouse to a point of the screen and clicks a button there (1 left, 3 right).
+    void Click(int x, int y, int button = 1) const;
     // The same with two clicks in quick succession.
     void DoubleClick(int x, int y) const;
     // What the display shows, saved as PNG.

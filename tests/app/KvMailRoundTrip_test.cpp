@@ -1,0 +1,390 @@
+// The whole program's mail through its windows, on an X display of the test's own without a window manager, driven
+// with real keys and clicks: the tip of the day above the main window at start; a mail account made in the account
+// dialog; a mail with a picture and an attachment written in the compose window and sent to a local SMTP server
+// (aiosmtpd); the same bytes received from a local Dovecot into the mail page, opened and replied to; then a send
+// that cannot reach its server, whose error box stays above the compose window and is answered with the mouse.
+// Each step waits for what the screen shows (a window by its name, a region that changes), never for a fixed time.
+// Screenshots of the steps are kept under the build's test-output folder. Also the help that F1 opens over the modal
+// lead search, usable at once.
+#include <QImage>
+
+#include "KvConfig.h"
+#include "KvDovecotServer.h"
+#include "KvTestServers.h"
+#include "KvTestSupport.h"
+#include "KvXdo.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kPrompt = "初始密码";
+const char* const kMain = "^Trovix----Pelmatic$";
+const char* const kTip = "^每日一贴$";
+const char* const kAccount = "^邮箱账户设置$";
+const char* const kAdvanced = "^邮件高级设置$";
+const char* const kCompose = "^撰写邮件$";
+const char* const kReceive = "^收取";
+const char* const kErrorBox = "^错误$";
+
+const char* const kAddress = "sales@example.org";
+const char* const kPassword = "mail-secret";
+
+class QuillmateMail : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(xvfb.Running());
+        fs::copy(kvtest::ProgramDir(), dir.Path(), fs::copy_options::recursive | fs::copy_options::skip_existing);
+        fs::create_directories(kvtest::BinaryDir() + "/test-output");
+    }
+    void TearDown() override
+    {
+        if (program && program->Running())
+            program->Stop();
+    }
+
+    void Start()
+    {
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        program = std::make_unique<kvtest::ChildProcess>(
+            std::vector<std::string>{dir.File("KvQuillmate")},
+            std::map<std::string, std::string>{{"DISPLAY", xvfb.Display()},
+                                               {"QT_QPA_PLATFORM", "xcb"},
+                                               {"XDG_CACHE_HOME", dir.File("cache")},
+                                               {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"}},
+            dir.File("program.log"));
+    }
+    std::string Log() const { return kvtest::ReadFile(dir.File("program.log")); }
+
+    static std::string ShotFile(const std::string& name)
+    {
+        return kvtest::BinaryDir() + "/test-output/quillmate-mail-" + name + ".png";
+    }
+    // What the display shows now, kept under the name.
+    QImage Shot(const std::string& name)
+    {
+        EXPECT_TRUE(x.Screenshot(ShotFile(name))) << name;
+        return QImage(QString::fromStdString(ShotFile(name)));
+    }
+    // A part of the display, in the window's own coordinates.
+    QImage Region(const std::string& window, const QRect& inWindow, const std::string& name)
+    {
+        const kvtest::XWindowGeometry g = x.Geometry(window);
+        return Shot(name).copy(inWindow.translated(g.x, g.y));
+    }
+    // Waits until that part of the display differs from what it was (a page opened, a list filled).
+    bool RegionChanges(const std::string& window, const QRect& inWindow, const QImage& before,
+                       const std::string& name)
+    {
+        return kvtest::WaitUntil([&] { return Region(window, inWindow, name) != before; });
+    }
+    // The window of that name now (a window that takes a browser is made again by the window system library).
+    std::string Window(const char* namePattern)
+    {
+        const std::string found = x.WaitForWindow(namePattern);
+        EXPECT_FALSE(found.empty()) << namePattern << "\n" << Log();
+        return found;
+    }
+    void ClickIn(const char* namePattern, int dx, int dy, int button = 1)
+    {
+        const std::string window = Window(namePattern);
+        const kvtest::XWindowGeometry g = x.Geometry(window);
+        x.Click(g.x + dx, g.y + dy, button);
+    }
+    void DoubleClickIn(const char* namePattern, int dx, int dy)
+    {
+        const std::string window = Window(namePattern);
+        const kvtest::XWindowGeometry g = x.Geometry(window);
+        x.DoubleClick(g.x + dx, g.y + dy);
+    }
+    // A click into an edit of a window, then the text typed there.
+    void TypeAt(const char* namePattern, int dx, int dy, const std::string& text)
+    {
+        ClickIn(namePattern, dx, dy);
+        x.Type(text);
+    }
+    // The same into a number edit: what it holds is replaced (Ctrl+A selects it all).
+    void ReplaceAt(const char* namePattern, int dx, int dy, const std::string& text)
+    {
+        ClickIn(namePattern, dx, dy);
+        x.Key("ctrl+a");
+        x.Type(text);
+    }
+    // A menu opened by a click (of the menu bar, a drop-down button), then its item clicked once the menu shows
+    // where it opens; Menu is where it opens, in the window's coordinates.
+    void ChooseFromMenu(const char* namePattern, QPoint opener, QRect menu, QPoint item, const std::string& name)
+    {
+        const std::string window = Window(namePattern);
+        const QImage before = Region(window, menu, name + "-closed");
+        ClickIn(namePattern, opener.x(), opener.y());
+        ASSERT_TRUE(RegionChanges(window, menu, before, name + "-open")) << name;
+        ClickIn(namePattern, item.x(), item.y());
+    }
+    // Answers a file chooser with a path typed into its name field.
+    void ChooseFile(const std::string& path)
+    {
+        const std::string chooser = x.WaitForWindow("^(Open|打开)$");
+        ASSERT_FALSE(chooser.empty()) << Log();
+        x.Focus(chooser);
+        x.Type(path);
+        x.Key("Return");
+        EXPECT_TRUE(x.WaitUntilGone("^(Open|打开)$"));
+    }
+
+    kvtest::XvfbServer xvfb{{"1024x768x24"}};
+    kvtest::XDisplay x{xvfb.Display()};
+    kvtest::TempDir dir;
+    std::unique_ptr<kvtest::ChildProcess> program;
+};
+
+// Where things are, in their windows' own coordinates (the program draws every window at a fixed size).
+namespace at {
+// The main window: its menu bar, the tool bar's "邮件管理", the page bar under the pages.
+const QPoint kToolsMenu(65, 38), kMailSettings(95, 60), kSystemMenu(21, 38), kExit(51, 147), kMailPage(72, 71);
+const QRect kToolsMenuOpen(40, 50, 120, 24), kSystemMenuOpen(8, 50, 110, 112), kPageBar(130, 524, 580, 24);
+// The mail page inside the main window: its tool bar, the list of mails, the preview.
+const QPoint kReceive(268, 144), kWrite(362, 144), kWriteHtml(402, 178), kFirstMail(480, 212);
+const QRect kWriteMenuOpen(345, 168, 110, 62), kMailList(245, 186, 470, 130), kPreview(245, 350, 470, 170);
+// The tip's "关闭".
+const QPoint kTipClose(318, 229);
+// The account dialog: its pages' edits, the section list, "高级设置" and "确定".
+const QPoint kName(371, 87), kAddress(371, 151), kServersSection(76, 107), kSmtpServer(406, 87),
+    kPop3Server(406, 119), kPassword(406, 183), kAdvanced(439, 222), kAccountOk(373, 320);
+// The advanced dialog's port edits and "确定".
+const QPoint kSmtpPort(176, 82), kPop3Port(176, 143), kAdvancedOk(174, 236);
+// The compose window: fields, the editor, the tool bar's "发送", the menu "插入" and its items, the close button.
+const QPoint kTo(438, 143), kSubject(438, 193), kBody(393, 351), kSend(32, 71), kInsertMenu(90, 39),
+    kInsertPicture(129, 99), kAddAttachment(129, 119), kComposeClose(781, 9);
+const QRect kInsertMenuOpen(75, 50, 110, 80), kFontBox(5, 213, 140, 18), kBodyText(5, 236, 400, 60),
+    kAttachments(5, 420, 400, 24);
+// The progress dialog's "完成" and the error box's "确定".
+const QPoint kProgressDone(327, 118), kErrorOk(101, 107);
+} // namespace at
+
+TEST_F(QuillmateMail, AMailWithAPictureAndAnAttachmentGoesOutComesBackIsRepliedToAndAFailedSendIsAnswered)
+{
+    kvtest::SmtpTestServer smtp;
+    kvtest::DovecotTestServer dovecot;
+    dovecot.AddUser(kAddress, kPassword);
+    const std::string picture = dir.File("red.png");
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(qRgb(255, 0, 0));
+    ASSERT_TRUE(red.save(QString::fromStdString(picture), "PNG"));
+    const std::string attachment = dir.File("quote.txt");
+    kvtest::WriteFile(attachment, "price list\r\n");
+
+    Start();
+    const std::string prompt = x.WaitForWindow(kPrompt);
+    ASSERT_FALSE(prompt.empty()) << Log();
+    x.Focus(prompt);
+    x.Type("4629");
+    x.Key("Return");
+    ASSERT_FALSE(Window(kMain).empty());
+
+    // The tip of the day comes above the main window: its "关闭" takes the click, with no window raised by hand.
+    ASSERT_FALSE(Window(kTip).empty());
+    Shot("01-tip-at-start");
+    ClickIn(kTip, at::kTipClose.x(), at::kTipClose.y());
+    ASSERT_TRUE(x.WaitUntilGone(kTip)) << "the tip lies behind the main window";
+
+    // "工具配置" > "邮箱配置": the account, with the local servers' ports in the advanced dialog.
+    ChooseFromMenu(kMain, at::kToolsMenu, at::kToolsMenuOpen, at::kMailSettings, "02-tools-menu");
+    ASSERT_FALSE(Window(kAccount).empty());
+    TypeAt(kAccount, at::kName.x(), at::kName.y(), "Sales");
+    TypeAt(kAccount, at::kAddress.x(), at::kAddress.y(), kAddress);
+    ClickIn(kAccount, at::kServersSection.x(), at::kServersSection.y());
+    TypeAt(kAccount, at::kSmtpServer.x(), at::kSmtpServer.y(), "127.0.0.1");
+    TypeAt(kAccount, at::kPop3Server.x(), at::kPop3Server.y(), "127.0.0.1");
+    TypeAt(kAccount, at::kPassword.x(), at::kPassword.y(), kPassword);
+    ClickIn(kAccount, at::kAdvanced.x(), at::kAdvanced.y());
+    ASSERT_FALSE(Window(kAdvanced).empty());
+    ReplaceAt(kAdvanced, at::kSmtpPort.x(), at::kSmtpPort.y(), smtp.PortText());
+    ReplaceAt(kAdvanced, at::kPop3Port.x(), at::kPop3Port.y(), dovecot.PortText());
+    Shot("03-account-ports");
+    ClickIn(kAdvanced, at::kAdvancedOk.x(), at::kAdvancedOk.y());
+    ASSERT_TRUE(x.WaitUntilGone(kAdvanced));
+    Shot("04-account");
+    ClickIn(kAccount, at::kAccountOk.x(), at::kAccountOk.y());
+    ASSERT_TRUE(x.WaitUntilGone(kAccount));
+
+    // The mail page, then "撰写" > "HTML邮件".
+    {
+        const std::string main = Window(kMain);
+        const QImage bar = Region(main, at::kPageBar, "05-page-bar");
+        ClickIn(kMain, at::kMailPage.x(), at::kMailPage.y());
+        ASSERT_TRUE(RegionChanges(Window(kMain), at::kPageBar, bar, "05-mail-page")) << Log();
+    }
+    ChooseFromMenu(kMain, at::kWrite, at::kWriteMenuOpen, at::kWriteHtml, "06-write-menu");
+    const std::string compose = Window(kCompose);
+    ASSERT_FALSE(compose.empty());
+
+    // To, subject and a line of text; the editor is ready once its font box shows the caret's font.
+    TypeAt(kCompose, at::kTo.x(), at::kTo.y(), "buyer@example.com");
+    TypeAt(kCompose, at::kSubject.x(), at::kSubject.y(), "Quote 7");
+    {
+        const QImage font = Region(Window(kCompose), at::kFontBox, "07-font-box");
+        ClickIn(kCompose, at::kBody.x(), at::kBody.y());
+        ASSERT_TRUE(RegionChanges(Window(kCompose), at::kFontBox, font, "07-editor-ready"));
+        const QImage body = Region(Window(kCompose), at::kBodyText, "07-body-empty");
+        x.Type("Dear buyer, the quote.");
+        ASSERT_TRUE(RegionChanges(Window(kCompose), at::kBodyText, body, "07-body-typed"));
+    }
+    // "插入" > "普通图片": the picture dialog takes the file and Enter.
+    ChooseFromMenu(kCompose, at::kInsertMenu, at::kInsertMenuOpen, at::kInsertPicture, "08-insert-menu");
+    const std::string pictureDialog = x.WaitForWindow("^图片$");
+    ASSERT_FALSE(pictureDialog.empty());
+    x.Focus(pictureDialog);
+    x.Type(picture);
+    x.Key("Return");
+    ASSERT_TRUE(x.WaitUntilGone("^图片$")) << "Enter is the dialog's 确定";
+    // "插入" > "添加附件": the file chooser.
+    {
+        const QImage list = Region(Window(kCompose), at::kAttachments, "09-no-attachment");
+        ChooseFromMenu(kCompose, at::kInsertMenu, at::kInsertMenuOpen, at::kAddAttachment, "09-insert-menu");
+        ChooseFile(attachment);
+        ASSERT_TRUE(RegionChanges(Window(kCompose), at::kAttachments, list, "09-attachment"));
+    }
+    Shot("10-compose");
+
+    // "发送": the mail reaches the SMTP server with its text, its picture and its attachment.
+    ClickIn(kCompose, at::kSend.x(), at::kSend.y());
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return smtp.Mails().size() == 1; })) << smtp.Log() << Log();
+    const kvtest::ReceivedMail sent = smtp.Mails()[0];
+    EXPECT_NE(sent.envelope.find("RCPT TO:<buyer@example.com>"), std::string::npos) << sent.envelope;
+    EXPECT_NE(sent.data.find("Subject: Quote 7"), std::string::npos);
+    EXPECT_NE(sent.data.find("Dear buyer, the quote."), std::string::npos);
+    EXPECT_NE(sent.data.find("image/png"), std::string::npos) << "the picture goes inline";
+    EXPECT_NE(sent.data.find("quote.txt"), std::string::npos) << "the attachment goes along";
+    const std::string progress = Window(kReceive);
+    ASSERT_FALSE(progress.empty());
+    Shot("11-sent");
+    ClickIn(kReceive, at::kProgressDone.x(), at::kProgressDone.y());
+    ASSERT_TRUE(x.WaitUntilGone(kReceive));
+    ClickIn(kCompose, at::kComposeClose.x(), at::kComposeClose.y());
+    ASSERT_TRUE(x.WaitUntilGone(kCompose));
+
+    // The same bytes wait in the account's Dovecot mailbox: "收取" brings them into the page's list.
+    dovecot.AddMessage(kAddress, sent.data);
+    {
+        const std::string main = Window(kMain);
+        const QImage list = Region(main, at::kMailList, "12-list-empty");
+        ClickIn(kMain, at::kReceive.x(), at::kReceive.y());
+        ASSERT_FALSE(x.WaitForWindow("^收取完成$").empty()) << dovecot.Log() << Log();
+        ClickIn("^收取完成$", at::kProgressDone.x(), at::kProgressDone.y());
+        ASSERT_TRUE(x.WaitUntilGone(kReceive));
+        ASSERT_TRUE(RegionChanges(Window(kMain), at::kMailList, list, "12-list-received"));
+        EXPECT_TRUE(dovecot.Messages(kAddress).size() == 1) << "kept on the server as the account says";
+    }
+    // Opened: a click on it shows it in the preview.
+    {
+        const QImage preview = Region(Window(kMain), at::kPreview, "13-preview-empty");
+        ClickIn(kMain, at::kFirstMail.x(), at::kFirstMail.y());
+        ASSERT_TRUE(RegionChanges(Window(kMain), at::kPreview, preview, "13-opened"));
+    }
+    // The mail's own menu (a right click on it) > "回复邮件": the compose window addressed to the sender with the
+    // subject quoted.
+    {
+        const std::string main = Window(kMain);
+        const QRect menu(at::kFirstMail.x(), at::kFirstMail.y(), 100, 30);
+        const QImage before = Region(main, menu, "14-reply-menu-closed");
+        ClickIn(kMain, at::kFirstMail.x(), at::kFirstMail.y(), 3);
+        ASSERT_TRUE(RegionChanges(main, menu, before, "14-reply-menu-open"));
+        ClickIn(kMain, at::kFirstMail.x() + 40, at::kFirstMail.y() + 12);
+    }
+    ASSERT_FALSE(Window(kCompose).empty());
+    {
+        const QImage font = Region(Window(kCompose), at::kFontBox, "15-font-box");
+        ClickIn(kCompose, at::kBody.x(), at::kBody.y());
+        ASSERT_TRUE(RegionChanges(Window(kCompose), at::kFontBox, font, "15-editor-ready"));
+        const QImage body = Region(Window(kCompose), at::kBodyText, "15-body-empty");
+        x.Type("Thanks.");
+        ASSERT_TRUE(RegionChanges(Window(kCompose), at::kBodyText, body, "15-body-typed"));
+    }
+    Shot("15-reply");
+    ClickIn(kCompose, at::kSend.x(), at::kSend.y());
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return smtp.Mails().size() == 2; })) << smtp.Log() << Log();
+    const kvtest::ReceivedMail reply = smtp.Mails()[1];
+    EXPECT_NE(reply.envelope.find(std::string("RCPT TO:<") + kAddress + ">"), std::string::npos) << reply.envelope;
+    EXPECT_NE(reply.data.find("Thanks."), std::string::npos);
+    EXPECT_NE(reply.data.find("Subject: =?"), std::string::npos) << "回复“Quote 7” goes encoded";
+    ASSERT_FALSE(Window(kReceive).empty());
+    ClickIn(kReceive, at::kProgressDone.x(), at::kProgressDone.y());
+    ASSERT_TRUE(x.WaitUntilGone(kReceive));
+
+    // The server goes: the next send fails, and its "错误" box stays above the compose window when that comes
+    // forward at the send's end, so the mouse answers it.
+    smtp.Stop();
+    ClickIn(kCompose, at::kSend.x(), at::kSend.y());
+    ASSERT_FALSE(x.WaitForWindow(kErrorBox).empty()) << Log();
+    ASSERT_FALSE(x.WaitForWindow("^收取邮件$").empty());
+    Shot("16-failed-send");
+    ClickIn(kErrorBox, at::kErrorOk.x(), at::kErrorOk.y());
+    EXPECT_TRUE(x.WaitUntilGone(kErrorBox)) << "the box lies behind another window";
+    ClickIn(kReceive, at::kProgressDone.x(), at::kProgressDone.y());
+    ASSERT_TRUE(x.WaitUntilGone(kReceive));
+    ClickIn(kCompose, at::kComposeClose.x(), at::kComposeClose.y());
+    ASSERT_TRUE(x.WaitUntilGone(kCompose));
+    Shot("17-page");
+
+    // "系统" > "退出" ends the program, which writes the account into its settings.
+    ChooseFromMenu(kMain, at::kSystemMenu, at::kSystemMenuOpen, at::kExit, "18-system-menu");
+    EXPECT_EQ(program->Wait(), 0) << Log();
+    TKvProgConfig settings(dir.File("Config.Data"));
+    ASSERT_EQ(settings.GetMailConfigCount(), 1);
+    EXPECT_EQ(settings.GetMailConfig(0)->EmailAddress(), kAddress);
+    EXPECT_EQ(settings.GetMailConfig(0)->SMTPPort(), smtp.Port());
+    EXPECT_EQ(settings.GetMailConfig(0)->Pop3Port(), dovecot.Port());
+}
+
+// The lead search is modal; the help its F1 opens comes above it and takes the mouse at once: its links and its
+// close button work while the search is still up. A suite of its own.
+class QuillmateWindows : public QuillmateMail {};
+
+TEST_F(QuillmateWindows, TheHelpThatF1OpensOverTheLeadSearchWorksAtOnce)
+{
+    Start();
+    const std::string prompt = x.WaitForWindow(kPrompt);
+    ASSERT_FALSE(prompt.empty()) << Log();
+    x.Focus(prompt);
+    x.Type("4629");
+    x.Key("Return");
+    ASSERT_FALSE(Window(kMain).empty());
+    ASSERT_FALSE(Window(kTip).empty());
+    ClickIn(kTip, at::kTipClose.x(), at::kTipClose.y());
+    ASSERT_TRUE(x.WaitUntilGone(kTip));
+
+    ClickIn(kMain, 172, 71); // "商机搜寻"
+    const std::string search = Window("^商机搜寻$");
+    ASSERT_FALSE(search.empty());
+    x.Focus(search);
+    x.Key("F1");
+    const std::string help = Window("^帮助$");
+    ASSERT_FALSE(help.empty()) << Log();
+    // The topic shows: the page's text darkens its top.
+    const QRect page(20, 60, 400, 60);
+    const QImage blank = Region(help, page, "help-0-blank");
+    EXPECT_TRUE(kvtest::WaitUntil([&] {
+        const QImage now = Region(Window("^帮助$"), page, "help-1-topic");
+        for (int y = 0; y < now.height(); ++y)
+            for (int x = 0; x < now.width(); ++x)
+                if (qGray(now.pixel(x, y)) < 100)
+                    return true;
+        return false;
+    })) << "the topic never showed";
+    Shot("help-2-over-lead-search");
+    // Its close button, clicked with the mouse while the search is modal.
+    const kvtest::XWindowGeometry g = x.Geometry(Window("^帮助$"));
+    x.Click(g.x + g.width - 27, g.y + 9);
+    EXPECT_TRUE(x.WaitUntilGone("^帮助$")) << "the help takes no input while the search is up";
+    EXPECT_FALSE(x.Windows("^商机搜寻$").empty());
+    ClickIn("^商机搜寻$", 659, 7); // the search's close button
+    ASSERT_TRUE(x.WaitUntilGone("^商机搜寻$"));
+    ClickIn(kMain, 368, 71); // "退出"
+    EXPECT_EQ(program->Wait(), 0) << Log();
+}
+
+} // namespace
