@@ -75,7 +75,7 @@ public:
     void SetModalResult(TModalResult result);
     bool Modal() const { return modal_; }
     // Shows the form modally and runs the message loop until its modal result is set; hides it again. A form
-    // without a popup parent takes the active form (else the main form) as one for the time it runs.
+    // without a popup parent takes the active form (else the modal, else the main form) as one while it runs.
     TModalResult ShowModal();
     // The innermost modal form that runs, nullptr when none.
     static TCustomForm* ModalForm();
@@ -137,10 +137,9 @@ private:
     bool placed_ = false;
     QPointer<QEventLoop> modalLoop_;
     QPointer<QWidget> popupParent_;
-    bool autoPopupParent_ = false;       // set by ShowModal for the time it runs
-    QPointer<TCustomForm> host_;          // the modal form this form joined
-    QPointer<QWindow> transientBeforeHost_;
-    bool raisingOwned_ = false;
+    bool autoPopupParent_ = false; // set by ShowModal for the time it runs
+    QPointer<TCustomForm> host_;    // the modal form this form joined
+    bool raisingOwned_ = false;     // against a ring of owners
 };
 
 class TForm : public TCustomForm {
