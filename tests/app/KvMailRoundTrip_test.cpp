@@ -364,16 +364,20 @@ TEST_F(QuillmateWindows, TheHelpThatF1OpensOverTheLeadSearchWorksAtOnce)
     x.Key("F1");
     const std::string help = Window("^帮助$");
     ASSERT_FALSE(help.empty()) << Log();
-    // The topic shows: the page's text darkens its top.
+    // The topic shows: dark text on the page's light ground. The windows below, seen through the help until it
+    // paints, have a title bar across that part.
     const QRect page(20, 60, 400, 60);
-    const QImage blank = Region(help, page, "help-0-blank");
+    Region(help, page, "help-0-blank");
     EXPECT_TRUE(kvtest::WaitUntil([&] {
         const QImage now = Region(Window("^帮助$"), page, "help-1-topic");
+        int light = 0, dark = 0;
         for (int y = 0; y < now.height(); ++y)
-            for (int x = 0; x < now.width(); ++x)
-                if (qGray(now.pixel(x, y)) < 100)
-                    return true;
-        return false;
+            for (int x = 0; x < now.width(); ++x) {
+                const int gray = qGray(now.pixel(x, y));
+                light += gray > 200;
+                dark += gray < 100;
+            }
+        return dark > 0 && light * 10 >= now.width() * now.height() * 8;
     })) << "the topic never showed";
     Shot("help-2-over-lead-search");
     // Its close button, clicked with the mouse while the search is modal.

@@ -119,7 +119,8 @@ TEST_F(FrmHelp, HelpOverTheLeadSearchTakesTheKeysAndTheMouseAtOnce)
         ASSERT_EQ(ShownTitle(), QStringLiteral("商机搜索"));
         TFrmHelp* help = TFrmHelp::Instance();
         kvtest::RenderToPng(help, "app-help-over-lead-search");
-        QWebEngineView* view = help->Browser1->Browser()->View();
+        auto* view = qobject_cast<QWebEngineView*>(help->Browser1->Browser()->View());
+        ASSERT_NE(view, nullptr);
         EXPECT_TRUE(QTest::qWaitForWindowActive(help, kvtest::WaitLimitMs())) << "help has the keys";
         view->setFocus();
         QWidget* input = view->focusProxy() ? view->focusProxy() : view;
