@@ -99,8 +99,9 @@ private:
             boxTexts.push_back(box->Message() ? box->Message()->Caption() : QString());
         }
         const Step& step = steps_[next_++];
+        // The application's own active window: a dialog counts as active for the window system while its owner is.
         modal->activateWindow();
-        (void)QTest::qWaitForWindowActive(modal, kvtest::WaitLimitMs());
+        (void)WaitFor([modal] { return QApplication::activeWindow() == modal; });
         acting_.append(modal);
         step.act(modal);
         acting_.removeOne(modal);
