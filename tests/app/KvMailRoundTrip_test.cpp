@@ -162,7 +162,8 @@ const QPoint kTo(438, 143), kSubject(438, 193), kBody(393, 351), kSend(32, 71), 
 const QRect kInsertMenuOpen(75, 50, 110, 80), kFontBox(5, 213, 140, 18), kBodyText(5, 236, 400, 60),
     kAttachments(5, 420, 400, 24);
 // The progress dialog's "完成" and the error box's "确定".
-const QPoint kProgressDone(327, 118), kErrorOk(101, 107);
+const QPoint kProgressDone(327, 118);
+const int kErrorOkY = 107; // the box fits its message; its button stays in the middle
 } // namespace at
 
 TEST_F(QuillmateMail, AMailWithAPictureAndAnAttachmentGoesOutComesBackIsRepliedToAndAFailedSendIsAnswered)
@@ -322,7 +323,11 @@ TEST_F(QuillmateMail, AMailWithAPictureAndAnAttachmentGoesOutComesBackIsRepliedT
     ASSERT_FALSE(x.WaitForWindow(kErrorBox).empty()) << Log();
     ASSERT_FALSE(x.WaitForWindow("^收取邮件$").empty());
     Shot("16-failed-send");
-    ClickIn(kErrorBox, at::kErrorOk.x(), at::kErrorOk.y());
+    {
+        const std::string box = Window(kErrorBox);
+        const kvtest::XWindowGeometry g = x.Geometry(box);
+        x.Click(g.x + g.width / 2, g.y + at::kErrorOkY);
+    }
     EXPECT_TRUE(x.WaitUntilGone(kErrorBox)) << "the box lies behind another window";
     ClickIn(kReceive, at::kProgressDone.x(), at::kProgressDone.y());
     ASSERT_TRUE(x.WaitUntilGone(kReceive));
