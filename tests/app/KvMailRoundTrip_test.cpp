@@ -55,6 +55,8 @@ protected:
             std::map<std::string, std::string>{{"DISPLAY", xvfb.Display()},
                                                {"QT_QPA_PLATFORM", "xcb"},
                                                {"XDG_CACHE_HOME", dir.File("cache")},
+                                               // The local Dovecot offers STLS: its certificate is trusted.
+                                               {"SSL_CERT_FILE", kvtest::SharedTestCertificates().caFile},
                                                {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"}},
             dir.File("program.log"));
     }
