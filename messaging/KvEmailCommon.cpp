@@ -421,7 +421,10 @@ void CollectBoundaries(GMimeObject* part, std::vector<std::string>& boundaries, 
     constexpr int kMaxDepth = 64;
     if (!part || depth > kMaxDepth) return;
     if (GMIME_IS_MULTIPART(part))
-        if (const char* boundary = g_mime_multipart_get_boundary(GMIME_MULTIPART(part))) boundaries.emplace_back(boundary);
+        // The parameter as the mail spells it: asking the multipart would make and encode a boundary for one
+        // that has none.
+        if (const char* boundary = g_mime_object_get_content_type_parameter(part, "boundary"))
+            boundaries.emplace_back(boundary);
     for (GMimeObject* sub : SubParts(part)) CollectBoundaries(sub, boundaries, depth + 1);
 }
 
