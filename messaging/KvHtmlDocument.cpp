@@ -96,7 +96,12 @@ private:
         }
         if (element.tag != GUMBO_TAG_UNKNOWN) return gumbo_normalized_tagname(element.tag);
         if (!original.data || original.length == 0) return "unknown";
-        return kv::LowerAscii(std::string_view(original.data, original.length));
+        // gumbo cuts a start tag's text at its name's end but takes an end tag's whole text (attributes included)
+        // as the name: the name ends where a tag's name ends, or it would be written out as markup.
+        std::string_view name(original.data, original.length);
+        name = name.substr(0, name.find_first_of("\t\n\f\r />"));
+        if (name.empty()) return "unknown";
+        return kv::LowerAscii(name);
     }
 
     static std::unique_ptr<THtmlNode> Convert(const GumboNode& node)
