@@ -50,6 +50,7 @@ int main(int argc, char** argv)
     UseProgramFonts();
     TGuiApplication app(argc, argv);
     InstallQtTranslation();
+    UseChineseLocale();
     KvCommonTypesInitialization();
     Application->Title = QStringLiteral("Quillmate");
     Application->MainFormOnTaskBar = true;

@@ -1,8 +1,8 @@
 #include "KvHtmlDialogs.h"
 
-#include <QFileDialog>
 #include <QTimer>
 
+#include "Dialogs.h"
 #include "KvSkinManager.h"
 
 namespace {
@@ -98,8 +98,8 @@ TFrmHtmlPicture::TFrmHtmlPicture(TComponent* owner) : TFormBase1(owner)
 
 void TFrmHtmlPicture::BtnBrowseClick(TObject*)
 {
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("选择图片"), EdtSource->Text(),
-                                                      QStringLiteral("图片文件 (*.jpg *.jpeg *.gif *.png *.bmp)"));
+    const QString file = ExecFileDialog(this, false, QStringLiteral("选择图片"), EdtSource->Text(),
+                                        {QStringLiteral("图片文件 (*.jpg *.jpeg *.gif *.png *.bmp)")});
     if (!file.isEmpty())
         EdtSource->SetText(file);
 }

@@ -1,8 +1,8 @@
 #include "FrmMain.h"
 
-#include <QFileDialog>
 #include <QTimer>
 
+#include "Dialogs.h"
 #include "KvAppPictures.h"
 #include "KvBaseFrame.h"
 #include "KvCurFuncLibs.h"
@@ -70,7 +70,7 @@ TFormMain::TFormMain(TComponent* owner) : TFormBase2(owner)
     BuildOutLookBar();
     KvMenuBar1->SetMainMenu(MainMenu1);
 
-    AskBackupFile = [this] { return QFileDialog::getSaveFileName(this); };
+    AskBackupFile = [this] { return ExecFileDialog(this, true); };
     OnCreate = [this](TObject* sender) { FormCreate(sender); };
     OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
     OnKeyDown = [this](TObject* sender, unsigned short& key, TShiftState shift) { FormKeyDown(sender, key, shift); };

@@ -2,8 +2,15 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QTranslator>
+#include <QTreeView>
 #include <QWidget>
 
 std::function<bool(TOpenDialog& dialog)> TOpenDialog::Answer;
@@ -21,7 +28,62 @@ QString LeadBeforePatterns(const QString& description, const QStringList& patter
     if (shown.split(QLatin1Char(' '), Qt::SkipEmptyParts) != patterns) return {};
     return description.left(open);
 }
+// The chooser's list as the program shows it. Qt's file model writes sizes and dates in the system's locale and
+// leaves the folder type untranslated; here they come in the program's locale (QLocale()).
+class FileListTexts : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    enum Column { Name, Size, Type, Date };
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const QVariant shown = QIdentityProxyModel::data(index, role);
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files)
+            return shown;
+        const QModelIndex source = mapToSource(index);
+        switch (index.column()) {
+        case Size: return files->isDir(source) ? shown : QLocale().formattedDataSize(files->size(source));
+        case Type: return files->isDir(source) ? QStringLiteral("文件夹") : shown;
+        case Date: return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        default: return shown;
+        }
+    }
+};
+
+// Size, type and date as wide as their values; the name takes the rest of the list's width.
+void FitListColumns(QFileDialog& dialog)
+{
+    auto* list = dialog.findChild<QTreeView*>();
+    if (!list)
+        return;
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(FileListTexts::Name, QHeaderView::Stretch);
+    for (int column : {FileListTexts::Size, FileListTexts::Type, FileListTexts::Date})
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
 }  // namespace
+
+QString ExecFileDialog(QWidget* parent, bool saving, const QString& title, const QString& start,
+                       const QStringList& filters, QString* selectedFilter)
+{
+    QPointer<QFileDialog> dialog = new QFileDialog(parent, title, start, filters.join(QStringLiteral(";;")));
+    const auto done = qScopeGuard([&dialog] { delete dialog.data(); });
+    dialog->setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setProxyModel(new FileListTexts(dialog));
+    FitListColumns(*dialog);
+    if (selectedFilter && !selectedFilter->isEmpty())
+        dialog->selectNameFilter(*selectedFilter);
+    // The parent may go while the dialog runs, and the dialog with it.
+    if (dialog->exec() != QDialog::Accepted || !dialog)
+        return {};
+    if (selectedFilter)
+        *selectedFilter = dialog->selectedNameFilter();
+    return dialog->selectedFiles().value(0);
+}
 
 QStringList FileDialogFilters(const QString& filter)
 {
@@ -55,14 +117,14 @@ QTranslator* InstallQtTranslation()
     return translator;
 }
 
+void UseChineseLocale() { QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China)); }
+
 bool TOpenDialog::Execute()
 {
     if (Answer) return Answer(*this);
     const QStringList filters = FileDialogFilters(Filter);
     QString selected = FilterIndex >= 1 && FilterIndex <= filters.size() ? filters[FilterIndex - 1] : QString();
-    QWidget* parent = QApplication::activeWindow();
-    const QString file = Saving() ? QFileDialog::getSaveFileName(parent, Title, FileName, filters.join(";;"), &selected)
-                                  : QFileDialog::getOpenFileName(parent, Title, FileName, filters.join(";;"), &selected);
+    const QString file = ExecFileDialog(QApplication::activeWindow(), Saving(), Title, FileName, filters, &selected);
     if (file.isEmpty()) return false;
     FileName = file;
     const int index = filters.indexOf(selected);

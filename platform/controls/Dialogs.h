@@ -8,6 +8,8 @@
 
 #include "Classes.h"
 
+class QWidget;
+
 class TOpenDialog : public TComponent {
 public:
     explicit TOpenDialog(TComponent* owner) : TComponent(owner) {}
@@ -42,7 +44,16 @@ public:
 // "文本文件(*.txt)|*.txt" -> "文本文件(*.txt)", "富文本文件|*.mht" -> "富文本文件 (*.mht)".
 QStringList FileDialogFilters(const QString& filter);
 
+// Qt's file chooser as every file dialog of the program opens it (for a file to save or one to open): its list
+// shows sizes, types and dates in the program's locale, each of those columns as wide as its values. `filters` are
+// in the chooser's form; `selectedFilter` (may be null) names the filter to start with and gets the one chosen.
+// Returns the file chosen, empty when the user cancelled.
+QString ExecFileDialog(QWidget* parent, bool saving, const QString& title = {}, const QString& start = {},
+                       const QStringList& filters = {}, QString* selectedFilter = nullptr);
+
 class QTranslator;
 // Loads Qt's own Chinese texts (qtbase_zh_CN from the system's Qt translations), so the file chooser and Qt's other
 // dialogs speak Chinese. Returns the installed translator (owned by the application), nullptr when it is missing.
 QTranslator* InstallQtTranslation();
+// Makes Chinese (China) the locale of Qt's own formats (sizes, dates, the names of file types).
+void UseChineseLocale();
