@@ -1,9 +1,11 @@
 #include "KvProgressBar.h"
 
+#include <QPainter>
 #include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "KvCommonFuncs.h"
 #include "KvSkinManager.h"
@@ -92,6 +94,21 @@ int MulDiv(int a, int b, int c)
     const long long n = (long long)a * b, d = c;
     const long long q = (std::llabs(n) + std::llabs(d) / 2) / std::llabs(d);
     return int((n < 0) != (d < 0) ? -q : q);
+}
+
+int ProgressLuminance(TColor color)
+{
+    color = ColorToRGB(color);
+    return (GetRValue(color) * 299 + GetGValue(color) * 587 + GetBValue(color) * 114) / 1000;
+}
+
+TColor ProgressCaptionColor(TColor frame, int darkest, int lightest)
+{
+    const int own = ProgressLuminance(frame);
+    if (std::min(std::abs(own - darkest), std::abs(own - lightest)) >= ProgressCaptionContrast)
+        return frame;
+    // Black stands out from the darkest pixel by its luminance, white from the lightest by the rest.
+    return darkest >= 255 - lightest ? clBlack : clWhite;
 }
 
 // ---- TKvProgressBar
@@ -205,15 +222,61 @@ QImage TKvProgressBar::Compose(const QImage& background)
         break;
     case Prs_Normal: ComposeNormal(bar, edge); break;
     }
-    if (showCaption_) {
-        TCanvas& canvas = bar.Canvas();
+    if (showCaption_)
+        DrawCaption(bar);
+    return bar.Image();
+}
+
+// The position centred in the frame colour; where the frame colour would not stand out from what the caption
+// covers (the fill, mostly), the columns there take black or white instead, so the text reads over both parts.
+void TKvProgressBar::DrawCaption(TBitmap& bar)
+{
+    const QString text = QString::number(position_) + QLatin1Char('%');
+    constexpr unsigned flags = DT_SINGLELINE | DT_CENTER | DT_VCENTER;
+    const int w = bar.Width(), h = bar.Height();
+    const auto draw = [&](TCanvas& canvas, TColor color) {
         canvas.Font = Font();
-        canvas.Font.Color = FrameColor();
+        canvas.Font.Color = color;
         canvas.Brush.Style = bsClear;
         TRect r = Rect(0, 0, w, h);
-        canvas.DrawText(QString::number(position_) + QLatin1Char('%'), r, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+        canvas.DrawText(text, r, flags);
+    };
+    // Where the caption puts ink, drawn alone in white on black.
+    QImage ink(w, h, QImage::Format_RGB32);
+    ink.fill(Qt::black);
+    {
+        TCanvas canvas(&ink);
+        draw(canvas, clWhite);
     }
-    return bar.Image();
+    QImage& image = bar.Image();
+    std::vector<TColor> columns(w, clNone);
+    for (int x = 0; x < w; ++x) {
+        int darkest = 256, lightest = -1;
+        for (int y = 0; y < h; ++y) {
+            if (qRed(ink.pixel(x, y)) == 0)
+                continue;
+            const int luminance = ProgressLuminance(ColorFromRgb(image.pixel(x, y)));
+            darkest = std::min(darkest, luminance);
+            lightest = std::max(lightest, luminance);
+        }
+        if (lightest >= 0)
+            columns[x] = ProgressCaptionColor(FrameColor(), darkest, lightest);
+    }
+    // Each run of columns of one colour gets the caption clipped to it.
+    QPainter painter(&image);
+    for (int x = 0; x < w;) {
+        int end = x + 1;
+        while (end < w && columns[end] == columns[x])
+            ++end;
+        if (columns[x] != clNone) {
+            painter.setClipRect(QRect(x, 0, end - x, h));
+            TCanvas canvas(&painter);
+            draw(canvas, columns[x]);
+        }
+        x = end;
+    }
+    painter.end();
+    bar.Modified();
 }
 
 void TKvProgressBar::FrameAndCorners(TBitmap& bar, const TColor corners[4])

@@ -19,6 +19,12 @@ TKvGlassColors ProgressGlassColors(TColor start, TColor end);
 TColor HsvToRgb(int hue, int saturation, int value);
 // MulDiv: A x B / C rounded half away from zero; -1 when C is 0.
 int MulDiv(int a, int b, int c);
+// Luminance 0..255 of a colour (0.299 R + 0.587 G + 0.114 B, in integers).
+int ProgressLuminance(TColor color);
+// The caption's colour over pixels of these luminances: the frame colour when it stands out from each of them by
+// at least ProgressCaptionContrast, else black or white, whichever stands out more from the closest of them.
+constexpr int ProgressCaptionContrast = 64;
+TColor ProgressCaptionColor(TColor frame, int darkest, int lightest);
 
 class TKvProgressBar : public TGraphicControl {
 public:
@@ -63,6 +69,7 @@ private:
     void ComposeWarIII(TBitmap& bar, int edge);
     void ComposeNormal(TBitmap& bar, int edge);
     void FrameAndCorners(TBitmap& bar, const TColor corners[4]);
+    void DrawCaption(TBitmap& bar);
 
     int max_ = 100;
     int min_ = 0;

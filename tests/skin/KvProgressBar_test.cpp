@@ -1,5 +1,6 @@
-// The progress bar: fill arithmetic, glass colours, the integer HSV conversion, the writers' clamps, and the four
-// styles composed over a known background.
+// The progress bar: fill arithmetic, glass colours, the integer HSV conversion, the writers' clamps, the four
+// styles composed over a known background, and a caption that reads over the fill and over the empty part.
+#include <QDir>
 #include <gtest/gtest.h>
 
 #include "KvControlsTest.h"
@@ -261,5 +262,142 @@ TEST_F(ProgressCompose, NormalWithoutFillLeavesTheInsideAlone)
     EXPECT_EQ(At(20, 3), kUnder);
     EXPECT_EQ(At(50, 6), kUnder);
 }
+
+// ---- the caption over the fill and over the empty part
+
+struct CaptionColorCase {
+    const char* name;
+    TColor frame;
+    int darkest, lightest;
+    TColor expected;
+};
+
+class ProgressCaptionColors : public ::testing::TestWithParam<CaptionColorCase> {};
+
+TEST_P(ProgressCaptionColors, StandOutFromWhatTheyCover)
+{
+    const CaptionColorCase& c = GetParam();
+    EXPECT_EQ(ProgressCaptionColor(c.frame, c.darkest, c.lightest), c.expected);
+}
+
+// Luminances: RGB(100, 171, 202) 153; the client colour RGB(240, 248, 253) 246; the glass fill 141 .. 240.
+INSTANTIATE_TEST_SUITE_P(
+    ProgressArithmetic, ProgressCaptionColors,
+    ::testing::Values(CaptionColorCase{"FrameColourOverTheClientColour", RGB(100, 171, 202), 246, 246, RGB(100, 171, 202)},
+                      CaptionColorCase{"BlackOverTheGlassFill", RGB(100, 171, 202), 141, 240, clBlack},
+                      CaptionColorCase{"WhiteOverADarkFill", RGB(100, 171, 202), 40, 120, clWhite},
+                      CaptionColorCase{"FrameColourJustFarEnough", RGB(100, 171, 202), 217, 230, RGB(100, 171, 202)},
+                      CaptionColorCase{"OneStepTooClose", RGB(100, 171, 202), 216, 230, clBlack}),
+    [](const ::testing::TestParamInfo<CaptionColorCase>& info) { return std::string(info.param.name); });
+
+struct CaptionCase {
+    const char* name;
+    TProgressStyle style;
+    int position;
+};
+
+// The send's progress dialog: a 300 x 18 glass bar with its caption over the form's client colour.
+class ProgressCaption : public ::testing::TestWithParam<CaptionCase> {
+protected:
+    static constexpr int kWidth = 300, kHeight = 18;
+
+    QImage Compose(bool caption)
+    {
+        bar.SetBounds(0, 0, kWidth, kHeight);
+        bar.SetProgressStyle(GetParam().style);
+        bar.SetPosition(GetParam().position);
+        bar.SetShowPositionCaption(caption);
+        QImage under(kWidth, kHeight, QImage::Format_RGB32);
+        under.fill(ToQColor(SkinManagers->GetClientColor()));
+        return bar.Compose(under).convertToFormat(QImage::Format_RGB32);
+    }
+
+    // The caption's ink as the bar's font lays it out, white on black: the red channel is each pixel's coverage.
+    QImage Ink()
+    {
+        QImage ink(kWidth, kHeight, QImage::Format_RGB32);
+        ink.fill(Qt::black);
+        TCanvas canvas(&ink);
+        canvas.Font = bar.Font();
+        canvas.Font.Color = clWhite;
+        canvas.Brush.Style = bsClear;
+        TRect r = Rect(0, 0, kWidth, kHeight);
+        canvas.DrawText(QString::number(GetParam().position) + '%', r, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+        canvas.Release();
+        return ink;
+    }
+
+    static int Luminance(QRgb pixel) { return ProgressLuminance(ColorFromRgb(pixel)); }
+
+    static void Save(const QImage& image, const std::string& name)
+    {
+        const QString folder = QString::fromStdString(kvtest::BinaryDir()) + "/test-output";
+        QDir().mkpath(folder);
+        image.scaled(image.size() * 4).save(folder + "/" + QString::fromStdString(name) + ".png", "PNG");
+    }
+
+    TKvProgressBar bar{nullptr};
+};
+
+// Every pixel the caption mostly covers differs clearly in luminance from the bar's own pixel under it, whether the
+// fill or the empty part lies there.
+TEST_P(ProgressCaption, ReadsOverWhatLiesUnderIt)
+{
+    const QImage plain = Compose(false);
+    const QImage shown = Compose(true);
+    const QImage ink = Ink();
+    int covered = 0;
+    QStringList faint;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            if (qRed(ink.pixel(x, y)) < 192)
+                continue;
+            ++covered;
+            const int difference = std::abs(Luminance(shown.pixel(x, y)) - Luminance(plain.pixel(x, y)));
+            if (difference < 40)
+                faint << QStringLiteral("(%1,%2) %3").arg(x).arg(y).arg(difference);
+        }
+    EXPECT_GE(covered, 10);
+    EXPECT_TRUE(faint.isEmpty()) << faint.size() << " of " << covered
+                                 << " covered pixels barely differ from the bar: " << faint.mid(0, 12).join(' ').toStdString();
+    Save(shown, std::string("progress-caption-") + GetParam().name);
+}
+
+// Where the frame colour stands out (the empty part over the client colour), the caption looks as it always did:
+// drawn in the frame colour (Qt's antialiased text: one step per channel allowed).
+TEST_P(ProgressCaption, KeepsTheFrameColourOverTheEmptyPart)
+{
+    const QImage plain = Compose(false);
+    const QImage shown = Compose(true);
+    QImage framed = plain.copy();
+    {
+        TCanvas canvas(&framed);
+        canvas.Font = bar.Font();
+        canvas.Font.Color = bar.FrameColor();
+        canvas.Brush.Style = bsClear;
+        TRect r = Rect(0, 0, kWidth, kHeight);
+        canvas.DrawText(QString::number(GetParam().position) + '%', r, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+    }
+    const int edge = ProgressFillEdge(bar.FilledLength(), kWidth, GetParam().style);
+    int inked = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = edge + 1; x < kWidth; ++x) {
+            const QRgb want = framed.pixel(x, y), got = shown.pixel(x, y);
+            if (want != plain.pixel(x, y)) ++inked;
+            ASSERT_LE(std::abs(qRed(got) - qRed(want)), 1) << x << "," << y;
+            ASSERT_LE(std::abs(qGreen(got) - qGreen(want)), 1) << x << "," << y;
+            ASSERT_LE(std::abs(qBlue(got) - qBlue(want)), 1) << x << "," << y;
+        }
+    if (GetParam().position < 100) {
+        EXPECT_GT(inked, 10) << "the caption lies over the empty part";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, ProgressCaption,
+                         ::testing::Values(CaptionCase{"GlassEmpty", prs_Glass, 0}, CaptionCase{"GlassHalf", prs_Glass, 50},
+                                           CaptionCase{"GlassFull", prs_Glass, 100},
+                                           CaptionCase{"NormalHalf", Prs_Normal, 50},
+                                           CaptionCase{"HsvFull", Prs_HSV, 100}),
+                         [](const ::testing::TestParamInfo<CaptionCase>& info) { return std::string(info.param.name); });
 
 } // namespace
