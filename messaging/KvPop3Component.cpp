@@ -351,6 +351,16 @@ bool TKvPop3Send::RetrStream(int value, std::stringstream& stream, std::int64_t 
     QElapsedTimer clock;
     clock.start();
     std::int64_t bytes = 0;
+    // A read that brings no whole line, or only the "." line, has no new value to tell; a message without lines
+    // tells its 0 at the end.
+    std::int64_t reported = 0;
+    bool told = false;
+    const auto reportNew = [&](bool end) {
+        if (bytes == reported && (told || !end)) return;
+        reported = bytes;
+        told = true;
+        ReportProgress(bytes, clock.elapsed());
+    };
     std::string failure;
     std::string& text = text_;  // the lines of one piece received, written to the stream in one go
     text.clear();
@@ -376,7 +386,7 @@ bool TKvPop3Send::RetrStream(int value, std::stringstream& stream, std::int64_t 
         [&] {
             stream.write(text.data(), static_cast<std::streamsize>(text.size()));
             text.clear();
-            ReportProgress(bytes, clock.elapsed());
+            reportNew(false);
         });
     if (!read) {
         DropAfterSocketError();  // the socket is closed: nothing half-read stays behind
@@ -391,7 +401,7 @@ bool TKvPop3Send::RetrStream(int value, std::stringstream& stream, std::int64_t 
         return false;
     }
     stream.write(text.data(), static_cast<std::streamsize>(text.size()));
-    ReportProgress(bytes, clock.elapsed());
+    reportNew(true);
     return true;
 }
 

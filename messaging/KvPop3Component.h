@@ -1,9 +1,10 @@
 // TKvPop3Component: the POP3 receiver. Its queued commands run on its own worker thread (TEmailThread); every event
 // reaches the owner on the main thread through a synchronized call while the worker waits, except OnProgress: the
-// worker publishes the latest progress (the whole lines so far) after every piece of a download it receives and
-// posts at most one update per 20 ms without waiting for it; the last value of a message reaches OnProgress
-// before its OnReciveStreamOk. On a server that pipelines, the downloads queued next are asked for ahead of their
-// turn; a command of any other kind waits until their replies have been read off.
+// worker publishes the latest progress (the whole lines so far) after every piece of a download that brings new
+// lines, so each byte count is told once, and posts at most one update per 20 ms without waiting for it; the last
+// value of a message reaches OnProgress before its OnReciveStreamOk. On a server that pipelines, the downloads
+// queued next are asked for ahead of their turn; a command of any other kind waits until their replies have been
+// read off.
 //
 // Use (main thread, with the application's loop running):
 //   auto pop = std::make_unique<TKvPop3Component>();

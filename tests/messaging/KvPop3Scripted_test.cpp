@@ -216,6 +216,48 @@ INSTANTIATE_TEST_SUITE_P(
                       PercentCase{"NotANumber", "many", {100, 100, 100}}),
     [](const auto& info) { return info.param.name; });
 
+struct ReadCase {
+    const char* name;
+    std::string listedSize;
+    std::vector<int> percents;  // one per line of 10 bytes
+};
+
+class Pop3ScriptedReads : public Pop3Scripted, public ::testing::WithParamInterface<ReadCase> {};
+
+// The peer sends each line in a write of its own once the value of the line before has reached OnProgress, and the
+// "." line last, in a write of its own: each line's value is told once, and a read that brings only the end adds
+// none.
+TEST_P(Pop3ScriptedReads, EachLineIsToldOnceAndTheEndLineAloneTellsNothingMore)
+{
+    const ReadCase& p = GetParam();
+    std::atomic<int> shown{0};
+    ScriptedPeer peer([&](PeerConnection& c) {
+        ServeLogin(c, "1 " + p.listedSize + "\r\n");
+        if (c.ReadLine() != std::optional<std::string>("RETR 1")) return;
+        c.Send("+OK\r\n");
+        for (int line = 1; line <= 3; ++line) {
+            c.Send("12345678\r\n");
+            if (!kvtest::WaitUntil([&] { return shown.load() >= line; })) return;
+        }
+        c.Send(".\r\n");
+        c.WaitClosed();
+    });
+    auto pop = Component(peer);
+    rec.onLoged = [&] { pop->RetrStream(1); };
+    rec.onProgress = [&] { ++shown; };
+    pop->Login();
+    ASSERT_TRUE(PumpUntil([&] { return rec.received.size() == 1 || !rec.errors.empty(); }));
+    ASSERT_TRUE(rec.errors.empty()) << rec.errors[0];
+    EXPECT_EQ(rec.received[1], "12345678\r\n12345678\r\n12345678\r\n");
+    EXPECT_EQ(rec.percents, p.percents);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Pop3ScriptedReads,
+                         ::testing::Values(ReadCase{"Exact", "30", {33, 66, 100}},
+                                           ReadCase{"ListedTooSmall", "15", {66, 100, 100}},
+                                           ReadCase{"ListedZero", "0", {100, 100, 100}}),
+                         [](const auto& info) { return info.param.name; });
+
 TEST_F(Pop3Scripted, ALineCutMidMessageIsNotReceivedAndTheNextReceiveGetsIt)
 {
     const std::string message = "Subject: cut\r\n\r\nfirst half\r\nsecond half\r\n";
