@@ -179,6 +179,13 @@ bool CreateFolders(const std::string& path, mode_t mode)
     return true;
 }
 
+bool ClosePrivateFolder(const std::string& path, mode_t mode)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return true;
+    return (st.st_mode & 07777) == mode || ::chmod(path.c_str(), mode) == 0;
+}
+
 int OpenPrivateFile(const std::string& path, int flags, mode_t mode)
 {
     int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);

@@ -58,6 +58,10 @@ void CopyFileSafely(const std::string& from, const std::string& to, mode_t mode 
 // Creates the folder and its missing parents with `mode`, whatever the umask; folders that exist are left as they
 // are. False with errno set when a folder cannot be made.
 bool CreateFolders(const std::string& path, mode_t mode = kPrivateFolderMode);
+// Gives a folder of the user's own that exists `mode` when it has other rights, as one an earlier version made under
+// the umask has; what is no folder, or another user's, is left as it is. False with errno set when the rights
+// cannot be changed.
+bool ClosePrivateFolder(const std::string& path, mode_t mode = kPrivateFolderMode);
 
 // Opens a file of the user's own with open(2)'s flags (O_CREAT among them to make it): a new file gets `mode`
 // whatever the umask, and an existing one the user owns is set to it; one made with O_EXCL is not looked at again

@@ -172,6 +172,40 @@ TEST_F(KvFiles, FoldersAreMadeForTheUserAloneAndExistingOnesLeftAsTheyAre)
     EXPECT_EQ(errno, ENOTDIR);
 }
 
+// A folder an earlier version made under umask 022 is closed; what is already closed, no folder, missing or another
+// user's is left as it is.
+TEST_F(KvFiles, AFolderOfTheUsersOwnLeftOpenIsClosedAndNothingElseIsTouched)
+{
+    struct Row {
+        const char* name;
+        bool folder;
+        mode_t before;
+        bool others;  // owned by another user (only where the test may give it away)
+        mode_t after;
+    } rows[] = {
+        {"open", true, 0755, false, 0700},       {"readable by the group", true, 0750, false, 0700},
+        {"closed", true, 0700, false, 0700},     {"no write of the owner's", true, 0500, false, 0700},
+        {"a file", false, 0644, false, 0644},    {"another user's", true, 0755, true, 0755},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.others && geteuid() != 0) continue;
+        const std::string target = dir.File(row.name);
+        if (row.folder)
+            fs::create_directory(target);
+        else
+            kvtest::WriteFile(target, "x");
+        ASSERT_EQ(chmod(target.c_str(), row.before), 0);
+        if (row.others) {
+            ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+        }
+        EXPECT_TRUE(kv::ClosePrivateFolder(target));
+        EXPECT_EQ(Mode(target), row.after);
+    }
+    EXPECT_TRUE(kv::ClosePrivateFolder(dir.File("missing")));
+    EXPECT_FALSE(fs::exists(dir.File("missing")));
+}
+
 // The umasks a user may run the program under: the usual one, a stricter one, and one that would even take the
 // owner's own write right from what mkdir and open make.
 TEST_F(KvFiles, EveryPathTheHelpersMakeIsPrivateWhateverTheUmask)
