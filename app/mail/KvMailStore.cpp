@@ -340,6 +340,10 @@ void TKvMailStore::Load()
     std::error_code ec;
     kv::CreateFolders(folder_);
     if (!fs::is_directory(folder_, ec)) throw Exception("无法创建邮件文件夹：" + folder_);
+    // An earlier version left its folders open to others (0755) and its files readable (0644): closed, the mail
+    // folder and the account folder shut others out of every box, message, UIDL list and index below them.
+    kv::ClosePrivateFolder(fs::path(folder_).parent_path().string());
+    kv::ClosePrivateFolder(folder_);
     RemoveLeftoverTempFiles(folder_);
 
     const std::string path = IndexPath();

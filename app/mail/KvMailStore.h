@@ -59,8 +59,9 @@ public:
     // Told when an index write that nobody waits for fails; the index stays dirty and is written again later.
     static std::function<void(const std::string&)> OnSaveError;
 
-    // The account's open store, or the store opened now: the account folder (created when missing), its index
-    // (loaded, or rebuilt from the box folders when there is none) and the inbox files no record names.
+    // The account's open store, or the store opened now: the account folder (created when missing; it and the mail
+    // folder made the user's alone), its index (loaded, or rebuilt from the box folders when there is none) and the
+    // inbox files no record names.
     static std::shared_ptr<TKvMailStore> Open(const std::string& mailPath, const std::string& address,
                                               TKvMailStoreClock clock = TKvMailStoreClock::System());
     // Ticks every open store.

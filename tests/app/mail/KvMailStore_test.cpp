@@ -12,13 +12,18 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gmock/gmock.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <pugixml.hpp>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
@@ -56,6 +61,29 @@ std::string MessageWithAttachment(const std::string& subject)
 kv::TDateTime MessageDate()
 {
     return kv::DateTimeFromQt(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9), QTimeZone(8 * 3600)));
+}
+
+mode_t Mode(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// How many of the paths a user without rights (nobody) can open for reading; -1 where the test cannot become one.
+int ReadableByOthers(const std::vector<std::string>& paths)
+{
+    if (geteuid() != 0) return -1;
+    const int status = kvtest::RunInChild([&] {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) return 255;
+        int readable = 0;
+        for (const std::string& path : paths) {
+            const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) ++readable;
+            if (fd >= 0) close(fd);
+        }
+        return readable;
+    });
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
 }
 
 std::vector<std::string> AttributeNames(pugi::xml_node record)
@@ -245,6 +273,45 @@ TEST_F(MailStore, EveryPathOfAReceiveIsTheUsersAloneWhateverTheUmask)
     EXPECT_TRUE(fs::exists(Inbox() + "/UIDL"));
     EXPECT_EQ(kvtest::PathsNotPrivate(MailPath()), std::vector<std::string>{});
     EXPECT_EQ(kvtest::PathsNotPrivate(view_.Path() + "/Quillmate"), std::vector<std::string>{});
+}
+
+// An earlier version laid the store out under umask 022: folders 0755, files 0644. Once the store is opened, the mail
+// folder and the account folder are the user's alone, and a user without rights opens nothing of it.
+TEST_F(MailStore, AStoreAnEarlierVersionLeftOpenIsShutToOthersWhenOpened)
+{
+    ASSERT_EQ(chmod(mails_.Path().c_str(), 0711), 0);  // a home folder others may pass through
+    {
+        kvtest::UmaskScope umask(022);
+        PutInbox("A.eml", Message("one"));
+        kvtest::WriteFile(Inbox() + "/UIDL", "U1\r\n");
+        for (const std::string box : {"发件箱", "垃圾邮件箱"}) {
+            fs::create_directories(Account() + "/" + box);
+            kvtest::WriteFile(Account() + "/" + box + "/B.eml", Message("two"));
+        }
+        kvtest::WriteFile(Account() + "/MailRs.Cfg",
+                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<user@example.com><ReciveBox><MailRecord "
+                          "HasRead=\"True\" Subject=\"one\" MailFile=\"" + Inbox() + "/A.eml\"/></ReciveBox>"
+                          "<RecycleBox/><SendBox/></user@example.com>\n");
+    }
+    std::vector<std::string> paths{MailPath()};
+    for (const auto& entry : fs::recursive_directory_iterator(MailPath())) paths.push_back(entry.path().string());
+    ASSERT_EQ(paths.size(), 10u);
+    EXPECT_EQ(Mode(Account()), 0755u);
+    EXPECT_EQ(Mode(Inbox() + "/A.eml"), 0644u);
+    const int before = ReadableByOthers(paths);
+    if (before >= 0) {
+        EXPECT_EQ(before, 10) << "the layout is open to others before the open";
+    }
+
+    auto store = Open();
+    EXPECT_EQ(store->ReadBox("收件箱").size(), 1u) << "the index was read, not rebuilt";
+    EXPECT_TRUE(store->Problems().empty());
+    EXPECT_EQ(Mode(MailPath()), 0700u);
+    EXPECT_EQ(Mode(Account()), 0700u);
+    const int after = ReadableByOthers(paths);
+    if (after >= 0) {
+        EXPECT_EQ(after, 0) << "readable by others after the open";
+    }
 }
 
 // Each damage leaves whole records before it, after it, or both; what can still be read keeps its marks.

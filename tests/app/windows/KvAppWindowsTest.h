@@ -17,11 +17,15 @@
 #include "KvMsgDlgs.h"
 #include "KvSpeedButton.h"
 #include "KvTestDatabase.h"
+#include "KvTestWaits.h"
 
 namespace kvtest {
 
 // Answers modal windows in order: each step waits until the active modal window is of its kind, then acts on it.
 // Steps may run inside one another (an action that opens a message box sees the box answered before it returns).
+// A window whose answer is given (a form whose modal result is set) stays on the screen until its modal loop has
+// returned: no step acts on it meanwhile, so the next step waits for the window that comes after it. When a step's
+// ASSERT_* fails, its window and every modal window after it are ended at once (Cancel), so Run returns.
 class ModalScript {
 public:
     template <class Form>
@@ -36,7 +40,8 @@ public:
     {
         return On<TMsgForm>([button](TMsgForm* box) {
             TKvSpeedButton* b = box->Button(button);
-            ASSERT_NE(b, nullptr);
+            ASSERT_NE(b, nullptr) << "no such button on the box \""
+                                  << (box->Message() ? box->Message()->Caption().toStdString() : std::string()) << '"';
             MouseClick(b, TPoint(b->Width() / 2, b->Height() / 2));
         });
     }
@@ -46,11 +51,14 @@ public:
     Result Run(const std::function<Result()>& show)
     {
         running_ = true;
+        failed_ = false;
         progress_.start();
         Schedule();
         Result result = show();
         running_ = false;
-        EXPECT_EQ(next_, steps_.size()) << "steps left unanswered";
+        if (!failed_) {
+            EXPECT_EQ(next_, steps_.size()) << "steps left unanswered";
+        }
         return result;
     }
     void Run(const std::function<void()>& show)
@@ -64,6 +72,8 @@ public:
     // The captions and texts of the message boxes answered, in order.
     std::vector<QString> boxCaptions;
     std::vector<QString> boxTexts;
+    // How many times the script has looked for a window to answer.
+    std::size_t Looks() const { return looks_; }
 
 private:
     struct Step {
@@ -74,24 +84,41 @@ private:
     // Each look is a timer of its own, so a look can come while an earlier one still acts.
     void Schedule() { QTimer::singleShot(5, &context_, [this] { Tick(); }); }
 
+    // A window on its way out: hidden, or a form whose modal loop is to end.
+    static bool Closing(QWidget* window)
+    {
+        if (!window->isVisible())
+            return true;
+        auto* form = dynamic_cast<TCustomForm*>(window);
+        return form && form->ModalResult() != mrNone;
+    }
+
     void Tick()
     {
         if (!running_)
             return;
+        ++looks_;
         Schedule();
         QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || Closing(modal))
+            return;
         if (progress_.elapsed() > WaitLimitMs()) {
             // A window no step answers: the test fails instead of waiting for ever.
-            if (auto* form = dynamic_cast<TCustomForm*>(modal)) {
-                ADD_FAILURE() << "a modal window was left unanswered: " << form->Caption().toStdString();
-                form->SetModalResult(mrCancel);
-            }
+            auto* form = dynamic_cast<TCustomForm*>(modal);
+            ADD_FAILURE() << "a modal window was left unanswered: "
+                          << (form ? form->Caption() : modal->windowTitle()).toStdString();
+            EndModal(modal);
             progress_.start();
             return;
         }
         // A window an earlier step still acts on waits for that step.
-        if (next_ >= steps_.size() || !modal || !modal->isVisible() || acting_.contains(modal) ||
-            !steps_[next_].matches(modal))
+        if (acting_.contains(modal))
+            return;
+        if (failed_) {
+            EndModal(modal);
+            return;
+        }
+        if (next_ >= steps_.size() || !steps_[next_].matches(modal))
             return;
         progress_.start();
         if (auto* box = dynamic_cast<TMsgForm*>(modal)) {
@@ -99,17 +126,24 @@ private:
             boxTexts.push_back(box->Message() ? box->Message()->Caption() : QString());
         }
         const Step& step = steps_[next_++];
-        // The application's own active window: a dialog counts as active for the window system while its owner is.
-        modal->activateWindow();
-        (void)WaitFor([modal] { return QApplication::activeWindow() == modal; });
         acting_.append(modal);
-        step.act(modal);
+        {
+            EndModalOnFatalFailure guard(modal);
+            // The application's own active window: a dialog counts as active for the window system while its owner
+            // is.
+            modal->activateWindow();
+            (void)WaitFor([modal] { return QApplication::activeWindow() == modal; });
+            step.act(modal);
+            failed_ = failed_ || guard.Failed();
+        }
         acting_.removeOne(modal);
     }
 
     std::vector<Step> steps_;
     std::size_t next_ = 0;
+    std::size_t looks_ = 0;
     bool running_ = false;
+    bool failed_ = false; // a step's ASSERT_* failed: what comes up is ended
     QElapsedTimer progress_;
     QObject context_;
     QList<QWidget*> acting_;
