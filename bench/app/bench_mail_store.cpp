@@ -1,7 +1,7 @@
 // A mail store of 50,000 records with their ".eml" files: open it and list the inbox (in this process and in a
 // fresh one, as after a start), mark a message read on the caller's thread, the owner thread's share of an index
 // write (the first after an open and a later one), and 2,000 received messages stored with their coalesced index
-// writes.
+// writes. Beside it, the peak memory of a fresh process that opens an index of 100,000 records.
 #include "KvMailIndex.h"
 #include "KvMailNames.h"
 #include "KvMailStore.h"
@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <spawn.h>
 #include <string>
@@ -236,11 +237,98 @@ void BM_Receive2000(benchmark::State& state)
 }
 BENCHMARK(BM_Receive2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+constexpr int kBigIndexRecords = 100000;
+const char* const kBigIndexAddress = "big@example.com";
+constexpr const char* kPeakChildFlag = "--open-big-index-in-child";
+
+// An index of 100,000 records in a mail folder of its own; the records name files that are not there, which an open
+// does not look at.
+struct TBigIndex {
+    kvtest::TempDir temp;
+    std::string mailPath = temp.Path() + "/Mails/";
+    std::uintmax_t indexBytes = 0;
+
+    TBigIndex()
+    {
+        const std::string account = mailPath + kBigIndexAddress;
+        const std::string inbox = account + "/" + KvMailIndex::kInboxFolder;
+        for (const char* folder : {KvMailIndex::kInboxFolder, KvMailIndex::kOutboxFolder, KvMailIndex::kJunkFolder})
+            std::filesystem::create_directories(account + "/" + folder);
+        pugi::xml_document document;
+        pugi::xml_node root = document.append_child(kBigIndexAddress);
+        pugi::xml_node box = root.append_child(KvMailIndex::kInbox);
+        root.append_child(KvMailIndex::kJunk);
+        root.append_child(KvMailIndex::kOutbox);
+        for (int i = 0; i < kBigIndexRecords; ++i)
+            KvMailIndex::AppendRecord(box, RecordInfo(i, inbox + "/" + KvMailNames::TextDigest(std::to_string(i)) + ".eml"));
+        const std::string index = account + "/" + KvMailIndex::kFileName;
+        kvtest::WriteFile(index, KvMailIndex::Serialize(document));
+        indexBytes = std::filesystem::file_size(index);
+    }
+};
+
+// A figure of /proc/self/status in KiB ("VmRSS", "VmHWM"): this process's own, unlike getrusage's peak, which keeps
+// the spawning process's across the exec.
+long StatusKiB(const std::string& name)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(name + ":", 0) == 0) return std::atol(line.c_str() + name.size() + 1);
+    return -1;
+}
+
+// The child's part: open the store as a start does and let its writer take its copy of the index, then tell the
+// parent the resident size before the open and the peak, in KiB.
+int OpenBigIndexInChild(const std::string& mailPath, int reportFd)
+{
+    const long before = StatusKiB("VmRSS");
+    {
+        auto store = TKvMailStore::Open(mailPath, kBigIndexAddress);
+        store->Tick();  // the writer gets the index as read
+        store->WaitForWrites();
+    }
+    const std::string report = std::to_string(before) + " " + std::to_string(StatusKiB("VmHWM")) + "\n";
+    return ::write(reportFd, report.data(), report.size()) == static_cast<ssize_t>(report.size()) ? 0 : 1;
+}
+
+// The peak resident memory of a fresh process that opens an index of 100,000 records, the writer's copy included:
+// peak_MiB is the process's peak, opening_MiB what the open added to what the process held before it.
+void BM_PeakMemoryOpening100000Records(benchmark::State& state)
+{
+    static TBigIndex index;
+    double beforeKiB = 0, peakKiB = 0;
+    for (auto _ : state) {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) return state.SkipWithError("no pipe");
+        ::fcntl(pipeFds[0], F_SETFD, FD_CLOEXEC);
+        const std::string self = kvtest::SelfPath(), fd = std::to_string(pipeFds[1]);
+        char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(kPeakChildFlag),
+                        const_cast<char*>(index.mailPath.c_str()), const_cast<char*>(fd.c_str()), nullptr};
+        pid_t pid = -1;
+        const int spawned = ::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ);
+        ::close(pipeFds[1]);
+        std::string report;
+        char buffer[256];
+        for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+        ::close(pipeFds[0]);
+        int status = 0;
+        if (spawned == 0) ::waitpid(pid, &status, 0);
+        if (spawned != 0 || status != 0 || std::sscanf(report.c_str(), "%lf %lf", &beforeKiB, &peakKiB) != 2)
+            return state.SkipWithError("the child did not open the store");
+    }
+    state.counters["records"] = kBigIndexRecords;
+    state.counters["index_MiB"] = static_cast<double>(index.indexBytes) / (1 << 20);
+    state.counters["peak_MiB"] = peakKiB / 1024;
+    state.counters["opening_MiB"] = (peakKiB - beforeKiB) / 1024;
+}
+BENCHMARK(BM_PeakMemoryOpening100000Records)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], kChildFlag) == 0) return OpenAndListInChild(argv[2], std::atoi(argv[3]));
+    if (argc == 4 && std::strcmp(argv[1], kPeakChildFlag) == 0) return OpenBigIndexInChild(argv[2], std::atoi(argv[3]));
     ::benchmark::Initialize(&argc, argv);
     if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     ::benchmark::RunSpecifiedBenchmarks();
