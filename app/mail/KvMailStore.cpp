@@ -365,7 +365,8 @@ void TKvMailStore::Load()
         Rebuild();
         return NameRoot();
     }
-    // The writer's copy starts from the file as read; this one parses the text in place.
+    // Each document is parsed in place, in a text of its own that it points into: the store's in the text read, the
+    // writer's in this copy of it, taken before the store's parse rewrites the text.
     auto asRead = std::make_shared<TLargeText>(text->Size());
     std::memcpy(asRead->Data(), text->Data(), text->Size());
     std::string error;

@@ -163,7 +163,11 @@ void TKvMailStore::TWriter::Replay(TChange& change)
     case TKind::Load: {
         std::string ignored;
         records_.clear();
-        if (!KvMailIndex::Parse(copy_, change.Bytes ? change.Bytes->View() : change.Text, ignored)) copy_.reset();
+        copy_.reset();
+        copyText_ = std::move(change.Bytes);
+        const bool parsed = copyText_ ? KvMailIndex::ParseInPlace(copy_, copyText_->Data(), copyText_->Size(), ignored)
+                                      : KvMailIndex::Parse(copy_, change.Text, ignored);
+        if (!parsed) copy_.reset();
         std::size_t i = 0;
         TChange::ForEachRecord(copy_.document_element(), [&](pugi::xml_node node) {
             if (i < change.Records.size()) records_.emplace(change.Records[i++], node);

@@ -54,8 +54,9 @@ struct TKvMailStore::TChange {
         : Kind(kind), Text(std::move(text)), Box(box), Record(record), Attributes(std::move(attributes)), Mark(mark)
     {
     }
-    // Load of the file as read, whose records in document order have these identities.
-    TChange(std::shared_ptr<const TLargeText> bytes, std::vector<std::uintptr_t> records)
+    // Load of the file as read, whose records in document order have these identities. The writer parses the bytes
+    // in place and keeps them with its copy.
+    TChange(std::shared_ptr<TLargeText> bytes, std::vector<std::uintptr_t> records)
         : Kind(TKind::Load), Bytes(std::move(bytes)), Records(std::move(records))
     {
     }
@@ -75,7 +76,7 @@ struct TKvMailStore::TChange {
 
     TKind Kind;
     std::string Text;  // Load: the index's text (unless in Bytes); RenameRoot, AppendBox: the name; SetMark: the mark
-    std::shared_ptr<const TLargeText> Bytes;  // Load: the index file as read
+    std::shared_ptr<TLargeText> Bytes;        // Load: the index file as read
     std::vector<std::uintptr_t> Records;      // Load
     std::size_t Box = 0;
     std::uintptr_t Record = 0;
@@ -107,6 +108,7 @@ private:
     void Replay(TChange& change);
 
     TWriteFile write_;
+    std::shared_ptr<TLargeText> copyText_;  // the text copy_ was parsed in, when it was parsed in place; goes after it
     pugi::xml_document copy_;
     std::unordered_map<std::uintptr_t, pugi::xml_node> records_;  // the store's record -> the copy's
     std::mutex mutex_;
