@@ -379,9 +379,10 @@ void TFrameSjInfo::KvToolBar1Buttons2Click(TObject*)
     }
     if (!adding_)
         UniQuery1->Edit();
-    const std::string pym = Trimmed(EdtPym);
+    const std::string typed = Trimmed(EdtPym);
+    const std::string pym = typed.empty() ? KvCurFuncLibs::GetPyInitials(name) : typed;
     UniQuery1->FieldByName("CompName").SetAsString(name);
-    UniQuery1->FieldByName("Pym").SetAsString(pym.empty() ? KvCurFuncLibs::GetPyInitials(name) : pym);
+    UniQuery1->FieldByName("Pym").SetAsString(pym);
     UniQuery1->FieldByName("SjSource").SetAsInteger(std::max(0, CmbSjSource->GetItemIndex()));
     UniQuery1->FieldByName("Address").SetAsString(EdtAddress->Text().toStdString());
     UniQuery1->FieldByName("Yb").SetAsString(EdtYb->Text().toStdString());
@@ -390,6 +391,8 @@ void TFrameSjInfo::KvToolBar1Buttons2Click(TObject*)
     UniQuery1->FieldByName("QH").SetAsString(region);
     adding_ = false;
     UniQuery1->Post();
+    // The field shows the code the lead was stored with, also one made from the name.
+    EdtPym->SetText(QString::fromStdString(pym));
     Notice(QStringLiteral("保存成功！"));
 }
 

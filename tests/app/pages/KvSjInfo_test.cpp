@@ -203,6 +203,55 @@ TEST_F(LeadPage, SaveKeepsATypedCodeTrimmedAndChangesTheCurrentLead)
     EXPECT_EQ(Rows("select count(*) from KvT1_SjSC"), (std::vector<std::vector<std::string>>{{"4"}}));
 }
 
+// After "保存" the code field shows the code the lead was stored with: the initials of the name when the field was
+// left empty, a typed code trimmed.
+TEST_F(LeadPage, SaveShowsTheStoredCodeInItsField)
+{
+    struct Case {
+        const char* what;
+        int gridRow;        // the lead edited in the whole country's list; 0: a new lead in 天津市
+        QString name;       // typed over the name; empty keeps it
+        QString code;       // typed over the code; empty clears it
+        std::string stored; // the name the lead is stored under
+        std::string pym;    // the code stored; empty: the initials of the name
+    };
+    const Case cases[] = {
+        {"a new lead, its code left empty", 0, QStringLiteral("  天津新公司  "), QString(), "天津新公司", ""},
+        {"a lead whose code is cleared", 2, QString(), QString(), "乙公司", ""},
+        {"a typed code", 1, QString(), QStringLiteral(" JGS "), "甲公司", "JGS"},
+    };
+    OpenPage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.gridRow == 0) {
+            ClickNode(Province(3));
+            Tool(TFrameSjInfo::kNewButton);
+            ASSERT_TRUE(page->Adding());
+        } else {
+            ClickNode(Root());
+            ClickGridRow(c.gridRow);
+            ASSERT_EQ(page->EdtPym->Text(), QStringLiteral("PYM"));
+        }
+        if (!c.name.isEmpty())
+            kvtest::ReplaceText(page->EdtName, c.name);
+        kvtest::ReplaceText(page->EdtPym, c.code);
+        if (c.code.isEmpty())
+            kvtest::Key(window, Qt::Key_Delete);
+        ASSERT_EQ(page->EdtPym->Text(), c.code);
+        kvtest::ModalScript script;
+        script.Box(mbOK);
+        Tool(TFrameSjInfo::kSaveButton, script);
+        ASSERT_EQ(script.boxTexts, std::vector<QString>{QStringLiteral("保存成功！")});
+        const std::string pym = c.pym.empty() ? KvCurFuncLibs::GetPyInitials(c.stored) : c.pym;
+        ASSERT_FALSE(pym.empty());
+        const auto stored = Stored(c.stored.c_str());
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored[0][1], pym) << "the database row";
+        EXPECT_EQ(page->EdtPym->Text().toStdString(), pym) << "the field";
+        kvtest::RenderToPng(window, QStringLiteral("lead_page_saved_code_%1").arg(&c - cases));
+    }
+}
+
 TEST_F(LeadPage, SaveWithABlankNameWritesNothing)
 {
     OpenPage();
