@@ -1,6 +1,7 @@
 #include "FrameEmail.h"
 
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -73,16 +74,19 @@ const TToolRow kToolButtons[] = {
 };
 constexpr int kReplyButton = 4, kForwardButton = 5, kDeleteButton = 6;
 
-// The mail list's columns.
+// The mail list's columns; the sender and the subject give up width when the list is narrower than all of them.
 struct TColumnRow {
     const char* caption;
     int width;
     TAlignment alignment;
+    bool narrows = false;
 };
 const TColumnRow kColumns[] = {
-    {"邮件", 36, taCenter},          {"标记", 36, taCenter}, {"发件人", 120, taLeftJustify}, {"标记", 36, taCenter},
-    {"主题", 200, taLeftJustify}, {"时间", 100, taCenter}, {"大小", 70, taCenter},
+    {"邮件", 36, taCenter},          {"标记", 36, taCenter}, {"发件人", 120, taLeftJustify, true},
+    {"标记", 36, taCenter},          {"主题", 200, taLeftJustify, true}, {"时间", 100, taCenter},
+    {"大小", 70, taCenter},
 };
+constexpr int kCaptionMargin = 8; // a narrowed column keeps its caption and this much beside it
 constexpr int kMessageSubItems = 6;
 
 constexpr const char* kUnreadGroup = "未读的信件";
@@ -220,6 +224,8 @@ void TFrameEmailManage::BuildMailList()
         column->SetWidth(row.width);
         column->SetAlignment(row.alignment);
     }
+    MailList->OnResize = [this](TObject*) { FitMailColumns(); };
+    FitMailColumns();
     MailList->OnChange = [this](TObject* sender, TKvListBoxItem* item) { MailSelected(sender, item); };
     MailList->OnDrawColumn = [this](TObject* sender, TCanvas* canvas, TKvExpandListColumn* column, TRect rect,
                                     bool& defaultDraw) { DrawColumn(sender, canvas, column, rect, defaultDraw); };
@@ -238,6 +244,41 @@ void TFrameEmailManage::BuildMailList()
     MailList->OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
         MailListMouseDown(sender, button, shift, x, y);
     };
+}
+
+// Every column shows whole in a list narrower than their widths: the sender and the subject give up the
+// difference, each in proportion to its width, down to its caption. The room of the vertical bar is kept
+// whether it shows or not, since it covers the right of the header. Only a change of the list's width lays
+// them out again, so a column the user sized keeps its width while the preview's splitter moves.
+void TFrameEmailManage::FitMailColumns()
+{
+    const int width = MailList->ClientWidth();
+    if (width == fittedWidth_)
+        return;
+    fittedWidth_ = width;
+    int total = 0, narrowing = 0;
+    for (const TColumnRow& row : kColumns) {
+        total += row.width;
+        narrowing += row.narrows ? row.width : 0;
+    }
+    const int lack = std::max(0, total - (width - MailList->VertScrollBar()->Width()));
+    const QFontMetrics metrics(MailList->ColumnFont().ToQFont());
+    int given = 0, seen = 0;
+    for (int i = 0; i < int(std::size(kColumns)); ++i) {
+        const TColumnRow& row = kColumns[i];
+        int columnWidth = row.width;
+        if (row.narrows) {
+            seen += row.width;
+            // Shares from running sums, so that the shares add up to the lack.
+            const int share = lack * seen / narrowing - given;
+            given += share;
+            const int least = metrics.horizontalAdvance(QString::fromUtf8(row.caption)) + kCaptionMargin;
+            columnWidth = std::max(std::min(least, row.width), row.width - share);
+        }
+        MailList->Columns().GetItem(i)->SetWidth(columnWidth);
+    }
+    MailList->LayoutColumns();
+    MailList->InvalidateColumn(-1);
 }
 
 void TFrameEmailManage::BuildAttachmentList()

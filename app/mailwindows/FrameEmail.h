@@ -158,6 +158,7 @@ private:
     void BuildMenu();
     void BuildMailList();
     void BuildAttachmentList();
+    void FitMailColumns();
     void ShowMenuItems(std::initializer_list<TKvMenuItem*> shown);
     TKvMimeObj* SelectedMail() const;
     void ShowPreview(TKvMimeObj& mail);
@@ -178,6 +179,7 @@ private:
     TKvListItem* selectedAttachment_ = nullptr;
     bool receiving_ = false;
     bool resized_ = false;
+    int fittedWidth_ = -1; // the mail list's width its columns were fitted to
 };
 
 // Registers the page with the page factory.

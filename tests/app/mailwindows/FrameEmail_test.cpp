@@ -2,6 +2,7 @@
 // the mail list with its groups, marks and drawing, the preview, the attachments, reply and delete; and the page's
 // texts as a table.
 #include <QBuffer>
+#include <QFontMetrics>
 #include <QFile>
 #include <QTcpServer>
 #include <QUrl>
@@ -16,6 +17,7 @@
 
 #include "Dialogs.h"
 #include "FrameEmail.h"
+#include "FrmMain.h"
 #include "KvCurFuncLibsForms.h"
 #include "KvFrmWriteMail.h"
 #include "KvFrmInsertTable.h"
@@ -25,6 +27,7 @@
 #include "KvFrameBar.h"
 #include "KvExpandList.h"
 #include "KvLabel.h"
+#include "KvLessScrollBar.h"
 #include "KvListView.h"
 #include "KvMailIndex.h"
 #include "KvMailNames.h"
@@ -42,6 +45,7 @@ namespace {
 
 const char* const kA = "a@example.com";
 const char* const kB = "b@example.com";
+const char* const kTaken = "taken@example.com"; // the fixture's account, first in the tree
 
 std::string Message(const std::string& subject, const std::string& body, const std::string& from = "张三 <li@example.com>",
                     const std::string& date = "Tue, 05 Mar 2024 14:07:09 +0800")
@@ -860,6 +864,108 @@ TEST_F(MailPage, DeletingAsksRemovesTheFileAndTheRecordAndSelectsTheNeighbour)
     for (pugi::xml_node record : index2.document_element().child("ReciveBox").children("MailRecord"))
         subjects.emplace_back(record.attribute("Subject").value());
     EXPECT_EQ(subjects, (std::vector<std::string>{"first", "third"}));
+}
+
+// ---- the page in the main window
+
+// The page as the main window's page factory makes it, in the main window at the size a new user gets.
+class MailPageInMain : public MailPage {
+protected:
+    void TearDown() override
+    {
+        KvCurFuncLibs::UnregisterFrameClasses();
+        MailPage::TearDown();
+    }
+
+    void OpenInMain()
+    {
+        dm->ProgConfig()->SetShowDayTip(false);
+        RegisterMailPage();
+        ASSERT_TRUE(OpenMainWindow(main));
+        bool created = false;
+        page = dynamic_cast<TFrameEmailManage*>(
+            KvCurFuncLibs::ShowModuleFrame(QStringLiteral("邮件管理"), main->KvFormClient2, main->KvFrameBar1, created));
+        ASSERT_NE(page, nullptr);
+        kvtest::Pump(20);
+    }
+
+    // The columns of the mail list whose header does not show whole left of the vertical bar, when it shows.
+    QStringList CutColumns() const
+    {
+        TKvExpandListBox* list = page->MailList;
+        TKvLessScrollBar* bar = list->VertScrollBar();
+        const int shown = list->ClientWidth() - (bar->Visible() ? bar->Width() : 0);
+        const QFontMetrics metrics(list->ColumnFont().ToQFont());
+        QStringList cut;
+        for (int i = 0; i < list->Columns().Count(); ++i) {
+            const TKvExpandListColumn* column = list->Columns().GetItem(i);
+            const TRect& r = column->ColumnRect();
+            const int text = metrics.horizontalAdvance(column->Caption());
+            if (r.Left < 0 || r.Right > shown || text > r.Width())
+                cut << QStringLiteral("%1 %2: %3..%4, its caption %5 wide, %6 shown")
+                           .arg(i)
+                           .arg(column->Caption())
+                           .arg(r.Left)
+                           .arg(r.Right)
+                           .arg(text)
+                           .arg(shown);
+        }
+        return cut;
+    }
+    std::vector<int> Widths() const
+    {
+        std::vector<int> widths;
+        for (int i = 0; i < page->MailList->Columns().Count(); ++i)
+            widths.push_back(page->MailList->Columns().GetItem(i)->Width());
+        return widths;
+    }
+
+    TFormMain* main = nullptr;
+};
+
+// Every column of the mail list shows whole in the main window at the size a new user gets, with the vertical bar
+// (a long inbox) and without it (an empty box); the columns keep their order, and at a large size their own widths.
+TEST_F(MailPageInMain, EveryColumnOfTheMailListShowsWholeAtTheDefaultSizeAndKeepsItsWidthWhenLarge)
+{
+    for (int n = 1; n <= 12; ++n)
+        PutInbox(kTaken, std::to_string(n) + ".eml", Message("message " + std::to_string(n), "x"));
+    OpenInMain();
+    ASSERT_EQ(main->Width(), 723);
+    ASSERT_EQ(main->Height(), 575);
+    ASSERT_EQ(page->ListedBox(), "收件箱");
+
+    struct Case {
+        const char* what;
+        int width, height;
+        int box;         // the box of the first account clicked in the tree
+        bool scrollBar;  // the list has more rows than it shows
+        bool ownWidths;  // the columns have the widths they were made with
+    };
+    const Case cases[] = {
+        {"default", 723, 575, 0, true, false},
+        {"default-empty", 723, 575, 1, false, false},
+        {"large", 1280, 960, 0, true, true},
+        {"large-empty", 1280, 960, 1, false, true},
+    };
+    const QStringList captions = {"邮件", "标记", "发件人", "标记", "主题", "时间", "大小"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        main->SetBounds(0, 0, c.width, c.height);
+        ClickNode(Node(0, c.box));
+        ASSERT_TRUE(kvtest::WaitFor([&] { return page->MailList->Width() > 0 && main->Width() == c.width; }));
+        kvtest::Pump(20);
+        EXPECT_EQ(page->MailList->VertScrollBar()->Visible(), c.scrollBar);
+        QStringList shown;
+        for (int i = 0; i < page->MailList->Columns().Count(); ++i)
+            shown << page->MailList->Columns().GetItem(i)->Caption();
+        EXPECT_EQ(shown, captions);
+        const QStringList cut = CutColumns();
+        EXPECT_TRUE(cut.isEmpty()) << cut.join("; ").toStdString();
+        if (c.ownWidths) {
+            EXPECT_EQ(Widths(), (std::vector<int>{36, 36, 120, 36, 200, 100, 70}));
+        }
+        kvtest::RenderToPng(main, QStringLiteral("mail-page-main-%1").arg(c.what));
+    }
 }
 
 // ---- drawing
