@@ -7,6 +7,7 @@
 #include "KvCurFuncLibsForms.h"
 #include "KvLabel.h"
 #include "KvMailStore.h"
+#include "KvMsgDlgs.h"
 #include "KvParseAhead.h"
 #include "KvPop3Component.h"
 #include "KvProgressBar.h"
@@ -200,10 +201,10 @@ void TFrmGetMails::ListedUids(bool ok, const std::string& retstr, const std::vec
             continue;
         // Not fetched, not deleted: it stays on the server, and the next receive says so again.
         if (const std::int64_t size = Pop3Component->GetMailSize(mailNo); size > ceiling) {
-            leftOnServer_ = QStringLiteral("第%1封邮件过大（%2 MB），已留在服务器上")
-                                .arg(mailNo)
-                                .arg(static_cast<double>(size) / (1 << 20), 0, 'f', 1);
-            KvLabel3->SetCaption(leftOnServer_);
+            leftOnServer_ << QStringLiteral("第%1封邮件过大（%2 MB），已留在服务器上")
+                                 .arg(mailNo)
+                                 .arg(static_cast<double>(size) / (1 << 20), 0, 'f', 1);
+            KvLabel3->SetCaption(leftOnServer_.back());
             continue;
         }
         queued_[mailNo] = uid;
@@ -306,10 +307,14 @@ void TFrmGetMails::MailLogOut(TObject*, bool, const std::string&)
     KvSpeedButton1->SetCaption(kDone);
     if (CurMailFrame) CurMailFrame->SetReceiving(false);
     if (failed_) return;
-    // A failed download keeps its text; else a message left on the server keeps its own.
+    // A failed download keeps its text; else the messages left on the server keep theirs.
     if (!failedDownloads_)
-        KvLabel3->SetCaption(leftOnServer_.isEmpty() ? QStringLiteral("信件全部下载完成") : leftOnServer_);
+        KvLabel3->SetCaption(leftOnServer_.isEmpty() ? QStringLiteral("信件全部下载完成")
+                                                     : leftOnServer_.join(QStringLiteral("；")));
     SetCaption(QStringLiteral("收取完成"));
+    // The label holds one line: every message left on the server is told in a box, one a line.
+    if (!leftOnServer_.isEmpty())
+        MessageBoxOwned(this, leftOnServer_.join(QLatin1Char('\n')), QStringLiteral("消息"), mtInformation, {mbOK});
 }
 
 void TFrmGetMails::FailReceive(const QString& state)

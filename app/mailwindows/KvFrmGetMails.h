@@ -15,6 +15,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <chrono>
@@ -170,6 +171,6 @@ private:
     int deletesAsked_ = 0;     // DELE commands queued for the worker and not yet answered
     bool failed_ = false;           // the receive ended in an error
     bool failedDownloads_ = false;  // a download failed
-    QString leftOnServer_;          // what was said of the messages over the ceiling, shown again at the end
+    QStringList leftOnServer_;      // what was said of each message over the ceiling, told again at the end
     QMovie* movie_ = nullptr;
 };

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -466,6 +468,65 @@ TEST_F(FrmGetMails, MessageOverTheCeilingStaysOnTheServerAndTheNextIsStored)
     EXPECT_NE(At(received, "DELE 2"), std::string::npos);
     EXPECT_NE(At(received, "QUIT"), std::string::npos);
 }
+
+struct LeftOnServerCase {
+    const char* name;
+    std::set<int> refusedRetr;
+    const char* state;  // the state line at the end
+};
+
+class FrmGetMailsLeftOnServer : public FrmGetMails, public ::testing::WithParamInterface<LeftOnServerCase> {};
+
+// Two messages over a ceiling of 1 MB stay on the server: the box at the end names each of them, whether or not a
+// download failed meanwhile, whose failure then keeps the state line.
+TEST_P(FrmGetMailsLeftOnServer, EveryMessageLeftOnTheServerIsTold)
+{
+    const LeftOnServerCase& c = GetParam();
+    setenv("QUILLMATE_MAIL_CEILING_MB", "1", 1);
+    const auto restore = qScopeGuard([] { unsetenv("QUILLMATE_MAIL_CEILING_MB"); });
+    Pop3Script script;
+    script.Messages = {{"U1", "never sent"}, {"U2", kvtest::TestMessage(2)}, {"U3", "never sent"},
+                       {"U4", kvtest::TestMessage(4)}};
+    script.Huge[1] = std::int64_t{3} << 20;
+    script.Huge[3] = std::int64_t{3} << 19;
+    script.RefusedRetr = c.refusedRetr;
+    ScriptedPeer peer([&](PeerConnection& pc) { kvtest::ServePop3(pc, script); });
+    // The box is answered here, once it has been seen as the user sees it.
+    boxes.Stop();
+    std::vector<QString> texts, captions;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = dynamic_cast<TMsgForm*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box->ModalResult() != mrNone) return;
+        texts.push_back(box->Message() ? box->Message()->Caption() : QString());
+        captions.push_back(box->Caption());
+        kvtest::RenderToPng(box, QStringLiteral("FrmGetMails_leftOnServer_box_") + QString::fromLatin1(c.name));
+        box->SetModalResult(mrOk);
+    });
+    answer.start(5);
+    Receive(peer);
+    ASSERT_TRUE(Done());
+    ASSERT_TRUE(kvtest::WaitFor([&] { return !texts.empty(); }));
+    EXPECT_EQ(texts, std::vector<QString>{"第1封邮件过大（3.0 MB），已留在服务器上\n"
+                                          "第3封邮件过大（1.5 MB），已留在服务器上"});
+    EXPECT_EQ(captions, std::vector<QString>{"消息"});
+    EXPECT_EQ(State(), c.state);
+    EXPECT_EQ(Counts(), "共2，还剩：0");
+    EXPECT_EQ(dialog->Caption(), "收取完成");
+    peer.WaitScripts();
+    const std::string received = peer.Received(0);
+    for (const char* never : {"RETR 1", "RETR 3"}) EXPECT_EQ(At(received, never), std::string::npos) << never;
+    EXPECT_LT(At(received, "RETR 4"), At(received, "QUIT"));
+    EXPECT_EQ(kvtest::ReadFile(Inbox() + "/UIDL"), c.refusedRetr.empty() ? "U2\r\nU4\r\n" : "U4\r\n");
+    kvtest::RenderToPng(dialog, QStringLiteral("FrmGetMails_leftOnServer_") + QString::fromLatin1(c.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Downloads, FrmGetMailsLeftOnServer,
+    ::testing::Values(LeftOnServerCase{"AllStored", {},
+                                       "第1封邮件过大（3.0 MB），已留在服务器上；第3封邮件过大（1.5 MB），已留在服务器上"},
+                      LeftOnServerCase{"OneFailed", {2}, "第2封邮件下载失败：-ERR Message not available"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // With RETR sent ahead, a message over the ceiling is never asked for: the ones after it come, and are stored and
 // listed, in the server's order.
