@@ -199,6 +199,28 @@ TEST_F(MailParse, ForwardedMessagesAreAttachments)
     EXPECT_EQ(kvtest::ReadFile(kv::GetToken(mime.Attachments[1], 3, "=")), forwarded);
 }
 
+// The framing pass reads each multipart's boundary as the mail spells it; for one that names none, none is made up,
+// so the forwarded message that holds it is unpacked as it came.
+TEST_F(MailParse, AMultipartWithoutABoundaryGetsNoneMadeUp)
+{
+    const std::string inner = "From: boss@example.cn\r\nSubject: inner\r\nMIME-Version: 1.0\r\n"
+                              "Content-Type: multipart/mixed\r\n\r\n"
+                              "--sw-1\r\nContent-Type: text/plain\r\n\r\nbody\r\n--sw-1--\r\n";
+    const std::string mail = "From: li@example.cn\r\nSubject: outer\r\nDate: Sun, 15 Mar 2009 10:00:00 +0800\r\n"
+                             "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"out\"\r\n\r\n"
+                             "--out\r\nContent-Type: text/plain\r\n\r\nsee below\r\n"
+                             "--out\r\nContent-Type: message/rfc822\r\n\r\n" + inner + "--out--\r\n";
+    TKvMimeObj mime;
+    LoadMailFromBytes(mime, mail, contentIds_);
+    EXPECT_NE(Preview(mime).find("see below"), std::string::npos);
+    ASSERT_EQ(mime.Attachments.size(), 1u);
+    EXPECT_EQ(kv::GetToken(mime.Attachments[0], 1, "="), "inner.eml");
+    const std::string unpacked = kvtest::ReadFile(kv::GetToken(mime.Attachments[0], 3, "="));
+    EXPECT_NE(unpacked.find("Content-Type: multipart/mixed\n"), std::string::npos) << unpacked;
+    EXPECT_EQ(unpacked.find("boundary"), std::string::npos) << unpacked;
+    EXPECT_NE(unpacked.find("--sw-1\n"), std::string::npos) << unpacked;
+}
+
 TEST_F(MailParse, ALaterMultipartWithoutTextKeepsTheBody)
 {
     TKvMimeObj mime = Load("later-multipart.eml");
@@ -644,6 +666,8 @@ TEST(MailPreview, MutationVectorsLeaveNothingLive)
         "<form action=\"javascript:alert(1)\"><button formaction=javascript:alert(1)>x</button></form>",
         "<details open ontoggle=alert(1)><body onload=alert(1)><frameset onload=alert(1)>",
         "<base href=\"javascript:/\"><meta http-equiv=refresh content=\"0;url=javascript:alert(1)\">",
+        // An element whose tag text begins like an end tag ("</>" before it): its name is a name, not that text.
+        "<p>a</><foo src=x onerror=alert(1)>b</p>",
     };
     for (const char* vector : vectors) {
         std::shared_ptr<THtmlDocument> document = THtmlDocument::Parse(vector);
