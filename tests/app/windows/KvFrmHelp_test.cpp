@@ -3,10 +3,14 @@
 // the keyboard leads to another topic, and no script runs.
 #include "KvAppWindowsTest.h"
 
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <filesystem>
+#include <memory>
+#include <optional>
 
 #include "FrmMain.h"
 #include "KvBaseFrame.h"
@@ -59,6 +63,44 @@ protected:
         return browser->Document() ? browser->Document()->Title() : QString();
     }
 
+    // Whether the view shows its topic: the page's background (a colour of the style sheet in the help file) with
+    // the dark pixels of a heading on it.
+    static bool TopicPainted(QWebEngineView* view)
+    {
+        const QImage shot = view->grab().toImage();
+        if (shot.width() < 200 || shot.height() < 60 || shot.pixel(5, 5) != qRgb(240, 248, 253))
+            return false;
+        int dark = 0;
+        for (int y = 10; y < 60; ++y)
+            for (int x = 10; x < 200; ++x)
+                dark += qGray(shot.pixel(x, y)) < 128 ? 1 : 0;
+        return dark > 20;
+    }
+
+    // The tag of the element that has the page's keyboard focus ("A" on a link), read in our own script world.
+    static QString FocusedTag(QWebEngineView* view)
+    {
+        auto tag = std::make_shared<std::optional<QString>>();
+        view->page()->runJavaScript(QStringLiteral("document.activeElement ? document.activeElement.tagName : ''"),
+                                    QWebEngineScript::ApplicationWorld,
+                                    [tag](const QVariant& answer) { *tag = answer.toString(); });
+        (void)kvtest::WaitFor([tag] { return tag->has_value(); });
+        return tag->value_or(QString());
+    }
+
+    // Follows the shown topic's first link with the keyboard, the keys going to the help window as the user's do
+    // (the application's modal blocking applies): Tab brings the focus onto the link, Return follows it.
+    static void FollowTheFirstLinkByKeys(TFrmHelp* help)
+    {
+        auto* view = qobject_cast<QWebEngineView*>(help->Browser1->Browser()->View());
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(help, kvtest::WaitLimitMs())) << "help has the keys";
+        kvtest::Key(help, Qt::Key_Tab);
+        ASSERT_TRUE(kvtest::WaitFor([view] { return FocusedTag(view) == QStringLiteral("A"); }))
+            << "the focus reached a link";
+        kvtest::Key(help, Qt::Key_Return);
+    }
+
     TFormMain* main = nullptr;
 };
 
@@ -75,7 +117,7 @@ TEST_F(FrmHelp, F1WithoutAPageShowsTheStartTopic)
     // The style sheet came out of the help file too: the page's background is its colour.
     auto* view = qobject_cast<QWebEngineView*>(help->Browser1->Browser()->View());
     ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(kvtest::WaitFor([view] { return view->grab().toImage().pixel(5, 5) == qRgb(240, 248, 253); }));
+    EXPECT_TRUE(kvtest::WaitFor([view] { return TopicPainted(view); }));
     kvtest::RenderToPng(help, "app-help");
 }
 
@@ -118,15 +160,11 @@ TEST_F(FrmHelp, HelpOverTheLeadSearchTakesTheKeysAndTheMouseAtOnce)
         kvtest::Key(search, Qt::Key_F1);
         ASSERT_EQ(ShownTitle(), QStringLiteral("商机搜索"));
         TFrmHelp* help = TFrmHelp::Instance();
-        kvtest::RenderToPng(help, "app-help-over-lead-search");
         auto* view = qobject_cast<QWebEngineView*>(help->Browser1->Browser()->View());
         ASSERT_NE(view, nullptr);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(help, kvtest::WaitLimitMs())) << "help has the keys";
-        view->setFocus();
-        QWidget* input = view->focusProxy() ? view->focusProxy() : view;
-        QTest::keyClick(input, Qt::Key_Tab);
-        kvtest::Pump(100);
-        QTest::keyClick(input, Qt::Key_Return);
+        EXPECT_TRUE(kvtest::WaitFor([view] { return TopicPainted(view); }));
+        kvtest::RenderToPng(help, "app-help-over-lead-search");
+        ASSERT_NO_FATAL_FAILURE(FollowTheFirstLinkByKeys(help));
         kvtest::WaitFor([view] { return view->page()->url().toString() != QStringLiteral("kvhelp://help/eiuenn.htm"); });
         followed = view->page()->url().toString();
         TKvSkinSysButton* close = help->KvFrmSkin1->CloseButton();
@@ -156,12 +194,7 @@ TEST_F(FrmHelp, TheWindowIsReusedAndItsLinksLeadToOtherTopics)
     auto* view = qobject_cast<QWebEngineView*>(help->Browser1->Browser()->View());
     ASSERT_NE(view, nullptr);
     help->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(help, kvtest::WaitLimitMs()));
-    view->setFocus();
-    QWidget* input = view->focusProxy() ? view->focusProxy() : view;
-    QTest::keyClick(input, Qt::Key_Tab);
-    kvtest::Pump(100);
-    QTest::keyClick(input, Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(FollowTheFirstLinkByKeys(help));
     EXPECT_TRUE(kvtest::WaitFor(
         [view] { return view->page()->url().toString() == QStringLiteral("kvhelp://help/eeaoe.htm"); }));
     EXPECT_TRUE(kvtest::WaitFor([view] { return view->page()->title() == QStringLiteral("人脉管理"); }));
