@@ -422,7 +422,7 @@ TEST_F(FrmMain, TheTipAtStartComesOnceTheWindowIsOnTheScreenAboveIt)
     dm->ProgConfig()->SetShowDayTip(true);
     auto* main = Create<TFormMain>(Application);
     Application->SetMainForm(main);
-    kvtest::Pump(20);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_TRUE(Tips().empty()) << "not before the main window shows";
     main->Show();
     ASSERT_TRUE(kvtest::WaitFor([] { return Tips().size() == 1; }));

@@ -197,7 +197,7 @@ TEST_F(FrmLock, TheLockEndsOnlyWithTheRightPassword)
             Key(form, Qt::Key_F4, Qt::AltModifier);
             form->close();  // the window system's close
             form->Close();
-            kvtest::Pump(20);
+            ASSERT_TRUE(kvtest::PassPostedEvents());
             stillShown = form->isVisible();
             Enter("wrong")(form);
         })
@@ -221,7 +221,7 @@ TEST_F(FrmLock, AltF4NeverClosesThePrompt)
     script.On<TFormLock>([&](TFormLock* form) {
         Key(form, Qt::Key_F4, Qt::AltModifier);
         form->close();
-        kvtest::Pump(20);
+        ASSERT_TRUE(kvtest::PassPostedEvents());
         stillShown = form->isVisible();
         Enter("4629")(form);
     });

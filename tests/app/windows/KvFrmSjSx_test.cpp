@@ -276,18 +276,26 @@ TEST_F(LeadSearch, ClosingDuringAWaitEndsItAtOnceAndShowsNothing)
     QTimer watch;
     watch.setInterval(5);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (dynamic_cast<TMsgForm*>(QApplication::activeModalWidget()))
+        if (auto* box = dynamic_cast<TMsgForm*>(QApplication::activeModalWidget())) {
             boxSeen = true;
+            box->SetModalResult(mrOk);
+        }
     });
     watch.start();
     kvtest::ModalScript script;
     script.On<TFormSjSx>([&](TFormSjSx* shown) {
         TypeKeyword(QStringLiteral("中国"));
-        // The close comes while the answer is awaited.
-        QTimer::singleShot(300, shown, [shown] {
+        // The close comes while the answer is awaited: once the site holds the request.
+        QTimer close;
+        close.setInterval(5);
+        QObject::connect(&close, &QTimer::timeout, [&] {
+            if (server.Requests().empty())
+                return;
+            close.stop();
             EXPECT_FALSE(shown->KvFormClient1->Enabled());
             shown->Close();
         });
+        close.start();
         Click(shown->KvSpeedButton1);
     });
     // The answer is held until the end of the test: the window coming back at all shows the close ended the wait.
@@ -296,13 +304,16 @@ TEST_F(LeadSearch, ClosingDuringAWaitEndsItAtOnceAndShowsNothing)
     EXPECT_EQ(result, mrCancel);
     ASSERT_FALSE(guard.isNull());
     EXPECT_FALSE(form->Visible());
-    kvtest::Pump(200);
+    // What the search still had queued has run by now (each request is sent and received before its answer).
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_EQ(server.Requests().size(), 1u);
     EXPECT_FALSE(boxSeen);
     delete form;
     form = nullptr;
-    kvtest::Pump(10);
-    EXPECT_TRUE(FrmProg.isNull());
+    EXPECT_TRUE(kvtest::WaitFor([] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return FrmProg.isNull();
+    }));
 }
 
 TEST_F(LeadSearch, ABlankKeywordIsRefusedAndNothingIsSent)
@@ -321,7 +332,7 @@ TEST_F(LeadSearch, ABlankKeywordIsRefusedAndNothingIsSent)
     // The window gets the keys again when it is active again: the keyword edit has them then.
     QWidget* focus = form->focusWidget();
     EXPECT_TRUE(focus == form->EdtSearch || form->EdtSearch->isAncestorOf(focus));
-    kvtest::Pump(50);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_TRUE(server.Requests().empty());
 }
 
@@ -411,7 +422,7 @@ TEST_F(LeadSearch, AProvinceWithoutCitiesGivesNoRegion)
     script.Box(mbOK);
     ClickAnswering(form->KvSpeedButton1, script);
     EXPECT_EQ(script.boxTexts, std::vector<QString>{QStringLiteral("请选择省份和城市")});
-    kvtest::Pump(50);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_TRUE(server.Requests().empty());
 }
 
