@@ -49,8 +49,8 @@ protected:
             TypeInto(f->MemRemark, QStringLiteral("备注"));
             Click(f->KvSpeedButton1);
             if (!boxes.empty() || cancelAtEnd) {
-                kvtest::Pump(50);
-                dialogStillOpen = f->isVisible();
+                ASSERT_TRUE(kvtest::PassPostedEvents());
+                dialogStillOpen = f->isVisible() && f->ModalResult() == mrNone;
             }
         });
         for (TMsgDlgBtn button : boxes)

@@ -255,9 +255,9 @@ TEST_F(ContactsPage, ALongRemarkScrollsDownwardsWhenItsPageIsShown)
     kvtest::ModalScript script;
     script.On<TFrmAddContact>([](TFrmAddContact* f) {
         ShowPage(f, 1);
-        kvtest::Pump(10);
         EXPECT_EQ(f->MemRemark->Memo()->Text().size(), 10000);
-        EXPECT_TRUE(f->MemRemark->VScrollBar()->Visible());
+        EXPECT_TRUE(kvtest::WaitFor([f] { return f->MemRemark->VScrollBar()->Visible(); }));
+        ASSERT_TRUE(kvtest::PassPostedEvents());
         EXPECT_FALSE(f->MemRemark->HScrollBar()->Visible()) << "a wrapped text has nothing to scroll sideways";
         kvtest::RenderToPng(f, "contact-dialog-long-remark");
         Click(f->KvSpeedButton2);
