@@ -2,11 +2,12 @@
 // quiet on a machine without sound.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QFile>
+#include <QSoundEffect>
 #include <QTemporaryDir>
 
 #include "KvGuiTest.h"
+#include "KvTestWaits.h"
 #include "MMSystem.h"
 #include "Resources.h"
 
@@ -89,10 +90,19 @@ TEST_F(Sounds, TheAudioDevicePlaysWithoutWaitingAndQuietly)
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { messages.push_back(text); });
     EXPECT_TRUE(PlayWaveResource(folder.path(), "Chime"));
     EXPECT_TRUE(PlayWaveResource(folder.path(), "Chime"));
-    QElapsedTimer settle; // the sound loads and starts in the background
-    settle.start();
-    while (settle.elapsed() < 500)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // The sound loads and plays in the background (with an audio device): waited for until it has loaded, or failed
+    // to, and has played to its end.
+    QList<QSoundEffect*> effects = qApp->findChildren<QSoundEffect*>(Qt::FindDirectChildrenOnly);
+    effects.removeIf([this](const QSoundEffect* effect) {
+        return effect->source() != QUrl::fromLocalFile(folder.filePath("Chime.WAV"));
+    });
+    EXPECT_EQ(effects.size(), HasAudioOutput() ? 1 : 0);
+    EXPECT_TRUE(kvtest::RunLoopUntil([&effects] {
+        for (const QSoundEffect* effect : effects)
+            if (effect->status() == QSoundEffect::Loading || effect->isPlaying())
+                return false;
+        return true;
+    }));
     qInstallMessageHandler(previous);
     for (const QString& m : messages)
         ADD_FAILURE() << m.toStdString();
