@@ -3,12 +3,12 @@
 // and 1280 x 1024 right of it); the rendered menu against the cuts of "Menu".
 #include "MenuTestScreens.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
 #include "KvControlsTest.h"
+#include "KvTestWaits.h"
 
 #include "KvComponent.h"
 
@@ -197,6 +197,26 @@ protected:
         return item->SubWindow;
     }
 
+    // A move that reaches the window without the event loop running after it: moves made this way one after the
+    // other come as a quick hand's do, with no timer between them.
+    static void MoveBeforeTheLoopRuns(TControl* control, const TPoint& client)
+    {
+        QWindow* window = kvtest::WindowOf(control);
+        const QPoint local = kvtest::InWindow(control, client);
+        QTest::lastMouseTimestamp += 1;
+        qt_handleMouseEvent(window, local, window->mapToGlobal(local), Qt::NoButton, Qt::NoButton, QEvent::MouseMove,
+                            Qt::NoModifier, QTest::lastMouseTimestamp);
+    }
+    // Runs the event loop until the windows that closed have freed themselves.
+    template <class... Windows>
+    static bool Freed(const Windows&... windows)
+    {
+        return kvtest::WaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return (windows.isNull() && ...);
+        });
+    }
+
     std::unique_ptr<TForm> form;
     TKvMenu* menu = nullptr;
     std::vector<std::string> events;
@@ -353,13 +373,9 @@ TEST_F(PopupMenu, GoingBackToTheItemInTimeKeepsItsSubmenu)
     BuildTree();
     menu->Popup(TPoint(300, 300));
     TKvMenuPopWindow* sub = OpenSubmenu(more);
-    QElapsedTimer cold;
-    cold.start();
-    kvtest::MouseMove(Root(), Center(open));
-    kvtest::MouseMove(Root(), Center(more));
-    if (cold.elapsed() >= 150)
-        GTEST_SKIP() << "the machine took too long to come back before the timer";
-    kvtest::Pump(300);
+    MoveBeforeTheLoopRuns(Root(), Center(open));
+    MoveBeforeTheLoopRuns(Root(), Center(more));
+    ASSERT_TRUE(kvtest::OutlastTimers(200)) << "the item's timer has ticked";
     EXPECT_EQ(more->SubWindow, sub);
     EXPECT_TRUE(sub->Visible());
 }
@@ -376,16 +392,14 @@ TEST_F(PopupMenu, LeavingASubmenuForTheDesktopKeepsItButLeavingItsColdItemCloses
     EXPECT_TRUE(sub->Visible());
     // The mouse crosses another item of the root and comes into the submenu again before the timer: leaving the
     // submenu now closes it, since its item went cold.
-    QElapsedTimer cold;
-    cold.start();
-    kvtest::MouseMove(Root(), Center(open));
-    if (cold.elapsed() >= 150 || !sub || sub->Closed())
-        GTEST_SKIP() << "the machine took too long to come back before the timer";
-    kvtest::MouseMove(sub, Center(first));
-    kvtest::MouseMove(form.get(), TPoint(5, 5));
+    MoveBeforeTheLoopRuns(Root(), Center(open));
+    ASSERT_TRUE(sub && !sub->Closed());
+    MoveBeforeTheLoopRuns(sub, Center(first));
+    MoveBeforeTheLoopRuns(form.get(), TPoint(5, 5));
     EXPECT_TRUE(!sub || sub->Closed());
     EXPECT_EQ(more->SubWindow, nullptr);
     EXPECT_TRUE(Root()->Visible());
+    QCoreApplication::processEvents();
 }
 
 TEST_F(PopupMenu, AClickOnADisabledItemOrASeparatorDoesNothing)
@@ -405,7 +419,7 @@ TEST_F(PopupMenu, AClickOnAParentWithoutVisibleChildrenClosesWithoutAClick)
     BuildTree();
     menu->Popup(TPoint(300, 300));
     kvtest::MouseMove(Root(), Center(empty));
-    kvtest::Pump(300);
+    ASSERT_TRUE(kvtest::OutlastTimers(200)) << "the item's timer has ticked";
     EXPECT_EQ(empty->SubWindow, nullptr) << "nothing to show";
     kvtest::MouseClick(Root(), Center(empty));
     EXPECT_EQ(Root(), nullptr);
@@ -439,9 +453,7 @@ TEST_F(PopupMenu, AClickOnALeafClosesEveryLevelAndThenFiresItsClickOnce)
     EXPECT_FALSE(second->Hot);
     EXPECT_EQ(menu->Items()->SubWindow, nullptr);
     // The windows free themselves once the loop gets to it.
-    kvtest::Pump(20);
-    EXPECT_FALSE(root);
-    EXPECT_FALSE(sub);
+    EXPECT_TRUE(Freed(root, sub));
 }
 
 TEST_F(PopupMenu, AClickOnARootLeafFiresOnce)
@@ -513,7 +525,7 @@ TEST_F(PopupMenu, ClearingAnItemClosesItsOpenSubmenuFirst)
     EXPECT_TRUE(Root()->Visible());
     // The root goes on working with the item that lost its children.
     kvtest::MouseMove(Root(), Center(more));
-    kvtest::Pump(300);
+    ASSERT_TRUE(kvtest::OutlastTimers(200)) << "the item's timer has ticked";
     EXPECT_EQ(more->SubWindow, nullptr);
     kvtest::MouseClick(Root(), Center(more));
     EXPECT_EQ(Root(), nullptr);
@@ -530,9 +542,7 @@ TEST_F(PopupMenu, DeletingAShownItemClosesTheWindowThatListsIt)
     EXPECT_TRUE(root->Closed());
     EXPECT_TRUE(sub->Closed());
     EXPECT_EQ(events, std::vector<std::string>{"hide"});
-    kvtest::Pump(20);
-    EXPECT_FALSE(root);
-    EXPECT_FALSE(sub);
+    EXPECT_TRUE(Freed(root, sub));
 }
 
 TEST_F(PopupMenu, FreeingTheMenuWhileOpenFreesItsWindows)

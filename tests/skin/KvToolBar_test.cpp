@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "KvControlsTest.h"
+#include "KvTestWaits.h"
 
 #include "KvComponent.h"
 #include "KvToolBar.h"
@@ -610,7 +611,7 @@ TEST_F(ToolBarMouse, AClickBeforeTheHintShowsKeepsItAway)
     ASSERT_EQ(hint->GetHintItem(), Button(0));
     Click(Centre(0));
     kvtest::MouseMove(bar, Centre(0) + TPoint(2, 0));
-    kvtest::Pump(400);
+    ASSERT_TRUE(kvtest::OutlastTimers(150)) << "a hint still to come has had its time";
     EXPECT_FALSE(hint->Window().Visible());
     kvtest::MouseMove(bar, ClickPart(2));
     EXPECT_TRUE(kvtest::WaitFor([this] { return hint->Window().Visible(); })) << "another button's hint comes";
@@ -634,7 +635,7 @@ TEST_F(ToolBarMouse, AButtonWithoutHintShowsNone)
     hint->Window().ShowTimer().SetInterval(20);
     Button(0)->SetHint("");
     kvtest::MouseMove(bar, Centre(0));
-    kvtest::Pump(80);
+    ASSERT_TRUE(kvtest::OutlastTimers(20));
     EXPECT_FALSE(hint->Window().Visible());
 }
 
@@ -678,7 +679,7 @@ TEST_F(MoreMark, HoversAndPressesWithoutAHint)
     kvtest::MouseMove(bar, Mark());
     EXPECT_TRUE(bar->MoreHot());
     EXPECT_EQ(bar->HotIndex(), -1);
-    kvtest::Pump(80);
+    ASSERT_TRUE(kvtest::OutlastTimers(20));
     EXPECT_FALSE(hint->Window().Visible()) << "over the mark no hint shows";
     kvtest::MousePress(bar, Mark());
     EXPECT_TRUE(bar->MorePressed());
