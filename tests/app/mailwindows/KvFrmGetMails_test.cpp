@@ -31,9 +31,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -422,7 +422,9 @@ TEST_F(FrmGetMails, EveryPathAReceiveMakesIsTheUsersAloneWhateverTheUmask)
     EXPECT_EQ(kvtest::PathsNotPrivate(view.Path() + "/Quillmate"), std::vector<std::string>{});
 }
 
-// The receive of the case below, in a process of its own so that its peak memory is the receive's alone.
+// The receive of the case below, in a process of its own so that its peak memory is the receive's alone. The peak is
+// the process's own high-water mark, which it writes to the file named in KV_CEILING_TEST_PEAK_FILE (in KiB):
+// getrusage's peak of a spawned process keeps its parent's across the exec.
 TEST_F(FrmGetMails, ChildReceiveOfAServerListingAMessageOverTheCeiling)
 {
     const char* port = std::getenv("KV_CEILING_TEST_PORT");
@@ -435,6 +437,10 @@ TEST_F(FrmGetMails, ChildReceiveOfAServerListingAMessageOverTheCeiling)
     ASSERT_EQ(page.Mails.size(), 1u);
     EXPECT_EQ(kvtest::ReadFile(page.Mails[0]->MailInfo.MailFile), kvtest::TestMessage(2));
     EXPECT_EQ(kvtest::ReadFile(Inbox() + "/UIDL"), "U2\r\n");
+    const char* peakFile = std::getenv("KV_CEILING_TEST_PEAK_FILE");
+    std::ifstream status("/proc/self/status");
+    for (std::string line; peakFile && std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) kvtest::WriteFile(peakFile, line.substr(6));
 }
 
 TEST_F(FrmGetMails, MessageOverTheCeilingStaysOnTheServerAndTheNextIsStored)
@@ -447,18 +453,21 @@ TEST_F(FrmGetMails, MessageOverTheCeilingStaysOnTheServerAndTheNextIsStored)
     const std::string self = kvtest::SelfPath();
     const std::string filter = "--gtest_filter=FrmGetMails.ChildReceiveOfAServerListingAMessageOverTheCeiling";
     const std::string portSetting = "KV_CEILING_TEST_PORT=" + std::to_string(peer.Port());
+    const kvtest::TempDir peakDir;
+    const std::string peakFile = peakDir.File("peak");
+    const std::string peakSetting = "KV_CEILING_TEST_PEAK_FILE=" + peakFile;
     std::vector<char*> argv{const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
-    std::vector<char*> envp{const_cast<char*>(portSetting.c_str())};
+    std::vector<char*> envp{const_cast<char*>(portSetting.c_str()), const_cast<char*>(peakSetting.c_str())};
     for (char** e = environ; *e; ++e) envp.push_back(*e);
     envp.push_back(nullptr);
     pid_t child = 0;
     ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
     int status = 0;
-    rusage usage{};
-    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's receive failed";
-    EXPECT_LT(usage.ru_maxrss, 300L * 1024) << "peak RSS in KiB";
+    ASSERT_TRUE(fs::exists(peakFile));
+    EXPECT_LT(std::atol(kvtest::ReadFile(peakFile).c_str()), 300L * 1024) << "peak RSS in KiB";
 
     peer.WaitScripts();
     const std::string received = peer.Received(0);
