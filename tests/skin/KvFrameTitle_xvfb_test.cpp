@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "KvControlsTest.h"
+#include "KvTestWaits.h"
 
 #include "FrmBase2.h"
 #include "KvBaseFrame.h"
@@ -67,7 +68,7 @@ TEST_F(XvfbChildTitle, AMaximisedWindowStaysPut)
     ASSERT_EQ(form->WindowState(), wsMaximized);
     ASSERT_TRUE(kvtest::WaitFor([this] { return OnScreen() == QRect(0, 0, 1024, 740); }));
     DragTitle(40, 30);
-    kvtest::Pump(50);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_EQ(form->BoundsRect(), Bounds(0, 0, 1024, 740));
     EXPECT_EQ(OnScreen(), QRect(0, 0, 1024, 740));
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "KvControlsTest.h"
+#include "KvTestWaits.h"
 
 #include "Exception.h"
 #include "FrmBase2.h"
@@ -292,7 +293,7 @@ protected:
 TEST_F(BaseForm, ACaptionChangeRepaintsOnlyTheTitleText)
 {
     ShowIt();
-    kvtest::Pump(20);
+    ASSERT_TRUE(kvtest::PaintPending(form));
     PaintRecorder title(frame->Title());
     PaintRecorder client(form->KvFormClient1);
     form->SetCaption("另一个标题");
@@ -304,7 +305,7 @@ TEST_F(BaseForm, ACaptionChangeRepaintsOnlyTheTitleText)
 TEST_F(BaseForm, ASkinChangeReachesTheClientAreaAtOnce)
 {
     ShowIt();
-    kvtest::Pump(20);
+    ASSERT_TRUE(kvtest::PaintPending(form));
     PaintRecorder client(form->KvFormClient1);
     SkinManagers->FindSkinManager("SkinForm")->ImageChanged();
     ASSERT_TRUE(kvtest::WaitFor([&] { return !client.region.isEmpty(); }));
@@ -421,7 +422,7 @@ TEST_F(BaseForm, DoubleClickingTheTitleMaximisesAndRestores)
     ShowIt();
     kvtest::MouseDoubleClick(frame->Title(), TPoint(150, 15));
     EXPECT_EQ(form->WindowState(), wsMaximized);
-    kvtest::Pump(10);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     kvtest::MouseDoubleClick(frame->Title(), TPoint(150, 15));
     EXPECT_EQ(form->WindowState(), wsNormal);
     frame->SetBorderStyle(bsDialog);

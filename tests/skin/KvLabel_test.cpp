@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "KvControlsTest.h"
+#include "KvTestWaits.h"
 
 #include "KvCommonTypes.h"
 #include "KvLabel.h"
@@ -54,7 +55,7 @@ protected:
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kvtest::WaitLimitMs()));
         kvtest::MouseMove(label, TPoint(250, 150));
-        kvtest::Pump(20);
+        ASSERT_TRUE(kvtest::PaintPending(form.get()));
     }
     QImage Shot() { return label->grab().toImage(); }
 
@@ -138,16 +139,16 @@ TEST_F(LabelOnForm, ADisabledLabelIsEmbossed)
 TEST_F(LabelOnForm, ADisabledLabelRepaintsWhenItsTextOrFontChanges)
 {
     label->SetEnabled(false);
-    kvtest::Pump(20);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     int before = label->paints;
     label->SetCaption("Changed");
-    kvtest::Pump(20);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_GT(label->paints, before);
     before = label->paints;
     TFont font = label->Font();
     font.Style = fsBold;
     label->SetFont(font);
-    kvtest::Pump(20);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_GT(label->paints, before);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "KvControlsTest.h"
+#include "KvTestWaits.h"
 
 #include "KvLessScrollBar.h"
 
@@ -237,7 +238,7 @@ TEST_F(ScrollBarMouse, AHeldArrowStepsAtOnceThenRepeatsUntilReleased)
     ASSERT_TRUE(kvtest::WaitFor([this] { return bar->Position() <= 46; }));
     kvtest::MouseRelease(bar, TPoint(8, 8));
     const int released = bar->Position();
-    kvtest::Pump(200);
+    ASSERT_TRUE(kvtest::OutlastTimers(TKvLessScrollBar::kRepeat)) << "a repeat's time has passed";
     EXPECT_EQ(bar->Position(), released);
     EXPECT_EQ(bar->Action(), TKvLessScrollBar::raNone);
     EXPECT_EQ(bar->PressedPart(), TKvLessScrollBar::ptNone);

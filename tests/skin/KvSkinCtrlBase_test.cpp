@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "KvControlsTest.h"
+#include "KvTestWaits.h"
 
 #include "KvSkinCtrlBase.h"
 
@@ -87,7 +88,7 @@ TEST(ControlBases, ASkinChangeReachesAVisibleWindowedClientBeforeTheBroadcastRet
     windowless->SetBounds(120, 0, 50, 50);
     windowless->SetParent(form.get());
     form->Show();
-    kvtest::Pump(10);
+    ASSERT_TRUE(kvtest::PaintPending(form.get()));
     const int paintsBefore = windowless->paints;
     shown->SkinManager()->ImageChanged();
     EXPECT_EQ(shown->skinChanges, 1);
@@ -106,10 +107,10 @@ TEST(ControlBases, AWindowedClientWithoutItsWindowIsSkipped)
 // Repaints a shown control after an action and gives back the region Qt painted.
 QRegion PaintedBy(SkinnedWindow* c, const std::function<void()>& action)
 {
-    kvtest::Pump(10);
+    EXPECT_TRUE(kvtest::PaintPending(c->window()));
     c->painted = QRegion();
     action();
-    kvtest::WaitFor([c] { return !c->painted.isEmpty(); });
+    EXPECT_TRUE(kvtest::PassPostedEvents());
     return c->painted;
 }
 
@@ -292,8 +293,10 @@ TEST_F(PopUps, APopupThatFreesItselfWhenClosedGoesSafely)
     QPointer<SelfFreeing> guard(once);
     once->Popup(TPoint(600, 400));
     kvtest::MouseClick(target, TPoint(5, 5));
-    kvtest::Pump(20);
-    EXPECT_FALSE(guard);
+    EXPECT_TRUE(kvtest::WaitFor([&guard] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return guard.isNull();
+    })) << "the pop-up freed itself";
     EXPECT_EQ(targetPresses, 1);
 }
 

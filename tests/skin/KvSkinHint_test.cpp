@@ -4,6 +4,7 @@
 #include <map>
 
 #include "KvControlsTest.h"
+#include "KvTestWaits.h"
 
 #include "KvSkinHint.h"
 
@@ -59,7 +60,7 @@ TEST_F(Hints, ItGoesAfterTheHidePause)
     ASSERT_TRUE(kvtest::WaitFor([this] { return Shown(); }));
     ASSERT_TRUE(kvtest::WaitFor([this] { return !Shown(); }));
     EXPECT_EQ(hint->GetHintItem(), &item1) << "the item stays current, so the hint does not come back";
-    kvtest::Pump(100);
+    ASSERT_TRUE(kvtest::OutlastTimers(Application->HintPause)) << "a hint pause has passed";
     EXPECT_FALSE(Shown());
 }
 
@@ -84,7 +85,7 @@ TEST_F(Hints, TheSameItemAgainChangesNothing)
 TEST_F(Hints, AnEmptyTextIsNeverShown)
 {
     hint->ShowHintFor(&item3, bar);
-    kvtest::Pump(120);
+    ASSERT_TRUE(kvtest::OutlastTimers(Application->HintPause)) << "a hint pause has passed";
     EXPECT_FALSE(Shown());
     EXPECT_FALSE(hint->Window().ShowTimer().Running());
 }
@@ -94,7 +95,7 @@ TEST_F(Hints, AnItemWithoutAHintClearsTheCurrentItem)
     hint->ShowHintFor(&item1, bar);
     hint->ShowHintFor(&other, bar);
     EXPECT_EQ(hint->GetHintItem(), nullptr);
-    kvtest::Pump(120);
+    ASSERT_TRUE(kvtest::OutlastTimers(Application->HintPause)) << "a hint pause has passed";
     EXPECT_FALSE(Shown());
 }
 
@@ -106,7 +107,7 @@ TEST_F(Hints, TheItemsOfAControlThatIsGoneAreForgotten)
     delete shortLived;
     EXPECT_EQ(hint->Data(), nullptr);
     EXPECT_EQ(hint->GetHintItem(), nullptr);
-    kvtest::Pump(120);
+    ASSERT_TRUE(kvtest::OutlastTimers(Application->HintPause)) << "a hint pause has passed";
     EXPECT_FALSE(Shown());
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "KvControlsTest.h"
+#include "KvTestWaits.h"
 
 #include "KvStatusBar.h"
 
@@ -64,7 +65,7 @@ protected:
         for (int width : {200, 200, 50})
             bar->CreatePanel()->SetWidth(width);
         kvtest::WindowOf(bar);
-        kvtest::Pump(20);
+        ASSERT_TRUE(kvtest::PaintPending(form.get()));
     }
     TKvStatusPanel* Panel(int i) { return bar->Panels().Items(i); }
 
@@ -109,12 +110,12 @@ TEST_F(StatusBarOnForm, ATextChangeRepaintsOnlyItsPanel)
 {
     bar->painted = QRegion();
     Panel(1)->SetText("Connected");
-    kvtest::Pump(30);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_FALSE(bar->painted.isEmpty());
     EXPECT_TRUE(QRegion(200, 0, 200, 20).contains(bar->painted.boundingRect()));
     bar->painted = QRegion();
     Panel(1)->SetText("Connected");
-    kvtest::Pump(30);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_TRUE(bar->painted.isEmpty());
 }
 

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 #include <limits>
 #include <gtest/gtest.h>
@@ -66,6 +67,17 @@ inline bool OutlastTimers(int milliseconds)
     marker.start(milliseconds + milliseconds / 10 + 1);
     if (!RunLoopUntil([&fired] { return fired; }))
         return false;
+    return PassPostedEvents();
+}
+
+// Paints now what the window has still to paint, once it is on the screen, and delivers what was posted: what a
+// test counts afterwards comes from what it does next. False when the window did not come on the screen within the
+// wait limit. (A widget's update is a posted request, so PassPostedEvents also shows whether a change repainted.)
+inline bool PaintPending(QWidget* window)
+{
+    if (!RunLoopUntil([window] { return window->windowHandle() && window->windowHandle()->isExposed(); }))
+        return false;
+    window->repaint();
     return PassPostedEvents();
 }
 
