@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "KvControlsTest.h"
+#include "KvTestWaits.h"
 
 #include "FrmBase2.h"
 #include "KvCommonFuncs.h"
@@ -173,7 +174,7 @@ TEST_F(EditsWindow, AnEditHasTwoRingsFromEditWithBlendedCorners)
 TEST_F(EditsWindow, AHotEditShowsTheHotRings)
 {
     kvtest::MouseMove(hot, TPoint(40, 8));
-    kvtest::Pump(20);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     ASSERT_TRUE(hot->Hot());
     Shoot("edits-window-hot-edit");
     const TColor outer = Edit()->GetPixel(32, 4), inner = Edit()->GetPixel(33, 4);
@@ -202,7 +203,7 @@ TEST_F(EditsWindow, AMemoIsFramedByTheNinePiecesOfEdit)
     EXPECT_EQ(At(fitting, 100, 0), Edit()->GetPixel(5, 1));
     // Hot look: the corners 1:1 from the right half.
     kvtest::MouseMove(fitting, TPoint(1, 30));
-    kvtest::Pump(20);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     ASSERT_TRUE(fitting->Hot());
     Shoot("edits-window-hot-memo");
     const int w = fitting->Width(), h = fitting->Height();

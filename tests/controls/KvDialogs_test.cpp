@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "KvControlsTest.h"
+#include "KvTestWaits.h"
 
 #include "KvDialogs.h"
 #include "KvSkinCombobox.h"
@@ -26,6 +27,8 @@ void WhenShown(std::function<void(TFormColor*)> interact)
     QTimer::singleShot(0, [interact] {
         ASSERT_TRUE(kvtest::WaitFor([] { return ShownColorForm() != nullptr; }));
         TFormColor* form = ShownColorForm();
+        // A check of Interact that fails ends the dialog's modal run, so the test goes on to its end.
+        kvtest::EndModalOnFatalFailure guard(form);
         kvtest::WindowOf(form);
         interact(form);
     });
@@ -189,7 +192,7 @@ TEST_F(ColorBoxCustom, AClosingWithoutAcceptanceNeverOpensTheDialog)
     });
     probe.start(5);
     QTest::keyClick(box, Qt::Key_Escape);
-    kvtest::Pump(30);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_FALSE(dialogShown);
     EXPECT_FALSE(box->List()->Visible());
     EXPECT_EQ(box->Text(), "白色");

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "KvControlsTest.h"
+#include "KvTestWaits.h"
 
 #include "KvEdits.h"
 
@@ -87,7 +88,7 @@ protected:
         QWheelEvent wheel(QPointF(inWindow), QPointF(inner->ClientToScreen(local)), QPoint(), QPoint(0, delta),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(kvtest::WindowOf(form.get()), &wheel);
-        kvtest::Pump(5);
+        ASSERT_TRUE(kvtest::PassPostedEvents());
     }
 
     std::unique_ptr<TForm> form;
@@ -143,14 +144,14 @@ TEST_F(SkinMemos, OneLineTooManyShowsTheBarAndDraggingItScrolls)
     EXPECT_EQ(bar->Position(), 0);
     EXPECT_FALSE(memo->HScrollBar()->Visible());
     // Drag the thumb to the bottom.
-    kvtest::Pump(5);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     const TRect thumb = bar->Layout().thumb;
     const TPoint grip((thumb.Left + thumb.Right) / 2, (thumb.Top + thumb.Bottom) / 2);
     kvtest::MouseMove(bar, grip);
     kvtest::MousePress(bar, grip);
     kvtest::MouseMove(bar, grip + TPoint(0, 40));
     kvtest::MouseRelease(bar, grip + TPoint(0, 40));
-    kvtest::Pump(5);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_EQ(bar->Position(), 1);
     EXPECT_EQ(inner->FirstVisibleLine(), 1);
 }
@@ -285,23 +286,23 @@ TEST_F(SkinMemos, ARightClickOpensTheEditMenuOrTheProgramsOwn)
     ASSERT_NE(menu.RootWindow(), nullptr);
     EXPECT_EQ(menu.RootWindow()->LastPopupPoint(), inner->ClientToScreen(TPoint(30, 30)));
     menu.CloseMenu();
-    kvtest::Pump(5);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
 }
 
 TEST_F(SkinMemos, TheFrameStaysLitOverTheMemoAndItsBars)
 {
     inner->SetText(NumberedLines(200));
     kvtest::MouseMove(memo, TPoint(1, 50));
-    kvtest::Pump(5);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_TRUE(memo->Hot());
     kvtest::MouseMove(inner, TPoint(30, 30));
-    kvtest::Pump(5);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_TRUE(memo->Hot()) << "over the text";
     kvtest::MouseMove(memo->VScrollBar(), TPoint(8, 40));
-    kvtest::Pump(5);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_TRUE(memo->Hot()) << "over the bar";
     kvtest::MouseMove(memo, TPoint(100, 250));
-    kvtest::Pump(5);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_FALSE(memo->Hot());
 }
 
@@ -338,7 +339,7 @@ TEST(SkinMemoShown, BarsAreDecidedWhenTheMemoIsShown)
     for (int i = 0; i < 1000; ++i) text += QString::fromUtf8("备注十个字符的行");
     memo->Memo()->SetText(text.left(10000));
     form->Show();
-    kvtest::Pump(5);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_TRUE(memo->VScrollBar()->Visible());
     EXPECT_TRUE(memo->VScrollBar()->Enabled());
     EXPECT_FALSE(memo->HScrollBar()->Visible()) << "a wrapped text has nothing to scroll sideways";
@@ -356,7 +357,7 @@ TEST(SkinMemoShown, LinesAreSpacedByTheFontsMetrics)
     memo->SetParent(form.get());
     memo->Memo()->SetText(QString::fromUtf8("飞信短信“帮助”\r\n飞信短信“帮助”\r\n飞信短信“帮助”"));
     form->Show();
-    kvtest::Pump(5);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     const QImage image = kvtest::RenderToPng(memo->Memo(), "memo-lines");
     const QRgb background = image.pixel(image.width() - 2, image.height() - 2);
     int bands = 0;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "KvControlsTest.h"
+#include "KvTestWaits.h"
 
 #include "KvEdits.h"
 #include "MessageBeep.h"
@@ -320,7 +321,7 @@ TEST_F(SkinEdits, MenuItemsDoWhatTheirCaptionsSay)
         ASSERT_NE(window, nullptr);
         const TRect r = edit->ContextMenu()->Items()->GetItem(index)->ItemRect;
         kvtest::MouseClick(window, TPoint(r.Left + 10, (r.Top + r.Bottom) / 2));
-        kvtest::Pump(5);
+        ASSERT_TRUE(kvtest::PassPostedEvents());
     };
     edit->SetText("hello world");
     Focus(edit);
@@ -549,7 +550,8 @@ TEST_F(SkinEdits, NoiseNeverReachesThePasswordWhileRealTypingDoes)
     Focus(edit);
     EXPECT_FALSE(password->NoiseRunning());
     const size_t after = downs.size();
-    kvtest::Pump(450);
+    // Two ticks' time: a timer still running would have made two more.
+    ASSERT_TRUE(kvtest::OutlastTimers(2 * TKvPasswordEdit::kNoiseInterval));
     EXPECT_LE(downs.size(), after + 1) << "no noise without the focus (one may still be on its way)";
     EXPECT_EQ(edit->Text(), "") << "noise never leaves the password edit";
 }
@@ -568,10 +570,10 @@ TEST_F(SkinEdits, TheFrameIsLitWhileTheMouseIsOverTheEdit)
         ++left;
     };
     kvtest::MouseMove(edit, TPoint(20, 8));
-    kvtest::Pump(5);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_TRUE(edit->Hot());
     kvtest::MouseMove(edit, TPoint(20, 200));
-    kvtest::Pump(5);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_FALSE(edit->Hot());
     EXPECT_EQ(entered, 1);
     EXPECT_EQ(left, 1);

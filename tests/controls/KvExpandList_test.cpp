@@ -4,6 +4,7 @@
 
 #include "KvControlsTest.h"
 #include "KvListsTest.h"
+#include "KvTestWaits.h"
 
 #include "KvExpandList.h"
 
@@ -425,18 +426,18 @@ TEST_F(ExpandBox, TheWheelScrollsWhenTheBarShows)
 TEST_F(ExpandBox, WhileUpdatingRowsAndBarsWaitUntilEndUpdate)
 {
     Show();
-    kvtest::Pump(20);
+    ASSERT_TRUE(kvtest::PaintPending(form.get()));
     box->BeginUpdate();
     for (int i = 0; i < 10; ++i)
         box->ListItems().Add()->SetCaption(QString::number(i));
     EXPECT_EQ(box->ListItems().GetRowCount(), 0);
     EXPECT_FALSE(box->VertScrollBar()->Visible());
-    kvtest::Pump(20);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     kvtest::PaintCounter paints(box);
     box->EndUpdate(true, true, false, true);
     EXPECT_EQ(box->ListItems().GetRowCount(), 10);
     EXPECT_TRUE(box->VertScrollBar()->Visible());
-    kvtest::Pump(20);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_EQ(paints.painted, 1);
 }
 
@@ -451,7 +452,7 @@ TEST_F(ExpandBox, SelectingRepaintsTheOldAndTheNewRowsOnly)
     box->ListItems().GetItem(1)->SetExpanded(true);
     Show();
     box->SetSelectedIndex(1);
-    kvtest::Pump(20);
+    ASSERT_TRUE(kvtest::PaintPending(form.get()));
     QRegion painted;
     struct Recorder : QObject {
         QRegion* region;
@@ -465,7 +466,7 @@ TEST_F(ExpandBox, SelectingRepaintsTheOldAndTheNewRowsOnly)
     recorder.region = &painted;
     box->installEventFilter(&recorder);
     box->SetSelectedIndex(3); // main item 2 (rows: 0, 1, c1, 2)
-    kvtest::Pump(20);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     box->removeEventFilter(&recorder);
     const QRegion expected = QRegion(box->RowRects()[1].ToQRect()) + QRegion(box->RowRects()[3].ToQRect());
     EXPECT_EQ(painted, expected);

@@ -5,7 +5,12 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 
 #include "KvControlsTest.h"
 #include "KvHtmlEditor.h"
@@ -40,6 +45,18 @@ protected:
 
     static TKVEmWeb* Browser() { return editor->GetEmbeddedWB(); }
     static QWidget* Input() { return Browser()->View()->focusProxy(); }
+    // Whether every picture of the page is done loading, or failed to (its load or error event has been fired by
+    // then), asked in our own script world.
+    static bool PicturesDone()
+    {
+        auto* view = qobject_cast<QWebEngineView*>(Browser()->View());
+        auto done = std::make_shared<std::optional<bool>>();
+        view->page()->runJavaScript(
+            QStringLiteral("Array.prototype.every.call(document.images, function (i) { return i.complete; })"),
+            QWebEngineScript::ApplicationWorld, [done](const QVariant& answer) { *done = answer.toBool(); });
+        (void)kvtest::WaitFor([done] { return done->has_value(); });
+        return done->value_or(false);
+    }
     static void Focus()
     {
         form->activateWindow();
@@ -174,7 +191,8 @@ TEST_F(EditorEngine, PageScriptsNeverRun)
     editor->WriteHtml("<html><head><title>t</title></head><body><p>x</p>" + script + "</body></html>");
     Browser()->SelectRange(1, 0);
     editor->PasteHtml("<b>y</b>" + script);
-    kvtest::Pump(300);
+    // The pictures' error events, whose handlers are the page's own script, have come once the pictures are done.
+    ASSERT_TRUE(kvtest::WaitFor([] { return PicturesDone(); }));
     EXPECT_EQ(editor->GetTitle(), "t");
     EXPECT_FALSE(editor->GetHtml().contains("data-ran=\"1\""));
     EXPECT_TRUE(editor->GetHtml().contains("<b>y</b>")) << "our own calls still edit the page";

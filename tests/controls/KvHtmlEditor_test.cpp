@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "KvControlsTest.h"
+#include "KvTestWaits.h"
 #include "KvHtmlDialogs.h"
 #include "KvWebFakes.h"
 
@@ -323,6 +324,8 @@ void WhenShown(std::function<void(Dialog*)> step)
             return false;
         }));
         (void)QTest::qWaitForWindowExposed(dialog, kvtest::WaitLimitMs());
+        // A check of Step that fails ends the dialog's modal run, so the test goes on to its end.
+        kvtest::EndModalOnFatalFailure guard(dialog);
         step(dialog);
     });
 }

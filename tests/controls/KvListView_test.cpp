@@ -4,6 +4,7 @@
 
 #include "KvControlsTest.h"
 #include "KvListsTest.h"
+#include "KvTestWaits.h"
 
 #include "KvListView.h"
 
@@ -396,16 +397,16 @@ TEST_F(ListView, NothingPaintsInsideTheUpdateBracketAndEndUpdatePaintsOnce)
 {
     Fill(5);
     ShowActive();
-    kvtest::Pump(20);
+    ASSERT_TRUE(kvtest::PaintPending(form.get()));
     kvtest::PaintCounter paints(view);
     view->BeginUpdate();
     for (int i = 0; i < 40; ++i)
         view->ListItems().Add()->SetCaption("x");
     view->Repaint();
-    kvtest::Pump(20);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     const int duringBracket = paints.painted;
     view->EndUpdate();
-    kvtest::Pump(20);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_EQ(paints.painted - duringBracket, 1);
     EXPECT_TRUE(view->VertScrollBar()->Visible());
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "KvControlsTest.h"
+#include "KvTestWaits.h"
 
 #include "KvMsgDlgs.h"
 #include "MessageBeep.h"
@@ -174,6 +175,8 @@ protected:
             shown = form->BoundsRect();
             shownCaption = form->Caption();
             transientParent = form->windowHandle()->transientParent();
+            // A check of Act that fails ends the box, so Show returns and the test goes on to its end.
+            kvtest::EndModalOnFatalFailure guard(form);
             act(form);
         });
         timer.start();

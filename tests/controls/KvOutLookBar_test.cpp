@@ -6,6 +6,7 @@
 
 #include "KvControlsTest.h"
 #include "KvListsTest.h"
+#include "KvTestWaits.h"
 
 #include "KvLessScrollBar.h"
 #include "KvOutLookBar.h"
@@ -260,7 +261,7 @@ TEST_F(OutLookBar, TheTitleFollowsTheMouseAndTellsTheOwnerDrawnOverIt)
     EXPECT_TRUE(title->MouseIn());
     kvtest::MousePress(bar, TitleCentre(0));
     EXPECT_TRUE(title->MousePressed());
-    kvtest::Pump(10);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     ASSERT_FALSE(drawn.empty());
     EXPECT_EQ(drawn.back().page, 0);
     EXPECT_EQ(drawn.back().rect, Rect(4, 0, 117, 22));
@@ -373,10 +374,10 @@ TEST_F(OutLookBar, ACaptionChangeRepaintsTheTitle)
     int drawn = 0;
     bar->OndrawPageTitle = [&drawn](TKvOutLookPage*, TCanvas*, TRect, bool, bool) { ++drawn; };
     Show();
-    kvtest::Pump(10);
+    ASSERT_TRUE(kvtest::PaintPending(form.get()));
     drawn = 0;
     bar->Pages(0)->SetCaption("新标题");
-    kvtest::Pump(10);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_EQ(drawn, 1);
 }
 

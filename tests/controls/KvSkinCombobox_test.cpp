@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "KvControlsTest.h"
+#include "KvTestWaits.h"
 
 #include "KvSkinCombobox.h"
 #include "StdCtrls.h"
@@ -203,7 +204,8 @@ TEST_F(SkinCombobox, HeldBelowTheListTheHighlightStepsToTheLastItem)
     highlights.clear();
     kvtest::MouseMove(box->List(), TPoint(30, box->List()->Height() + 20));
     ASSERT_TRUE(kvtest::WaitFor([&] { return box->List()->ItemIndex() == 19; }));
-    kvtest::Pump(80);
+    // Steps' time: a highlight that went on past the last item would have moved by now.
+    ASSERT_TRUE(kvtest::OutlastTimers(2 * TKvCustomCombobox::kScrollInterval));
     EXPECT_EQ(box->List()->ItemIndex(), 19);
     std::vector<int> steps;
     for (int i = 3; i <= 19; ++i)

@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "KvControlsTest.h"
+#include "KvTestWaits.h"
 
 #include "KvSkinListBox.h"
 
@@ -254,7 +255,7 @@ TEST_F(SkinListBox, APopupListLeavesFocusAndActiveWindowAlone)
     popup->SetItems(Lines(4));
     EXPECT_FALSE(popup->Visible());
     popup->PopupAt(TPoint(300, 300));
-    kvtest::Pump(20);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_TRUE(popup->isVisible());
     EXPECT_TRUE(popup->isWindow());
     EXPECT_EQ(popup->geometry().topLeft(), QPoint(300, 300));
