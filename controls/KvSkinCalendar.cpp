@@ -1,6 +1,7 @@
 #include "KvSkinCalendar.h"
 
 #include <QDate>
+#include <algorithm>
 
 #include "Codecs.h"
 
@@ -238,6 +239,42 @@ QString TKvSkinCalendar::TitleLunarText() const
     const TDateCell& c = *current_;
     return QStringLiteral("农历：") + c.CnYear + QStringLiteral("年") + c.CnMonth + QStringLiteral(" 干支：") +
            c.GzYear + QStringLiteral("年") + c.GzMonth + QStringLiteral("月");
+}
+
+// The two lines stand in the middle of the title, the lunar line 4 pixels below the month. Lines higher than the
+// title has room for (fonts whose line is well above their size) are pulled up to the top frame and then closer
+// together, so that the lunar line ends above the frame round the days.
+void TKvSkinCalendar::TitleLines(TRect& month, TRect& lunar) const
+{
+    const int limit = dayArea_.Top - 2;
+    int top = (titleH_ - titleLineH_ - cnTitleLineH_) / 2;
+    int gap = 4;
+    int over = top + titleLineH_ + gap + cnTitleLineH_ - limit;
+    if (over > 0) {
+        const int up = std::clamp(top - 1, 0, over);
+        top -= up;
+        over -= up;
+        const int closer = std::min(gap, over);
+        gap -= closer;
+        over -= closer;
+    }
+    month = Rect(0, top, Width(), top + titleLineH_);
+    const int lunarTop = month.Bottom + gap - std::max(over, 0);
+    lunar = Rect(0, lunarTop, Width(), lunarTop + cnTitleLineH_);
+}
+
+TRect TKvSkinCalendar::TitleMonthRect() const
+{
+    TRect month, lunar;
+    TitleLines(month, lunar);
+    return month;
+}
+
+TRect TKvSkinCalendar::TitleLunarRect() const
+{
+    TRect month, lunar;
+    TitleLines(month, lunar);
+    return lunar;
 }
 
 QString TKvSkinCalendar::FooterText() const

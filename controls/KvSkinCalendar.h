@@ -170,6 +170,9 @@ public:
     // The title's lines: the month, and the lunar line of the current day.
     QString TitleText() const;
     QString TitleLunarText() const;
+    // Where the two title lines are drawn when the lunar line shows: the month above, the lunar line below.
+    TRect TitleMonthRect() const;
+    TRect TitleLunarRect() const;
     // The frame colour in use: the "TabControl" image's pixel (2, its height - 1), else FrameColor.
     TColor FrameColorInUse() const;
 
@@ -189,6 +192,7 @@ private:
     friend class TKvCalendarHint;
 
     void LayoutParts();
+    void TitleLines(TRect& month, TRect& lunar) const;
     void BuildMonth();
     void CollectReminders(TDateCell& cell);
     TDateCell* DayCellAt(const TPoint& p);

@@ -80,12 +80,9 @@ void TKvSkinCalendar::DrawTitle(TCanvas& canvas)
         Fill(canvas, title, titleColor_);
     canvas.Font = titleFont_;
     if (showCnTitleDate_) {
-        const int top = (titleH_ - titleLineH_ - cnTitleLineH_) / 2;
-        const TRect month = Rect(0, top, Width(), top + titleLineH_);
-        Text(canvas, TitleText(), month, DT_SINGLELINE | DT_CENTER | DT_NOPREFIX);
+        Text(canvas, TitleText(), TitleMonthRect(), DT_SINGLELINE | DT_CENTER | DT_NOPREFIX);
         canvas.Font = cnTitleFont_;
-        const TRect lunar = Rect(0, month.Bottom + 4, Width(), month.Bottom + 4 + cnTitleLineH_);
-        Text(canvas, TitleLunarText(), lunar, DT_SINGLELINE | DT_CENTER | DT_NOPREFIX);
+        Text(canvas, TitleLunarText(), TitleLunarRect(), DT_SINGLELINE | DT_CENTER | DT_NOPREFIX);
     } else {
         Text(canvas, TitleText(), title, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
     }

@@ -120,6 +120,82 @@ TEST_F(SkinCalendar, TheTitleRepaintsWhenTheSelectedDayChanges)
     EXPECT_NE(before.copy(0, 0, 300, 45), after.copy(0, 0, 300, 45));
 }
 
+// ---- the title's lunar line
+
+// What the title shows of its lunar line: the line drawn alone on the title's background (white below the title),
+// and that background without it.
+QImage LunarLineAlone(const TKvSkinCalendar& calendar, bool withText)
+{
+    TBitmap bitmap(calendar.Width(), calendar.Height());
+    TCanvas& canvas = bitmap.Canvas();
+    canvas.Brush = {clWhite, bsSolid};
+    canvas.FillRect(Rect(0, 0, calendar.Width(), calendar.Height()));
+    const TKvControlSkinManager& tab = *SkinManagers->GetSkinManager(QStringLiteral("TabControl"));
+    tab.DrawPart(canvas, Rect(0, 4, 2, tab.GetHeight() - 1), Rect(0, 0, calendar.Width(), calendar.TitleH()));
+    if (withText) {
+        canvas.Font = calendar.CnTitleFont();
+        canvas.Brush.Style = bsClear;
+        TRect r = calendar.TitleLunarRect();
+        canvas.DrawText(calendar.TitleLunarText(), r, DT_SINGLELINE | DT_CENTER | DT_NOPREFIX);
+    }
+    return bitmap.Image().convertToFormat(QImage::Format_RGB32);
+}
+
+bool Near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) <= 1 && std::abs(qGreen(a) - qGreen(b)) <= 1 && std::abs(qBlue(a) - qBlue(b)) <= 1;
+}
+
+struct TitleCase {
+    const char* name;
+    bool dateEdits; // the calendar a date edit drops down, else the month calendar alone
+};
+
+class CalendarTitleLine : public SkinCalendar, public ::testing::WithParamInterface<TitleCase> {};
+
+// Every pixel of the lunar line's glyphs shows in the title as drawn alone (the weekday row and the frame round the
+// days lie below its last glyph row).
+TEST_P(CalendarTitleLine, TheLunarLineShowsWholeAboveTheWeekdayRow)
+{
+    TKvSkinCalendar* shown = calendar;
+    if (GetParam().dateEdits) {
+        auto* edit = new TKvDateEdit(form.get());
+        edit->SetBounds(310, 10, 100, 22);
+        edit->SetParent(form.get());
+        edit->SetDate(Day(2024, 2, 4));
+        edit->DropDown();
+        shown = edit->Calendar();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shown->windowHandle(), kvtest::WaitLimitMs()));
+    } else {
+        calendar->SetShowCnTitleDate(true);
+    }
+    const QImage image = kvtest::RenderToPng(shown, QStringLiteral("calendar-lunar-line-") + GetParam().name);
+    const QImage alone = LunarLineAlone(*shown, true);
+    const QImage background = LunarLineAlone(*shown, false);
+    ASSERT_EQ(image.size(), alone.size());
+    int glyphPixels = 0, lastGlyphRow = -1, wrong = 0;
+    QPoint firstWrong;
+    for (int y = 0; y < alone.height(); ++y)
+        for (int x = 0; x < alone.width(); ++x) {
+            if (alone.pixel(x, y) == background.pixel(x, y))
+                continue;
+            const TPoint p(x, y);
+            if (shown->ButtonRect(cbPrevMonth).Contains(p) || shown->ButtonRect(cbNextMonth).Contains(p))
+                continue; // the month buttons' triangles are drawn over the title
+            ++glyphPixels;
+            lastGlyphRow = y;
+            if (!Near(image.pixel(x, y), alone.pixel(x, y)) && wrong++ == 0)
+                firstWrong = QPoint(x, y);
+        }
+    EXPECT_GT(glyphPixels, 300);
+    EXPECT_LT(lastGlyphRow, shown->DayArea().Top - 2) << "the frame round the days";
+    EXPECT_EQ(wrong, 0) << "first at " << firstWrong.x() << "," << firstWrong.y() << " of " << glyphPixels;
+}
+
+INSTANTIATE_TEST_SUITE_P(Calendars, CalendarTitleLine,
+                         ::testing::Values(TitleCase{"Alone", false}, TitleCase{"DateEdits", true}),
+                         [](const ::testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.name); });
+
 struct NavigationCase {
     const char* name;
     TKvCalendarButton button;
