@@ -388,12 +388,16 @@ protected:
     void MouseEnter() override;
     void MouseLeave() override;
     void SkinChanged() override;
+    void DoExit() override;
 
 private:
     void LayoutParts();
+    QString CandidateText(QChar key) const;
     void EditKeyPress(QChar& key);
     void EditChange();
     void ApplyText(const QString& text);
+    bool TellImpossibleText();
+    void FieldLeft();
     void CalendarChange();
     void CalendarToday();
     void ShowDateText();

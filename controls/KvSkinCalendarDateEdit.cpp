@@ -1,12 +1,14 @@
 // The date field that drops down the month calendar; it draws the combo box's frame and button.
 #include "KvSkinCalendar.h"
 
+#include <QApplication>
 #include <QStringList>
 #include <array>
 
 #include "Forms.h"
 #include "KvSkinCombobox.h"
 #include "KvCommonFuncs.h"
+#include "KvMsgDlgs.h"
 #include "Resources.h"
 
 // ---- the text rules
@@ -70,6 +72,32 @@ int MonthNameIndex(const QString& name)
             kv::FormatSettings.LongMonthNames[i].toLower() == wanted)
             return int(i) + 1;
     return 0;
+}
+
+QString NoDateMessage(const QString& text) { return QStringLiteral("“") + text + QStringLiteral("”不是有效的日期"); }
+
+// A date with a month name: year and day as numbers; false when the parts name no day.
+bool TryNamedDate(const QString& text, kv::TDateTime& value)
+{
+    const TDateTemplate t = DateTemplate();
+    const QStringList parts = text.split(kv::FormatSettings.DateSeparator);
+    kv::TDateTimeParts p;
+    for (size_t i = 0; i < 3 && i < size_t(parts.size()); ++i) {
+        const QString& part = parts[qsizetype(i)];
+        switch (t.kinds[i]) {
+        case dpYear: p.year = part.toInt(); break;
+        case dpMonth:
+        case dpMonthName: p.month = t.kinds[i] == dpMonth ? part.toInt() : TKvDateEdit::MonthFromName(part); break;
+        case dpDay: p.day = part.toInt(); break;
+        }
+    }
+    return kv::TryEncodeDateTime(p, value);
+}
+
+// The date of a complete text, numeric or with a month name; false when it names no day.
+bool TryTypedDate(const QString& text, kv::TDateTime& value)
+{
+    return DateTemplate().numeric ? kv::TryStrToDate(text, value) : TryNamedDate(text, value);
 }
 
 } // namespace
@@ -159,21 +187,9 @@ int TKvDateEdit::MonthFromName(const QString& name)
 
 kv::TDateTime TKvDateEdit::TextToDate(const QString& text)
 {
-    const TDateTemplate t = DateTemplate();
-    const QStringList parts = text.split(kv::FormatSettings.DateSeparator);
-    kv::TDateTimeParts p;
-    for (size_t i = 0; i < 3 && i < size_t(parts.size()); ++i) {
-        const QString& part = parts[qsizetype(i)];
-        switch (t.kinds[i]) {
-        case dpYear: p.year = part.toInt(); break;
-        case dpMonth:
-        case dpMonthName: p.month = t.kinds[i] == dpMonth ? part.toInt() : MonthFromName(part); break;
-        case dpDay: p.day = part.toInt(); break;
-        }
-    }
     kv::TDateTime value = 0;
-    if (!kv::TryEncodeDateTime(p, value))
-        throw EConvertError((QStringLiteral("“") + text + QStringLiteral("”不是有效的日期")).toStdString());
+    if (!TryNamedDate(text, value))
+        throw EConvertError(NoDateMessage(text).toStdString());
     return value;
 }
 
@@ -187,6 +203,7 @@ TKvDateEdit::TKvDateEdit(TComponent* owner)
     SetTabStop(true);
     edit_->OnChange = [this](TObject*) { EditChange(); };
     edit_->OnKeyPress = [this](TObject*, QChar& key) { EditKeyPress(key); };
+    edit_->OnExit = [this](TObject*) { FieldLeft(); };
     edit_->SetEditMask(BuildEditMask());
     calendar_->OnTodayBtnClick = [this](TObject*) { CalendarToday(); };
     calendar_->OnChange = [this](TObject*) { CalendarChange(); };
@@ -332,17 +349,42 @@ void TKvDateEdit::SkinChanged()
 
 // ---- typing and the calendar
 
+// A key is judged by the part of the date it goes into, up to the key: the places after it in that part are about
+// to be typed over, and the other parts are judged when they are typed.
+QString TKvDateEdit::CandidateText(QChar key) const
+{
+    const TEditMask& mask = edit_->Mask();
+    QString text = edit_->EditText();
+    const int at = mask.NextInput(edit_->SelStart());
+    int partStart = at;
+    while (partStart > 0 && !mask.IsLiteral(partStart - 1))
+        --partStart;
+    for (int i = 0; i < int(text.size()) && i < mask.Length(); ++i)
+        if (!mask.IsLiteral(i) && (i < partStart || i > at))
+            text[i] = u' ';
+    if (at < text.size())
+        text[at] = key;
+    else
+        text += key;
+    return text;
+}
+
 void TKvDateEdit::EditKeyPress(QChar& key)
 {
-    if (key == QChar(13) || key == QChar(8))
+    if (key == QChar(13)) {
+        // Enter answered by the error box goes no further (to a default button of the form).
+        if (TellImpossibleText())
+            key = QChar();
         return;
-    QString candidate = edit_->EditText();
-    const int at = edit_->SelStart();
-    if (at < candidate.size())
-        candidate[at] = key;
-    else
-        candidate += key;
-    if (!IsAcceptableText(candidate))
+    }
+    if (key == QChar(8))
+        return;
+    // A separator typed where it stands only moves past it.
+    const TEditMask& mask = edit_->Mask();
+    const int start = edit_->SelStart();
+    if (edit_->SelLength() == 0 && start < mask.Length() && mask.IsLiteral(start) && mask.Place(start).literal == key)
+        return;
+    if (!IsAcceptableText(CandidateText(key)))
         key = QChar();
 }
 
@@ -353,22 +395,49 @@ void TKvDateEdit::EditChange()
         ApplyText(text);
 }
 
-// A typed date moves the calendar, whose change shows the text and tells of the new date; this tells it again.
+// A typed date moves the calendar, whose change shows the text and tells of the new date; this tells it again. A
+// text that names no day (2023-02-30) moves nothing: it may be on its way to a date, and is told when the field is
+// left.
 void TKvDateEdit::ApplyText(const QString& text)
 {
-    const kv::TDateTime before = calendar_->Date();
-    const bool names = !DateTemplate().numeric;
     kv::TDateTime typed = 0;
-    try {
-        typed = names ? TextToDate(text) : kv::StrToDate(text);
-    } catch (...) {
-        // No such day: the field goes back to the date the control holds, and the error goes on to be shown.
-        ShowDateText();
-        throw;
-    }
+    if (!TryTypedDate(text, typed))
+        return;
+    const kv::TDateTime before = calendar_->Date();
     calendar_->SetDate(typed);
     if (calendar_->Date() != before)
         FireEvent(OnDateChange, this);
+}
+
+// A text typed to its end that names no day is told in the error box, once: the field first shows the date it holds
+// again. True when it was told.
+bool TKvDateEdit::TellImpossibleText()
+{
+    const QString text = edit_->EditText();
+    kv::TDateTime typed = 0;
+    if (text.contains(u' ') || (IsCompleteDate(text) && TryTypedDate(text, typed)))
+        return false;
+    ShowDateText();
+    MsgBox(NoDateMessage(text), QStringLiteral("错误"), mtError, {mbOK});
+    return true;
+}
+
+// The focus went to another control of the window (not to the edit, the button or the calendar of this field, nor to
+// another window such as a message box).
+void TKvDateEdit::FieldLeft()
+{
+    const QWidget* next = QApplication::focusWidget();
+    if (!next || next->window() != window() || next == this || isAncestorOf(next))
+        return;
+    TellImpossibleText();
+}
+
+void TKvDateEdit::DoExit()
+{
+    QPointer<TKvDateEdit> guard(this);
+    TKvCustomcontrol::DoExit();
+    if (guard)
+        FieldLeft();
 }
 
 void TKvDateEdit::CalendarChange()

@@ -1,15 +1,20 @@
-// The date edit: its mask and text rules after the format settings, typing with the window system's own keys,
-// the drop-down calendar picked with the mouse, the today button and a date that does not exist.
+// The date edit: its mask and text rules after the format settings, typing with the window system's own keys (the
+// eight digits of a date over any date held), the drop-down calendar picked with the mouse, the today button and a
+// typed date that does not exist, told in the program's error box when the field is left.
 #include <gtest/gtest.h>
 
 #include "KvControlsTest.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
 
 #include "KvMsgDlgs.h"
 #include "KvSkinCalendar.h"
+
+// Texts in failure messages as they read.
+static void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -135,13 +140,35 @@ protected:
         kvtest::MouseMove(form.get(), TPoint(280, 100));
         edit->Edit()->SetFocus();
         ASSERT_TRUE(kvtest::WaitFor([this] { return edit->Edit()->Focused(); }));
+        // Any message box that comes up is noted and answered with Enter, so none is left open.
+        boxWatch.setInterval(5);
+        QObject::connect(&boxWatch, &QTimer::timeout, [this] {
+            auto* box = dynamic_cast<TMsgForm*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box == answered)
+                return;
+            answered = box;
+            boxes.push_back(box->Caption() + u'|' + (box->Message() ? box->Message()->Caption() : QString()));
+            kvtest::RenderToPng(box, "dateedit-error-box");
+            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+        });
+        boxWatch.start();
     }
     void TearDown() override
     {
+        boxWatch.stop();
         Application->OnException = nullptr;
         form.reset();
         kvtest::Pump(5);
         PinnedFormat::TearDown();
+    }
+
+    QWindow* Window() const { return form->windowHandle(); }
+    // Home, then the characters, as a user types them into the focused field.
+    void TypeFromHome(const QString& keys)
+    {
+        QTest::keyClick(Window(), Qt::Key_Home);
+        for (QChar c : keys)
+            QTest::keyClick(Window(), c.toLatin1());
     }
 
     QString Text() const { return edit->Edit()->Text(); }
@@ -159,6 +186,9 @@ protected:
     TKvDateEdit* edit = nullptr;
     std::vector<QString> changes;
     std::vector<std::string> errors;
+    QTimer boxWatch;
+    QPointer<TMsgForm> answered;
+    std::vector<QString> boxes; // caption|text of each box answered
 };
 
 TEST_F(DateEdit, TheFieldShowsTheDateAndLaysOutItsParts)
@@ -215,57 +245,187 @@ TEST_F(DateEdit, TheLastDigitOfADateMovesTheCalendarAndTellsTwice)
     EXPECT_EQ(changes, (std::vector<QString>{"2024-03-15", "2024-03-15"}));
 }
 
-TEST_F(DateEdit, AnImpossibleDateReachesTheDefaultHandlerAndTheFieldShowsTheDateThatStays)
+// ---- the eight digits of a date over a date held
+
+kv::TDateTime ParseYmd(const char* text)
 {
-    TypeAt(QStringLiteral("2023-02-3 "), 9, QStringLiteral("0"));
-    EXPECT_EQ(errors, std::vector<std::string>{"“2023-02-30”不是有效的日期"});
-    EXPECT_EQ(Ymd(edit->GetDate()), QStringLiteral("2024-02-10"));
-    EXPECT_EQ(Text(), QStringLiteral("2024-02-10")) << "the field shows the date the value holds";
-    EXPECT_TRUE(changes.empty());
+    const QStringList parts = QString::fromLatin1(text).split(u'-');
+    return Day(parts[0].toInt(), parts[1].toInt(), parts[2].toInt());
 }
 
-// Typing a new month over a date digit by digit passes through 2023-02-31: the field never shows a date that the
-// value is not.
-TEST_F(DateEdit, TypingOverADateDigitByDigitNeverLeavesFieldAndValueApart)
+QString Digits(const char* ymd) { return QString::fromLatin1(ymd).remove(u'-'); }
+
+// Held dates whose day or month makes a typed digit out of range with the digit after it (05, 15, 29, 09, 31), and
+// one with a leap day.
+const char* const kHeldDates[] = {"2023-02-05", "2026-12-15", "2024-02-11", "2025-09-09", "2024-02-29", "2023-01-31"};
+// Every month's end, the end of February in a leap year, a common year and a century's leap year, and dates a century
+// away (the typing passes through years such as 1023).
+const char* const kTypedDates[] = {"2024-01-31", "2024-02-29", "2024-03-31", "2024-04-30", "2024-05-31",
+                                   "2024-06-30", "2024-07-31", "2024-08-31", "2024-09-30", "2024-10-31",
+                                   "2024-11-30", "2024-12-31", "2023-02-28", "2000-02-29", "2024-01-15",
+                                   "1999-12-31", "2100-02-28"};
+
+class DateEditRetyping : public DateEdit,
+                         public ::testing::WithParamInterface<std::tuple<const char*, const char*>> {};
+
+TEST_P(DateEditRetyping, TheEightDigitsOfADateGiveThatDate)
+{
+    const auto [held, typed] = GetParam();
+    edit->SetDate(ParseYmd(held));
+    changes.clear();
+    TypeFromHome(Digits(typed));
+    EXPECT_EQ(Text(), QString::fromLatin1(typed)) << "no digit lost";
+    EXPECT_EQ(Ymd(edit->GetDate()), QString::fromLatin1(typed));
+    if (std::string(held) == typed) {
+        EXPECT_TRUE(changes.empty()) << "the date stayed";
+    } else {
+        ASSERT_FALSE(changes.empty());
+        EXPECT_EQ(changes.back(), QString::fromLatin1(typed));
+    }
+    EXPECT_TRUE(boxes.empty()) << boxes.front().toStdString();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+std::string RetypingCaseName(const ::testing::TestParamInfo<DateEditRetyping::ParamType>& info)
+{
+    return "Over" + Digits(std::get<0>(info.param)).toStdString() + "_" + Digits(std::get<1>(info.param)).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Dates, DateEditRetyping,
+                         ::testing::Combine(::testing::ValuesIn(kHeldDates), ::testing::ValuesIn(kTypedDates)),
+                         RetypingCaseName);
+
+// ---- a typed date that does not exist
+
+enum TLeaving { lvEnter, lvTab, lvClick };
+
+struct ImpossibleCase {
+    const char* name;
+    const char* held;
+    int position;     // -1: Home first
+    const char* keys;
+    const char* shown; // the text typed, told when the field is left
+    const char* after; // the date the field holds and then shows
+};
+void PrintTo(const ImpossibleCase& c, std::ostream* os) { *os << c.name; }
+
+// A text field after the date edit, to leave it for.
+class DateEditLeft : public DateEdit,
+                     public ::testing::WithParamInterface<std::tuple<ImpossibleCase, TLeaving>> {
+protected:
+    void SetUp() override
+    {
+        DateEdit::SetUp();
+        other = new TEdit(form.get());
+        other->SetBounds(160, 20, 100, 22);
+        other->SetParent(form.get());
+        other->Show();
+    }
+    void Leave(TLeaving how)
+    {
+        switch (how) {
+        case lvEnter: QTest::keyClick(Window(), Qt::Key_Return); break;
+        case lvTab: QTest::keyClick(Window(), Qt::Key_Tab); break;
+        case lvClick: kvtest::MouseClick(other, TPoint(10, 10)); break;
+        }
+    }
+    TEdit* other = nullptr;
+};
+
+TEST_P(DateEditLeft, AnImpossibleDateIsToldOnceInTheErrorBoxAndTheFieldShowsTheDateHeld)
+{
+    const auto& [c, how] = GetParam();
+    edit->SetDate(ParseYmd(c.held));
+    if (c.position >= 0) {
+        edit->Edit()->SetSelStart(c.position);
+        for (const char* k = c.keys; *k; ++k)
+            QTest::keyClick(Window(), *k);
+    } else {
+        TypeFromHome(QString::fromLatin1(c.keys));
+    }
+    EXPECT_EQ(Text(), QString::fromLatin1(c.shown)) << "no digit lost";
+    EXPECT_TRUE(boxes.empty()) << "nothing is told while typing: " << boxes.front().toStdString();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(Ymd(edit->GetDate()), QString::fromLatin1(c.after));
+
+    Leave(how);
+    ASSERT_TRUE(kvtest::WaitFor([this] { return !boxes.empty(); }));
+    const QString told = QStringLiteral("错误|“") + QString::fromLatin1(c.shown) + QStringLiteral("”不是有效的日期");
+    EXPECT_EQ(boxes, std::vector<QString>{told});
+    EXPECT_EQ(Text(), QString::fromLatin1(c.after));
+    EXPECT_EQ(Ymd(edit->GetDate()), QString::fromLatin1(c.after));
+    if (how != lvEnter) {
+        EXPECT_TRUE(kvtest::WaitFor([this] { return other->Focused(); })) << "the focus went where the user sent it";
+    }
+
+    // Back into the field and out again: it was told once.
+    edit->Edit()->SetFocus();
+    ASSERT_TRUE(kvtest::WaitFor([this] { return edit->Edit()->Focused(); }));
+    Leave(how);
+    kvtest::Pump(20);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(errors.empty());
+}
+
+const ImpossibleCase kImpossible[] = {
+    {"Feb30OverFeb11", "2024-02-11", -1, "20230230", "2023-02-30", "2023-02-11"},
+    {"Feb30OverDec15", "2026-12-15", -1, "20230230", "2023-02-30", "2023-02-15"},
+    {"Feb29OfACommonYear", "2024-02-29", -1, "20230229", "2023-02-29", "2024-02-29"},
+    {"April31", "2024-01-15", -1, "20240431", "2024-04-31", "2024-04-15"},
+    {"ThirtyFiveFromTheTensAlone", "2024-01-05", 8, "3", "2024-01-35", "2024-01-05"},
+};
+
+std::string LeftCaseName(const ::testing::TestParamInfo<DateEditLeft::ParamType>& info)
+{
+    static const char* const ways[] = {"Enter", "Tab", "Click"};
+    return std::string(std::get<0>(info.param).name) + "_" + ways[std::get<1>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Dates, DateEditLeft,
+                         ::testing::Combine(::testing::ValuesIn(kImpossible),
+                                            ::testing::Values(lvEnter, lvTab, lvClick)),
+                         LeftCaseName);
+
+// Typing a new month over a date digit by digit passes through 2023-02-31 without a word; the day typed next makes
+// it a date.
+TEST_F(DateEdit, ADayThatIsNoneOnTheWayToADateIsPassedThroughSilently)
 {
     edit->SetDate(Day(2023, 1, 31));
     TypeAt(QStringLiteral("2023-01-31"), 5, QStringLiteral("02"));
-    EXPECT_EQ(errors, std::vector<std::string>{"“2023-02-31”不是有效的日期"});
-    EXPECT_EQ(Text(), Ymd(edit->GetDate()));
+    EXPECT_EQ(Text(), QStringLiteral("2023-02-31"));
     EXPECT_EQ(Ymd(edit->GetDate()), QStringLiteral("2023-01-31"));
     TypeAt(Text(), 8, QStringLiteral("28"));
-    TypeAt(Text(), 5, QStringLiteral("02"));
     EXPECT_EQ(Text(), QStringLiteral("2023-02-28"));
     EXPECT_EQ(Ymd(edit->GetDate()), QStringLiteral("2023-02-28"));
-    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(boxes.empty());
 }
 
-// The program's own box shows the error, in Chinese, skinned: not the platform's English one.
-TEST_F(DateEdit, TheErrorOfAnImpossibleDateIsShownInTheProgramsBox)
+// The program's own box tells it, in Chinese, skinned, with the caption of its other error boxes: not the
+// platform's English one, nor the default handler's caption.
+TEST_F(DateEdit, TheErrorOfAnImpossibleDateIsShownInTheProgramsErrorBox)
 {
     Application->OnException = nullptr;
     UseMessageDialogForExceptions();
     const auto restore = qScopeGuard([] { Application->ExceptionBox = nullptr; });
-    QString caption, message;
     bool english = false;
-    QTimer::singleShot(0, [&] {
-        kvtest::WaitFor([] { return QApplication::activeModalWidget() != nullptr; });
-        english = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
-        if (auto* box = dynamic_cast<TMsgForm*>(QApplication::activeModalWidget())) {
-            caption = box->Caption();
-            message = box->Message()->Caption();
-            EXPECT_NE(box->Button(mbOK), nullptr);
-            EXPECT_EQ(box->Button(mbOK)->Caption(), QStringLiteral("确定"));
-            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
-        } else if (QWidget* other = QApplication::activeModalWidget()) {
-            other->close();
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            english = true;
+            QApplication::activeModalWidget()->close();
         }
     });
+    look.start(5);
     TypeAt(QStringLiteral("2023-02-3 "), 9, QStringLiteral("0"));
+    kvtest::RenderToPng(edit, "dateedit-typed-no-day");
+    QTest::keyClick(Window(), Qt::Key_Return);
+    ASSERT_TRUE(kvtest::WaitFor([this] { return !boxes.empty(); }));
+    look.stop();
     EXPECT_FALSE(english);
-    EXPECT_EQ(message, QStringLiteral("“2023-02-30”不是有效的日期"));
-    EXPECT_EQ(caption, Application->Title.isEmpty() ? QCoreApplication::applicationName() : Application->Title);
+    EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("错误|“2023-02-30”不是有效的日期")});
     EXPECT_EQ(Text(), QStringLiteral("2024-02-10"));
+    kvtest::RenderToPng(edit, "dateedit-told-no-day");
 }
 
 // A press on the button while the calendar is open closes it for good, as the combo box's does; the next opens it.

@@ -198,4 +198,24 @@ TEST_F(GdQueryPage, TwoPagesSideBySideKeepTheirOwnDatesAndResults)
     kvtest::RenderToPng(window, "queries-page-follow-ups");
 }
 
+// The end of the range typed over 2024-03-05 as a user types it (a click into the field, Home, the eight digits) is
+// the date typed, 2024-03-31, though "35" is no day: 丁公司's record of the 20th is in the range.
+TEST_F(GdQueryPage, ADateTypedIntoTheRangeIsTheDateTyped)
+{
+    auto* page = Open<TFramGdQuery>(QStringLiteral("跟单查询"));
+    Record(4, "2024-03-20 10:00:00", "二十日");
+    page->KvDateEdit1->SetDate(Day(2024, 3, 1));
+    page->KvDateEdit2->SetDate(Day(2024, 3, 5));
+    TMaskEdit* to = page->KvDateEdit2->Edit();
+    kvtest::MouseClick(to, TPoint(4, to->Height() / 2));
+    ASSERT_TRUE(kvtest::WaitFor([to] { return to->Focused(); }));
+    kvtest::Key(window, Qt::Key_Home);
+    kvtest::Type(window, QStringLiteral("20240331"));
+    EXPECT_EQ(to->Text(), QStringLiteral("2024-03-31"));
+    kvtest::Click(page->KvSpeedButton1);
+    EXPECT_EQ(page->KvDateEdit2->GetDate(), Day(2024, 3, 31));
+    EXPECT_EQ(Column(*page->UniQuery1, "CompName"), (Names{"甲公司", "乙公司", "丙公司", "丁公司"}));
+    kvtest::RenderToPng(window, "queries-page-typed-range");
+}
+
 } // namespace
