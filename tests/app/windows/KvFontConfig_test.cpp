@@ -3,25 +3,34 @@
 // ink at every pixel size in use, in every name the program asks for, both as the widgets draw it (Qt) and as the
 // browser views do (FreeType with the face fontconfig gives, its embedded bitmaps used when the face has them).
 // A glyph is blank when its outline has area but the drawn box has no ink: a bitmap strike without it, or a face
-// that lacks it.
+// that lacks it. One Chinese face draws the Chinese text of every control (the Latin names fall back to it), so
+// full-width punctuation sits in the same place of its cell in a label as in a memo.
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QRawFont>
 #include <QScopeGuard>
 #include <QSet>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <map>
 #include <gtest/gtest.h>
 
-#include "KvGuiTest.h"
+#include "KvControlsTest.h"
+#include "KvEdits.h"
+#include "KvLabel.h"
 #include "KvTestSupport.h"
 
 namespace {
@@ -154,6 +163,20 @@ public:
         return true;
     }
 
+    // The family of the first face that has the character: the one a view draws it with.
+    QString FamilyFor(char32_t c)
+    {
+        for (int i = 0; fonts_ && i < fonts_->nfont; ++i) {
+            FcCharSet* set = nullptr;
+            if (FcPatternGetCharSet(fonts_->fonts[i], FC_CHARSET, 0, &set) != FcResultMatch || !FcCharSetHasChar(set, c))
+                continue;
+            FcChar8* name = nullptr;
+            FcPatternGetString(fonts_->fonts[i], FC_FAMILY, 0, &name);
+            return QString::fromUtf8(reinterpret_cast<const char*>(name));
+        }
+        return {};
+    }
+
     // Whether the first face carries bitmap strikes that a view would draw in place of its outlines.
     bool FirstUsesBitmaps()
     {
@@ -261,5 +284,123 @@ TEST_P(FontFaces, EveryCharacterOfTheProgramDrawsInTheBrowserViews)
 
 INSTANTIATE_TEST_SUITE_P(Faces, FontFaces, ::testing::ValuesIn(kFaces),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- one Chinese face
+
+const QString kComma = QStringLiteral("，");
+
+// The face that draws the text in the font, as the widgets lay it out (with Qt's fallback).
+QString FaceDrawing(const QFont& font, const QString& text)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList faces;
+    for (const QGlyphRun& run : layout.glyphRuns())
+        faces << run.rawFont().familyName();
+    return faces.join(QLatin1Char('+'));
+}
+
+// The face the Song name maps to: the one face of the program's Chinese text.
+QString SongFace() { return QFontInfo(QFont(QStringLiteral("宋体"))).family(); }
+
+// The controls' own fonts: a label in the font every control starts with (the forms' "Tahoma"), a skinned edit, a
+// skinned memo, and Qt's default font of the application (its own dialogs).
+TEST(OneChineseFace, DrawsTheChineseTextOfEveryControl)
+{
+    ASSERT_EQ(SongFace().toStdString(), "WenQuanYi Zen Hei");
+    auto form = kvtest::MakeForm(Bounds(40, 40, 300, 200));
+    auto* label = new TKvLabel(form.get());
+    auto* edit = new TKvSkinEdit(form.get());
+    auto* memo = new TKvSkinMemo(form.get());
+    const std::pair<const char*, QFont> fonts[] = {{"label", label->Font().ToQFont()},
+                                                   {"edit", edit->EditorWidget()->font()},
+                                                   {"memo", memo->EditorWidget()->font()},
+                                                   {"application", QApplication::font()}};
+    for (const auto& [name, font] : fonts) {
+        SCOPED_TRACE(std::string(name) + " in " + font.family().toStdString() + ", resolved to " +
+                     QFontInfo(font).family().toStdString());
+        EXPECT_EQ(FaceDrawing(font, kComma).toStdString(), SongFace().toStdString());
+        EXPECT_EQ(FaceDrawing(font, QStringLiteral("联系人：张三。")).toStdString(), SongFace().toStdString());
+    }
+}
+
+// The browser views ask fontconfig for the names their pages use, and for a face of the character when the name's
+// own face lacks it; the generic names included, which the system's rules give other Chinese faces.
+TEST(OneChineseFace, DrawsTheChineseTextOfTheBrowserViews)
+{
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    const auto done = qScopeGuard([library] { FT_Done_FreeType(library); });
+    for (const char* family : {"宋体", "Tahoma", "Arial", "sans-serif", "serif", "Times New Roman", ""}) {
+        MatchedFace face(library, QString::fromUtf8(family), 12);
+        EXPECT_EQ(face.FamilyFor(0xff0c).toStdString(), SongFace().toStdString()) << '"' << family << '"';
+    }
+}
+
+// Where the ink of a text lies in an image, against a background as light as the image's top left pixel.
+QRect InkBox(const QImage& image)
+{
+    const int background = qGray(image.pixel(0, 0));
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (background - qGray(image.pixel(x, y)) > 96) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// The ink relative to the glyph's cell: its left edge where the pen starts, its rows from the baseline.
+QRect FromCell(const QRect& ink, int penX, int baseline) { return ink.translated(-penX, -baseline); }
+
+// A full-width comma in a label lands where it lands in a memo, at the same pixel size: the same face draws both.
+TEST(OneChineseFace, PunctuationSitsAlikeInALabelAndAMemo)
+{
+    auto form = kvtest::MakeForm(Bounds(40, 40, 300, 200));
+    auto* memo = new TKvSkinMemo(form.get());
+    memo->SetBounds(10, 60, 200, 60);
+    memo->SetParent(form.get());
+    memo->SetText(kComma);
+    auto* label = new TKvLabel(form.get());
+    label->SetBounds(10, 10, 100, 20);
+    label->SetParent(form.get());
+    label->SetCaption(kComma);
+    TFont labelFont = label->Font();
+    labelFont.Height = memo->Font().Height;
+    label->SetFont(labelFont);
+    form->Show();
+    ASSERT_TRUE(kvtest::WaitFor([&] { return memo->Viewport()->isVisible(); }));
+
+    // The label draws its caption left-aligned and vertically centred in its client rectangle.
+    const QFont inLabel = label->Font().ToQFont();
+    QTextLayout line(kComma, inLabel);
+    line.beginLayout();
+    const QTextLine labelLine = line.createLine();
+    line.endLayout();
+    const int labelBaseline = qRound((label->Height() - labelLine.height()) / 2 + labelLine.ascent());
+    const QImage labelShot = form->grab(label->BoundsRect().ToQRect()).toImage();
+    const QRect labelInk = FromCell(InkBox(labelShot), 0, labelBaseline);
+
+    // The memo lays the line out itself: the cursor's rectangle is the cell's left edge and the line's top.
+    auto* editor = qobject_cast<QPlainTextEdit*>(memo->EditorWidget());
+    ASSERT_NE(editor, nullptr);
+    QTextCursor start(editor->document());
+    const QRect cursor = editor->cursorRect(start);
+    const QTextLine memoLine = editor->document()->firstBlock().layout()->lineAt(0);
+    const QImage memoShot = memo->Viewport()->grab().toImage();
+    const QRect memoInk = FromCell(InkBox(memoShot), cursor.left(), cursor.top() + qRound(memoLine.ascent()));
+
+    kvtest::RenderToPng(form.get(), "comma-label-and-memo");
+    ASSERT_FALSE(labelInk.isEmpty());
+    ASSERT_FALSE(memoInk.isEmpty());
+    SCOPED_TRACE(QStringLiteral("label ink %1..%2 x %3..%4, memo ink %5..%6 x %7..%8 (from the cell's left edge and baseline)")
+                     .arg(labelInk.left()).arg(labelInk.right()).arg(labelInk.top()).arg(labelInk.bottom())
+                     .arg(memoInk.left()).arg(memoInk.right()).arg(memoInk.top()).arg(memoInk.bottom())
+                     .toStdString());
+    EXPECT_NEAR(labelInk.left(), memoInk.left(), 1);
+    EXPECT_NEAR(labelInk.right(), memoInk.right(), 1);
+    EXPECT_NEAR(labelInk.top(), memoInk.top(), 1);
+    EXPECT_NEAR(labelInk.bottom(), memoInk.bottom(), 1);
+}
 
 } // namespace
