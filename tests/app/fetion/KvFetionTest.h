@@ -89,7 +89,8 @@ private:
         if (seen.size() >= answers_.size())
             return;
         auto* box = dynamic_cast<TMsgForm*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || answering_)
+        // A box whose answer is given stays on the screen until its modal loop has returned: it is not the next one.
+        if (!box || !box->isVisible() || box->ModalResult() != mrNone || answering_)
             return;
         answering_ = true;
         seen.push_back({box->Caption(), box->Message() ? box->Message()->Caption() : QString(), box->Buttons()});
