@@ -203,7 +203,7 @@ TEST_F(FeedbackMail, WithoutAnAccountItAsksAndANoWritesNothing)
     script.Run([] { KvCurFuncLibs::WriteFeedbackMail(); });
     EXPECT_EQ(script.boxTexts, std::vector<QString>{QStringLiteral("您还没有相应的邮箱设置，请先设置！")});
     EXPECT_EQ(script.boxCaptions, std::vector<QString>{QStringLiteral("询问")});
-    kvtest::Pump(50);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_EQ(FrmWriteMail, nullptr);
 }
 

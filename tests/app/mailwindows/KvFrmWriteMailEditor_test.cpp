@@ -2,6 +2,7 @@
 // dialogs they open, and with the keyboard: the colour, link and picture dialogs, the block-format menu, and cut,
 // copy and paste, each checked in the HTML the editor holds afterwards.
 #include "KvWriteMailTest.h"
+#include "KvTestWaits.h"
 
 #include "KvDialogs.h"
 #include "KvHSVControls.h"
@@ -93,7 +94,9 @@ TEST_P(WriteMailColours, TheColourPickedInTheDialogGoesWhereTheButtonSays)
     if (row.ok) {
         EXPECT_TRUE(HtmlHas(QString::fromUtf8(row.html))) << Html().toStdString();
     } else {
-        kvtest::Pump(50);
+        // A command the cancel still gave would be queued before this marker, and reach the page before the HTML
+        // is asked for.
+        ASSERT_TRUE(kvtest::PassPostedEvents());
         EXPECT_FALSE(Html().contains("00cc99", Qt::CaseInsensitive)) << Html().toStdString();
         EXPECT_FALSE(Html().contains("204, 153")) << Html().toStdString();
     }
@@ -224,7 +227,9 @@ TEST_F(WriteMailEditor, MusicThatCannotPlaySaysSoWhenChosenAndStaysChosen)
     EXPECT_TRUE(boxes.Texts[before].startsWith(QStringLiteral("本机不能播放所选的背景音乐“tone.mid”")))
         << boxes.Texts[before].toStdString();
     EXPECT_EQ(window->BgMusicFile(), tune);
-    kvtest::Pump(20);
+    // A second word would have been queued by the player's reports before this marker, and answered before it
+    // comes back.
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_EQ(boxes.Texts.size(), before + 1) << "said once";
     window->MenuItem("NClearBgMusic")->Click();
     EXPECT_TRUE(window->BgMusicFile().isEmpty());
@@ -243,7 +248,7 @@ TEST_F(WriteMailEditor, TheWindowWithItsEditorAsDrawn)
     for (TControl* field : fields)
         margins.push_back(field->Parent()->ClientWidth() - field->BoundsRect().Right);
     window->SetBounds(designed.Left, designed.Top, 500, 416);
-    kvtest::Pump(100);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     kvtest::RenderToPng(window, "FrmWriteMail_editor-least");
     for (std::size_t i = 0; i < fields.size(); ++i)
         EXPECT_EQ(fields[i]->Parent()->ClientWidth() - fields[i]->BoundsRect().Right, margins[i])

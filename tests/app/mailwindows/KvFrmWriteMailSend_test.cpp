@@ -3,6 +3,7 @@
 // closed meanwhile, a refused login, the progress the dialog shows, one send at a time, and the window closed while
 // it sends.
 #include "KvWriteMailTest.h"
+#include "KvTestWaits.h"
 
 #include "KvLabel.h"
 #include "KvProgressBar.h"
@@ -84,7 +85,7 @@ TEST_F(WriteMailSend, AfterAnAbortMidDataThroughTheDialogTheNextSendIsDelivered)
     ASSERT_TRUE(kvtest::WaitFor([&] { return !window->ThreadRunning() && dialog.isNull(); }));
     EXPECT_TRUE(window->Enabled());
     EXPECT_FALSE(window->LogedIn());
-    kvtest::Pump(50);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts[0].toStdString();  // the cancelled socket's error is no news
 
     NewMail("after");
@@ -240,7 +241,7 @@ TEST_F(WriteMailSend, NoSecondSendStartsWhileOneRuns)
     // The menu's "立即发送" path, were it reached, starts nothing either: not even the recipient check.
     window->EdtSEndTo->SetText("bad");
     window->KvToolBar1Buttons0Click(window);
-    kvtest::Pump(100);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_EQ(window->ProgressDialog(), dialog.data());
     EXPECT_TRUE(window->ThreadRunning());
     EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts[0].toStdString();
@@ -287,7 +288,7 @@ TEST_P(WriteMailClosedMidSend, AbortsTheSendAndWaitsForItsThread)
     // The connection went without a reply to the text and without QUIT.
     peer.WaitScripts();
     EXPECT_EQ(Occurrences(peer.Received(0), "QUIT"), 0);
-    kvtest::Pump(50);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts[0].toStdString();
 }
 

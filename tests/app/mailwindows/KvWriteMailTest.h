@@ -5,6 +5,7 @@
 
 #include "KvControlsTest.h"
 #include "KvMailWindowsTest.h"
+#include "KvTestWaits.h"
 
 #include "Dialogs.h"
 #include "KvComponent.h"
@@ -40,6 +41,8 @@ public:
             if (acted_ || !form || !form->isVisible()) return;
             acted_ = true;
             (void)QTest::qWaitForWindowExposed(form, kvtest::WaitLimitMs());
+            // A check of Act that fails ends the form's modal run, so the test goes on to its end.
+            EndModalOnFatalFailure guard(form);
             act_(form);
         });
         timer_.start();

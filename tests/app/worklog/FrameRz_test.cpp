@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "KvTestWaits.h"
 #include "KvWorkLogTest.h"
 
 #include "FrameRz.h"
@@ -296,7 +297,8 @@ TEST_F(WorkLogPage, NewEntrySavedShowsInTheGrid)
     });
     Click(btNew);
     // Back in the message loop, as after any click: the editor's deferred deletions run.
-    kvtest::Pump(20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     ASSERT_TRUE(driver.ran);
     EXPECT_EQ(data->Count("KvT1_WorkLog"), 8);
     EXPECT_EQ(page->QueryWorkLog->RecordCount(), 8);

@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "KvTestWaits.h"
 #include "KvWorkLogTest.h"
 
 #include "Dialogs.h"
@@ -319,7 +320,9 @@ TEST_F(WorkLogEditor, MusicThatCannotPlaySaysSoWhenChosen)
     EXPECT_TRUE(boxes.boxes[0].text.startsWith(QStringLiteral("本机不能播放所选的背景音乐“tone.mid”")))
         << boxes.boxes[0].text.toStdString();
     EXPECT_EQ(editor->MusicFile.toStdString(), tune);
-    kvtest::Pump(20);
+    // A second word would have been queued by the player's reports before this marker, and answered before it
+    // comes back.
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_EQ(boxes.boxes.size(), 1u) << "said once";
 }
 
@@ -417,7 +420,7 @@ TEST_F(WorkLogEditor, SizeBoxItemsAreTheEditorSizesFromOne)
     }
     // At the main window's least size the subject follows the window's width and the font boxes stay whole.
     editor->SetBounds(editor->Left(), editor->Top(), 500, 416);
-    kvtest::Pump(100);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     kvtest::RenderToPng(editor, "worklog-editor-least");
     EXPECT_LE(editor->EdtSubject->BoundsRect().Right, editor->EdtSubject->Parent()->ClientWidth());
     for (TKvSkinCombobox* font : {editor->CmbFont, editor->CmbFontSize})
