@@ -333,6 +333,25 @@ bool XvfbServer::SetWorkArea(int screen, int x, int y, int width, int height)
                        "32c", "-set", "_NET_WORKAREA", area}) == 0;
 }
 
+WindowManager::WindowManager(const XvfbServer& server)
+{
+    if (!server.Running())
+        return;
+    // Only the root window's property tells that it manages the screen: asked until it is there.
+    const auto managing = [&] {
+        const std::string out = config_.File("wm-check");
+        return RunCommand({"xprop", "-display", server.Display(), "-root", "_NET_SUPPORTING_WM_CHECK"}, out) == 0 &&
+               ReadFile(out).find("window id") != std::string::npos;
+    };
+    auto manager = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"openbox", "--sm-disable"},
+        std::map<std::string, std::string>{{"DISPLAY", server.Display()}, {"XDG_CONFIG_HOME", config_.Path()}},
+        "/dev/null");
+    WaitUntil([&] { return !manager->Running() || managing(); });
+    if (manager->Running() && managing())
+        manager_ = std::move(manager);
+}
+
 std::string SelfPath()
 {
     char path[4096] = {};

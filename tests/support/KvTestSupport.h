@@ -123,6 +123,18 @@ private:
     std::unique_ptr<ChildProcess> server_;
 };
 
+// A window manager (openbox) on a test's own X server, with the settings it is installed with; stopped when the
+// object goes. Running once it manages the screen (it has named itself on the root window).
+class WindowManager {
+public:
+    explicit WindowManager(const XvfbServer& server);
+    bool Running() const { return manager_ != nullptr; }
+
+private:
+    TempDir config_; // its own settings folder, so no user's settings apply
+    std::unique_ptr<ChildProcess> manager_;
+};
+
 // The file of the running program.
 std::string SelfPath();
 // Whether this program runs as the child that one of its own cases started under an Xvfb (KV_XVFB_CHILD is set).

@@ -113,6 +113,11 @@ void XDisplay::DoubleClick(int x, int y) const
     Run("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click --repeat 2 --delay 80 1");
 }
 
+void XDisplay::MoveMouse(int x, int y) const
+{
+    Run("mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
+}
+
 bool XDisplay::Screenshot(const std::string& path) const
 {
     return RunCommand({"env", "DISPLAY=" + display_, KV_DEFAULT_XSHOT, path}) == 0;

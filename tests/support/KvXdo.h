@@ -35,6 +35,8 @@ public:
     void Click(int x, int y, int button = 1) const;
     // The same with two clicks in quick succession.
     void DoubleClick(int x, int y) const;
+    // Moves the mouse to a point of the screen without a click.
+    void MoveMouse(int x, int y) const;
     // What the display shows, saved as PNG.
     bool Screenshot(const std::string& path) const;
 
