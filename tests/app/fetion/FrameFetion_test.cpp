@@ -19,6 +19,7 @@
 #include "KvCommonFuncs.h"
 #include "KvEdits.h"
 #include "KvFetionTest.h"
+#include "KvTestWaits.h"
 #include "KvFrameTitle.h"
 #include "KvFrmSetSeriNum.h"
 #include "KvLabel.h"
@@ -128,7 +129,7 @@ protected:
             MouseClick(tree, TPoint(g.Left + 40, (g.Top + g.Bottom) / 2));
             g = RowOf(node->Parent());
             MouseDoubleClick(tree, TPoint(g.Left + 40, (g.Top + g.Bottom) / 2));
-            Pump(20);
+            ASSERT_TRUE(kvtest::PassPostedEvents());
         }
         ASSERT_TRUE(!node->Parent() || node->Parent()->Expanded());
         const TRect r = RowOf(node);
@@ -263,7 +264,7 @@ TEST_F(FetionPage, EmptyNumberIsRefusedAndNothingReachesTheService)
     EXPECT_EQ(boxes.seen[0].caption, QStringLiteral("错误"));
     EXPECT_EQ(boxes.seen[0].text, QStringLiteral("请指定一个有效的手机号码"));
     EXPECT_TRUE(page->KvSpeedButton5->Enabled());
-    Pump(100);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_TRUE(peer->HttpRequests().empty());
     EXPECT_EQ(peer->SipcConnections(), 0);
 }
@@ -302,7 +303,10 @@ TEST_F(FetionPage, ReceivedTextReadsBackExactlyWithBreaksAndRunsNoScript)
     EXPECT_FALSE(entries[0].time.isEmpty());
     EXPECT_EQ(entries[0].text, QString::fromUtf8("say \"hi\" \\ it's\nline two\nline three\xE2\x80\xA8same line "
                                                  "</script><img src=x onerror=\"document.title='hit'\">end"));
-    Pump(200);
+    // A picture's error event, whose handler would be script, has come once every picture is done.
+    ASSERT_TRUE(WaitFor([&] {
+        return RunScript(QStringLiteral("Array.prototype.every.call(document.images, i => i.complete)")).toBool();
+    }));
     const QJsonObject page = History();
     EXPECT_EQ(page["images"].toInt(), 0);
     EXPECT_EQ(page["title"].toString(), QStringLiteral("MsgHistory"));
@@ -359,7 +363,7 @@ TEST_F(FetionPage, PrivateSendOnAGroupAsksForABuddy)
     EXPECT_EQ(boxes.seen[0].caption, QStringLiteral("消息"));
     EXPECT_EQ(boxes.seen[0].text, QStringLiteral("请在左边好友列表中指定一个有效的发送人！"));
     EXPECT_EQ(page->SendBox()->Text(), QStringLiteral("hello"));
-    Pump(100);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_EQ(CountSipc([](const SipcPacket& p) { return p.Method() == "M"; }), 0u);
 }
 
@@ -406,7 +410,8 @@ TEST_F(FetionPage, GroupSendReachesEveryBuddyAndAddsNoHistory)
     Key(page->SendBox(), Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(WaitFor([&] { return CountSipc(IsSms) == 7; }));
     EXPECT_EQ(page->SendBox()->Text(), QString());
-    Pump(300);
+    // What the sends still had queued has run, and reached the page before it is read.
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_TRUE(Entries().empty());
     std::vector<std::string> to;
     const std::vector<SipcPacket> all = peer->SipcPackets();
@@ -622,9 +627,10 @@ TEST_F(FetionPage, PictureDialogShowsThePictureAndTheErrorOnlyForAWrongCode)
     EXPECT_FALSE(labelAfterNewPicture);
     EXPECT_TRUE(labelAfterWrongCode);
     EXPECT_TRUE(page->KvFetion1->LogedIn());
-    Pump(50);
-    EXPECT_EQ(FormSetSeriNum.data(), nullptr);
-    EXPECT_TRUE(form->Enabled());
+    EXPECT_TRUE(WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return FormSetSeriNum.isNull() && form->Enabled();
+    }));
     bool newPictureCode = false;
     for (const FetionHttpRequest& r : peer->HttpRequests())
         newPictureCode |= r.Param("pic") == TFormSetSeriNum::kNewPictureCode;
@@ -648,9 +654,10 @@ TEST_F(FetionPage, PictureDialogCancelledEndsTheSignIn)
     EXPECT_EQ(boxes.seen[0].caption, QStringLiteral("错误"));
     EXPECT_EQ(boxes.seen[0].text, QStringLiteral("用户取消"));
     EXPECT_FALSE(page->KvFetion1->LogedIn());
-    Pump(50);
-    EXPECT_EQ(FormSetSeriNum.data(), nullptr);
-    EXPECT_TRUE(form->Enabled());
+    EXPECT_TRUE(WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return FormSetSeriNum.isNull() && form->Enabled();
+    }));
     EXPECT_TRUE(page->KvSpeedButton5->Enabled());
 }
 
@@ -822,8 +829,7 @@ TEST_F(FetionPage, ClosingInsideTheListenersReadSignsOutAndFreesTheClientAfterIt
     const auto unregister = NextSipc([](const SipcPacket& p) { return p.Method() == "R" && p.Header("X") == "0"; });
     EXPECT_TRUE(unregister.has_value());
     peer->WaitSipcClosed();
-    Pump(100);
-    EXPECT_TRUE(form->Enabled());
+    EXPECT_TRUE(WaitFor([&] { return form->Enabled(); }));
     Application->SetMainForm(nullptr);
 }
 
@@ -879,7 +885,7 @@ TEST_F(FetionPage, SelectedBuddyRowIsTallWithItsGradientAndAnOfflineFaceIsGrey)
     peer->Push(SipcNotice("PresenceV2", "PresenceChanged",
                           "<contact uri=\"" + kZhang + "\"><presence><basic value=\"600\"/></presence></contact>"));
     ASSERT_TRUE(WaitFor([&] { return page->KvFetion1->FindContactByUri(kZhang)->OnLine; }));
-    Pump(50);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     const QImage online = RenderToPng(tree, QStringLiteral("FetionBuddyTreeOnlineBusy"));
     bool coloured = false;
     for (int fx = row.Left + 2; fx < row.Left + 42; ++fx) {

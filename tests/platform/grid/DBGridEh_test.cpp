@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "KvGridTest.h"
+#include "KvTestWaits.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ protected:
     }
     QImage Shot(const QString& name)
     {
-        kvtest::Pump(10);
+        EXPECT_TRUE(kvtest::PassPostedEvents());
         return kvtest::RenderToPng(grid, name);
     }
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -310,7 +311,7 @@ TEST_F(DBGrid, ADrawHandlerReadsTheRowItDraws)
             grid->DefaultDrawColumnCell(rect, dataCol, column, state);
         }
     };
-    kvtest::Pump(10);
+    ASSERT_TRUE(kvtest::PassPostedEvents()) << "the paints asked for before are done";
     drawn.clear();
     const QImage shot = kvtest::RenderToPng(grid, "dbgrid-red-rows");
     EXPECT_EQ(drawn, (std::vector<int>{10, 11, 12, 13, 14, 15}));
