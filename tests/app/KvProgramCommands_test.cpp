@@ -3,6 +3,7 @@
 // main window's menus, tool bar and outlook, every page with its tool bars, buttons, boxes and pop-up menus, and the
 // dialogs and editors the pages open, with their buttons, check boxes and menus.
 #include "KvProgramPagesTest.h"
+#include "KvTestWaits.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>
@@ -122,7 +123,7 @@ protected:
                       nullptr)
                 << page;
         }
-        kvtest::Pump(20);
+        EXPECT_TRUE(kvtest::PassPostedEvents());
         // The Fetion page as it reads once signed in.
         for (int i = 0; i < main->KvFrameBar1->GetFrameCount(); ++i)
             if (auto* fetion = dynamic_cast<TFetionFrame*>(main->KvFrameBar1->GetFrame(i))) {

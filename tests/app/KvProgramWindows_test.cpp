@@ -3,6 +3,7 @@
 // parent and the controls along the page's right and bottom edges following them; every outlook button reachable at
 // the least size. Each page is rendered at each size under the build's test-output folder.
 #include "KvProgramPagesTest.h"
+#include "KvTestWaits.h"
 
 #include <QDateTime>
 #include <QFontMetrics>
@@ -177,7 +178,7 @@ protected:
     void Resize(const WindowSize& size)
     {
         main->SetBounds(0, 0, size.width, size.height);
-        kvtest::Pump(30);
+        ASSERT_TRUE(kvtest::PassPostedEvents());
     }
 
     TKvFrame* Open(const PageRow& row)
@@ -185,7 +186,7 @@ protected:
         bool created = false;
         TKvFrame* page = KvCurFuncLibs::ShowModuleFrame(QString::fromUtf8(row.caption), main->KvFormClient2,
                                                         main->KvFrameBar1, created);
-        kvtest::Pump(50);
+        EXPECT_TRUE(kvtest::PassPostedEvents());
         return page;
     }
 
@@ -246,7 +247,7 @@ TEST_F(ProgramWindows, EveryOutlookButtonIsReachableAtTheLeastSize)
         TKvOutLookPage* page = bar->Pages(p);
         kvtest::MouseClick(page->Title(), TPoint(20, 10));
         ASSERT_EQ(bar->ActivePage(), page);
-        kvtest::Pump(10);
+        ASSERT_TRUE(kvtest::PassPostedEvents());
         SCOPED_TRACE(page->Caption().toStdString());
         for (int i = 0; i < page->ControlCount(); ++i) {
             auto* button = dynamic_cast<TKvSpeedButton*>(page->Controls(i));
