@@ -55,7 +55,10 @@ FetionAccount Account(int extraBuddies = 0)
 }
 
 // Waits with the event loop running, as the main thread of the program does.
-bool Pump(const std::function<bool()>& done, int timeoutMs = 10000) { return kv::WaitPumping(done, timeoutMs); }
+bool Pump(const std::function<bool()>& done, int timeoutMs = kvtest::WaitLimitMs())
+{
+    return kv::WaitPumping(done, timeoutMs);
+}
 
 bool IsMethod(const SipcPacket& p, const std::string& method, const std::string& event = "")
 {

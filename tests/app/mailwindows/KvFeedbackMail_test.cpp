@@ -106,8 +106,7 @@ protected:
             [window] {
                 return !window->ThreadRunning() && window->ProgressDialog() &&
                        window->ProgressDialog()->KvSpeedButton1->Caption() == "完成";
-            },
-            30000);
+            });
         if (TFrmGetMails* dialog = window->ProgressDialog()) {
             kvtest::MouseClick(dialog->KvSpeedButton1, TPoint(20, 10));
             kvtest::WaitFor([window] { return window->ProgressDialog() == nullptr; });

@@ -147,8 +147,8 @@ protected:
     bool PreviewShown()
     {
         TEmbeddedWB* browser = page->KvWebBrowser1->Browser();
-        return kvtest::WaitFor([browser] { return browser->ReadyState() == READYSTATE_COMPLETE && browser->Document(); },
-                               20000);
+        return kvtest::WaitFor(
+            [browser] { return browser->ReadyState() == READYSTATE_COMPLETE && browser->Document(); });
     }
     static std::pair<ino_t, timespec> Stamp(const std::string& path)
     {
@@ -259,8 +259,7 @@ TEST_F(WorkLogPage, PreviewShowsTheEntrysPicture)
                     if (shot.pixel(x, y) == qRgb(0, 200, 0))
                         ++count;
             return count > 150 * 100;
-        },
-        10000);
+        });
     EXPECT_TRUE(green);
 }
 

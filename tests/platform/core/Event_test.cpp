@@ -1,4 +1,5 @@
 #include "Event.h"
+#include "KvTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ TEST(Event, ManyThreadsWaitAndSetWithoutLosingASignal)
     std::vector<std::thread> waiters;
     for (int i = 0; i < 8; ++i)
         waiters.emplace_back([&] {
-            if (go.WaitFor(10000)) ++woken;
+            if (go.WaitFor(kvtest::WaitLimitMs())) ++woken;
         });
     go.SetEvent();
     for (auto& t : waiters) t.join();

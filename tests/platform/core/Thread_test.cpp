@@ -144,7 +144,7 @@ TEST_F(ThreadTest, FreeOnTerminateRunsOnTerminateOnMainThenFreesItself)
     };
     t->SetFreeOnTerminate(true);
     t->Start();
-    EXPECT_TRUE(WaitPumping([&] { return destroyed.load(); }, 20000));
+    EXPECT_TRUE(WaitPumping([&] { return destroyed.load(); }, kvtest::WaitLimitMs()));
     EXPECT_TRUE(terminateOnMain);
     EXPECT_FALSE(destroyedBeforeOnTerminate);
 }
@@ -157,7 +157,7 @@ TEST_F(ThreadTest, TerminateIsPolledByTheWorker)
         while (!self.Terminated()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     t.Start();
-    ASSERT_TRUE(started.WaitFor(20000));
+    ASSERT_TRUE(started.WaitFor(kvtest::WaitLimitMs()));
     t.Terminate();
     t.WaitFor();
     EXPECT_TRUE(t.Finished());
@@ -183,7 +183,7 @@ TEST_F(ThreadTest, WaitPumpingServesWorkersAndTimesOut)
         done.store(true);
     });
     t.Start();
-    EXPECT_TRUE(WaitPumping([&] { return done.load(); }, 20000));
+    EXPECT_TRUE(WaitPumping([&] { return done.load(); }, kvtest::WaitLimitMs()));
     EXPECT_EQ(served, 1);
 }
 
@@ -196,7 +196,7 @@ TEST_F(ThreadTest, WorkerWaitingOnAnEventEndsWhenMainSetsIt)
         while (!byName.WaitFor(10)) ++polls;
     });
     t.Start();
-    WaitPumping([&] { return polls.load() > 2; }, 20000);
+    WaitPumping([&] { return polls.load() > 2; }, kvtest::WaitLimitMs());
     abort.SetEvent();
     t.WaitFor();
     EXPECT_GT(polls.load(), 2);

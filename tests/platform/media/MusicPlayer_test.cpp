@@ -18,7 +18,7 @@ QString Sample(const char* name)
 // The status once the back end has looked at the file.
 TMusicPlayer::TStatus Settled(TMusicPlayer& player)
 {
-    kv::WaitPumping([&] { return player.Status() != TMusicPlayer::TStatus::Loading; }, 20000);
+    kv::WaitPumping([&] { return player.Status() != TMusicPlayer::TStatus::Loading; }, kvtest::WaitLimitMs());
     return player.Status();
 }
 
@@ -81,7 +81,7 @@ TEST(MusicPlayer, StoppedFromItsOwnStatusChangeItGoesQuietly)
         if (s == TMusicPlayer::TStatus::Unplayable) player.Stop();
     };
     player.Play(Sample("tone.mid"));
-    kv::WaitPumping([&] { return player.Status() == TMusicPlayer::TStatus::Stopped; }, 20000);
+    kv::WaitPumping([&] { return player.Status() == TMusicPlayer::TStatus::Stopped; }, kvtest::WaitLimitMs());
     EXPECT_EQ(player.Status(), TMusicPlayer::TStatus::Stopped);
     kv::WaitPumping([] { return false; }, 50);
 }

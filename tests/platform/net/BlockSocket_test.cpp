@@ -3,6 +3,7 @@
 
 #include "KvScriptedPeer.h"
 #include "KvTestServers.h"
+#include "KvTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ TEST(BlockSocket, ReadTimeoutKeepsThePartialLine)
     TEvent more;
     ScriptedPeer peer([&](PeerConnection& c) {
         c.Send("250-par");
-        more.WaitFor(10000);
+        more.WaitFor(kvtest::WaitLimitMs());
         c.Send("tial\r\n");
     });
     TTCPBlockSocket s;
@@ -126,7 +127,7 @@ TEST(BlockSocket, CanReadReportsBufferedArrivingAndNothing)
 {
     TEvent go;
     ScriptedPeer peer([&](PeerConnection& c) {
-        go.WaitFor(10000);
+        go.WaitFor(kvtest::WaitLimitMs());
         c.Send("x\r\ny\r\n");
         c.WaitClosed();
     });
@@ -146,9 +147,9 @@ TEST(BlockSocket, IdleOpenIsFalseOnceThePeerSpokeOrClosedAndRaisesNothing)
 {
     TEvent speak, close;
     ScriptedPeer peer([&](PeerConnection& c) {
-        speak.WaitFor(10000);
+        speak.WaitFor(kvtest::WaitLimitMs());
         c.Send("421 closing\r\n");
-        close.WaitFor(10000);
+        close.WaitFor(kvtest::WaitLimitMs());
         c.Close();
     });
     TTCPBlockSocket s;
@@ -162,8 +163,7 @@ TEST(BlockSocket, IdleOpenIsFalseOnceThePeerSpokeOrClosedAndRaisesNothing)
     EXPECT_EQ(s.RecvString(100), "421 closing");
     close.SetEvent();
     peer.WaitScripts();
-    Pause(20);
-    EXPECT_FALSE(s.IdleOpen()) << "the peer closed";
+    EXPECT_TRUE(kvtest::WaitUntil([&s] { return !s.IdleOpen(); })) << "the peer closed";
     EXPECT_TRUE(s.IsOpen()) << "nothing was read";
     EXPECT_EQ(log.Count(HR_Error), 0);
     EXPECT_EQ(log.Count(HR_ReadCount), 1);
@@ -237,7 +237,7 @@ TEST(BlockSocket, OverlongLineIsRefused)
 TEST(BlockSocket, WriteToAPeerThatTakesNothingTimesOut)
 {
     TEvent done;
-    ScriptedPeer peer([&](PeerConnection&) { done.WaitFor(30000); });  // reads nothing
+    ScriptedPeer peer([&](PeerConnection&) { done.WaitFor(kvtest::WaitLimitMs()); });  // reads nothing
     TTCPBlockSocket s;
     s.SetSendTimeout(100);
     s.SetSizeSendBuffer(4096);
