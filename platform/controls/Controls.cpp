@@ -1047,7 +1047,9 @@ void TWinControl::BorderChanged()
 void TWinControl::SetTabStop(bool tabStop)
 {
     tabStop_ = tabStop;
-    setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    // A control out of the tab order takes the focus only when it asks for it (SetFocus): a click on it, or on a
+    // windowless control on it, leaves the focus where it is.
+    setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 bool TWinControl::CanFocus() const

@@ -604,6 +604,45 @@ TEST(Keys, FocusAndKeysReachTheFocusedControlAfterTheFormWithKeyPreview)
     EXPECT_THROW(second->SetFocus(), Exception);
 }
 
+// A click takes the focus from the focused control only to a control in the tab order: a windowless control (a
+// speed button that opens a dialog) and the panel out of the tab order it lies on leave it where it is.
+TEST(Keys, AClickTakesTheFocusOnlyToAControlInTheTabOrder)
+{
+    auto form = MakeForm();
+    auto* focused = new KeyControl(form.get());
+    focused->SetBounds(10, 10, 80, 20);
+    focused->SetTabStop(true);
+    focused->SetParent(form.get());
+    auto* panel = new KeyControl(form.get());
+    panel->SetBounds(10, 50, 200, 100);
+    panel->SetTabStop(false);
+    panel->SetParent(form.get());
+    auto* button = new TShape(form.get()); // windowless
+    button->SetBounds(10, 10, 60, 20);
+    button->SetParent(panel);
+    auto* other = new KeyControl(form.get());
+    other->SetBounds(10, 200, 80, 20);
+    other->SetTabStop(true);
+    other->SetParent(form.get());
+    form->Show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kvtest::WaitLimitMs()));
+    focused->SetFocus();
+    const struct {
+        const char* name;
+        TControl* control;
+    } clicks[] = {{"the windowless control", button}, {"the panel", panel}};
+    for (const auto& click : clicks) {
+        kvtest::MouseClick(click.control, TPoint(30, 5));
+        EXPECT_TRUE(focused->Focused()) << click.name << " took the focus";
+    }
+    EXPECT_EQ(panel->log, std::vector<std::string>{});
+    kvtest::MouseClick(other, TPoint(5, 5));
+    EXPECT_TRUE(other->Focused()) << "a control in the tab order takes it";
+    panel->SetFocus();
+    EXPECT_TRUE(panel->Focused()) << "out of the tab order, it still takes the focus it asks for";
+}
+
 // Takes the arrow keys in CN_KEYDOWN: they reach neither the form's preview nor KeyDown.
 class ArrowTaker : public KeyControl {
 public:
