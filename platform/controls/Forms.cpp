@@ -372,6 +372,35 @@ void TCustomForm::BringToFront()
     activateWindow();
 }
 
+bool TCustomForm::HasActivation() const
+{
+    // The window system may have given this window the keys before the application's activation arrived.
+    return QApplication::activeWindow() == this || (windowHandle() && QGuiApplication::focusWindow() == windowHandle());
+}
+
+TCustomForm* TCustomForm::WindowToActivateAfter() const
+{
+    const auto usable = [this](TCustomForm* form) {
+        return form && form != this && form->isVisible() && !form->isMinimized();
+    };
+    TCustomForm* target = nullptr;
+    for (TCustomForm* form : {openedFrom_.data(), host_.data(), dynamic_cast<TCustomForm*>(popupParent_.data()),
+                              ModalForm(), Application->MainForm()})
+        if (usable(form)) {
+            target = form;
+            break;
+        }
+    if (TCustomForm* modal = ModalForm(); target && target->BlockedByModal() && usable(modal))
+        return modal;
+    return target;
+}
+
+void TCustomForm::HandActivationBack()
+{
+    if (TCustomForm* target = WindowToActivateAfter())
+        target->BringToFront();
+}
+
 bool TCustomForm::event(QEvent* e)
 {
     // A window made again by the window system library (one that takes a browser) keeps its owner.
@@ -503,14 +532,18 @@ void TCustomForm::Close()
     DoClose(action);
     if (action == caNone)
         return;
-    if (Application->MainForm() == this)
+    if (Application->MainForm() == this) {
         Application->Terminate();
-    else if (action == caHide)
+    } else if (action == caHide) {
         Hide();
-    else if (action == caMinimize)
+    } else if (action == caMinimize) {
         SetWindowState(wsMinimized);
-    else
+    } else {
+        // The window stays until it is freed: the activation goes back now.
+        if (isVisible() && HasActivation())
+            HandActivationBack();
         Release();
+    }
 }
 
 bool TCustomForm::CloseQuery()
@@ -549,7 +582,10 @@ void TCustomForm::PlaceOnFirstShow()
 void TCustomForm::setVisible(bool visible)
 {
     const bool wasVisible = Visible();
+    const bool handBack = !visible && wasVisible && HasActivation();
     if (visible && !wasVisible) {
+        TCustomForm* active = Screen->ActiveForm();
+        openedFrom_ = active != this ? active : nullptr;
         LoadComponents();
         PlaceOnFirstShow();
         // Opened while a modal form runs: it takes input at once.
@@ -568,8 +604,11 @@ void TCustomForm::setVisible(bool visible)
         raise();
         RaiseOwnedWindows();
     }
-    if (!visible && wasVisible)
+    if (!visible && wasVisible) {
         DoHide();
+        if (handBack)
+            HandActivationBack();
+    }
 }
 
 void TCustomForm::closeEvent(QCloseEvent* e)

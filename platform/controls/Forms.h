@@ -74,8 +74,9 @@ public:
     TModalResult ModalResult() const { return modalResult_; }
     void SetModalResult(TModalResult result);
     bool Modal() const { return modal_; }
-    // Shows the form modally and runs the message loop until its modal result is set; hides it again. A form
-    // without a popup parent takes the active form (else the modal, else the main form) as one while it runs.
+    // Shows the form modally and runs the message loop until its modal result is set; hides it again, and the window
+    // it was opened from has the keys again. A form without a popup parent takes the active form (else the modal,
+    // else the main form) as one while it runs.
     TModalResult ShowModal();
     // The innermost modal form that runs, nullptr when none.
     static TCustomForm* ModalForm();
@@ -89,7 +90,8 @@ public:
     // blocks this one, the form becomes that form's guest (it takes input at once) until that form closes.
     void BringToFront();
     // Closes the form: a modal one ends with mrCancel; otherwise OnCloseQuery and OnClose decide (hide by
-    // default, free with caFree); closing the main form ends the application.
+    // default, free with caFree); closing the main form ends the application. A form that goes with the activation
+    // gives it back to the window it was opened from.
     void Close();
     virtual bool CloseQuery();
 
@@ -123,6 +125,12 @@ private:
     void ReleaseGuests();
     void ApplyPopupParent();
     void RaiseOwnedWindows();
+    // A form that goes off the screen with the activation gives it back, as the platform does when an active
+    // window is hidden or destroyed: to the window it was opened from, else its owner, the modal form or the main
+    // form, whichever still shows (the modal form when a modal form blocks that one).
+    bool HasActivation() const;
+    TCustomForm* WindowToActivateAfter() const;
+    void HandActivationBack();
 
     TFormBorderStyle borderStyle_ = bsSizeable;
     TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;
@@ -139,6 +147,7 @@ private:
     QPointer<QWidget> popupParent_;
     bool autoPopupParent_ = false; // set by ShowModal for the time it runs
     QPointer<TCustomForm> host_;    // the modal form this form joined
+    QPointer<TCustomForm> openedFrom_; // the active form when this one was shown
     bool raisingOwned_ = false;     // against a ring of owners
 };
 

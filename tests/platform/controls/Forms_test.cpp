@@ -17,6 +17,19 @@ std::unique_ptr<TForm> MakeForm() { return kvtest::MakeForm(Bounds(100, 100, 300
 // Runs the action once the modal loop is running.
 void Later(std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); }
 
+// Runs the action once the form's modal loop is running, then ends the loop (mrOk) unless the action did: also when
+// one of its ASSERT_* fails and returns early, so a failed check never leaves the loop running.
+void WhileModal(TCustomForm* form, std::function<void()> action)
+{
+    Later([form, action = std::move(action)] {
+        const auto end = qScopeGuard([form] {
+            if (form->ModalResult() == mrNone)
+                form->SetModalResult(mrOk);
+        });
+        action();
+    });
+}
+
 TEST(Modal, ShowModalReturnsTheModalResultSetWhileItRuns)
 {
     auto form = MakeForm();
@@ -227,11 +240,10 @@ TEST(ModalWindows, AFormShownWhileAModalFormRunsTakesTheMouseAtOnce)
     Other other;
     bool clickedInside = false;
     QWindow* ownerInside = nullptr;
-    Later([&] {
+    WhileModal(modal.get(), [&] {
         other.form->Show(); // as help opened by F1 in the lead search, or compose by the about box's link
         clickedInside = other.Clicked();
         ownerInside = other.form->windowHandle()->transientParent();
-        modal->SetModalResult(mrOk);
     });
     modal->ShowModal();
     EXPECT_TRUE(clickedInside);
@@ -246,11 +258,10 @@ TEST(ModalWindows, AVisibleFormBroughtToTheFrontWhileAModalFormRunsTakesTheMouse
     other.form->Show();
     auto modal = MakeForm();
     bool blockedBefore = false, clickedAfter = false;
-    Later([&] {
+    WhileModal(modal.get(), [&] {
         blockedBefore = !other.Clicked();
         other.form->BringToFront();
         clickedAfter = other.Clicked();
-        modal->SetModalResult(mrOk);
     });
     modal->ShowModal();
     EXPECT_TRUE(blockedBefore) << "the modal form blocks the windows that were there";
@@ -268,11 +279,10 @@ TEST(ModalWindows, AModalFormIsTheDialogOfTheActiveFormWhileItRuns)
     QWidget* parentInside = nullptr;
     Qt::WindowType typeInside = Qt::Widget;
     QWindow* transientInside = nullptr;
-    Later([&] {
+    WhileModal(modal.get(), [&] {
         parentInside = modal->PopupParent();
         typeInside = modal->windowType();
         transientInside = modal->windowHandle()->transientParent();
-        modal->SetModalResult(mrOk);
     });
     modal->ShowModal();
     EXPECT_EQ(parentInside, owner.form.get());
@@ -291,12 +301,11 @@ TEST(ModalWindows, AFormThatIsActivatedHandsTheActivationToItsModalDialog)
     std::vector<QWindow*> activated;
     const QMetaObject::Connection watch = QObject::connect(
         qApp, &QGuiApplication::focusWindowChanged, [&activated](QWindow* window) { activated.push_back(window); });
-    Later([&] {
+    WhileModal(box.get(), [&] {
         ASSERT_TRUE(QTest::qWaitForWindowActive(box.get(), kvtest::WaitLimitMs()));
         activated.clear();
         owner.form->activateWindow(); // as the compose window did when its send ended
         kvtest::WaitFor([&] { return activated.size() >= 2; });
-        box->SetModalResult(mrOk);
     });
     box->ShowModal();
     QObject::disconnect(watch);
@@ -310,14 +319,45 @@ TEST(ModalWindows, BringToFrontActivatesTheModalDialogOfTheForm)
     auto box = MakeForm();
     box->SetPopupParent(owner.form.get());
     QWidget* activeAfter = nullptr;
-    Later([&] {
+    WhileModal(box.get(), [&] {
         owner.form->BringToFront();
         kvtest::WaitFor([&] { return QApplication::activeWindow() == box.get(); });
         activeAfter = QApplication::activeWindow();
-        box->SetModalResult(mrOk);
     });
     box->ShowModal();
     EXPECT_EQ(activeAfter, box.get());
+}
+
+// The window a form was opened from is active again when the form goes: a modal one that ends, one that hides, one
+// that frees itself.
+TEST(ModalWindows, AFormThatGoesGivesTheActivationBackToTheWindowItWasOpenedFrom)
+{
+    Other owner;
+    owner.form->Show();
+    owner.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(owner.form.get(), kvtest::WaitLimitMs()));
+    const auto ownerActive = [&owner] {
+        return kvtest::WaitFor([&owner] { return QApplication::activeWindow() == owner.form.get(); });
+    };
+
+    auto box = MakeForm();
+    WhileModal(box.get(), [&] { ASSERT_TRUE(QTest::qWaitForWindowActive(box.get(), kvtest::WaitLimitMs())); });
+    box->ShowModal();
+    EXPECT_TRUE(ownerActive()) << "after a modal form";
+
+    for (const TCloseAction action : {caHide, caFree}) {
+        auto* other = new TForm(nullptr);
+        QPointer<TForm> guard(other);
+        other->SetBounds(150, 150, 200, 100);
+        other->OnClose = [action](TObject*, TCloseAction& closeAction) { closeAction = action; };
+        other->Show();
+        other->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(other, kvtest::WaitLimitMs()));
+        other->Close();
+        EXPECT_TRUE(ownerActive()) << "after a form closed with action " << action;
+        kvtest::Pump(5);
+        delete guard.data();
+    }
 }
 
 // ---- the default exception handler
