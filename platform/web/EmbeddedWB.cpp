@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QScopeGuard>
 #include <QTimer>
+#include <algorithm>
 #include <utility>
 
 #include "Exception.h"
@@ -45,6 +46,8 @@ bool AlwaysTheSame(const QUrl& address)
 
 // How often a page is asked for again when the engine reports the end of other pages instead.
 constexpr int kAwaitRetries = 3;
+// How many refused navigations are remembered until the engine reports their stop.
+constexpr std::size_t kRefusedKept = 8;
 
 // While a script call waits, the form refuses to close: its close query is replaced and put back afterwards.
 class TCloseRefusal {
@@ -143,6 +146,9 @@ void TEmbeddedWB::Refresh()
 
 void TEmbeddedWB::Await(const QString& url, const QUrl& address, bool reload)
 {
+    // A page asked for again is no longer one refused.
+    if (const auto refused = RefusedLoad(address); refused != refused_.end())
+        refused_.erase(refused);
     awaiting_ = true;
     awaitedUrl_ = url;
     awaitedAddress_ = address;
@@ -308,22 +314,47 @@ bool TEmbeddedWB::NavigationAsked(const QUrl& url, bool mainFrame, TWebNavigatio
 {
     QPointer<TEmbeddedWB> self(this);
     const bool goes = NavigationRequested(url.toString(), mainFrame, kind);
+    if (!mainFrame || !self)
+        return goes;
     // A navigation of the page that goes on is now the load the control waits for.
-    if (goes && mainFrame && self && kind != wnOwn && kind != wnReload)
+    if (goes && kind != wnOwn && kind != wnReload)
         Await(url.toString(), url, false);
+    if (!goes) {
+        refused_.push_back(url);
+        if (refused_.size() > kRefusedKept)
+            refused_.erase(refused_.begin());
+    }
     return goes;
+}
+
+std::vector<QUrl>::iterator TEmbeddedWB::RefusedLoad(const QUrl& url)
+{
+    return std::find_if(refused_.begin(), refused_.end(), [&url](const QUrl& r) { return SameAddress(r, url); });
 }
 
 void TEmbeddedWB::LoadingChanged(bool started, bool ok, const QUrl& url)
 {
-    if (started)
+    // The engine reports a refused navigation as a load that starts and stops, with its progress. The page shown
+    // stays and is no load's: its document stays, and no load ends (the page could not answer a call then).
+    const auto refused = ok ? refused_.end() : RefusedLoad(url);
+    if (started) {
+        inRefusedLoad_ = refused != refused_.end();
+        if (inRefusedLoad_)
+            return;
         Deliver([this] { LoadStarted(); });
-    else
-        Deliver([this, ok, url] { LoadFinished(ok, url); });
+        return;
+    }
+    if (refused != refused_.end()) {
+        refused_.erase(refused);
+        return;
+    }
+    Deliver([this, ok, url] { LoadFinished(ok, url); });
 }
 
 void TEmbeddedWB::ProgressChanged(int percent)
 {
+    if (inRefusedLoad_)
+        return;
     Deliver([this, percent] { LoadProgress(percent); });
 }
 

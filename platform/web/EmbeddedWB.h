@@ -150,6 +150,8 @@ private:
     // The page asked for last, by the control or by a navigation of the page that was let go on: the load whose end
     // the control waits for.
     void Await(const QString& url, const QUrl& address, bool reload);
+    // Whether the engine reports the load of a navigation the control refused.
+    std::vector<QUrl>::iterator RefusedLoad(const QUrl& url);
     void WatchInput(QObject* widget);
     bool FilterKey(QObject* widget, QKeyEvent* key);
     // Runs a report of the page now, or after the script call that waits (in the order they came).
@@ -162,6 +164,10 @@ private:
     QString locationUrl_;
     bool rendererDead_ = false;
     int navigationRequests_ = 0; // the engine is waiting for a before-navigate
+    // Navigations of the page the control refused whose stop the engine has yet to report, the oldest first; while
+    // the engine reports one of them (from its start to the next start), its progress is no progress of the page.
+    std::vector<QUrl> refused_;
+    bool inRefusedLoad_ = false;
     bool awaiting_ = false;
     QString awaitedUrl_;   // as it was asked for
     QUrl awaitedAddress_;  // as the engine reports its end; none for any page

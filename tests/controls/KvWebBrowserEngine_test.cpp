@@ -1,6 +1,9 @@
 // The mail view on the real browser engine, one view for every case: pictures load only from the view folder,
 // links open outside only for web and mail addresses, the wheel scrolls the skinned bar, and Chinese shows.
 #include <QPainter>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QWheelEvent>
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -111,6 +114,25 @@ protected:
         ASSERT_TRUE(kvtest::WaitFor([] { return view->Browser()->Document()->ScrollMetrics().scrollTop == 0; }));
         kvtest::Pump(100);
     }
+    // Clicks a link of the page that the view does not follow, and waits until the engine has reported the stop of
+    // that navigation and the view has had the report.
+    static void ClickRefusedLink(const QPoint& at, const QString& url)
+    {
+        QWebEnginePage* page = qobject_cast<QWebEngineView*>(view->Browser()->View())->page();
+        bool stopped = false;
+        // Queued after the view's own delivery of the same report.
+        const QMetaObject::Connection watch = QObject::connect(
+            page, &QWebEnginePage::loadingChanged, page,
+            [&stopped, url](const QWebEngineLoadingInfo& info) {
+                if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus && info.url() == QUrl(url))
+                    stopped = true;
+            },
+            Qt::QueuedConnection);
+        QTest::mouseMove(Input(), at);
+        QTest::mouseClick(Input(), Qt::LeftButton, {}, at);
+        EXPECT_TRUE(kvtest::WaitFor([&stopped] { return stopped; })) << "the engine stops " << url.toStdString();
+        QObject::disconnect(watch);
+    }
 
     static inline kvtest::TempDir* folder = nullptr;
     static inline kvtest::TempDir* outside = nullptr;
@@ -132,18 +154,43 @@ TEST_F(MailViewEngine, WebLinksOpenOutsideFileLinksNowhere)
     ScrollToTop();
     TUrlRecorder recorder;
     const QString page = view->Browser()->LocationURL();
-    QTest::mouseMove(Input(), QPoint(320, 210));
-    QTest::mouseClick(Input(), Qt::LeftButton, {}, QPoint(320, 210));
-    kvtest::Pump(300);
+    ClickRefusedLink(QPoint(320, 210), "file:///tmp/other.htm");
     EXPECT_TRUE(recorder.opened.isEmpty()) << recorder.opened.join(' ').toStdString();
-    QTest::mouseMove(Input(), QPoint(320, 180));
-    QTest::mouseClick(Input(), Qt::LeftButton, {}, QPoint(320, 180));
-   
-    ASSERT_TRUE(kvtest::WaitFor([&] { return !recorder.opened.isEmpty(); }));
-    EXPECT_EQ(recorder.opened, QStringList{QString("http://127.0.0.1:%1/page").arg(listener->Port())});
-    kvtest::Pump(200);
+    const QString web = QString("http://127.0.0.1:%1/page").arg(listener->Port());
+    ClickRefusedLink(QPoint(320, 180), web);
+    EXPECT_EQ(recorder.opened, QStringList{web});
     EXPECT_EQ(view->Browser()->LocationURL(), page) << "the view stays on its page";
     EXPECT_FALSE(listener->SomebodyCame());
+}
+
+// A link the view does not follow loads nothing: the engine's start, progress and stop of that navigation are no
+// load of the view, which keeps its page and its document and reports no progress and no end of a load.
+TEST_F(MailViewEngine, ALinkNotFollowedLeavesThePageAsItWas)
+{
+    const struct {
+        QPoint at;
+        QString url;
+    } links[] = {{QPoint(320, 210), "file:///tmp/other.htm"},
+                 {QPoint(320, 180), QString("http://127.0.0.1:%1/page").arg(listener->Port())}};
+    for (const auto& link : links) {
+        ScrollToTop();
+        TUrlRecorder recorder;
+        const QString page = view->Browser()->LocationURL();
+        QStringList reported;
+        view->OnNewProgressChange = [&reported](TObject*, int progress, int) {
+            reported << QString("progress %1").arg(progress);
+        };
+        view->OnNewNavigateComplete2 = [&reported](TObject*, const QString& url) { reported << "navigated " + url; };
+        view->OnNewDocumentComplete = [&reported](TObject*, const QString& url) { reported << "completed " + url; };
+        ClickRefusedLink(link.at, link.url);
+        view->OnNewProgressChange = nullptr;
+        view->OnNewNavigateComplete2 = nullptr;
+        view->OnNewDocumentComplete = nullptr;
+        EXPECT_TRUE(reported.isEmpty()) << link.url.toStdString() << ": " << reported.join(", ").toStdString();
+        EXPECT_EQ(view->Browser()->ReadyState(), READYSTATE_COMPLETE) << link.url.toStdString();
+        EXPECT_NE(view->Browser()->Document(), nullptr) << link.url.toStdString();
+        EXPECT_EQ(view->Browser()->LocationURL(), page) << link.url.toStdString();
+    }
 }
 
 TEST_F(MailViewEngine, OneWheelNotchScrollsThirtyPixels)
