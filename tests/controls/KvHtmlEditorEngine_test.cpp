@@ -8,9 +8,12 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+#include <csignal>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "KvControlsTest.h"
 #include "KvHtmlEditor.h"
@@ -57,6 +60,38 @@ protected:
         (void)kvtest::WaitFor([done] { return done->has_value(); });
         return done->value_or(false);
     }
+    // While it lives, until Resume, the process of the editor's page is stopped: the page answers no call.
+    class TStoppedPage {
+    public:
+        TStoppedPage() : pid_(qobject_cast<QWebEngineView*>(Browser()->View())->page()->renderProcessPid())
+        {
+            if (pid_ <= 0 || ::kill(pid_t(pid_), SIGSTOP) != 0 || !kvtest::WaitUntil([this] { return State() == 'T'; }))
+                Resume();
+        }
+        ~TStoppedPage() { Resume(); }
+        TStoppedPage(const TStoppedPage&) = delete;
+        TStoppedPage& operator=(const TStoppedPage&) = delete;
+        bool Stopped() const { return pid_ > 0; }
+        void Resume()
+        {
+            if (pid_ > 0)
+                ::kill(pid_t(pid_), SIGCONT);
+            pid_ = 0;
+        }
+
+    private:
+        // The process's state letter, after its name in /proc/<pid>/stat.
+        char State() const
+        {
+            std::ifstream file("/proc/" + std::to_string(pid_) + "/stat");
+            std::string stat;
+            std::getline(file, stat);
+            const std::size_t end = stat.rfind(") ");
+            return end != std::string::npos && end + 2 < stat.size() ? stat[end + 2] : '?';
+        }
+
+        qint64 pid_;
+    };
     static void Focus()
     {
         form->activateWindow();
@@ -141,7 +176,9 @@ TEST_F(EditorEngine, ClipboardCommandsWorkAsTheUsersKeysDo)
     Browser()->SelectRange(0, 3);
     EXPECT_TRUE(document->ExecCommand("cut"));
     ASSERT_TRUE(BodyTextIs("def"));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "abc");
+    // The page hands the text to the clipboard on a way of its own: the cut may show in the document first.
+    EXPECT_TRUE(kvtest::WaitFor([] { return QGuiApplication::clipboard()->text() == "abc"; }))
+        << QGuiApplication::clipboard()->text().toStdString();
     Browser()->SelectRange(3, 0);
     EXPECT_TRUE(document->ExecCommand("paste"));
     ASSERT_TRUE(BodyTextIs("defabc"));
@@ -238,13 +275,22 @@ TEST_F(EditorEngine, ADisplayChangeReadsThePushedStateWithoutAskingThePage)
 
 TEST_F(EditorEngine, TheFormRefusesToCloseWhileThePageIsAsked)
 {
+    // The page answers once the close has come, so the close comes while the call waits.
+    auto page = std::make_shared<TStoppedPage>();
+    ASSERT_TRUE(page->Stopped());
     bool closedAfterwards = false;
     form->OnCloseQuery = [&](TObject*, bool& canClose) {
         canClose = false;
         closedAfterwards = true;
     };
-    QTimer::singleShot(0, form, [] { form->Close(); });
+    auto closeCame = std::make_shared<bool>(false);
+    QTimer::singleShot(0, form, [page, closeCame] {
+        form->Close();
+        *closeCame = true;
+        page->Resume();
+    });
     (void)Browser()->CallScript("title");
+    EXPECT_TRUE(*closeCame) << "the close came while the call waited";
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(closedAfterwards) << "the form's own close query was not asked during the wait";
     form->Close();
@@ -256,10 +302,15 @@ TEST_F(EditorEngine, ACallPastItsTimeOutEndsTheWaitAndTheNextCallGetsItsOwnAnswe
 {
     editor->WriteHtml("<html><head><title>late</title></head><body></body></html>");
     const int timeout = Browser()->ScriptTimeout;
-    Browser()->ScriptTimeout = 0;
-    EXPECT_THROW(Browser()->CallScript("bodyText"), EWebScriptError);
-    Browser()->ScriptTimeout = timeout;
-    EXPECT_FALSE(Browser()->Busy());
+    {
+        // A page that cannot answer: the call's answer comes only after its time-out.
+        TStoppedPage page;
+        ASSERT_TRUE(page.Stopped());
+        Browser()->ScriptTimeout = 0;
+        EXPECT_THROW(Browser()->CallScript("bodyText"), EWebScriptError);
+        Browser()->ScriptTimeout = timeout;
+        EXPECT_FALSE(Browser()->Busy());
+    }
     EXPECT_EQ(Browser()->CallScript("title").toString(), "late");
 }
 
