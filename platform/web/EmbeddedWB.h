@@ -150,7 +150,7 @@ private:
     // The page asked for last, by the control or by a navigation of the page that was let go on: the load whose end
     // the control waits for.
     void Await(const QString& url, const QUrl& address, bool reload);
-    // Whether the engine reports the load of a navigation the control refused.
+    // The refused navigation whose load the engine reports at that address, or the end of refused_.
     std::vector<QUrl>::iterator RefusedLoad(const QUrl& url);
     void WatchInput(QObject* widget);
     bool FilterKey(QObject* widget, QKeyEvent* key);
