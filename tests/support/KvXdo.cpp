@@ -1,5 +1,6 @@
 #include "KvXdo.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <sstream>
@@ -16,9 +17,11 @@ std::string ShellQuote(const std::string& text)
     return quoted + "'";
 }
 
-std::string XDisplay::Run(const std::string& arguments) const
+std::string XDisplay::Run(const std::string& arguments) const { return Output("xdotool " + arguments); }
+
+std::string XDisplay::Output(const std::string& program) const
 {
-    const std::string command = "DISPLAY=" + display_ + " xdotool " + arguments + " 2>/dev/null";
+    const std::string command = "DISPLAY=" + display_ + " " + program + " 2>/dev/null";
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         std::array<char, 4096> buffer;
@@ -121,6 +124,45 @@ void XDisplay::MoveMouse(int x, int y) const
 bool XDisplay::Screenshot(const std::string& path) const
 {
     return RunCommand({"env", "DISPLAY=" + display_, KV_DEFAULT_XSHOT, path}) == 0;
+}
+
+namespace {
+
+// The window ids (hexadecimal, "0x...") in a text, in order, as decimal texts.
+std::vector<std::string> WindowIds(const std::string& text, bool atLineStartOnly)
+{
+    std::vector<std::string> ids;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t at = line.find("0x");
+        while (at != std::string::npos) {
+            if (atLineStartOnly && line.find_first_not_of(' ') != at)
+                break;
+            ids.push_back(std::to_string(std::stoul(line.substr(at), nullptr, 16)));
+            at = atLineStartOnly ? std::string::npos : line.find("0x", at + 2);
+        }
+    }
+    return ids;
+}
+
+} // namespace
+
+std::vector<std::string> XDisplay::TopDown() const
+{
+    const std::string managed = Output("xprop -root _NET_CLIENT_LIST_STACKING");
+    if (managed.find("window id") != std::string::npos) {
+        std::vector<std::string> bottomUp = WindowIds(managed.substr(managed.find('#')), false);
+        return {bottomUp.rbegin(), bottomUp.rend()};
+    }
+    return WindowIds(Output("xwininfo -root -children"), true);
+}
+
+bool XDisplay::Above(const std::string& upper, const std::string& lower) const
+{
+    const std::vector<std::string> order = TopDown();
+    const auto up = std::find(order.begin(), order.end(), upper);
+    const auto low = std::find(order.begin(), order.end(), lower);
+    return up != order.end() && low != order.end() && up < low;
 }
 
 } // namespace kvtest

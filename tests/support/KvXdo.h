@@ -39,11 +39,17 @@ public:
     void MoveMouse(int x, int y) const;
     // What the display shows, saved as PNG.
     bool Screenshot(const std::string& path) const;
+    // The top-level windows from the top down: the window manager's stacking list when one runs, else the X
+    // server's order of the root window's children.
+    std::vector<std::string> TopDown() const;
+    // Whether the first window lies above the second one.
+    bool Above(const std::string& upper, const std::string& lower) const;
 
     const std::string& Display() const { return display_; }
 
 private:
     std::string Run(const std::string& arguments) const; // xdotool's output
+    std::string Output(const std::string& command) const; // a command's output, run on the display
 
     std::string display_;
 };
