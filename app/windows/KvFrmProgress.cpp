@@ -19,7 +19,10 @@ TFrmProg::TFrmProg(TComponent* owner) : TFormBase1(owner)
     SetCaption(QStringLiteral("注销飞信"));
     SetClientSize(314, 123 + kDesignedFrameHeight);
     Position = poMainFormCenter;
-    SetFormStyle(fsStayOnTop);
+    // It stays on top of the window it belongs to, its owner, not above every window: a modal box that comes while
+    // it shows comes over it.
+    if (auto* form = dynamic_cast<TCustomForm*>(owner))
+        SetPopupParent(form);
 
     KvLabel1 = new TKvLabel(this);
     KvLabel1->SetName(QStringLiteral("KvLabel1"));

@@ -27,7 +27,8 @@ TFrmTip::TFrmTip(TComponent* owner) : TFormBase1(owner)
     SetCaption(QStringLiteral("每日一贴"));
     SetClientSize(366, 262 + kDesignedFrameHeight);
     Position = poMainFormCenter;
-    SetFormStyle(fsStayOnTop);
+    // It stays on top of the main window as that window's own (ShowTipOfDay), not above every window: a modal
+    // dialog opened while it shows comes over it.
     KvFrmSkin1->SetBorderStyle(bsNone);
 
     Image1 = AddControl<TImage>(this, this, "Image1", Bounds(14, 44, 48, 48));

@@ -1,0 +1,305 @@
+// The whole program on an X display of the test's own, without a window manager and with one (openbox), driven with
+// real keys and clicks: the keyboard comes back to the window a dialog or window was opened from when it closes
+// (the advanced settings over the account dialog, the compose window over the main window and over the about box
+// whose mail link opened it, the about box over the main window), so the next key acts there; the tip of the day
+// stays above the main window only, so the account dialog opened while it shows comes over it and takes the keys.
+// Where the keys are is read back from the X server's focus, which window lies above which from the window
+// manager's stacking list or the X server's own order; each key is pressed with the mouse resting off every window,
+// so it goes where that focus is. Screenshots of the steps are kept under the build's test-output folder.
+#include <QImage>
+
+#include "KvConfig.h"
+#include "KvTestSupport.h"
+#include "KvXdo.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kPrompt = "初始密码";
+const char* const kMain = "^Trovix----Pelmatic$";
+const char* const kTip = "^每日一贴$";
+const char* const kAccount = "^邮箱账户设置$";
+const char* const kAdvanced = "^邮件高级设置$";
+const char* const kCompose = "^撰写邮件$";
+const char* const kAbout = "^关于$";
+const char* const kHelp = "^帮助$";
+
+// Where things are, in their windows' own coordinates (the program draws every window at a fixed size).
+namespace at {
+// The main window: its menus "工具配置" and "帮助" with their items, the tool bar's "退出".
+const QPoint kToolsMenu(65, 38), kMailSettings(95, 60), kHelpMenu(224, 38), kWriteToAuthor(250, 120),
+    kAbout(250, 144), kExit(368, 71);
+const QRect kToolsMenuOpen(40, 50, 120, 24), kHelpMenuOpen(212, 50, 110, 100);
+// The tip's "关闭".
+const QPoint kTipClose(318, 229);
+// The account dialog: its edits, the section "邮件服务器" and "高级设置".
+const QPoint kName(371, 87), kAddress(371, 151), kServersSection(76, 107), kSmtpServer(406, 87),
+    kPop3Server(406, 119), kPassword(406, 183), kAdvanced(439, 222);
+// The about box's mail link and the compose window's close button.
+const QPoint kMailLink(120, 112), kComposeClose(781, 9);
+// A point of the screen (1024 x 768) off every window.
+const QPoint kOffWindows(1015, 760);
+} // namespace at
+
+struct Desktop {
+    const char* name;
+    bool windowManager;
+};
+
+class QuillmateKeys : public ::testing::TestWithParam<Desktop> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(xvfb.Running());
+        if (GetParam().windowManager) {
+            manager = std::make_unique<kvtest::WindowManager>(xvfb);
+            ASSERT_TRUE(manager->Running());
+        }
+        fs::copy(kvtest::ProgramDir(), dir.Path(), fs::copy_options::recursive | fs::copy_options::skip_existing);
+        fs::create_directories(kvtest::BinaryDir() + "/test-output");
+    }
+    void TearDown() override
+    {
+        if (program && program->Running())
+            program->Stop();
+    }
+
+    void Start()
+    {
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        program = std::make_unique<kvtest::ChildProcess>(
+            std::vector<std::string>{dir.File("KvQuillmate")},
+            std::map<std::string, std::string>{{"DISPLAY", xvfb.Display()},
+                                               {"QT_QPA_PLATFORM", "xcb"},
+                                               {"XDG_CACHE_HOME", dir.File("cache")},
+                                               {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"}},
+            dir.File("program.log"));
+    }
+    std::string Log() const { return kvtest::ReadFile(dir.File("program.log")); }
+
+    // The initial password typed into the prompt; the main window shows.
+    void SignIn()
+    {
+        Start();
+        const std::string prompt = x.WaitForWindow(kPrompt);
+        ASSERT_FALSE(prompt.empty()) << Log();
+        x.Focus(prompt);
+        x.Type("4629");
+        x.Key("Return");
+        ASSERT_FALSE(Window(kMain).empty());
+    }
+
+    std::string ShotFile(const std::string& name) const
+    {
+        return kvtest::BinaryDir() + "/test-output/quillmate-keys-" + GetParam().name + "-" + name + ".png";
+    }
+    QImage Shot(const std::string& name)
+    {
+        EXPECT_TRUE(x.Screenshot(ShotFile(name))) << name;
+        return QImage(QString::fromStdString(ShotFile(name)));
+    }
+    // A part of the display, in screen coordinates.
+    QImage ScreenRegion(const QRect& area, const std::string& name) { return Shot(name).copy(area); }
+    // A part of the display, in the window's own coordinates.
+    QImage Region(const std::string& window, const QRect& inWindow, const std::string& name)
+    {
+        const kvtest::XWindowGeometry g = x.Geometry(window);
+        return ScreenRegion(inWindow.translated(g.x, g.y), name);
+    }
+    QRect ScreenRect(const std::string& window)
+    {
+        const kvtest::XWindowGeometry g = x.Geometry(window);
+        return QRect(g.x, g.y, g.width, g.height);
+    }
+    // The window of that name now (a window that takes a browser is made again by the window system library).
+    std::string Window(const char* namePattern)
+    {
+        const std::string found = x.WaitForWindow(namePattern);
+        EXPECT_FALSE(found.empty()) << namePattern << "\n" << Log();
+        return found;
+    }
+    void ClickIn(const char* namePattern, QPoint at)
+    {
+        const std::string window = Window(namePattern);
+        const kvtest::XWindowGeometry g = x.Geometry(window);
+        x.Click(g.x + at.x(), g.y + at.y());
+    }
+    void TypeAt(const char* namePattern, QPoint at, const std::string& text)
+    {
+        ClickIn(namePattern, at);
+        x.Type(text);
+    }
+    // A menu of the main window opened by a click, then its item clicked once the menu shows.
+    void ChooseFromMenu(QPoint opener, QRect menu, QPoint item, const std::string& name)
+    {
+        const QImage before = Region(Window(kMain), menu, name + "-closed");
+        ClickIn(kMain, opener);
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return Region(Window(kMain), menu, name + "-open") != before; }))
+            << name;
+        ClickIn(kMain, item);
+    }
+
+    // Waits until the window of that name shows something else than the display showed there before (a window that
+    // takes a browser paints after it is on the screen).
+    bool Painted(const char* namePattern, const QImage& before)
+    {
+        return kvtest::WaitUntil([&] {
+            const QRect area = ScreenRect(Window(namePattern));
+            return ScreenRegion(area, "painting") != before.copy(area);
+        });
+    }
+
+    // Waits until the window of that name has the X server's focus: the keys go there.
+    bool HasTheKeys(const char* namePattern)
+    {
+        std::string focused;
+        const bool has = kvtest::WaitUntil([&] {
+            focused = x.FocusedWindow();
+            return !focused.empty() && focused == x.WaitForWindow(namePattern);
+        });
+        EXPECT_TRUE(has) << namePattern << " has not the keys: the X focus is on " << focused;
+        return has;
+    }
+    // The mouse rests off every window: a key goes where the X server's focus is, not where the mouse is.
+    void MouseAway() { x.MoveMouse(at::kOffWindows.x(), at::kOffWindows.y()); }
+    void PressAway(const std::string& keys)
+    {
+        MouseAway();
+        x.Key(keys);
+    }
+    // F1 in the main window opens the help: the main window takes the keys. The screen is kept once the help shows.
+    void ExpectF1OpensTheHelp(const std::string& name)
+    {
+        ASSERT_TRUE(HasTheKeys(kMain));
+        const QImage before = Shot(name + "-before");
+        PressAway("F1");
+        ASSERT_FALSE(x.WaitForWindow(kHelp).empty()) << "F1 did not reach the main window\n" << Log();
+        EXPECT_TRUE(Painted(kHelp, before));
+        Shot(name);
+    }
+    // "退出" on the main window's tool bar ends the program.
+    void Exit()
+    {
+        x.Raise(Window(kMain));
+        ClickIn(kMain, at::kExit);
+        EXPECT_EQ(program->Wait(), 0) << Log();
+    }
+
+    kvtest::XvfbServer xvfb{{"1024x768x24"}};
+    std::unique_ptr<kvtest::WindowManager> manager;
+    kvtest::XDisplay x{xvfb.Display()};
+    kvtest::TempDir dir;
+    std::unique_ptr<kvtest::ChildProcess> program;
+};
+
+// "高级设置" closed with Esc: the account dialog has the keys, its focused edit takes what is typed and Enter is its
+// "确定". Then the compose window of "给作者写信", closed with its close button, gives them back to the main window.
+TEST_P(QuillmateKeys, AfterTheAdvancedSettingsAndTheComposeWindowTheKeysAreWhereTheyWere)
+{
+    SignIn();
+    ClickIn(kTip, at::kTipClose);
+    ASSERT_TRUE(x.WaitUntilGone(kTip));
+
+    ChooseFromMenu(at::kToolsMenu, at::kToolsMenuOpen, at::kMailSettings, "01-tools-menu");
+    ASSERT_FALSE(Window(kAccount).empty());
+    TypeAt(kAccount, at::kName, "Sales");
+    TypeAt(kAccount, at::kAddress, "sales@example.org");
+    ClickIn(kAccount, at::kServersSection);
+    TypeAt(kAccount, at::kPop3Server, "127.0.0.1");
+    TypeAt(kAccount, at::kPassword, "secret");
+    TypeAt(kAccount, at::kSmtpServer, "smtp");
+    ClickIn(kAccount, at::kAdvanced);
+    ASSERT_FALSE(Window(kAdvanced).empty());
+    ASSERT_TRUE(HasTheKeys(kAdvanced));
+    PressAway("Escape");
+    ASSERT_TRUE(x.WaitUntilGone(kAdvanced)) << "Esc is the advanced settings' 取消";
+
+    // The SMTP edit has the focus again (its text selected, as an edit that gets the focus selects it).
+    ASSERT_TRUE(HasTheKeys(kAccount));
+    Shot("02-account-after-advanced");
+    x.Type("mail.example.org");
+    PressAway("Return");
+    ASSERT_TRUE(x.WaitUntilGone(kAccount)) << "Enter is the account dialog's 确定\n" << Log();
+    EXPECT_TRUE(HasTheKeys(kMain));
+
+    const QImage beforeCompose = Shot("03-before-compose");
+    ChooseFromMenu(at::kHelpMenu, at::kHelpMenuOpen, at::kWriteToAuthor, "03-help-menu");
+    ASSERT_FALSE(Window(kCompose).empty()) << Log();
+    ASSERT_TRUE(HasTheKeys(kCompose));
+    EXPECT_TRUE(Painted(kCompose, beforeCompose));
+    Shot("04-compose");
+    ClickIn(kCompose, at::kComposeClose);
+    ASSERT_TRUE(x.WaitUntilGone(kCompose));
+    ExpectF1OpensTheHelp("05-help-after-compose");
+
+    Exit();
+    TKvProgConfig settings(dir.File("Config.Data"));
+    ASSERT_EQ(settings.GetMailConfigCount(), 1);
+    EXPECT_EQ(settings.GetMailConfig(0)->SMTPServer(), "mail.example.org") << "typed after the advanced settings";
+    EXPECT_EQ(settings.GetMailConfig(0)->Pop3Server(), "127.0.0.1");
+}
+
+// The tip of the day shows at start; the account dialog opened meanwhile comes over it and takes the keys, also
+// after a click on it. The about box's mail link opens the compose window over the box; closed, it gives the keys
+// back to the box, whose Enter ends it, and the box gives them back to the main window.
+TEST_P(QuillmateKeys, AModalDialogComesOverTheTipAndTheAboutBoxsComposeWindowGivesTheKeysBack)
+{
+    {
+        TKvProgConfig settings(dir.File("Config.Data"));
+        TMailAccountForm account;
+        account.userName = "Sales";
+        account.EmailAddress = "sales@example.org";
+        account.SMTPServer = "127.0.0.1";
+        account.Pop3Server = "127.0.0.1";
+        account.PWD = "secret";
+        ASSERT_NE(settings.AddMailAccountFrom(account), nullptr);
+    }
+    SignIn();
+    const std::string tip = Window(kTip);
+    ASSERT_FALSE(tip.empty());
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return x.Above(tip, Window(kMain)); })) << "the tip is above the main window";
+    Shot("11-tip");
+
+    ChooseFromMenu(at::kToolsMenu, at::kToolsMenuOpen, at::kMailSettings, "12-tools-menu");
+    const std::string account = Window(kAccount);
+    ASSERT_FALSE(account.empty());
+    ASSERT_TRUE(HasTheKeys(kAccount));
+    // The tip lies within the dialog: the dialog is above it, also after a click on it.
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return x.Above(account, tip); })) << "the tip stays above the modal dialog";
+    Shot("13-tip-under-account-dialog");
+    ClickIn(kAccount, at::kServersSection);
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return x.Above(account, tip); }));
+    Shot("14-tip-under-account-dialog-clicked");
+    EXPECT_TRUE(HasTheKeys(kAccount));
+    PressAway("Escape");
+    ASSERT_TRUE(x.WaitUntilGone(kAccount)) << "Esc is the account dialog's 取消";
+    EXPECT_TRUE(HasTheKeys(kMain));
+
+    ChooseFromMenu(at::kHelpMenu, at::kHelpMenuOpen, at::kAbout, "15-help-menu");
+    ASSERT_FALSE(Window(kAbout).empty());
+    ASSERT_TRUE(HasTheKeys(kAbout));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return x.Above(Window(kAbout), tip); })) << "the tip covers the about box";
+    const QImage beforeCompose = Shot("16-about");
+    ClickIn(kAbout, at::kMailLink);
+    ASSERT_FALSE(Window(kCompose).empty()) << Log();
+    ASSERT_TRUE(HasTheKeys(kCompose));
+    EXPECT_TRUE(Painted(kCompose, beforeCompose));
+    Shot("16-compose-over-about");
+    ClickIn(kCompose, at::kComposeClose);
+    ASSERT_TRUE(x.WaitUntilGone(kCompose));
+    ASSERT_TRUE(HasTheKeys(kAbout));
+    PressAway("Return");
+    ASSERT_TRUE(x.WaitUntilGone(kAbout)) << "Enter is the about box's 确定";
+    ExpectF1OpensTheHelp("17-help-after-about");
+    Exit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, QuillmateKeys,
+                         ::testing::Values(Desktop{"NoWindowManager", false}, Desktop{"Openbox", true}),
+                         [](const ::testing::TestParamInfo<Desktop>& info) { return std::string(info.param.name); });
+
+} // namespace
