@@ -3,8 +3,9 @@
 // ink at every pixel size in use, in every name the program asks for, both as the widgets draw it (Qt) and as the
 // browser views do (FreeType with the face fontconfig gives, its embedded bitmaps used when the face has them).
 // A glyph is blank when its outline has area but the drawn box has no ink: a bitmap strike without it, or a face
-// that lacks it. One Chinese face draws the Chinese text of every control (the Latin names fall back to it), so
-// full-width punctuation sits in the same place of its cell in a label as in a memo.
+// that lacks it. One Chinese face, WenQuanYi Micro Hei, draws the Chinese text of every control (the Latin names fall
+// back to it), so full-width punctuation sits in the same place of its cell in a label as in a memo: at its left,
+// the comma and the full stop low, as Simplified Chinese sets them.
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -26,6 +27,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <map>
+#include <tuple>
 #include <gtest/gtest.h>
 
 #include "KvControlsTest.h"
@@ -239,7 +241,7 @@ TEST(FontFacesConfig, TheProgramsOwnMappingIsRead)
     FcStrListDone(files);
     ASSERT_TRUE(read.contains(ours)) << read.join(' ').toStdString();
     for (const char* name : {"宋体", "SimSun", "新宋体", "黑体", "SimHei"})
-        EXPECT_EQ(QFontInfo(QFont(QString::fromUtf8(name))).family().toStdString(), "WenQuanYi Zen Hei") << name;
+        EXPECT_EQ(QFontInfo(QFont(QString::fromUtf8(name))).family().toStdString(), "WenQuanYi Micro Hei") << name;
     for (const char* name : {"Tahoma", "Arial", "MS Sans Serif"})
         EXPECT_EQ(QFontInfo(QFont(QString::fromUtf8(name))).family().toStdString(), "DejaVu Sans") << name;
 }
@@ -288,6 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Faces, FontFaces, ::testing::ValuesIn(kFaces),
 // ---- one Chinese face
 
 const QString kComma = QStringLiteral("，");
+const std::string kOneFace = "WenQuanYi Micro Hei";
 
 // The face that draws the text in the font, as the widgets lay it out (with Qt's fallback).
 QString FaceDrawing(const QFont& font, const QString& text)
@@ -302,14 +305,14 @@ QString FaceDrawing(const QFont& font, const QString& text)
     return faces.join(QLatin1Char('+'));
 }
 
-// The face the Song name maps to: the one face of the program's Chinese text.
+// The face the Song name maps to.
 QString SongFace() { return QFontInfo(QFont(QStringLiteral("宋体"))).family(); }
 
 // The controls' own fonts: a label in the font every control starts with (the forms' "Tahoma"), a skinned edit, a
 // skinned memo, and Qt's default font of the application (its own dialogs).
 TEST(OneChineseFace, DrawsTheChineseTextOfEveryControl)
 {
-    ASSERT_EQ(SongFace().toStdString(), "WenQuanYi Zen Hei");
+    EXPECT_EQ(SongFace().toStdString(), kOneFace);
     auto form = kvtest::MakeForm(Bounds(40, 40, 300, 200));
     auto* label = new TKvLabel(form.get());
     auto* edit = new TKvSkinEdit(form.get());
@@ -321,8 +324,8 @@ TEST(OneChineseFace, DrawsTheChineseTextOfEveryControl)
     for (const auto& [name, font] : fonts) {
         SCOPED_TRACE(std::string(name) + " in " + font.family().toStdString() + ", resolved to " +
                      QFontInfo(font).family().toStdString());
-        EXPECT_EQ(FaceDrawing(font, kComma).toStdString(), SongFace().toStdString());
-        EXPECT_EQ(FaceDrawing(font, QStringLiteral("联系人：张三。")).toStdString(), SongFace().toStdString());
+        EXPECT_EQ(FaceDrawing(font, kComma).toStdString(), kOneFace);
+        EXPECT_EQ(FaceDrawing(font, QStringLiteral("联系人：张三。")).toStdString(), kOneFace);
     }
 }
 
@@ -335,7 +338,7 @@ TEST(OneChineseFace, DrawsTheChineseTextOfTheBrowserViews)
     const auto done = qScopeGuard([library] { FT_Done_FreeType(library); });
     for (const char* family : {"宋体", "Tahoma", "Arial", "sans-serif", "serif", "Times New Roman", ""}) {
         MatchedFace face(library, QString::fromUtf8(family), 12);
-        EXPECT_EQ(face.FamilyFor(0xff0c).toStdString(), SongFace().toStdString()) << '"' << family << '"';
+        EXPECT_EQ(face.FamilyFor(0xff0c).toStdString(), kOneFace) << '"' << family << '"';
     }
 }
 
@@ -353,54 +356,77 @@ QRect InkBox(const QImage& image)
 // The ink relative to the glyph's cell: its left edge where the pen starts, its rows from the baseline.
 QRect FromCell(const QRect& ink, int penX, int baseline) { return ink.translated(-penX, -baseline); }
 
-// A full-width comma in a label lands where it lands in a memo, at the same pixel size: the same face draws both.
-TEST(OneChineseFace, PunctuationSitsAlikeInALabelAndAMemo)
+// Full-width punctuation in a label lands where it lands in a memo, at the same pixel size, at the left of its cell
+// (the comma and the full stop low in it): the same face draws both, one that sets the marks as Simplified Chinese
+// does.
+TEST(OneChineseFace, PunctuationSitsAtTheLowerLeftAlikeInALabelAndAMemo)
 {
     auto form = kvtest::MakeForm(Bounds(40, 40, 300, 200));
     auto* memo = new TKvSkinMemo(form.get());
     memo->SetBounds(10, 60, 200, 60);
     memo->SetParent(form.get());
-    memo->SetText(kComma);
     auto* label = new TKvLabel(form.get());
     label->SetBounds(10, 10, 100, 20);
     label->SetParent(form.get());
-    label->SetCaption(kComma);
     TFont labelFont = label->Font();
     labelFont.Height = memo->Font().Height;
     label->SetFont(labelFont);
     form->Show();
     ASSERT_TRUE(kvtest::WaitFor([&] { return memo->Viewport()->isVisible(); }));
-
-    // The label draws its caption left-aligned and vertically centred in its client rectangle.
-    const QFont inLabel = label->Font().ToQFont();
-    QTextLayout line(kComma, inLabel);
-    line.beginLayout();
-    const QTextLine labelLine = line.createLine();
-    line.endLayout();
-    const int labelBaseline = qRound((label->Height() - labelLine.height()) / 2 + labelLine.ascent());
-    const QImage labelShot = form->grab(label->BoundsRect().ToQRect()).toImage();
-    const QRect labelInk = FromCell(InkBox(labelShot), 0, labelBaseline);
-
-    // The memo lays the line out itself: the cursor's rectangle is the cell's left edge and the line's top.
     auto* editor = qobject_cast<QPlainTextEdit*>(memo->EditorWidget());
     ASSERT_NE(editor, nullptr);
-    QTextCursor start(editor->document());
-    const QRect cursor = editor->cursorRect(start);
-    const QTextLine memoLine = editor->document()->firstBlock().layout()->lineAt(0);
-    const QImage memoShot = memo->Viewport()->grab().toImage();
-    const QRect memoInk = FromCell(InkBox(memoShot), cursor.left(), cursor.top() + qRound(memoLine.ascent()));
 
-    kvtest::RenderToPng(form.get(), "comma-label-and-memo");
-    ASSERT_FALSE(labelInk.isEmpty());
-    ASSERT_FALSE(memoInk.isEmpty());
-    SCOPED_TRACE(QStringLiteral("label ink %1..%2 x %3..%4, memo ink %5..%6 x %7..%8 (from the cell's left edge and baseline)")
-                     .arg(labelInk.left()).arg(labelInk.right()).arg(labelInk.top()).arg(labelInk.bottom())
-                     .arg(memoInk.left()).arg(memoInk.right()).arg(memoInk.top()).arg(memoInk.bottom())
-                     .toStdString());
-    EXPECT_NEAR(labelInk.left(), memoInk.left(), 1);
-    EXPECT_NEAR(labelInk.right(), memoInk.right(), 1);
-    EXPECT_NEAR(labelInk.top(), memoInk.top(), 1);
-    EXPECT_NEAR(labelInk.bottom(), memoInk.bottom(), 1);
+    const struct {
+        const char* name;
+        QString mark;
+        bool low; // in the lower half of the line above the baseline
+    } marks[] = {{"comma", kComma, true}, {"full-stop", QStringLiteral("。"), true}, {"colon", QStringLiteral("："), false}};
+    for (const auto& mark : marks) {
+        SCOPED_TRACE(mark.name);
+        memo->SetText(mark.mark);
+        label->SetCaption(mark.mark);
+
+        // The label draws its caption left-aligned and vertically centred in its client rectangle.
+        const QFont inLabel = label->Font().ToQFont();
+        QTextLayout line(mark.mark, inLabel);
+        line.beginLayout();
+        const QTextLine labelLine = line.createLine();
+        line.endLayout();
+        const int labelBaseline = qRound((label->Height() - labelLine.height()) / 2 + labelLine.ascent());
+        const QImage labelShot = form->grab(label->BoundsRect().ToQRect()).toImage();
+        const QRect labelInk = FromCell(InkBox(labelShot), 0, labelBaseline);
+
+        // The memo lays the line out itself: the cursor's rectangle is the cell's left edge and the line's top.
+        QTextCursor start(editor->document());
+        const QRect cursor = editor->cursorRect(start);
+        const QTextLine memoLine = editor->document()->firstBlock().layout()->lineAt(0);
+        const QImage memoShot = memo->Viewport()->grab().toImage();
+        const QRect memoInk = FromCell(InkBox(memoShot), cursor.left(), cursor.top() + qRound(memoLine.ascent()));
+
+        kvtest::RenderToPng(form.get(), QStringLiteral("%1-label-and-memo").arg(QLatin1String(mark.name)));
+        ASSERT_FALSE(labelInk.isEmpty());
+        ASSERT_FALSE(memoInk.isEmpty());
+        SCOPED_TRACE(QStringLiteral("label ink %1..%2 x %3..%4, memo ink %5..%6 x %7..%8 (from the cell's left edge and baseline)")
+                         .arg(labelInk.left()).arg(labelInk.right()).arg(labelInk.top()).arg(labelInk.bottom())
+                         .arg(memoInk.left()).arg(memoInk.right()).arg(memoInk.top()).arg(memoInk.bottom())
+                         .toStdString());
+        EXPECT_NEAR(labelInk.left(), memoInk.left(), 1);
+        EXPECT_NEAR(labelInk.right(), memoInk.right(), 1);
+        EXPECT_NEAR(labelInk.top(), memoInk.top(), 1);
+        EXPECT_NEAR(labelInk.bottom(), memoInk.bottom(), 1);
+
+        // Where the ink sits in the full-width cell: its middle in the cell's left third (a centred mark has it
+        // in the middle third), and for a low mark its top below half the ascent.
+        for (const auto& [where, ink, font] : {std::tuple{"label", labelInk, inLabel},
+                                               std::tuple{"memo", memoInk, editor->font()}}) {
+            const QFontMetrics metrics(font);
+            const int cell = metrics.horizontalAdvance(mark.mark);
+            EXPECT_LT((ink.left() + ink.right() + 1) * 3, 2 * cell) << where << ", cell " << cell << " px wide";
+            if (mark.low) {
+                EXPECT_GT(2 * ink.top(), -metrics.ascent()) << where << ", ascent " << metrics.ascent();
+            }
+        }
+    }
 }
 
 } // namespace
