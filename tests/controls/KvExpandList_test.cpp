@@ -656,10 +656,9 @@ TEST_F(ExpandBox, MainRowsAreWrittenInTheBoxFont)
         for (int y = area.Top; y < area.Bottom; ++y)
             for (int x = area.Left; x < area.Right; ++x) {
                 const QRgb p = shot.pixel(x, y);
-                // Glyphs are antialiased: their middle comes near the colour (the Chinese face's thin strokes
-                // at 11 px cover no pixel whole).
-                if (std::abs(qRed(p) - qRed(colour)) <= 32 && std::abs(qGreen(p) - qGreen(colour)) <= 32 &&
-                    std::abs(qBlue(p) - qBlue(colour)) <= 32)
+                // Glyphs are antialiased: their solid middle comes within a few steps of the colour.
+                if (std::abs(qRed(p) - qRed(colour)) <= 4 && std::abs(qGreen(p) - qGreen(colour)) <= 4 &&
+                    std::abs(qBlue(p) - qBlue(colour)) <= 4)
                     return true;
             }
         return false;

@@ -365,17 +365,12 @@ TEST_F(FrameBarRender, PagesWithTheirCaptions)
     bar->SetActiveIndex(1);
     kvtest::MouseMove(bar, CellCentre(3));
     const QImage shot = Shot("framebar");
-    // Captions are drawn inside their cells, in the font's colour (antialiased: the middle of a stroke comes near
-    // it, the Chinese face's thin strokes covering no pixel whole).
+    // Captions are drawn inside their cells, in the font's colour.
     const TRect cell = bar->CellOf(0);
-    const QColor ink = ToQColor(bar->Font().Color);
     bool text = false;
     for (int y = cell.Top; y < cell.Bottom; ++y)
-        for (int x = cell.Left; x < cell.Right; ++x) {
-            const QRgb p = shot.pixel(x, y);
-            text = text || (std::abs(qRed(p) - ink.red()) <= 32 && std::abs(qGreen(p) - ink.green()) <= 32 &&
-                            std::abs(qBlue(p) - ink.blue()) <= 32);
-        }
+        for (int x = cell.Left; x < cell.Right; ++x)
+            text = text || ColorFromRgb(shot.pixel(x, y)) == ColorToRGB(bar->Font().Color);
     EXPECT_TRUE(text);
 }
 
