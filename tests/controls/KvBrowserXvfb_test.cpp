@@ -1,6 +1,5 @@
 // The browser engine's cases once more on a real X server (an Xvfb of the test's own, no window manager): this
 // program runs them again under it with the window system's own platform.
-#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "KvTestSupport.h"
@@ -13,10 +12,7 @@ TEST(ControlsXvfb, TheBrowserUnderARealXServer)
         GTEST_SKIP() << "the child runs the cases";
     kvtest::XvfbServer server({"1024x768x24"});
     ASSERT_TRUE(server.Running());
-    // The child's output goes to the log, whose folder a fresh build tree does not have yet.
-    const std::string folder = kvtest::BinaryDir() + "/test-output";
-    std::filesystem::create_directories(folder);
-    const std::string log = folder + "/browser-xvfb.log";
+    const std::string log = kvtest::BinaryDir() + "/test-output/browser-xvfb.log";
     EXPECT_EQ(kvtest::RunCasesUnderXvfb(server, "EditorEngine.*:MailViewEngine.*", log), 0) << "see " << log;
     EXPECT_TRUE(kvtest::FileExists(log)) << "the child's output";
 }

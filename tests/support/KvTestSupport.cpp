@@ -363,6 +363,9 @@ bool InXvfbChild() { return std::getenv("KV_XVFB_CHILD") != nullptr; }
 
 int RunCasesUnderXvfb(const XvfbServer& server, const std::string& filter, const std::string& logFile)
 {
+    // The log's folder may not be there yet (a fresh build tree); without it the child's output is lost.
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(logFile).parent_path(), ec);
     ChildProcess child({SelfPath(), "--gtest_filter=" + filter},
                        {{"KV_XVFB_CHILD", "1"}, {"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", server.Display()}}, logFile);
     return child.Wait();
