@@ -79,7 +79,7 @@ TEST_F(FrmTip, CloseFreesTheWindow)
 {
     QPointer<TFrmTip> tip = OpenTip();
     ASSERT_TRUE(tip);
-    EXPECT_TRUE(tip->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(tip->windowFlags() & Qt::WindowStaysOnTopHint) << "above its main window only, not every window";
     Click(tip->KvSpeedButton2);
     EXPECT_TRUE(kvtest::WaitFor([&tip] { return tip.isNull(); }));
 }
