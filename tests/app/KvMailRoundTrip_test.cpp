@@ -9,15 +9,13 @@
 #include <QImage>
 
 #include "KvConfig.h"
+#include "KvProgramOnXvfb.h"
 #include "KvDovecotServer.h"
 #include "KvTestServers.h"
 #include "KvTestSupport.h"
 #include "KvXdo.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -33,81 +31,26 @@ const char* const kErrorBox = "^错误$";
 const char* const kAddress = "sales@example.org";
 const char* const kPassword = "mail-secret";
 
-class QuillmateMail : public ::testing::Test {
+class QuillmateMail : public ::testing::Test, public kvtest::ProgramOnXvfb {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(xvfb.Running());
-        fs::copy(kvtest::ProgramDir(), dir.Path(), fs::copy_options::recursive | fs::copy_options::skip_existing);
-        fs::create_directories(kvtest::BinaryDir() + "/test-output");
-    }
-    void TearDown() override
-    {
-        if (program && program->Running())
-            program->Stop();
-    }
+    QuillmateMail() : ProgramOnXvfb("quillmate-mail-") {}
+    void SetUp() override { ASSERT_TRUE(PrepareProgramFolder()); }
+    void TearDown() override { StopProgram(); }
 
-    void Start()
-    {
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        program = std::make_unique<kvtest::ChildProcess>(
-            std::vector<std::string>{dir.File("KvQuillmate")},
-            std::map<std::string, std::string>{{"DISPLAY", xvfb.Display()},
-                                               {"QT_QPA_PLATFORM", "xcb"},
-                                               {"XDG_CACHE_HOME", dir.File("cache")},
-                                               // The local Dovecot offers STLS: its certificate is trusted.
-                                               {"SSL_CERT_FILE", kvtest::SharedTestCertificates().caFile},
-                                               {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"}},
-            dir.File("program.log"));
-    }
-    std::string Log() const { return kvtest::ReadFile(dir.File("program.log")); }
+    // The local Dovecot offers STLS: its certificate is trusted.
+    void Start() { ProgramOnXvfb::Start({{"SSL_CERT_FILE", kvtest::SharedTestCertificates().caFile}}); }
 
-    static std::string ShotFile(const std::string& name)
-    {
-        return kvtest::BinaryDir() + "/test-output/quillmate-mail-" + name + ".png";
-    }
-    // What the display shows now, kept under the name.
-    QImage Shot(const std::string& name)
-    {
-        EXPECT_TRUE(x.Screenshot(ShotFile(name))) << name;
-        return QImage(QString::fromStdString(ShotFile(name)));
-    }
-    // A part of the display, in the window's own coordinates.
-    QImage Region(const std::string& window, const QRect& inWindow, const std::string& name)
-    {
-        const kvtest::XWindowGeometry g = x.Geometry(window);
-        return Shot(name).copy(inWindow.translated(g.x, g.y));
-    }
     // Waits until that part of the display differs from what it was (a page opened, a list filled).
     bool RegionChanges(const std::string& window, const QRect& inWindow, const QImage& before,
                        const std::string& name)
     {
         return kvtest::WaitUntil([&] { return Region(window, inWindow, name) != before; });
     }
-    // The window of that name now (a window that takes a browser is made again by the window system library).
-    std::string Window(const char* namePattern)
-    {
-        const std::string found = x.WaitForWindow(namePattern);
-        EXPECT_FALSE(found.empty()) << namePattern << "\n" << Log();
-        return found;
-    }
-    void ClickIn(const char* namePattern, int dx, int dy, int button = 1)
-    {
-        const std::string window = Window(namePattern);
-        const kvtest::XWindowGeometry g = x.Geometry(window);
-        x.Click(g.x + dx, g.y + dy, button);
-    }
     void DoubleClickIn(const char* namePattern, int dx, int dy)
     {
         const std::string window = Window(namePattern);
         const kvtest::XWindowGeometry g = x.Geometry(window);
         x.DoubleClick(g.x + dx, g.y + dy);
-    }
-    // A click into an edit of a window, then the text typed there.
-    void TypeAt(const char* namePattern, int dx, int dy, const std::string& text)
-    {
-        ClickIn(namePattern, dx, dy);
-        x.Type(text);
     }
     // The same into a number edit: what it holds is replaced (Ctrl+A selects it all).
     void ReplaceAt(const char* namePattern, int dx, int dy, const std::string& text)
@@ -136,11 +79,6 @@ protected:
         x.Key("Return");
         EXPECT_TRUE(x.WaitUntilGone("^(Open|打开)$"));
     }
-
-    kvtest::XvfbServer xvfb{{"1024x768x24"}};
-    kvtest::XDisplay x{xvfb.Display()};
-    kvtest::TempDir dir;
-    std::unique_ptr<kvtest::ChildProcess> program;
 };
 
 // Where things are, in their windows' own coordinates (the program draws every window at a fixed size).

@@ -9,13 +9,11 @@
 #include <QImage>
 
 #include "KvConfig.h"
+#include "KvProgramOnXvfb.h"
 #include "KvTestSupport.h"
 #include "KvXdo.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -50,8 +48,9 @@ struct Desktop {
     bool windowManager;
 };
 
-class QuillmateKeys : public ::testing::TestWithParam<Desktop> {
+class QuillmateKeys : public ::testing::TestWithParam<Desktop>, public kvtest::ProgramOnXvfb {
 protected:
+    QuillmateKeys() : ProgramOnXvfb(std::string("quillmate-keys-") + GetParam().name + "-") {}
     void SetUp() override
     {
         ASSERT_TRUE(xvfb.Running());
@@ -59,27 +58,9 @@ protected:
             manager = std::make_unique<kvtest::WindowManager>(xvfb);
             ASSERT_TRUE(manager->Running());
         }
-        fs::copy(kvtest::ProgramDir(), dir.Path(), fs::copy_options::recursive | fs::copy_options::skip_existing);
-        fs::create_directories(kvtest::BinaryDir() + "/test-output");
+        ASSERT_TRUE(PrepareProgramFolder());
     }
-    void TearDown() override
-    {
-        if (program && program->Running())
-            program->Stop();
-    }
-
-    void Start()
-    {
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        program = std::make_unique<kvtest::ChildProcess>(
-            std::vector<std::string>{dir.File("KvQuillmate")},
-            std::map<std::string, std::string>{{"DISPLAY", xvfb.Display()},
-                                               {"QT_QPA_PLATFORM", "xcb"},
-                                               {"XDG_CACHE_HOME", dir.File("cache")},
-                                               {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"}},
-            dir.File("program.log"));
-    }
-    std::string Log() const { return kvtest::ReadFile(dir.File("program.log")); }
+    void TearDown() override { StopProgram(); }
 
     // The initial password typed into the prompt; the main window shows.
     void SignIn()
@@ -93,45 +74,12 @@ protected:
         ASSERT_FALSE(Window(kMain).empty());
     }
 
-    std::string ShotFile(const std::string& name) const
-    {
-        return kvtest::BinaryDir() + "/test-output/quillmate-keys-" + GetParam().name + "-" + name + ".png";
-    }
-    QImage Shot(const std::string& name)
-    {
-        EXPECT_TRUE(x.Screenshot(ShotFile(name))) << name;
-        return QImage(QString::fromStdString(ShotFile(name)));
-    }
     // A part of the display, in screen coordinates.
     QImage ScreenRegion(const QRect& area, const std::string& name) { return Shot(name).copy(area); }
-    // A part of the display, in the window's own coordinates.
-    QImage Region(const std::string& window, const QRect& inWindow, const std::string& name)
-    {
-        const kvtest::XWindowGeometry g = x.Geometry(window);
-        return ScreenRegion(inWindow.translated(g.x, g.y), name);
-    }
     QRect ScreenRect(const std::string& window)
     {
         const kvtest::XWindowGeometry g = x.Geometry(window);
         return QRect(g.x, g.y, g.width, g.height);
-    }
-    // The window of that name now (a window that takes a browser is made again by the window system library).
-    std::string Window(const char* namePattern)
-    {
-        const std::string found = x.WaitForWindow(namePattern);
-        EXPECT_FALSE(found.empty()) << namePattern << "\n" << Log();
-        return found;
-    }
-    void ClickIn(const char* namePattern, QPoint at)
-    {
-        const std::string window = Window(namePattern);
-        const kvtest::XWindowGeometry g = x.Geometry(window);
-        x.Click(g.x + at.x(), g.y + at.y());
-    }
-    void TypeAt(const char* namePattern, QPoint at, const std::string& text)
-    {
-        ClickIn(namePattern, at);
-        x.Type(text);
     }
     // A menu of the main window opened by a click, then its item clicked once the menu shows.
     void ChooseFromMenu(QPoint opener, QRect menu, QPoint item, const std::string& name)
@@ -189,11 +137,7 @@ protected:
         EXPECT_EQ(program->Wait(), 0) << Log();
     }
 
-    kvtest::XvfbServer xvfb{{"1024x768x24"}};
     std::unique_ptr<kvtest::WindowManager> manager;
-    kvtest::XDisplay x{xvfb.Display()};
-    kvtest::TempDir dir;
-    std::unique_ptr<kvtest::ChildProcess> program;
 };
 
 // "高级设置" closed with Esc: the account dialog has the keys, its focused edit takes what is typed and Enter is its

@@ -1,0 +1,107 @@
+// The whole program started from a fresh copy of its program folder on an X display of the test's own, with what
+// its whole-program tests share: finding its windows by name, clicking into them and keeping screenshots.
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+
+#include "KvTestSupport.h"
+#include "KvXdo.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace kvtest {
+
+class ProgramOnXvfb {
+protected:
+    // The shots are kept as test-output/<shotPrefix><name>.png.
+    explicit ProgramOnXvfb(std::string shotPrefix) : shotPrefix_(std::move(shotPrefix)) {}
+
+    // Copies the program folder; false when the display did not start.
+    bool PrepareProgramFolder()
+    {
+        if (!xvfb.Running())
+            return false;
+        namespace fs = std::filesystem;
+        fs::copy(ProgramDir(), dir.Path(), fs::copy_options::recursive | fs::copy_options::skip_existing);
+        fs::create_directories(BinaryDir() + "/test-output");
+        return true;
+    }
+    void StopProgram()
+    {
+        if (program && program->Running())
+            program->Stop();
+    }
+
+    // Starts the program on the test's display. It is checked for address errors but not for leaks there: the
+    // software GL driver its GL context loads and unloads leaves a block LeakSanitizer cannot trace.
+    void Start(std::map<std::string, std::string> env = {})
+    {
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        env.insert({{"DISPLAY", xvfb.Display()},
+                    {"QT_QPA_PLATFORM", "xcb"},
+                    {"XDG_CACHE_HOME", dir.File("cache")},
+                    {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"}});
+        program = std::make_unique<ChildProcess>(std::vector<std::string>{dir.File("KvQuillmate")}, env,
+                                                 dir.File("program.log"));
+    }
+    std::string Log() const { return ReadFile(dir.File("program.log")); }
+
+    std::string ShotFile(const std::string& name) const
+    {
+        return BinaryDir() + "/test-output/" + shotPrefix_ + name + ".png";
+    }
+    // What the display shows now, kept under the name.
+    QImage Shot(const std::string& name)
+    {
+        EXPECT_TRUE(x.Screenshot(ShotFile(name))) << name;
+        return QImage(QString::fromStdString(ShotFile(name)));
+    }
+    // A part of the display, in the window's own coordinates.
+    QImage Region(const std::string& window, const QRect& inWindow, const std::string& name)
+    {
+        const XWindowGeometry g = x.Geometry(window);
+        return Shot(name).copy(inWindow.translated(g.x, g.y));
+    }
+
+    // The window of that name now (a window that takes a browser is made again by the window system library).
+    std::string Window(const char* namePattern)
+    {
+        const std::string found = x.WaitForWindow(namePattern);
+        EXPECT_FALSE(found.empty()) << namePattern << "\n" << Log();
+        return found;
+    }
+    void ClickIn(const char* namePattern, int dx, int dy, int button = 1)
+    {
+        const std::string window = Window(namePattern);
+        const XWindowGeometry g = x.Geometry(window);
+        x.Click(g.x + dx, g.y + dy, button);
+    }
+    void ClickIn(const char* namePattern, QPoint at) { ClickIn(namePattern, at.x(), at.y()); }
+    // A click into an edit of a window, then the text typed there.
+    void TypeAt(const char* namePattern, int dx, int dy, const std::string& text)
+    {
+        ClickIn(namePattern, dx, dy);
+        x.Type(text);
+    }
+    void TypeAt(const char* namePattern, QPoint at, const std::string& text)
+    {
+        TypeAt(namePattern, at.x(), at.y(), text);
+    }
+
+    XvfbServer xvfb{{"1024x768x24"}};
+    XDisplay x{xvfb.Display()};
+    TempDir dir;
+    std::unique_ptr<ChildProcess> program;
+
+private:
+    std::string shotPrefix_;
+};
+
+} // namespace kvtest
