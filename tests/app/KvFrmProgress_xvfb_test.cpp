@@ -6,7 +6,6 @@
 
 #include <QScopeGuard>
 #include <cstdlib>
-#include <filesystem>
 
 #include "KvCurFuncLibsForms.h"
 #include "KvFrmProgress.h"
@@ -23,9 +22,7 @@ TEST(WindowsBelowAModalBox, UnderAWindowManager)
     ASSERT_TRUE(server.Running());
     kvtest::WindowManager manager(server);
     ASSERT_TRUE(manager.Running());
-    const std::string folder = kvtest::BinaryDir() + "/test-output";
-    std::filesystem::create_directories(folder);
-    const std::string log = folder + "/windows-below-a-modal-box.log";
+    const std::string log = kvtest::BinaryDir() + "/test-output/windows-below-a-modal-box.log";
     EXPECT_EQ(kvtest::RunCasesUnderXvfb(server, "XvfbChildBelowAModalBox/*", log), 0) << "see " << log;
 }
 

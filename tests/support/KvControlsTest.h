@@ -14,6 +14,7 @@
 #include "Forms.h"
 #include "KvTestApplication.h"
 #include "KvTestSupport.h"
+#include "KvTestWaits.h"
 
 namespace kvtest {
 
@@ -73,15 +74,7 @@ inline void MouseDoubleClick(TControl* control, const TPoint& client)
 // Runs the event loop until the condition holds (true) or the wait limit passes (false).
 inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = WaitLimitMs())
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QTest::qSleep(1);
-    }
-    return true;
+    return RunLoopUntil(condition, timeoutMs);
 }
 
 // Lets the event loop run for a while (deferred deletions, timers that should not fire).
