@@ -108,6 +108,28 @@ void BM_OpenAndListInbox(benchmark::State& state)
 }
 BENCHMARK(BM_OpenAndListInbox)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Runs this program again with the flag on the mail folder; the child writes its report to the pipe it is given.
+// False when it could not be started or did not end well.
+bool RunChild(const char* flag, const std::string& mailPath, std::string& report)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return false;
+    ::fcntl(pipeFds[0], F_SETFD, FD_CLOEXEC);
+    const std::string self = kvtest::SelfPath(), fd = std::to_string(pipeFds[1]);
+    char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(flag), const_cast<char*>(mailPath.c_str()),
+                    const_cast<char*>(fd.c_str()), nullptr};
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ);
+    ::close(pipeFds[1]);
+    report.clear();
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    if (spawned == 0) ::waitpid(pid, &status, 0);
+    return spawned == 0 && status == 0;
+}
+
 constexpr const char* kChildFlag = "--open-and-list-in-child";
 
 // The child's part: open the store and list its inbox once, then tell the parent the milliseconds it took.
@@ -128,23 +150,10 @@ void BM_OpenAndListInAFreshProcess(benchmark::State& state)
     const std::string mailPath = BigStore().mailPath;
     std::size_t listed = 0;
     for (auto _ : state) {
-        int pipeFds[2];
-        if (::pipe(pipeFds) != 0) return state.SkipWithError("no pipe");
-        ::fcntl(pipeFds[0], F_SETFD, FD_CLOEXEC);
-        const std::string self = kvtest::SelfPath(), fd = std::to_string(pipeFds[1]);
-        char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(kChildFlag),
-                        const_cast<char*>(mailPath.c_str()), const_cast<char*>(fd.c_str()), nullptr};
-        pid_t pid = -1;
-        const int spawned = ::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ);
-        ::close(pipeFds[1]);
         std::string report;
-        char buffer[256];
-        for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
-        ::close(pipeFds[0]);
-        int status = 0;
-        if (spawned == 0) ::waitpid(pid, &status, 0);
+        const bool ended = RunChild(kChildFlag, mailPath, report);
         double ms = 0;
-        if (spawned != 0 || status != 0 || std::sscanf(report.c_str(), "%lf %zu", &ms, &listed) != 2)
+        if (!ended || std::sscanf(report.c_str(), "%lf %zu", &ms, &listed) != 2)
             return state.SkipWithError("the child did not open the store");
         state.SetIterationTime(ms / 1000.0);
     }
@@ -298,22 +307,9 @@ void BM_PeakMemoryOpening100000Records(benchmark::State& state)
     static TBigIndex index;
     double beforeKiB = 0, peakKiB = 0;
     for (auto _ : state) {
-        int pipeFds[2];
-        if (::pipe(pipeFds) != 0) return state.SkipWithError("no pipe");
-        ::fcntl(pipeFds[0], F_SETFD, FD_CLOEXEC);
-        const std::string self = kvtest::SelfPath(), fd = std::to_string(pipeFds[1]);
-        char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(kPeakChildFlag),
-                        const_cast<char*>(index.mailPath.c_str()), const_cast<char*>(fd.c_str()), nullptr};
-        pid_t pid = -1;
-        const int spawned = ::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ);
-        ::close(pipeFds[1]);
         std::string report;
-        char buffer[256];
-        for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
-        ::close(pipeFds[0]);
-        int status = 0;
-        if (spawned == 0) ::waitpid(pid, &status, 0);
-        if (spawned != 0 || status != 0 || std::sscanf(report.c_str(), "%lf %lf", &beforeKiB, &peakKiB) != 2)
+        const bool ended = RunChild(kPeakChildFlag, index.mailPath, report);
+        if (!ended || std::sscanf(report.c_str(), "%lf %lf", &beforeKiB, &peakKiB) != 2)
             return state.SkipWithError("the child did not open the store");
     }
     state.counters["records"] = kBigIndexRecords;
