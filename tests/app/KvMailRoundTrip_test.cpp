@@ -19,12 +19,12 @@
 
 namespace {
 
-const char* const kPrompt = "初始密码";
-const char* const kMain = "^Trovix----Pelmatic$";
-const char* const kTip = "^每日一贴$";
-const char* const kAccount = "^邮箱账户设置$";
-const char* const kAdvanced = "^邮件高级设置$";
-const char* const kCompose = "^撰写邮件$";
+using kvtest::program::kAccount;
+using kvtest::program::kAdvanced;
+using kvtest::program::kCompose;
+using kvtest::program::kMain;
+using kvtest::program::kPrompt;
+using kvtest::program::kTip;
 const char* const kReceive = "^收取";
 const char* const kErrorBox = "^错误$";
 
@@ -83,22 +83,20 @@ protected:
 
 // Where things are, in their windows' own coordinates (the program draws every window at a fixed size).
 namespace at {
-// The main window: its menu bar, the tool bar's "邮件管理", the page bar under the pages.
-const QPoint kToolsMenu(65, 38), kMailSettings(95, 60), kSystemMenu(21, 38), kExit(51, 147), kMailPage(72, 71);
-const QRect kToolsMenuOpen(40, 50, 120, 24), kSystemMenuOpen(8, 50, 110, 112), kPageBar(130, 524, 580, 24);
+using namespace kvtest::program::at;
+// The main window: its menu "系统" and its "退出", the tool bar's "邮件管理", the page bar under the pages.
+const QPoint kSystemMenu(21, 38), kExit(51, 147), kMailPage(72, 71);
+const QRect kSystemMenuOpen(8, 50, 110, 112), kPageBar(130, 524, 580, 24);
 // The mail page inside the main window: its tool bar, the list of mails, the preview.
 const QPoint kReceive(268, 144), kWrite(362, 144), kWriteHtml(402, 178), kFirstMail(480, 212);
 const QRect kWriteMenuOpen(345, 168, 110, 62), kMailList(245, 186, 470, 130), kPreview(245, 350, 470, 170);
-// The tip's "关闭".
-const QPoint kTipClose(318, 229);
-// The account dialog: its pages' edits, the section list, "高级设置" and "确定".
-const QPoint kName(371, 87), kAddress(371, 151), kServersSection(76, 107), kSmtpServer(406, 87),
-    kPop3Server(406, 119), kPassword(406, 183), kAdvanced(439, 222), kAccountOk(373, 320);
+// The account dialog's "确定".
+const QPoint kAccountOk(373, 320);
 // The advanced dialog's port edits and "确定".
 const QPoint kSmtpPort(176, 82), kPop3Port(176, 143), kAdvancedOk(174, 236);
-// The compose window: fields, the editor, the tool bar's "发送", the menu "插入" and its items, the close button.
+// The compose window: fields, the editor, the tool bar's "发送", the menu "插入" and its items.
 const QPoint kTo(438, 143), kSubject(438, 193), kBody(393, 351), kSend(32, 71), kInsertMenu(90, 39),
-    kInsertPicture(129, 99), kAddAttachment(129, 119), kComposeClose(781, 9);
+    kInsertPicture(129, 99), kAddAttachment(129, 119);
 const QRect kInsertMenuOpen(75, 50, 110, 80), kFontBox(5, 213, 140, 18), kBodyText(5, 236, 400, 60),
     kAttachments(5, 420, 400, 24);
 // The progress dialog's "完成" and the error box's "确定".

@@ -17,28 +17,23 @@
 
 namespace {
 
-const char* const kPrompt = "初始密码";
-const char* const kMain = "^Trovix----Pelmatic$";
-const char* const kTip = "^每日一贴$";
-const char* const kAccount = "^邮箱账户设置$";
-const char* const kAdvanced = "^邮件高级设置$";
-const char* const kCompose = "^撰写邮件$";
+using kvtest::program::kAccount;
+using kvtest::program::kAdvanced;
+using kvtest::program::kCompose;
+using kvtest::program::kMain;
+using kvtest::program::kPrompt;
+using kvtest::program::kTip;
 const char* const kAbout = "^关于$";
 const char* const kHelp = "^帮助$";
 
 // Where things are, in their windows' own coordinates (the program draws every window at a fixed size).
 namespace at {
-// The main window: its menus "工具配置" and "帮助" with their items, the tool bar's "退出".
-const QPoint kToolsMenu(65, 38), kMailSettings(95, 60), kHelpMenu(224, 38), kWriteToAuthor(250, 120),
-    kAbout(250, 144), kExit(368, 71);
-const QRect kToolsMenuOpen(40, 50, 120, 24), kHelpMenuOpen(212, 50, 110, 100);
-// The tip's "关闭".
-const QPoint kTipClose(318, 229);
-// The account dialog: its edits, the section "邮件服务器" and "高级设置".
-const QPoint kName(371, 87), kAddress(371, 151), kServersSection(76, 107), kSmtpServer(406, 87),
-    kPop3Server(406, 119), kPassword(406, 183), kAdvanced(439, 222);
-// The about box's mail link and the compose window's close button.
-const QPoint kMailLink(120, 112), kComposeClose(781, 9);
+using namespace kvtest::program::at;
+// The main window: its menu "帮助" with its items, the tool bar's "退出".
+const QPoint kHelpMenu(224, 38), kWriteToAuthor(250, 120), kAbout(250, 144), kExit(368, 71);
+const QRect kHelpMenuOpen(212, 50, 110, 100);
+// The about box's mail link.
+const QPoint kMailLink(120, 112);
 // A point of the screen (1024 x 768) off every window.
 const QPoint kOffWindows(1015, 760);
 } // namespace at

@@ -18,6 +18,30 @@
 
 namespace kvtest {
 
+namespace program {
+// The program's windows, by the patterns of their names.
+inline const char* const kPrompt = "初始密码";
+inline const char* const kMain = "^Trovix----Pelmatic$";
+inline const char* const kTip = "^每日一贴$";
+inline const char* const kAccount = "^邮箱账户设置$";
+inline const char* const kAdvanced = "^邮件高级设置$";
+inline const char* const kCompose = "^撰写邮件$";
+
+// Where things are, in their windows' own coordinates (the program draws every window at a fixed size).
+namespace at {
+// The main window's menu "工具配置" and its item "邮箱配置".
+inline const QPoint kToolsMenu(65, 38), kMailSettings(95, 60);
+inline const QRect kToolsMenuOpen(40, 50, 120, 24);
+// The tip's "关闭".
+inline const QPoint kTipClose(318, 229);
+// The account dialog: its edits, the section "邮件服务器" and "高级设置".
+inline const QPoint kName(371, 87), kAddress(371, 151), kServersSection(76, 107), kSmtpServer(406, 87),
+    kPop3Server(406, 119), kPassword(406, 183), kAdvanced(439, 222);
+// The compose window's close button.
+inline const QPoint kComposeClose(781, 9);
+} // namespace at
+} // namespace program
+
 class ProgramOnXvfb {
 protected:
     // The shots are kept as test-output/<shotPrefix><name>.png.
