@@ -46,11 +46,8 @@ std::string ViewFolderPath()
 // is closed: the pages and parts in it are the user's mail.
 void MakeViewFolder(const std::string& folder)
 {
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0)
-        kv::CreateFolders(folder);
-    else if (S_ISDIR(st.st_mode) && (st.st_mode & 07777) != kv::kPrivateFolderMode && st.st_uid == geteuid())
-        ::chmod(folder.c_str(), kv::kPrivateFolderMode);
+    kv::CreateFolders(folder);
+    kv::ClosePrivateFolder(folder);
 }
 
 }  // namespace
