@@ -362,7 +362,8 @@ TEST_P(DateEditLeft, AnImpossibleDateIsToldOnceInTheErrorBoxAndTheFieldShowsTheD
     edit->Edit()->SetFocus();
     ASSERT_TRUE(kvtest::WaitFor([this] { return edit->Edit()->Focused(); }));
     Leave(how);
-    kvtest::Pump(20);
+    // A second box, shown at once or from a posted event, would have run its modal loop by the marker's coming.
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(errors.empty());
 }

@@ -886,7 +886,7 @@ protected:
         page = dynamic_cast<TFrameEmailManage*>(
             KvCurFuncLibs::ShowModuleFrame(QStringLiteral("邮件管理"), main->KvFormClient2, main->KvFrameBar1, created));
         ASSERT_NE(page, nullptr);
-        kvtest::Pump(20);
+        ASSERT_TRUE(kvtest::PassPostedEvents());
     }
 
     // The columns of the mail list whose header does not show whole left of the vertical bar, when it shows.
@@ -953,7 +953,7 @@ TEST_F(MailPageInMain, EveryColumnOfTheMailListShowsWholeAtTheDefaultSizeAndKeep
         main->SetBounds(0, 0, c.width, c.height);
         ClickNode(Node(0, c.box));
         ASSERT_TRUE(kvtest::WaitFor([&] { return page->MailList->Width() > 0 && main->Width() == c.width; }));
-        kvtest::Pump(20);
+        ASSERT_TRUE(kvtest::PassPostedEvents());  // the list's layout after the resize and the box's rows
         EXPECT_EQ(page->MailList->VertScrollBar()->Visible(), c.scrollBar);
         QStringList shown;
         for (int i = 0; i < page->MailList->Columns().Count(); ++i)

@@ -355,8 +355,7 @@ TEST(ModalWindows, AFormThatGoesGivesTheActivationBackToTheWindowItWasOpenedFrom
         ASSERT_TRUE(QTest::qWaitForWindowActive(other, kvtest::WaitLimitMs()));
         other->Close();
         EXPECT_TRUE(ownerActive()) << "after a form closed with action " << action;
-        kvtest::Pump(5);
-        delete guard.data();
+        delete guard.data();  // a form that frees itself may not have gone yet
     }
 }
 
