@@ -80,9 +80,11 @@ void TKvSkinCalendar::DrawTitle(TCanvas& canvas)
         Fill(canvas, title, titleColor_);
     canvas.Font = titleFont_;
     if (showCnTitleDate_) {
-        Text(canvas, TitleText(), TitleMonthRect(), DT_SINGLELINE | DT_CENTER | DT_NOPREFIX);
+        TRect month, lunar;
+        TitleLines(month, lunar);
+        Text(canvas, TitleText(), month, DT_SINGLELINE | DT_CENTER | DT_NOPREFIX);
         canvas.Font = cnTitleFont_;
-        Text(canvas, TitleLunarText(), TitleLunarRect(), DT_SINGLELINE | DT_CENTER | DT_NOPREFIX);
+        Text(canvas, TitleLunarText(), lunar, DT_SINGLELINE | DT_CENTER | DT_NOPREFIX);
     } else {
         Text(canvas, TitleText(), title, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
     }
