@@ -290,6 +290,10 @@ public:
 
     kv::TDateTime GetDate() const { return calendar_->Date(); }
     void SetDate(kv::TDateTime value) { calendar_->SetDate(value); }
+    // For a caller about to read the date: whether the field shows the date it holds. A text that names no day or
+    // is partly typed is told once in the error box and the date held is shown again (false); a wholly blank field
+    // means the date held, which it shows again.
+    bool CheckDateText();
     // Shows the calendar below the field, or above it near the bottom of the desktop.
     void DropDown();
 

@@ -76,6 +76,12 @@ int MonthNameIndex(const QString& name)
 
 QString NoDateMessage(const QString& text) { return QStringLiteral("“") + text + QStringLiteral("”不是有效的日期"); }
 
+// Nothing typed: every place of the date blank, the separators alone left.
+bool IsBlankText(const QString& text)
+{
+    return QString(text).remove(kv::FormatSettings.DateSeparator).trimmed().isEmpty();
+}
+
 // A date with a month name: year and day as numbers; false when the parts name no day.
 bool TryNamedDate(const QString& text, kv::TDateTime& value)
 {
@@ -397,7 +403,7 @@ void TKvDateEdit::EditChange()
 
 // A typed date moves the calendar, whose change shows the text and tells of the new date; this tells it again. A
 // text that names no day (2023-02-30) moves nothing: it may be on its way to a date, and is told when the field is
-// left.
+// left or its date is read.
 void TKvDateEdit::ApplyText(const QString& text)
 {
     kv::TDateTime typed = 0;
@@ -409,16 +415,24 @@ void TKvDateEdit::ApplyText(const QString& text)
         FireEvent(OnDateChange, this);
 }
 
-// A text typed to its end that names no day is told in the error box, once: the field first shows the date it holds
-// again. True when it was told.
+// A text that is not the date held, one that names no day or one with places still blank, is told in the error box,
+// once: the field first shows the date it holds again. A wholly blank text is left as it is. True when it was told.
 bool TKvDateEdit::TellImpossibleText()
 {
     const QString text = edit_->EditText();
     kv::TDateTime typed = 0;
-    if (text.contains(u' ') || (IsCompleteDate(text) && TryTypedDate(text, typed)))
+    if (IsBlankText(text) || (IsCompleteDate(text) && TryTypedDate(text, typed)))
         return false;
     ShowDateText();
     MsgBox(NoDateMessage(text), QStringLiteral("错误"), mtError, {mbOK});
+    return true;
+}
+
+bool TKvDateEdit::CheckDateText()
+{
+    if (TellImpossibleText())
+        return false;
+    ShowDateText();
     return true;
 }
 

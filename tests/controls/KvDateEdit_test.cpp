@@ -1,6 +1,7 @@
 // The date edit: its mask and text rules after the format settings, typing with the window system's own keys (the
-// eight digits of a date over any date held), the drop-down calendar picked with the mouse, the today button and a
-// typed date that does not exist, told in the program's error box when the field is left.
+// eight digits of a date over any date held), the drop-down calendar picked with the mouse, the today button, and a
+// typed date that does not exist or is partly typed, told in the program's error box when the field is left or its
+// date is read.
 #include <gtest/gtest.h>
 
 #include "KvControlsTest.h"
@@ -295,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(Dates, DateEditRetyping,
                          ::testing::Combine(::testing::ValuesIn(kHeldDates), ::testing::ValuesIn(kTypedDates)),
                          RetypingCaseName);
 
-// ---- a typed date that does not exist
+// ---- a typed date that does not exist, or a date partly typed
 
 enum TLeaving { lvEnter, lvTab, lvClick };
 
@@ -374,6 +375,8 @@ const ImpossibleCase kImpossible[] = {
     {"Feb29OfACommonYear", "2024-02-29", -1, "20230229", "2023-02-29", "2024-02-29"},
     {"April31", "2024-01-15", -1, "20240431", "2024-04-31", "2024-04-15"},
     {"ThirtyFiveFromTheTensAlone", "2024-01-05", 8, "3", "2024-01-35", "2024-01-05"},
+    {"TheDayDeleted", "2024-01-15", 10, "\b\b", "2024-01-  ", "2024-01-15"},
+    {"AMonthDigitDeleted", "2024-11-15", 7, "\b", "2024-1 -15", "2024-11-15"},
 };
 
 std::string LeftCaseName(const ::testing::TestParamInfo<DateEditLeft::ParamType>& info)
@@ -428,6 +431,49 @@ TEST_F(DateEdit, TheErrorOfAnImpossibleDateIsShownInTheProgramsErrorBox)
     EXPECT_EQ(Text(), QStringLiteral("2024-02-10"));
     kvtest::RenderToPng(edit, "dateedit-told-no-day");
 }
+
+// ---- the text checked before the date is read
+
+struct CheckCase {
+    const char* name;
+    const char* text;  // put into the field holding 2024-02-10
+    bool shown;        // whether the field shows the date it holds
+    const char* told;  // the error box's text, or nullptr for none
+    const char* after; // the text and the date held afterwards
+};
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class DateEditCheck : public DateEdit, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(DateEditCheck, TheFieldShowsTheDateItHoldsOrTellsWhyNot)
+{
+    const CheckCase& c = GetParam();
+    edit->Edit()->SetText(QString::fromLatin1(c.text));
+    ASSERT_EQ(edit->Edit()->EditText(), QString::fromLatin1(c.text));
+    EXPECT_EQ(edit->CheckDateText(), c.shown);
+    std::vector<QString> told;
+    if (c.told)
+        told.push_back(QStringLiteral("错误|") + QString::fromUtf8(c.told));
+    EXPECT_EQ(boxes, told);
+    EXPECT_EQ(Text(), QString::fromLatin1(c.after));
+    EXPECT_EQ(Ymd(edit->GetDate()), QString::fromLatin1(c.after));
+    // Told once: the field now shows the date it holds.
+    EXPECT_TRUE(edit->CheckDateText());
+    ASSERT_TRUE(kvtest::PassPostedEvents());
+    EXPECT_EQ(boxes, told);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DateEditCheck,
+    ::testing::Values(CheckCase{"ADayThatIsNone", "2023-02-30", false, "“2023-02-30”不是有效的日期", "2024-02-10"},
+                      CheckCase{"YearZero", "0000-01-01", false, "“0000-01-01”不是有效的日期", "2024-02-10"},
+                      CheckCase{"TheDayPartlyBlank", "2024-03-1 ", false, "“2024-03-1 ”不是有效的日期",
+                                "2024-02-10"},
+                      CheckCase{"TheMonthBlank", "2024-  -15", false, "“2024-  -15”不是有效的日期", "2024-02-10"},
+                      CheckCase{"WhollyBlankMeansTheDateHeld", "    -  -  ", true, nullptr, "2024-02-10"},
+                      CheckCase{"ADate", "2024-03-15", true, nullptr, "2024-03-15"}),
+    [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
 // A press on the button while the calendar is open closes it for good, as the combo box's does; the next opens it.
 TEST_F(DateEdit, APressOnTheButtonWhileTheCalendarIsOpenClosesIt)
