@@ -289,7 +289,8 @@ public:
     void SetParent(TWinControl* parent) override;
 
     kv::TDateTime GetDate() const { return calendar_->Date(); }
-    void SetDate(kv::TDateTime value) { calendar_->SetDate(value); }
+    // The field shows the date set, also when the calendar held it already.
+    void SetDate(kv::TDateTime value);
     // For a caller about to read the date: whether the field shows the date it holds. A text that names no day or
     // is partly typed is told once in the error box and the date held is shown again (false); a wholly blank field
     // means the date held, which it shows again.

@@ -239,6 +239,12 @@ void TKvDateEdit::SetParent(TWinControl* parent)
     ShowDateText();
 }
 
+void TKvDateEdit::SetDate(kv::TDateTime value)
+{
+    calendar_->SetDate(value);
+    ShowDateText();
+}
+
 void TKvDateEdit::ShowDateText()
 {
     edit_->SetText(kv::FormatDateTime(QStringLiteral("yyyy-mm-dd"), calendar_->Date()));

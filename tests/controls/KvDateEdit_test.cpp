@@ -475,6 +475,19 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{"ADate", "2024-03-15", true, nullptr, "2024-03-15"}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
+// A date set by the program is shown, also over a text that is no date while the calendar held that date already.
+TEST_F(DateEdit, ADateSetIsShownOverATextThatIsNoDate)
+{
+    for (const char* text : {"2024-02-30", "2024-02-1 "}) {
+        edit->Edit()->SetText(QString::fromLatin1(text));
+        ASSERT_EQ(Ymd(edit->GetDate()), QStringLiteral("2024-02-10"));
+        edit->SetDate(Day(2024, 2, 10));
+        EXPECT_EQ(Text(), QStringLiteral("2024-02-10")) << text;
+    }
+    ASSERT_TRUE(kvtest::PassPostedEvents());
+    EXPECT_TRUE(boxes.empty());
+}
+
 // A press on the button while the calendar is open closes it for good, as the combo box's does; the next opens it.
 TEST_F(DateEdit, APressOnTheButtonWhileTheCalendarIsOpenClosesIt)
 {
