@@ -375,11 +375,13 @@ void TFramGdBase::KvToolBar2Buttons2Click(TObject*)
     }
 }
 
-// The hour is read before the records are touched, so a box without a choice leaves no half-made record. A record
-// left unposted by a failed save is saved again, not made twice.
+// The date and the hour are read before the records are touched, so a date the field does not show or a box without
+// a choice leaves no half-made record. A record left unposted by a failed save is saved again, not made twice.
 void TFramGdBase::KvToolBar2Buttons4Click(TObject*)
 {
     if (!adding_ && !editing_)
+        return;
+    if (!KvDateEdit1->CheckDateText())
         return;
     try {
         const int hour = SelectedHour();

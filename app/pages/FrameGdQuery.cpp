@@ -142,8 +142,11 @@ TFramGdQuery::TSolvedFilter TFramGdQuery::SolvedFilter() const
     return sfAll;
 }
 
+// A range the fields do not show as dates runs no query; the last results stay.
 void TFramGdQuery::KvSpeedButton1Click(TObject*)
 {
+    if (!KvDateEdit1->CheckDateText() || !KvDateEdit2->CheckDateText())
+        return;
     UniQuery2->Close();
     UniQuery1->Close();
     UniQuery1->ParamByName("FromDate").SetAsString(DayText(KvDateEdit1->GetDate(), ""));

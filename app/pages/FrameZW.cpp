@@ -201,13 +201,15 @@ bool TFramZw::HasRowToChange()
     return false;
 }
 
+// A date the field does not show as a date saves nothing and leaves the row as it was.
 void TFramZw::KvToolBar1Buttons3Click(TObject*)
 {
-    if (!adding_) {
-        if (UniQuery1->IsEmpty())
-            return;
+    if (!adding_ && UniQuery1->IsEmpty())
+        return;
+    if (!KvDateEdit1->CheckDateText())
+        return;
+    if (!adding_)
         UniQuery1->Edit();
-    }
     const QString source = EdtSource->Text().trimmed();
     if (source.isEmpty()) {
         ShowNotice(QStringLiteral("请指定一个有效的款源！"));
@@ -224,9 +226,10 @@ void TFramZw::KvToolBar1Buttons3Click(TObject*)
     ShowNotice(QStringLiteral("保存成功！"));
 }
 
+// The box is ticked or cleared only when the save that follows can read the date.
 void TFramZw::KvToolBar1Buttons4Click(TObject* sender)
 {
-    if (KvCheckBox1->Checked() || !HasRowToChange())
+    if (KvCheckBox1->Checked() || !HasRowToChange() || !KvDateEdit1->CheckDateText())
         return;
     KvCheckBox1->SetChecked(true);
     KvToolBar1Buttons3Click(sender);
@@ -234,7 +237,7 @@ void TFramZw::KvToolBar1Buttons4Click(TObject* sender)
 
 void TFramZw::KvToolBar1Buttons5Click(TObject* sender)
 {
-    if (!KvCheckBox1->Checked() || !HasRowToChange())
+    if (!KvCheckBox1->Checked() || !HasRowToChange() || !KvDateEdit1->CheckDateText())
         return;
     KvCheckBox1->SetChecked(false);
     KvToolBar1Buttons3Click(sender);

@@ -193,7 +193,12 @@ void TFrmAddContact::StoreInto(TDataSet& contacts) const
         contacts.FieldByName("Birth").SetAsDateTime(KvDateEdit1->GetDate());
 }
 
-void TFrmAddContact::KvSpeedButton1Click(TObject*) { SetModalResult(mrOk); }
+// A birthday the field does not show as a date keeps the dialog open for the user to mend it.
+void TFrmAddContact::KvSpeedButton1Click(TObject*)
+{
+    if (KvDateEdit1->CheckDateText())
+        SetModalResult(mrOk);
+}
 
 void TFrmAddContact::KvSpeedButton2Click(TObject*) { SetModalResult(mrCancel); }
 
