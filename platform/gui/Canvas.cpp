@@ -1,6 +1,9 @@
 #include "Canvas.h"
 
 #include <QFontMetrics>
+#include <QTextLayout>
+#include <QtMath>
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -74,6 +77,32 @@ QString StripMnemonics(const QString& text)
         out += text[i];
     }
     return out;
+}
+
+// An edit control breaks a word that is wider than the line inside the word, where Qt's word wrap lets it run over
+// the edge: such a text is laid out breaking at word boundaries where it can and anywhere else where it must.
+QTextOption EditControlWrap(int qtFlags)
+{
+    QTextOption option(Qt::Alignment(qtFlags & Qt::AlignHorizontal_Mask));
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+QSize EditControlTextSize(const QFont& font, const QString& text, int width, const QTextOption& option)
+{
+    QTextLayout layout(text, font);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal height = 0;
+    qreal widest = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return QSize(qCeil(widest), qCeil(height));
 }
 
 // On and off runs of the styled cosmetic pens, in pixels.
@@ -301,8 +330,16 @@ int TCanvas::DrawText(const QString& text, TRect& r, unsigned flags)
         shown = fm.elidedText(text, Qt::ElideRight, std::max(0, r.Width()), qtFlags & Qt::TextShowMnemonic);
 
     const int wrapWidth = (qtFlags & Qt::TextWordWrap) ? std::max(1, r.Width()) : INT_MAX / 4;
-    const QRect needed = fm.boundingRect(QRect(0, 0, wrapWidth, INT_MAX / 4), qtFlags & ~Qt::AlignVertical_Mask &
-                                         ~Qt::AlignHorizontal_Mask, shown);
+    QRect needed = fm.boundingRect(QRect(0, 0, wrapWidth, INT_MAX / 4), qtFlags & ~Qt::AlignVertical_Mask &
+                                   ~Qt::AlignHorizontal_Mask, shown);
+    const bool breakWords = (flags & DT_EDITCONTROL) && (qtFlags & Qt::TextWordWrap) && needed.width() > wrapWidth;
+    const QTextOption editWrap = breakWords ? EditControlWrap(qtFlags) : QTextOption();
+    if (breakWords) {
+        // Laid out without the accelerator's underline.
+        if (qtFlags & Qt::TextShowMnemonic)
+            shown = StripMnemonics(shown);
+        needed = QRect(QPoint(0, 0), EditControlTextSize(font, shown, wrapWidth, editWrap));
+    }
     const int height = shown.isEmpty() ? fm.height() : std::max(needed.height(), fm.height());
     if (flags & DT_CALCRECT) {
         const QString plain = (qtFlags & Qt::TextShowMnemonic) ? StripMnemonics(shown) : shown;
@@ -320,6 +357,14 @@ int TCanvas::DrawText(const QString& text, TRect& r, unsigned flags)
     p.setLayoutDirection((flags & DT_RTLREADING) ? Qt::RightToLeft : Qt::LeftToRight);
     p.setFont(font);
     const QRect box = r.ToQRect();
+    if (breakWords) {
+        if (Brush.Style == bsSolid)
+            p.fillRect(p.boundingRect(QRectF(box), shown, editWrap), ToQColor(Brush.Color));
+        p.setPen(ToQColor(Font.Color));
+        p.drawText(QRectF(box), shown, editWrap);
+        p.restore();
+        return height;
+    }
     if (Brush.Style == bsSolid)
         p.fillRect(p.boundingRect(box, qtFlags, shown), ToQColor(Brush.Color));
     p.setPen(ToQColor(Font.Color));

@@ -403,6 +403,44 @@ TEST(Text, EllipsisKeepsTheTextInsideAndTransparentBrushLeavesTheBackground)
     EXPECT_GT(inked, 5);
 }
 
+// Word-wrapped like an edit control: a word wider than the line breaks inside it and goes on in the lines below;
+// plain word wrap keeps it on a line of its own, cut at the edge.
+TEST(Text, AnEditControlsWrapBreaksAWordWiderThanTheLine)
+{
+    const QString text = QStringLiteral("Error: MailboxFileNotFoundExceptionRaisedHere");
+    struct Case {
+        const char* what;
+        unsigned flags;
+        bool broken;
+    };
+    for (const Case& c : {Case{"edit control", DT_EDITCONTROL | DT_WORDBREAK, true},
+                          Case{"word break", DT_WORDBREAK, false}}) {
+        SCOPED_TRACE(c.what);
+        TBitmap b = Blank(200, 120);
+        TCanvas& canvas = b.Canvas();
+        canvas.Font.Color = clBlack;
+        canvas.Brush.Style = bsClear;
+        const int line = canvas.TextHeight(text);
+        TRect measured = Rect(0, 0, 90, 0);
+        const int height = canvas.DrawText(text, measured, c.flags | DT_CALCRECT);
+        EXPECT_EQ(measured.Width() <= 90, c.broken) << measured.Width();
+        TRect r = Rect(0, 0, 90, 120);
+        canvas.DrawText(text, r, c.flags | DT_NOCLIP);
+        int right = -1;
+        int bottom = -1;
+        for (int x = 0; x < 200; ++x)
+            for (int y = 0; y < 120; ++y)
+                if (b.Pixel(x, y) != W) {
+                    right = std::max(right, x);
+                    bottom = std::max(bottom, y);
+                }
+        EXPECT_LT(right, 90);
+        EXPECT_EQ(height >= 3 * line, c.broken) << height;
+        EXPECT_LT(bottom, height);
+        EXPECT_GE(bottom, height - line);
+    }
+}
+
 TEST(Text, SolidBrushFillsBehindTextOut)
 {
     TBitmap b = Blank(60, 20);
