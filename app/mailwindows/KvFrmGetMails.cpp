@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <sstream>
 
 using kv::TKvPop3Component;
@@ -68,6 +69,16 @@ std::string Pop3PortText(std::int32_t port, bool ssl)
     return std::to_string(port);
 }
 
+// Runs once the control has taken a new caption, whoever sets it.
+void OnTextChanged(TControl* control, std::function<void()> changed)
+{
+    TWndMethod inherited = control->WindowProc;
+    control->WindowProc = [inherited = std::move(inherited), changed = std::move(changed)](TMessage& message) {
+        inherited(message);
+        if (message.Msg == CM_TEXTCHANGED) changed();
+    };
+}
+
 }  // namespace
 
 TFrmGetMails::TFrmGetMails(TComponent* owner, bool isSending) : TFormBase1(owner), IsSending(isSending)
@@ -93,6 +104,9 @@ TFrmGetMails::TFrmGetMails(TComponent* owner, bool isSending) : TFormBase1(owner
     KvLabel1->SetLbStyle(Kv_HSplit);
     KvSpeedButton1 = AddControl<TKvSpeedButton>(this, "KvSpeedButton1", Bounds(296, 108, 64, 22), QStringLiteral("取消"));
     Image1->Picture().LoadFromFile(QStringLiteral(":/mail/GetMails.png"));
+    // The state wraps, so that a server's long reply is read whole; the dialog grows with it.
+    KvLabel3->SetWordWap(true);
+    OnTextChanged(KvLabel3, [this] { FitStateText(); });
 
     OnCreate = [this](TObject* sender) { FormCreate(sender); };
     KvSpeedButton1->OnClick = [this](TObject* sender) { KvSpeedButton1Click(sender); };
@@ -124,6 +138,25 @@ void TFrmGetMails::FormCreate(TObject*)
     };
     Pop3Component->OnLogOut = [this](TObject* s, bool ok, const std::string& msg) { MailLogOut(s, ok, msg); };
     Pop3Component->OnError = [this](TObject* s, const std::string& msg) { MailError(s, msg); };
+}
+
+// The state is one line at design: each further line of its text moves what lies below down by as much, and the
+// dialog grows by as much; a shorter text gives the room back.
+void TFrmGetMails::FitStateText()
+{
+    TCanvas& canvas = KvLabel3->Canvas();
+    canvas.Font = KvLabel3->Font();
+    const QString text = KvLabel3->Caption();
+    TRect needed = Rect(0, 0, KvLabel3->Width(), 0);
+    const int height = canvas.DrawText(text, needed, LabelTextFlags(KvLabel3->Alignment(), true) | DT_CALCRECT);
+    const int growth = std::max(0, height - canvas.TextHeight(text));
+    const int delta = growth - stateGrowth_;
+    if (delta == 0) return;
+    stateGrowth_ = growth;
+    KvLabel3->SetHeight(KvLabel3->Height() + delta);
+    for (TControl* below : std::initializer_list<TControl*>{KvProgressBar1, KvLabel4, KvLabel1, KvSpeedButton1})
+        below->SetTop(below->Top() + delta);
+    SetHeight(Height() + delta);
 }
 
 // ---- receive
@@ -312,7 +345,7 @@ void TFrmGetMails::MailLogOut(TObject*, bool, const std::string&)
         KvLabel3->SetCaption(leftOnServer_.isEmpty() ? QStringLiteral("信件全部下载完成")
                                                      : leftOnServer_.join(QStringLiteral("；")));
     SetCaption(QStringLiteral("收取完成"));
-    // The label holds one line: every message left on the server is told in a box, one a line.
+    // Every message left on the server is told in a box, one a line.
     if (!leftOnServer_.isEmpty())
         MessageBoxOwned(this, leftOnServer_.join(QLatin1Char('\n')), QStringLiteral("消息"), mtInformation, {mbOK});
 }

@@ -7,6 +7,7 @@
 // download has ended and every DELE has been answered the dialog logs out.
 // Send: the dialog watches the compose window's SMTP socket and shows percent and rate of the DATA transfer.
 // Its button cancels what still runs; closed by the button, the dialog frees itself once its handler has returned.
+// Its state wraps, the dialog growing under it.
 #pragma once
 
 #include "BlockSocket.h"
@@ -160,6 +161,7 @@ private:
     void FailReceive(const QString& state);
     void CancelReceive();
     void CancelSend();
+    void FitStateText();
 
     std::string address_;
     std::shared_ptr<TKvMailStore> store_;
@@ -173,4 +175,5 @@ private:
     bool failedDownloads_ = false;  // a download failed
     QStringList leftOnServer_;      // what was said of each message over the ceiling, told again at the end
     QMovie* movie_ = nullptr;
+    int stateGrowth_ = 0;  // what the state's lines beyond the first added to the dialog's height
 };

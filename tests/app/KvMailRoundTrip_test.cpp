@@ -99,8 +99,10 @@ const QPoint kTo(438, 143), kSubject(438, 193), kBody(393, 351), kSend(32, 71), 
     kInsertPicture(129, 99), kAddAttachment(129, 119);
 const QRect kInsertMenuOpen(75, 50, 110, 80), kFontBox(5, 213, 140, 18), kBodyText(5, 236, 400, 60),
     kAttachments(5, 420, 400, 24);
-// The progress dialog's "完成" and the error box's "确定".
+// The progress dialog's "完成" (also from the dialog's bottom, which moves down when its state takes more lines) and
+// the error box's "确定".
 const QPoint kProgressDone(327, 118);
+const int kProgressDoneAboveBottom = 20;
 const int kErrorOkY = 107; // the box fits its message; its button stays in the middle
 } // namespace at
 
@@ -267,7 +269,11 @@ TEST_F(QuillmateMail, AMailWithAPictureAndAnAttachmentGoesOutComesBackIsRepliedT
         x.Click(g.x + g.width / 2, g.y + at::kErrorOkY);
     }
     EXPECT_TRUE(x.WaitUntilGone(kErrorBox)) << "the box lies behind another window";
-    ClickIn(kReceive, at::kProgressDone.x(), at::kProgressDone.y());
+    {
+        // The dialog's state holds the whole error: the dialog may have grown under it.
+        const kvtest::XWindowGeometry g = x.Geometry(Window(kReceive));
+        x.Click(g.x + at::kProgressDone.x(), g.y + g.height - at::kProgressDoneAboveBottom);
+    }
     ASSERT_TRUE(x.WaitUntilGone(kReceive));
     ClickIn(kCompose, at::kComposeClose.x(), at::kComposeClose.y());
     ASSERT_TRUE(x.WaitUntilGone(kCompose));

@@ -719,6 +719,51 @@ INSTANTIATE_TEST_SUITE_P(Rates, FrmGetMailsRates,
                                            RateRow{"Large", 123456.789, "123456.79KB/S"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- the state's lines
+
+// A state longer than its line wraps, and a word longer than the line breaks: the state's label holds the text
+// whole, what lies below it moves down and the dialog grows by as much. A short state gives the room back.
+TEST_F(FrmGetMailsSend, ALongStateIsShownWholeAndTheDialogGrowsUnderIt)
+{
+    TKvLabel* state = dialog->KvLabel3;
+    const std::vector<TControl*> below{dialog->KvProgressBar1, dialog->KvLabel4, dialog->KvLabel1,
+                                       dialog->KvSpeedButton1};
+    const int height = dialog->Height();
+    const int stateHeight = state->Height();
+    std::vector<int> tops;
+    for (TControl* control : below) tops.push_back(control->Top());
+
+    const QString reply = QStringLiteral("错误信息：500 Error: (FileNotFound) MailboxFileOfThisAccountIsMissing, the "
+                                         "mailbox could not be opened");
+    state->SetCaption(reply);
+    TCanvas& canvas = state->Canvas();
+    canvas.Font = state->Font();
+    TRect needed = Rect(0, 0, state->Width(), 0);
+    const int textHeight = canvas.DrawText(reply, needed, LabelTextFlags(state->Alignment(), true) | DT_CALCRECT);
+    EXPECT_LE(needed.Width(), state->Width()) << "a word runs over the edge";
+    EXPECT_GE(state->Height(), textHeight);
+    const int growth = state->Height() - stateHeight;
+    EXPECT_GE(growth, 2 * canvas.TextHeight(reply));
+    EXPECT_EQ(dialog->Height(), height + growth);
+    for (std::size_t i = 0; i < below.size(); ++i) EXPECT_EQ(below[i]->Top(), tops[i] + growth) << i;
+    EXPECT_LE(state->BoundsRect().Bottom, dialog->KvProgressBar1->Top());
+    EXPECT_LE(dialog->KvSpeedButton1->BoundsRect().Bottom, dialog->ClientHeight());
+
+    // The last lines are drawn in the room the dialog made.
+    dialog->Show();
+    ASSERT_TRUE(kvtest::PaintPending(dialog.data()));
+    const QImage shot = kvtest::RenderToPng(dialog, "FrmGetMails_longState");
+    int inked = 0;
+    for (int y = state->Top() + stateHeight; y < state->BoundsRect().Bottom; ++y)
+        for (int x = state->Left(); x < state->BoundsRect().Right; ++x) inked += qGray(shot.pixel(x, y)) < 100;
+    EXPECT_GT(inked, 20);
+
+    state->SetCaption(QStringLiteral("正在发送邮件"));
+    EXPECT_EQ(state->Height(), stateHeight);
+    EXPECT_EQ(dialog->Height(), height);
+    for (std::size_t i = 0; i < below.size(); ++i) EXPECT_EQ(below[i]->Top(), tops[i]) << i;
+}
+
 TEST_F(FrmGetMailsSend, PercentIsComputedInSixtyFourBitsAndNeverAboveOneHundred)
 {
     watch->SendMailSize = 3'000'000'000LL;
