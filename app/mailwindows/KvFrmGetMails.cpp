@@ -107,6 +107,9 @@ TFrmGetMails::TFrmGetMails(TComponent* owner, bool isSending) : TFormBase1(owner
     // The state wraps, so that a server's long reply is read whole; the dialog grows with it.
     KvLabel3->SetWordWap(true);
     OnTextChanged(KvLabel3, [this] { FitStateText(); });
+    // Esc is the button whatever it reads ("取消" cancels what still runs); Enter once it reads "完成".
+    KvSpeedButton1->Cancel = true;
+    OnTextChanged(KvSpeedButton1, [this] { KvSpeedButton1->Default = KvSpeedButton1->Caption() == kDone; });
 
     OnCreate = [this](TObject* sender) { FormCreate(sender); };
     KvSpeedButton1->OnClick = [this](TObject* sender) { KvSpeedButton1Click(sender); };
@@ -189,7 +192,7 @@ void TFrmGetMails::MailLoged(TObject*, bool logedIn, const std::string& msgInfo)
     if (!logedIn) {
         KvLabel4->SetCaption(QStringLiteral("共收取0封邮件"));
         FailReceive(QStringLiteral("收取发生错误"));
-        KvCurFuncLibs::ShowErrorBox(QStringLiteral("发生错误：") + Q(msgInfo));
+        ShowReceiveError(QStringLiteral("发生错误：") + Q(msgInfo));
         return;
     }
     KvLabel3->SetCaption(QStringLiteral("正在下载邮件"));
@@ -220,7 +223,7 @@ void TFrmGetMails::ListedUids(bool ok, const std::string& retstr, const std::vec
         KvLabel4->SetCaption(QStringLiteral("共收取0封邮件"));
         FailReceive(QStringLiteral("收取发生错误"));
         Pop3Component->Logout();  // nothing was asked of the server yet
-        KvCurFuncLibs::ShowErrorBox(QStringLiteral("发生错误：") + Q(retstr));
+        ShowReceiveError(QStringLiteral("发生错误：") + Q(retstr));
         return;
     }
     std::vector<std::string> queuedIds;
@@ -346,7 +349,7 @@ void TFrmGetMails::MailLogOut(TObject*, bool, const std::string&)
                                                      : leftOnServer_.join(QStringLiteral("；")));
     SetCaption(QStringLiteral("收取完成"));
     // Every message left on the server is told in a box, one a line.
-    if (!leftOnServer_.isEmpty())
+    if (!leftOnServer_.isEmpty() && !cancelled_)
         MessageBoxOwned(this, leftOnServer_.join(QLatin1Char('\n')), QStringLiteral("消息"), mtInformation, {mbOK});
 }
 
@@ -356,6 +359,14 @@ void TFrmGetMails::FailReceive(const QString& state)
     KvLabel3->SetCaption(state);
     KvSpeedButton1->SetCaption(kDone);
     if (CurMailFrame) CurMailFrame->SetReceiving(false);
+}
+
+// The box belongs to the dialog: it comes over it. Once the user has cancelled, what the dropped connection still
+// reports is its echo, not news.
+void TFrmGetMails::ShowReceiveError(const QString& text)
+{
+    if (cancelled_) return;
+    KvCurFuncLibs::ShowErrorBox(text, this);
 }
 
 // ---- send
@@ -462,6 +473,7 @@ void TFrmGetMails::KvSpeedButton1Click(TObject*)
     Hide();
     if (!IsSending && CurMailFrame) CurMailFrame->SetReceiving(false);
     if (KvSpeedButton1->Caption() != kDone) {
+        cancelled_ = true;
         if (IsSending)
             CancelSend();
         else

@@ -6,8 +6,8 @@
 // account deletes after receiving) and listed in the mail page while the page shows that inbox; once every queued
 // download has ended and every DELE has been answered the dialog logs out.
 // Send: the dialog watches the compose window's SMTP socket and shows percent and rate of the DATA transfer.
-// Its button cancels what still runs; closed by the button, the dialog frees itself once its handler has returned.
-// Its state wraps, the dialog growing under it.
+// Its button (Esc, and Enter once it reads "完成") cancels what still runs; closed by the button, the dialog frees
+// itself once its handler has returned. Its state wraps, the dialog growing under it.
 #pragma once
 
 #include "BlockSocket.h"
@@ -159,6 +159,7 @@ private:
     void EndWhenAllDone();
     void ShowCounts();
     void FailReceive(const QString& state);
+    void ShowReceiveError(const QString& text);
     void CancelReceive();
     void CancelSend();
     void FitStateText();
@@ -173,6 +174,7 @@ private:
     int deletesAsked_ = 0;     // DELE commands queued for the worker and not yet answered
     bool failed_ = false;           // the receive ended in an error
     bool failedDownloads_ = false;  // a download failed
+    bool cancelled_ = false;        // the button cancelled what still ran
     QStringList leftOnServer_;      // what was said of each message over the ceiling, told again at the end
     QMovie* movie_ = nullptr;
     int stateGrowth_ = 0;  // what the state's lines beyond the first added to the dialog's height

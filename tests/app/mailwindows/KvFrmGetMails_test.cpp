@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -719,7 +720,47 @@ INSTANTIATE_TEST_SUITE_P(Rates, FrmGetMailsRates,
                                            RateRow{"Large", 123456.789, "123456.79KB/S"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ---- the state's lines
+// ---- keys, the state's lines and the boxes
+
+// Esc is the button whatever it reads: while the send runs it cancels it. Enter is the button once it reads "完成"
+// and leaves a running send alone. Either closes a finished dialog.
+TEST_F(FrmGetMailsSend, EscIsTheButtonAlwaysAndEnterOnceItReadsDone)
+{
+    struct Case {
+        const char* what;
+        const char* caption;
+        Qt::Key key;
+        bool closes;
+        bool cancels;
+    };
+    const Case cases[] = {
+        {"Esc while it runs", "取消", Qt::Key_Escape, true, true},
+        {"Enter while it runs", "取消", Qt::Key_Return, false, false},
+        {"Enter when done", "完成", Qt::Key_Return, true, false},
+        {"Esc when done", "完成", Qt::Key_Escape, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        delete dialog.data();
+        dialog = Create<TFrmGetMails>(nullptr, true);
+        kv::TEvent abort;
+        dialog->SendAbortEvent = &abort;
+        dialog->KvSpeedButton1->SetCaption(QString::fromUtf8(c.caption));
+        dialog->Show();
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.data(), kvtest::WaitLimitMs()));
+        QTest::keyClick(dialog->windowHandle(), c.key);
+        EXPECT_EQ(abort.IsSet(), c.cancels);
+        if (c.closes) {
+            EXPECT_TRUE(kvtest::WaitFor([&] { return dialog.isNull(); }));
+            continue;
+        }
+        ASSERT_TRUE(kvtest::PassPostedEvents());
+        ASSERT_FALSE(dialog.isNull());
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->SendAbortEvent = nullptr;
+    }
+}
 
 // A state longer than its line wraps, and a word longer than the line breaks: the state's label holds the text
 // whole, what lies below it moves down and the dialog grows by as much. A short state gives the room back.
@@ -762,6 +803,71 @@ TEST_F(FrmGetMailsSend, ALongStateIsShownWholeAndTheDialogGrowsUnderIt)
     EXPECT_EQ(state->Height(), stateHeight);
     EXPECT_EQ(dialog->Height(), height);
     for (std::size_t i = 0; i < below.size(); ++i) EXPECT_EQ(below[i]->Top(), tops[i]) << i;
+}
+
+// The login's error box belongs to the dialog, which it comes over, also when the main window is the active one.
+TEST_F(FrmGetMails, TheLoginsErrorBoxBelongsToTheDialog)
+{
+    Pop3Script script;
+    script.RefuseLogin = true;
+    std::promise<void> mainActive;
+    std::shared_future<void> greet = mainActive.get_future().share();
+    ScriptedPeer peer([&](PeerConnection& c) {
+        greet.wait();
+        kvtest::ServePop3(c, script);
+    });
+    bool greeted = false;
+    const auto letGreet = [&] {
+        if (!std::exchange(greeted, true)) mainActive.set_value();
+    };
+    const auto greetOnLeaving = qScopeGuard(letGreet);
+    const std::unique_ptr<TForm> main = kvtest::MakeForm(Bounds(0, 0, 600, 400));
+    Application->SetMainForm(main.get());
+    const auto noMain = qScopeGuard([] { Application->SetMainForm(nullptr); });
+    boxes.Stop();
+    std::vector<QWidget*> owners;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = dynamic_cast<TMsgForm*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box->ModalResult() != mrNone) return;
+        owners.push_back(box->PopupParent());
+        box->SetModalResult(mrOk);
+    });
+    answer.start(5);
+    main->Show();
+    Receive(peer);
+    // The main window clicked while the server has not answered yet.
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), kvtest::WaitLimitMs()));
+    letGreet();
+    ASSERT_TRUE(kvtest::WaitFor([&] { return !owners.empty(); }));
+    EXPECT_EQ(owners, std::vector<QWidget*>{dialog.data()});
+}
+
+// Esc while the login waits for a silent server cancels the receive: the connection goes, and what the component
+// still reports of it (the login it cut off) shows no box.
+TEST_F(FrmGetMails, EscCancelsALoginThatWaitsAndItsEchoShowsNoBox)
+{
+    ScriptedPeer peer([](PeerConnection& c) { c.WaitClosed(); });
+    Receive(peer);
+    ASSERT_TRUE(kvtest::WaitFor([&] { return peer.Connections() == 1; }));
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.data(), kvtest::WaitLimitMs()));
+    // Run from the event loop, as the key and the component's report come; the dialog goes once both are done.
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        const auto quit = qScopeGuard([&loop] { loop.quit(); });
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(dialog.data(), &esc);
+        ASSERT_FALSE(dialog.isNull());
+        EXPECT_FALSE(dialog->isVisible());
+        dialog->MailLoged(nullptr, false, "连接被重置（Connection reset by peer）");
+    });
+    loop.exec();
+    ASSERT_TRUE(kvtest::WaitFor([&] { return dialog.isNull(); }));
+    peer.WaitScripts();
+    EXPECT_FALSE(page.Receiving);
+    EXPECT_EQ(boxes.Texts, std::vector<QString>{});
 }
 
 TEST_F(FrmGetMailsSend, PercentIsComputedInSixtyFourBitsAndNeverAboveOneHundred)
