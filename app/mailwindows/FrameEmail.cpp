@@ -632,15 +632,24 @@ void TFrameEmailManage::ReplyMail(TObject* sender)
     OpenComposeWindow(request);
 }
 
-// The receive dialog is the page's, so that the page outlives it; it frees itself when closed.
+// The receive dialog is the page's, so that the page outlives it; it frees itself when closed. It stays open after
+// its receive has ended until the user closes it: while it shows, "收取" brings it forward instead of a second one.
 void TFrameEmailManage::KvToolBar1Buttons0Click(TObject*)
 {
+    if (receiveDialog_ && receiveDialog_->isVisible()) {
+        receiveDialog_->BringToFront();
+        return;
+    }
     TKvMailConfig* account = SelectedAccount();
     if (!account || receiving_)
         return;
     TFrmGetMails* dialog = Create<TFrmGetMails>(this, false);
+    receiveDialog_ = dialog;
     dialog->CurMailFrame = this;
+    // Shown above the main window as its own, with the keys (Esc is its "取消").
+    dialog->SetPopupParent(this);
     dialog->BeginReceive(*account, MailPath());
+    dialog->BringToFront();
 }
 
 void TFrameEmailManage::KvToolBar1Buttons1Click(TObject*)

@@ -3,6 +3,7 @@
 // receives, composes, replies and deletes. The store behind it is TKvMailPageStore.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <memory>
 #include <string>
@@ -178,6 +179,7 @@ private:
     TBitmap scratch_;
     TKvListItem* selectedAttachment_ = nullptr;
     bool receiving_ = false;
+    QPointer<TFrmGetMails> receiveDialog_; // the dialog of the last receive, until it is freed
     bool resized_ = false;
     int fittedWidth_ = -1; // the mail list's width its columns were fitted to
 };

@@ -521,6 +521,60 @@ TEST_F(MailPage, AReceiveIntoTheListedInboxAddsItsMessagesToTheUnreadGroup)
     Click(ReceiveDialogs().front()->KvSpeedButton1);
 }
 
+// The receive dialog belongs to the page's window, which it stays above. While it shows, "收取" brings it forward
+// instead of opening a second one: while its receive runs, and after the receive failed, the dialog still open.
+TEST_F(MailPage, TheReceiveDialogBelongsToThePagesWindowAndReceiveAgainBringsItForward)
+{
+    GatedPop3 server;
+    server.Messages = {{"U1", Message("arrived", "fresh")}};
+    kvtest::ScriptedPeer gated([&server](kvtest::PeerConnection& c) { ServeGated(c, server); });
+    kvtest::Pop3Script refusing;
+    refusing.RefuseLogin = true;
+    kvtest::ScriptedPeer refused([&refusing](kvtest::PeerConnection& c) { kvtest::ServePop3(c, refusing); });
+    kvtest::BoxAnswerer boxes;
+    TKvMailConfig* a = settings->GetMailConfig(1);
+    a->SetPop3Server("127.0.0.1");
+    a->SetPOP3SSL(false);
+    a->SetReciveDelete(false);
+    OpenPage();
+    ExpandNode(Node(1));
+    ClickNode(Node(1, 0));
+
+    struct Case {
+        const char* what;
+        kvtest::ScriptedPeer* server;
+        std::function<bool()> ready;  // the state the second "收取" comes in
+    };
+    const Case cases[] = {
+        {"running", &gated, [&] { return server.RetrAsked.load(); }},
+        {"failed", &refused, [&] { return !page->Receiving() && !boxes.Texts.empty(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        a->SetPop3Port(c.server->Port());
+        ClickToolButton(0);
+        ASSERT_EQ(ReceiveDialogs().size(), 1u);
+        const QPointer<TFrmGetMails> dialog = ReceiveDialogs().front();
+        EXPECT_EQ(dialog->PopupParent(), form);
+        ASSERT_NE(dialog->windowHandle(), nullptr);
+        EXPECT_EQ(dialog->windowHandle()->transientParent(), form->windowHandle());
+        ASSERT_TRUE(kvtest::WaitFor(c.ready));
+
+        // The main window clicked, then "收取" again.
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form, kvtest::WaitLimitMs()));
+        ClickToolButton(0);
+        EXPECT_EQ(ReceiveDialogs(), std::vector<TFrmGetMails*>{dialog.data()}) << "a second receive dialog";
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.data(), kvtest::WaitLimitMs())) << "not brought forward";
+        EXPECT_EQ(c.server->Connections(), 1);
+
+        server.Released = true;
+        ASSERT_TRUE(kvtest::WaitFor([&] { return !page->Receiving(); }));
+        Click(dialog->KvSpeedButton1);
+        ASSERT_TRUE(kvtest::WaitFor([&] { return dialog.isNull(); }));
+    }
+}
+
 TEST_F(MailPage, AReceivedMessageJoinsTheUnreadGroupOfTheListedInbox)
 {
     PutInbox(kA, "1.eml", Message("old", "a"));
