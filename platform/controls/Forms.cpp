@@ -723,9 +723,8 @@ static void FreeSharedGlContext()
     qt_gl_set_global_share_context(nullptr);
 }
 
-// The browser engine draws through shared GL contexts, which must be asked for before the application exists. The
-// shared context is held unmade until the engine is first loaded (WebEngineModule makes it): making it starts the
-// GL driver, which nothing before the first page needs.
+// The browser engine asks for shared GL contexts before the application exists (it warns when they were not). Its
+// views draw in software, so the shared context is held unmade: no GL driver starts.
 static int& WithSharedGlContexts(int& argc)
 {
     if (!QOpenGLContext::globalShareContext()) {

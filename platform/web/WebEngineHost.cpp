@@ -332,12 +332,11 @@ const TWebEngineModule* KvWebEngineModule()
 {
     static const TWebEngineModule module = [] {
         // What the engine does at start when it is there before the application: the help scheme first, then
-        // Qt Quick on OpenGL (the shared GL context was made by the control's loader).
+        // the graphics its views draw with. They draw in software, into the window's own raster surface: a view
+        // drawn through GL makes the window system library make the window that takes the first view anew, under
+        // a new native window, for a GL surface (the window vanishes and comes back).
         RegisterHelpScheme();
-        const QSGRendererInterface::GraphicsApi api = QQuickWindow::graphicsApi();
-        if (api != QSGRendererInterface::OpenGL && api != QSGRendererInterface::Vulkan &&
-            api != QSGRendererInterface::Metal && api != QSGRendererInterface::Direct3D11)
-            QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         return TWebEngineModule{kWebEngineModuleVersion, MakeSide, ServeScheme};
     }();
     return &module;

@@ -4,9 +4,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QOpenGLContext>
-#include <QSurfaceFormat>
 
 #include <atomic>
 #include <dlfcn.h>
@@ -17,14 +14,6 @@ std::atomic<bool> loaded{false};
 
 const TWebEngineModule* LoadModule()
 {
-    // The engine's pages share a GL context with the application's windows: the one the application holds unmade
-    // (TGuiApplication) is made now, before the engine starts.
-    QOpenGLContext* shared = QOpenGLContext::globalShareContext();
-    if (shared && !shared->isValid() && QGuiApplication::primaryScreen()) {
-        shared->setScreen(QGuiApplication::primaryScreen());
-        shared->setFormat(QSurfaceFormat::defaultFormat());
-        shared->create();
-    }
     const QString beside = QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kWebEngineModuleFile);
     const std::string path = QFileInfo::exists(beside) ? beside.toStdString() : std::string(kWebEngineModuleFile);
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

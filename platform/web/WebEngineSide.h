@@ -1,6 +1,6 @@
 // The browser engine seen from the browser control. QtWebEngine lives in a module of its own, "libKvWebEngine.so"
 // in the program's folder, loaded when the first control makes its view: loading the engine maps a very large
-// library and makes a GL context, which nothing before the first page needs. Only Qt's own types cross between
+// library, which nothing before the first page needs. Its views draw in software. Only Qt's own types cross between
 // the control and the module.
 #pragma once
 
