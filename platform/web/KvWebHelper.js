@@ -184,7 +184,16 @@
         if (!m || (m[4] !== undefined && Number(m[4]) === 0)) return null;
         return Number(m[1]) | (Number(m[2]) << 8) | (Number(m[3]) << 16);
     }
+    // The element whose style a caret at the start of the body takes: that of the first text, else the body.
+    function bodyStartElement() {
+        const first = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT).nextNode();
+        return first ? first.parentNode : document.body;
+    }
     function queryValue(name) {
+        // The platform's editor always has a caret, at the start of the body until one is put elsewhere; the
+        // engine answers nothing without a selection.
+        if (name.toLowerCase() === 'fontname' && !currentRange() && document.body)
+            return getComputedStyle(bodyStartElement()).fontFamily;
         let value;
         try { value = document.queryCommandValue(name); } catch (e) { return null; }
         const key = name.toLowerCase();

@@ -17,6 +17,7 @@
 
 #include "KvControlsTest.h"
 #include "KvHtmlEditor.h"
+#include "WebEngineDocument.h"
 
 namespace {
 
@@ -105,6 +106,16 @@ protected:
         QInputMethodEvent event;
         event.setCommitString(text);
         QCoreApplication::sendEvent(Input(), &event);
+    }
+    // Nothing selected in the page (as in a document the user has not clicked into yet); the next query asks anew.
+    static void SelectNothing()
+    {
+        auto* view = qobject_cast<QWebEngineView*>(Browser()->View());
+        auto done = std::make_shared<bool>(false);
+        view->page()->runJavaScript(QStringLiteral("document.getSelection().removeAllRanges()"),
+                                    QWebEngineScript::ApplicationWorld, [done](const QVariant&) { *done = true; });
+        ASSERT_TRUE(kvtest::WaitFor([done] { return *done; }));
+        dynamic_cast<TWebEngineDocument*>(Browser()->Document())->Invalidate();
     }
     static bool BodyTextIs(const QString& text)
     {
@@ -251,6 +262,30 @@ TEST_F(EditorEngine, WrittenHtmlLoadsBackToTheSameHtml)
     EXPECT_TRUE(once.contains("<pre>line 1\n  line 2\n\nline 4</pre>")) << once.toStdString();
     EXPECT_TRUE(once.contains("<tr></tr>")) << once.toStdString();
     EXPECT_TRUE(once.contains("title=\"say &quot;hi&quot; &amp; &lt;go&gt;\"")) << once.toStdString();
+}
+
+// With nothing selected the font name is the one a caret at the start of the body has, as the platform's editor
+// always has its caret there until it is put elsewhere.
+TEST_F(EditorEngine, WithNothingSelectedTheFontNameIsTheOneAtTheStartOfTheBody)
+{
+    const struct {
+        const char* name;
+        const char* html;
+    } rows[] = {
+        {"EmptyBody", "<html><head></head><body></body></html>"},
+        {"BodyStyle", "<html><head></head><body style=\"font-family: Tahoma\"><p>text</p></body></html>"},
+        {"FirstText", "<html><head></head><body><p><font face=\"Arial\">first</font> then</p><p>next</p></body></html>"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        editor->WriteHtml(QString::fromUtf8(row.html));
+        SelectNothing();
+        const QString nothingSelected = editor->GetFontName();
+        Browser()->SelectRange(0, 0);
+        const QString atTheStart = editor->GetFontName();
+        EXPECT_FALSE(atTheStart.isEmpty());
+        EXPECT_EQ(nothingSelected.toStdString(), atTheStart.toStdString());
+    }
 }
 
 TEST_F(EditorEngine, ADisplayChangeReadsThePushedStateWithoutAskingThePage)

@@ -13,6 +13,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <memory>
+
 namespace {
 
 using kvtest::ModalDriver;
@@ -257,6 +259,20 @@ TEST_F(WriteMailEditor, TheWindowWithItsEditorAsDrawn)
         EXPECT_LE(font->BoundsRect().Right, font->Parent()->ClientWidth());
     window->SetBoundsRect(designed);
     kvtest::Pump(50);
+}
+
+// ---- the font boxes
+
+// A window just opened shows the body's font in its font box before anything is clicked: the font a caret at the
+// start of the body has.
+TEST_F(WriteMailEditor, AWindowJustOpenedShowsTheBodysFont)
+{
+    std::unique_ptr<TFrmWriteMail> opened(OpenWindow());
+    ASSERT_TRUE(kvtest::WaitFor([&] { return !opened->CmbFont->Text().isEmpty(); }));
+    const QString shown = opened->CmbFont->Text();
+    kvtest::RenderToPng(opened.get(), "FrmWriteMail_font-box-at-start");
+    opened->KvHtmlEditor1->GetEmbeddedWB()->SelectRange(0, 0);
+    EXPECT_EQ(shown, opened->KvHtmlEditor1->GetFontName().remove(QLatin1Char('"')));
 }
 
 // ---- the commands of the menus and the format bar, clicked and their effect checked

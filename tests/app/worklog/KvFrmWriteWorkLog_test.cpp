@@ -375,6 +375,18 @@ TEST_F(WorkLogEditor, BlockFormatNamesLoseTheirAccelerators)
     EXPECT_TRUE(editor->KvHtmlEditor1->GetHtml().contains("<h1>x</h1>")) << editor->KvHtmlEditor1->GetHtml().toStdString();
 }
 
+// The font box shows the body's font as soon as the document is there, before anything is clicked: the font a
+// caret at the start of the body has.
+TEST_F(WorkLogEditor, TheFontBoxShowsTheBodysFontBeforeAnyClick)
+{
+    Open();
+    ASSERT_TRUE(kvtest::WaitFor([this] { return !editor->CmbFont->Text().isEmpty(); }));
+    const QString shown = editor->CmbFont->Text();
+    kvtest::RenderToPng(editor, "worklog-editor-font-box-at-start");
+    editor->KvHtmlEditor1->GetEmbeddedWB()->SelectRange(0, 0);
+    EXPECT_EQ(shown, editor->KvHtmlEditor1->GetFontName().remove(QLatin1Char('"')));
+}
+
 TEST_F(WorkLogEditor, SizeBoxItemsAreTheEditorSizesFromOne)
 {
     Open();
