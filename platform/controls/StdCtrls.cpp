@@ -430,7 +430,13 @@ public:
     QWidget* Widget() const override { return edit_; }
     void Default(QEvent* e) override { edit_->Default(e); }
     QString Text() const override { return edit_->text(); }
-    void SetText(const QString& text) override { edit_->setText(text); }
+    // As the platform's edit window, a new text shows from its start, the caret before its first character (Qt's
+    // puts the caret at the end and scrolls a text wider than the edit to it).
+    void SetText(const QString& text) override
+    {
+        edit_->setText(text);
+        edit_->setCursorPosition(0);
+    }
     int SelStart() const override
     {
         return edit_->hasSelectedText() ? edit_->selectionStart() : edit_->cursorPosition();

@@ -556,6 +556,44 @@ TEST_F(SkinEdits, NoiseNeverReachesThePasswordWhileRealTypingDoes)
     EXPECT_EQ(edit->Text(), "") << "noise never leaves the password edit";
 }
 
+// ---- a text wider than the edit
+
+// Each channel of two colours differs by at most one (where Qt antialiases the glyphs).
+bool NearlySame(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) <= 1 && std::abs(qGreen(a) - qGreen(b)) <= 1 && std::abs(qBlue(a) - qBlue(b)) <= 1;
+}
+
+// A text wider than the edit shows from its start, its first character whole where it stands alone: the columns up
+// to the end of the first character are those of an edit that holds only that character.
+TEST_F(SkinEdits, ATextWiderThanTheEditShowsFromItsFirstCharacterWhole)
+{
+    const struct {
+        const char* text;
+        const char* first;
+    } rows[] = {{"北京中国贸易有限公司北京分公司", "北"}, {"Wide text that runs on past the edge", "W"}};
+    Focus(number); // no caret in either edit
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        edit->SetText(QString::fromUtf8(row.text));
+        other->SetText(QString::fromUtf8(row.first));
+        ASSERT_GT(QFontMetrics(edit->Font().ToQFont()).horizontalAdvance(edit->Text()), edit->ClientWidth());
+        EXPECT_EQ(edit->SelStart(), 0);
+        ASSERT_TRUE(kvtest::PaintPending(form.get()));
+        const QImage shot = kvtest::RenderToPng(form.get(), QStringLiteral("edit-wide-text-%1").arg(&row - rows));
+        const int leftMargin = int(edit->Perform(EM_GETMARGINS) & 0xFFFF);
+        const int firstEnd = edit->EditRect().Left + leftMargin +
+                             QFontMetrics(edit->Font().ToQFont()).horizontalAdvance(QString::fromUtf8(row.first));
+        const QPoint a = edit->window()->mapFromGlobal(edit->ClientToScreen(TPoint(0, 0)));
+        const QPoint b = other->window()->mapFromGlobal(other->ClientToScreen(TPoint(0, 0)));
+        int differing = 0;
+        for (int y = 0; y < edit->ClientHeight(); ++y)
+            for (int x = 0; x < firstEnd; ++x)
+                differing += NearlySame(shot.pixel(a + QPoint(x, y)), shot.pixel(b + QPoint(x, y))) ? 0 : 1;
+        EXPECT_EQ(differing, 0) << "first character ends at " << firstEnd;
+    }
+}
+
 // ---- hot tracking
 
 TEST_F(SkinEdits, TheFrameIsLitWhileTheMouseIsOverTheEdit)

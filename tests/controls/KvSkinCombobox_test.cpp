@@ -401,6 +401,8 @@ TEST_F(SkinCombobox, TypingInTheEditSetsTheTextWithoutReselecting)
     box->SetStyle(KvcbEditStyle);
     box->SetFocus();
     textChanges = 0;
+    // The edit's caret stands before the text it was given; End takes it behind.
+    QTest::keyClick(box->Edit()->EditorWidget(), Qt::Key_End);
     QTest::keyClick(box->Edit()->EditorWidget(), Qt::Key_X);
     EXPECT_EQ(box->Text(), "Item 1x");
     EXPECT_EQ(textChanges, 1);
