@@ -109,7 +109,8 @@ void TFramZw::BuildControls()
     KvDbGrid1->SetAlign(alClient);
     KvDbGrid1->Columns().Add("Source", QStringLiteral("收款来源"), 200);
     KvDbGrid1->Columns().Add("ZwDate", QStringLiteral("收款时间"), 140);
-    KvDbGrid1->Columns().Add("JE", QStringLiteral("金额"), 100);
+    // Amounts show with the two decimals the amount edit shows.
+    KvDbGrid1->Columns().Add("JE", QStringLiteral("金额"), 100)->SetDisplayFormat(QStringLiteral("0.00"));
 }
 
 void TFramZw::BuildToolBar()

@@ -84,6 +84,22 @@ QString GridShownText(const QString& text, const QFontMetrics& metrics, int cell
     return metrics.elidedText(text, Qt::ElideRight, room);
 }
 
+std::string FixedPointText(double value, const QString& displayFormat)
+{
+    const qsizetype point = displayFormat.indexOf(QLatin1Char('.'));
+    const int decimals = point < 0 ? 0 : int(displayFormat.mid(point + 1).count(QLatin1Char('0')));
+    char buffer[400];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (error != std::errc())
+        return NumberText(value);
+    std::string text(buffer, end);
+    // A negative number rounded to zero shows as zero.
+    if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos)
+        text.erase(0, 1);
+    return text;
+}
+
 std::string GridCellText(const SqlValue& value, TFieldType type)
 {
     if (std::holds_alternative<std::monostate>(value))
@@ -247,6 +263,7 @@ void TColumnEh::Assign(const TPersistent& source)
     visible_ = other->visible_;
     keyList_ = other->keyList_;
     pickList_ = other->pickList_;
+    displayFormat_ = other->displayFormat_;
     Changed(false);
 }
 
@@ -261,6 +278,26 @@ QString TColumnEh::DisplayText(const QString& stored) const
 {
     const qsizetype at = keyList_.indexOf(stored);
     return at >= 0 && at < pickList_.size() ? pickList_[at] : stored;
+}
+
+void TColumnEh::SetDisplayFormat(const QString& format)
+{
+    if (format == displayFormat_)
+        return;
+    displayFormat_ = format;
+    Changed(false);
+}
+
+QString TColumnEh::CellText(const SqlValue& value, TFieldType type) const
+{
+    const bool number = type == ftFloat || type == ftInteger;
+    if (number && !displayFormat_.isEmpty()) {
+        if (const auto* d = std::get_if<double>(&value))
+            return DisplayText(QString::fromStdString(FixedPointText(*d, displayFormat_)));
+        if (const auto* i = std::get_if<std::int64_t>(&value))
+            return DisplayText(QString::fromStdString(FixedPointText(double(*i), displayFormat_)));
+    }
+    return DisplayText(QString::fromStdString(GridCellText(value, type)));
 }
 
 TDBGridColumnsEh::TDBGridColumnsEh(TDBGridEh* grid)
@@ -1091,8 +1128,7 @@ void TDBGridEh::DefaultDrawColumnCell(const TRect& rect, int, TColumnEh* column,
     TField* field = column ? column->Field() : nullptr;
     if (!field)
         return;
-    const std::string text = GridCellText(field->Value(), field->DataType());
-    DrawCellText(canvas, rect, OneLine(column->DisplayText(QString::fromStdString(text))), column->Alignment());
+    DrawCellText(canvas, rect, OneLine(column->CellText(field->Value(), field->DataType())), column->Alignment());
 }
 
 // The text on one line from 2 pixels inside the cell; a text wider than the cell ends with "…".

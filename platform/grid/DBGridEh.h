@@ -56,6 +56,10 @@ using TGridDrawState = unsigned;
 // The text a cell shows for a value of a field of that kind: date-times as "YYYY-MM-DD" and, unless it is
 // midnight, " HH:MM:SS"; numbers as their shortest text; truth values as "True" and "False"; NULL as nothing.
 std::string GridCellText(const SqlValue& value, TFieldType type);
+// A number in a fixed-point display format: "0.00" shows two digits after the point, "0" none (the format's zeros
+// after its "." count; nothing else of it is read). Rounded to the nearest, a tie of the exact value to the even
+// digit, as the number edit rounds.
+std::string FixedPointText(double value, const QString& displayFormat);
 // The widths columns are drawn with when fitted columns share what the others leave of Available (each column
 // takes its width plus LineWidth), in proportion to their own widths; the others keep theirs.
 std::vector<int> FitColumnWidths(const std::vector<int>& widths, const std::vector<bool>& fitted, int available,
@@ -103,6 +107,11 @@ public:
     void SetKeyPickLists(const QStringList& keys, const QStringList& picks);
     // The text the column shows for a stored text.
     QString DisplayText(const QString& stored) const;
+    // The fixed-point format its numbers show in (FixedPointText); empty: as GridCellText writes them.
+    const QString& DisplayFormat() const { return displayFormat_; }
+    void SetDisplayFormat(const QString& format);
+    // The text the column shows for a value of its field.
+    QString CellText(const SqlValue& value, TFieldType type) const;
     // The field of the grid's data set this column shows, or nullptr.
     TField* Field() const;
     TDBGridEh* Grid() const;
@@ -117,6 +126,7 @@ private:
     bool visible_ = true;
     QStringList keyList_;
     QStringList pickList_;
+    QString displayFormat_;
 };
 
 class TDBGridColumnsEh : public TCollection {

@@ -218,3 +218,45 @@ TEST_F(AccountsPage, ClosingTheQueryClearsTheEditor)
     EXPECT_EQ(page->KvSkinNumEdit1->Value(), 0);
     EXPECT_FALSE(page->KvCheckBox1->Checked());
 }
+
+// Amounts show with the two decimals the amount edit shows: a row's amount cell draws what its source cell draws for
+// the text the edit shows once the row is chosen.
+TEST_F(AccountsPage, AmountsShowWithTwoDecimalsAsInTheEdit)
+{
+    const struct {
+        double amount;
+        const char* shown;
+    } rows[] = {{500, "500.00"}, {12345.67, "12345.67"}, {0.5, "0.50"}, {-20.005, "-20.00"}};
+    data->Exec("delete from KVT1_ZW");
+    for (const auto& row : rows)
+        data->Exec("insert into KVT1_ZW(Source, ZwDate, Descript, Je, GiveToComp) values(?, '2024-03-01 00:00:00', '', "
+                   "?, 1)",
+                   {std::string(row.shown), row.amount});
+    page->UniQuery1->Refresh();
+    TKvDbGrid* grid = page->KvDbGrid1;
+    ASSERT_EQ(grid->Columns().Items(2)->FieldName(), "JE");
+    const QImage shot = GridShot("accounts-grid-amounts");
+    const QPoint origin = grid->mapFromGlobal(grid->ClientToScreen(TPoint(0, 0)));
+    for (int recNo = 1; recNo <= int(std::size(rows)); ++recNo) {
+        const QString shown = QString::fromUtf8(rows[recNo - 1].shown);
+        SCOPED_TRACE(shown.toStdString());
+        const TRect source = grid->CellRect(0, recNo);
+        const TRect amount = grid->CellRect(2, recNo);
+        ASSERT_FALSE(source.IsEmpty());
+        ASSERT_FALSE(amount.IsEmpty());
+        const int textEnd = std::min(source.Width(), QFontMetrics(grid->Font().ToQFont()).horizontalAdvance(shown) + 6);
+        int differing = 0;
+        for (int y = 0; y < source.Height(); ++y)
+            for (int x = 0; x < textEnd; ++x) {
+                const QRgb a = shot.pixel(origin + QPoint(source.Left + x, source.Top + y));
+                const QRgb b = shot.pixel(origin + QPoint(amount.Left + x, amount.Top + y));
+                differing += std::abs(qRed(a) - qRed(b)) > 1 || std::abs(qGreen(a) - qGreen(b)) > 1 ||
+                             std::abs(qBlue(a) - qBlue(b)) > 1;
+            }
+        EXPECT_EQ(differing, 0);
+    }
+    for (int recNo = int(std::size(rows)); recNo >= 1; --recNo) {
+        ClickRow(recNo);
+        EXPECT_EQ(page->KvSkinNumEdit1->Text().toStdString(), rows[recNo - 1].shown);
+    }
+}
