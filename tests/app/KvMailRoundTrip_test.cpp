@@ -97,7 +97,7 @@ const QPoint kSmtpPort(176, 82), kPop3Port(176, 143), kAdvancedOk(174, 236);
 // The compose window: fields, the editor, the tool bar's "发送", the menu "插入" and its items.
 const QPoint kTo(438, 143), kSubject(438, 193), kBody(393, 351), kSend(32, 71), kInsertMenu(90, 39),
     kInsertPicture(129, 99), kAddAttachment(129, 119);
-const QRect kInsertMenuOpen(75, 50, 110, 80), kFontBox(5, 213, 140, 18), kBodyText(5, 236, 400, 60),
+const QRect kInsertMenuOpen(75, 50, 110, 80), kFormatButtons(220, 213, 425, 18), kBodyText(5, 236, 400, 60),
     kAttachments(5, 420, 400, 24);
 // The progress dialog's "完成" (also from the dialog's bottom, which moves down when its state takes more lines) and
 // the error box's "确定".
@@ -163,13 +163,14 @@ TEST_F(QuillmateMail, AMailWithAPictureAndAnAttachmentGoesOutComesBackIsRepliedT
     const std::string compose = Window(kCompose);
     ASSERT_FALSE(compose.empty());
 
-    // To, subject and a line of text; the editor is ready once its font box shows the caret's font.
+    // To, subject and a line of text; the editor is ready once its format buttons show the state at the caret (the
+    // alignment of its line).
     TypeAt(kCompose, at::kTo.x(), at::kTo.y(), "buyer@example.com");
     TypeAt(kCompose, at::kSubject.x(), at::kSubject.y(), "Quote 7");
     {
-        const QImage font = Region(Window(kCompose), at::kFontBox, "07-font-box");
+        const QImage buttons = Region(Window(kCompose), at::kFormatButtons, "07-format-buttons");
         ClickIn(kCompose, at::kBody.x(), at::kBody.y());
-        ASSERT_TRUE(RegionChanges(Window(kCompose), at::kFontBox, font, "07-editor-ready"));
+        ASSERT_TRUE(RegionChanges(Window(kCompose), at::kFormatButtons, buttons, "07-editor-ready"));
         const QImage body = Region(Window(kCompose), at::kBodyText, "07-body-empty");
         x.Type("Dear buyer, the quote.");
         ASSERT_TRUE(RegionChanges(Window(kCompose), at::kBodyText, body, "07-body-typed"));
@@ -238,9 +239,9 @@ TEST_F(QuillmateMail, AMailWithAPictureAndAnAttachmentGoesOutComesBackIsRepliedT
     }
     ASSERT_FALSE(Window(kCompose).empty());
     {
-        const QImage font = Region(Window(kCompose), at::kFontBox, "15-font-box");
+        const QImage buttons = Region(Window(kCompose), at::kFormatButtons, "15-format-buttons");
         ClickIn(kCompose, at::kBody.x(), at::kBody.y());
-        ASSERT_TRUE(RegionChanges(Window(kCompose), at::kFontBox, font, "15-editor-ready"));
+        ASSERT_TRUE(RegionChanges(Window(kCompose), at::kFormatButtons, buttons, "15-editor-ready"));
         const QImage body = Region(Window(kCompose), at::kBodyText, "15-body-empty");
         x.Type("Thanks.");
         ASSERT_TRUE(RegionChanges(Window(kCompose), at::kBodyText, body, "15-body-typed"));
