@@ -4,8 +4,10 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTest>
 #include <QWindow>
 #include <functional>
@@ -105,5 +107,53 @@ inline QImage RenderToPng(QWidget* widget, const QString& name)
     image.save(folder + "/" + name + ".png", "PNG");
     return image;
 }
+
+// Ends a modal window as its close button would, whatever it answers to a close: a dialog is rejected; a form's
+// modal loop ends with mrCancel, its close query and OnClose overruled (a window that refuses every close but OK,
+// as the screen lock does, ends too). Meant for a test that has failed: the form keeps them overruled.
+inline void EndModal(QWidget* window)
+{
+    if (!window || !window->isVisible())
+        return;
+    if (auto* dialog = qobject_cast<QDialog*>(window)) {
+        dialog->reject();
+        return;
+    }
+    auto* form = dynamic_cast<TCustomForm*>(window);
+    if (!form || !form->Modal()) {
+        window->close();
+        return;
+    }
+    form->OnCloseQuery = nullptr;
+    form->OnClose = [onClose = form->OnClose](TObject* sender, TCloseAction& action) {
+        if (onClose)
+            onClose(sender, action);
+        if (action == caNone)
+            action = caHide;
+    };
+    form->SetModalResult(mrCancel);
+}
+
+// Guards a check inside a callback. A failed ASSERT_* inside a callback (a timer, a step that answers a modal
+// window) only returns from the callback: the modal loop the callback was to end would run on until CTest's limit.
+// While the guard lives in such a callback and the callback leaves after a failed ASSERT_*, the window is ended
+// (EndModal), so its modal loop returns and the test goes on to its end with the failure.
+class EndModalOnFatalFailure {
+public:
+    explicit EndModalOnFatalFailure(QWidget* window) : window_(window), failures_(FatalFailureCount()) {}
+    ~EndModalOnFatalFailure()
+    {
+        if (Failed())
+            EndModal(window_);
+    }
+    EndModalOnFatalFailure(const EndModalOnFatalFailure&) = delete;
+    EndModalOnFatalFailure& operator=(const EndModalOnFatalFailure&) = delete;
+    // Whether an ASSERT_* failed since the guard was made.
+    bool Failed() const { return FatalFailureCount() > failures_; }
+
+private:
+    QPointer<QWidget> window_;
+    int failures_;
+};
 
 } // namespace kvtest

@@ -1,12 +1,9 @@
-// Waits that prove a negative, and guards for checks inside callbacks. A failed ASSERT_* inside a callback (a timer,
-// a step that answers a modal window) only returns from the callback: the modal loop the callback was to end would
-// run on until CTest's limit. The guards end it at once and let the failure stand.
+// Waits for a state and waits that prove a negative, and the count of failed checks that the guards for checks
+// inside callbacks (KvControlsTest.h) go by.
 #pragma once
 
 #include <QCoreApplication>
-#include <QDialog>
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -92,36 +89,5 @@ inline int FatalFailureCount()
         count += test->result()->GetTestPartResult(i).fatally_failed() ? 1 : 0;
     return count;
 }
-
-// Ends a modal window as its close button would: a form's modal loop ends with mrCancel, a dialog is rejected.
-inline void EndModal(QWidget* window)
-{
-    if (!window || !window->isVisible())
-        return;
-    if (auto* dialog = qobject_cast<QDialog*>(window))
-        dialog->reject();
-    else
-        window->close();
-}
-
-// While it lives in a callback that answers a modal window: when the callback leaves after a failed ASSERT_*, the
-// window is ended (EndModal), so its modal loop returns and the test goes on to its end with the failure.
-class EndModalOnFatalFailure {
-public:
-    explicit EndModalOnFatalFailure(QWidget* window) : window_(window), failures_(FatalFailureCount()) {}
-    ~EndModalOnFatalFailure()
-    {
-        if (Failed())
-            EndModal(window_);
-    }
-    EndModalOnFatalFailure(const EndModalOnFatalFailure&) = delete;
-    EndModalOnFatalFailure& operator=(const EndModalOnFatalFailure&) = delete;
-    // Whether an ASSERT_* failed since the guard was made.
-    bool Failed() const { return FatalFailureCount() > failures_; }
-
-private:
-    QPointer<QWidget> window_;
-    int failures_;
-};
 
 } // namespace kvtest

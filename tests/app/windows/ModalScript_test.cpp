@@ -1,10 +1,11 @@
 // The script that answers the modal windows of the window tests: a box already answered but still on the screen is
 // left to close, and a step whose check fails ends the modal windows at once instead of leaving them to the wait
-// limit.
+// limit, a window that refuses every close as well.
 #include "KvAppWindowsTest.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +60,31 @@ TEST(ModalScript, AFailedCheckInAStepEndsTheModalWindowsAtOnce)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(RunAScriptWhoseStepFails(), ::testing::ExitedWithCode(0),
                 "no such button on the box \"问\"");
+}
+
+// Runs, in a child process of its own, a script whose step fails its check on a form that refuses every close but
+// OK (as the screen lock does), and ends the child: code 0 when the form was ended at once with Cancel and the step's
+// failure is the only one, else 1. A child still running after the wait limit has hung: the alarm ends it.
+[[noreturn]] void RunAFailingStepOnAWindowThatRefusesToClose()
+{
+    alarm(static_cast<unsigned>(kvtest::WaitLimit().count() / 1000 + 1));
+    std::unique_ptr<TForm> form = kvtest::MakeForm(Bounds(100, 100, 200, 100));
+    TForm* shown = form.get();
+    form->OnCloseQuery = [shown](TObject*, bool& canClose) { canClose = shown->ModalResult() == mrOk; };
+    kvtest::ModalScript script;
+    script.On<TForm>([](TForm* f) { ASSERT_EQ(f->Caption(), QStringLiteral("不在")) << "the step's check"; });
+    const TModalResult result = script.Run<TModalResult>([shown] { return shown->ShowModal(); });
+    const ::testing::TestResult* testResult = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    for (int i = 0; i < testResult->total_part_count(); ++i)
+        std::fprintf(stderr, "failure: %s\n", testResult->GetTestPartResult(i).message());
+    const bool once = testResult->total_part_count() == 1 && kvtest::FatalFailureCount() == 1;
+    std::_Exit(result == mrCancel && once ? 0 : 1);
+}
+
+TEST(ModalScript, AFailedCheckEndsAWindowThatRefusesEveryClose)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunAFailingStepOnAWindowThatRefusesToClose(), ::testing::ExitedWithCode(0), "the step's check");
 }
 
 } // namespace
