@@ -89,7 +89,7 @@ protected:
         f.SetSignInHost(peer->SignInHost());
         f.SetServiceDomains(FetionPeer::ServiceDomains());
         f.Http().Sock().SetSSLCAFile(peer->CaFile());
-        f.SetTimeout(5000);
+        f.SetTimeout(kvtest::WaitLimitMs());
         f.SetPhoneNum(peer->Account().mobileNo);
         f.SetTickCount([this] { return now.load(); });
         f.SessionPool().SetReadWait(50);  // the 5-s look of a session read, sooner

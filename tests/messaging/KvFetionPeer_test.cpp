@@ -62,7 +62,7 @@ protected:
         client.SendString(c.bytes);
         client.CloseSocket();
         std::future<std::vector<SipcPacket>> done = read.get_future();
-        if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return {};
+        if (done.wait_for(kvtest::WaitLimit()) != std::future_status::ready) return {};
         return done.get();
     }
 };

@@ -82,7 +82,7 @@ const std::string kRegisterArgs =
 
 class FetionSignIn : public ::testing::Test {
 protected:
-    void Prepare(TKvFetion& f, const FetionPeer& peer, int timeoutMs = 5000)
+    void Prepare(TKvFetion& f, const FetionPeer& peer, int timeoutMs = kvtest::WaitLimitMs())
     {
         f.SetNavigationHost(peer.NavigationHost());
         f.SetSignInHost(peer.SignInHost());

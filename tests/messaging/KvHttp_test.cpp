@@ -381,7 +381,7 @@ TEST_F(HttpRequestTest, SilentServerIsReportedAsTimedOut)
 {
     ScriptedPeer peer([](PeerConnection& c) {
         ReadRequest(c);
-        c.WaitClosed(10000);
+        c.WaitClosed();
     });
     http.SetTimeout(300);
     http.Open("GET", Url(peer.Port(), "/"), true);
@@ -457,20 +457,20 @@ std::string ManyHeaderLines()
 INSTANTIATE_TEST_SUITE_P(
     Broken, BrokenAnswerTest,
     ::testing::Values(
-        BrokenCase{"StallsMidBody", kCutBody, [](PeerConnection& c) { c.WaitClosed(10000); }, ""},
+        BrokenCase{"StallsMidBody", kCutBody, [](PeerConnection& c) { c.WaitClosed(); }, ""},
         BrokenCase{"ClosesMidBody", kCutBody, [](PeerConnection& c) { c.Close(); }, "应答内容不完整：连接已断开"},
         BrokenCase{"ClosesMidChunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc",
                    [](PeerConnection& c) { c.Close(); }, "应答内容不完整：连接已断开"},
         BrokenCase{"ClosesMidHeaders", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nX-Cut: ab",
                    [](PeerConnection& c) { c.Close(); }, "应答头部不完整：连接已断开"},
-        BrokenCase{"HeaderPartOverOneMegabyte", ManyHeaderLines(), [](PeerConnection& c) { c.WaitClosed(10000); },
+        BrokenCase{"HeaderPartOverOneMegabyte", ManyHeaderLines(), [](PeerConnection& c) { c.WaitClosed(); },
                    "应答头部超过 1 MB"},
         BrokenCase{"HeaderLineThatNeverEnds", "HTTP/1.1 200 OK\r\nX-Long: " + std::string((1 << 20) + 100, 'x'),
-                   [](PeerConnection& c) { c.WaitClosed(10000); }, "应答头部有一行超过 1 MB 仍未结束"},
+                   [](PeerConnection& c) { c.WaitClosed(); }, "应答头部有一行超过 1 MB 仍未结束"},
         BrokenCase{"ChunkSizeThatIsNoNumber", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
-                   [](PeerConnection& c) { c.WaitClosed(10000); }, "应答的分块长度无效"},
+                   [](PeerConnection& c) { c.WaitClosed(); }, "应答的分块长度无效"},
         BrokenCase{"LengthThatIsNoNumber", "HTTP/1.1 200 OK\r\nContent-Length: ten\r\n\r\nabcd",
-                   [](PeerConnection& c) { c.WaitClosed(10000); }, "应答的 Content-Length 无效"}),
+                   [](PeerConnection& c) { c.WaitClosed(); }, "应答的 Content-Length 无效"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct OversizeCase {

@@ -210,7 +210,7 @@ TEST_F(Pop3Dovecot, ApopIsUsedWhenTheGreetingCarriesATimeStamp)
     ASSERT_TRUE(PumpUntil([&] { return rec.logedCount == 1; }));
     EXPECT_TRUE(rec.logedIn) << rec.logedMsg;
     EXPECT_FALSE(pop->Pop3()->TimeStamp().empty());
-    EXPECT_TRUE(PumpUntil([&] { return server->Log().find("method=APOP") != std::string::npos; }, 5000))
+    EXPECT_TRUE(PumpUntil([&] { return server->Log().find("method=APOP") != std::string::npos; }))
         << server->Log();
 }
 
@@ -231,7 +231,7 @@ TEST_P(Pop3DovecotWrongPassword, IsRefusedWithTheServersReplyAndTheSocketClosed)
     EXPECT_EQ(pop->GetMailCount(), 0);
     // A failed APOP is followed by USER and PASS on a new connection.
     if (GetParam()) {
-        EXPECT_TRUE(PumpUntil([&] { return server->Log().find("method=PLAIN") != std::string::npos; }, 5000));
+        EXPECT_TRUE(PumpUntil([&] { return server->Log().find("method=PLAIN") != std::string::npos; }));
     }
 }
 

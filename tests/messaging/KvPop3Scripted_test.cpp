@@ -89,7 +89,7 @@ bool ServeRetr(PeerConnection& c, int n, const std::string& wire)
 
 class Pop3Scripted : public ::testing::Test {
 protected:
-    std::unique_ptr<TKvPop3Component> Component(const ScriptedPeer& peer, int timeoutMs = 60000)
+    std::unique_ptr<TKvPop3Component> Component(const ScriptedPeer& peer, int timeoutMs = kvtest::WaitLimitMs())
     {
         auto pop = std::make_unique<TKvPop3Component>();
         pop->SetHost("127.0.0.1");
@@ -607,7 +607,7 @@ TEST_F(Pop3Scripted, APipeliningServerGetsTheNextDownloadsAheadOfTheirTurn)
         if (c.ReadLine() == "QUIT") c.Send("+OK bye\r\n");
         c.WaitClosed();
     });
-    auto pop = Component(peer, 600000);
+    auto pop = Component(peer);
     rec.onLoged = [&] {
         for (int n = 1; n <= 3; ++n) pop->RetrStream(n);
     };
@@ -767,9 +767,9 @@ TEST_F(Pop3Scripted, FreeingTheComponentDuringAStalledDownloadWakesTheRead)
         ServeLogin(c, "1 100\r\n");
         if (c.ReadLine() != "RETR 1") return;
         c.Send("+OK\r\nhalf a message\r\n");
-        c.WaitClosed(60000);
+        c.WaitClosed();
     });
-    auto pop = Component(peer);  // the default 60 s line time-out
+    auto pop = Component(peer);  // the default line time-out, the wait limit
     rec.onLoged = [&] { pop->RetrStream(1); };
     pop->Login();
     ASSERT_TRUE(PumpUntil([&] { return rec.percents.size() == 1; }));
@@ -798,7 +798,8 @@ TEST_F(Pop3Scripted, ProgressNeverHoldsTheWorkerAndItsLastValueComesBeforeTheRec
     rec.onLoged = [&] { pop->RetrStream(1); };
     rec.onProgress = [&] { rec.order.push_back("progress"); };
     pop->Login();
-    for (int i = 0; i < 30000 && rec.received.empty() && rec.errors.empty(); ++i) {
+    const auto until = std::chrono::steady_clock::now() + kvtest::WaitLimit();
+    while (rec.received.empty() && rec.errors.empty() && std::chrono::steady_clock::now() < until) {
         TThread::CheckSynchronize();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -822,12 +823,12 @@ TEST_F(Pop3Scripted, TheLatestValueOfADownloadThatStallsStillArrives)
         std::string wire = "+OK\r\n";
         for (int i = 0; i < 40; ++i) wire += line;
         c.Send(wire);
-        c.WaitClosed(60000);
+        c.WaitClosed();
     });
     auto pop = Component(peer);
     rec.onLoged = [&] { pop->RetrStream(1); };
     pop->Login();
-    EXPECT_TRUE(PumpUntil([&] { return !rec.percents.empty() && rec.percents.back() == 50; }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return !rec.percents.empty() && rec.percents.back() == 50; }));
     EXPECT_TRUE(rec.received.empty());
 }
 
@@ -837,7 +838,7 @@ TEST_F(Pop3Scripted, AnUpdateStillOnItsWayWhenTheComponentGoesCallsNothing)
         ServeLogin(c, "1 100\r\n");
         if (c.ReadLine() != "RETR 1") return;
         c.Send("+OK\r\nhalf a message\r\n");
-        c.WaitClosed(60000);
+        c.WaitClosed();
     });
     auto pop = Component(peer);
     rec.onLoged = [&] { pop->RetrStream(1); };

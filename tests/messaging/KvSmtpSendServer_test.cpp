@@ -331,7 +331,7 @@ TEST_F(KvSmtpSendThreaded, MainThreadAbortStopsTheSendAndTheClientSendsAgain)
     SendThread thread(smtp, lines, abortName);
     thread.Start();
     // The close button: once a tenth is out, set the abort event, abort the client and close its socket.
-    ASSERT_TRUE(WaitPumping([&] { return progress.shownPercent >= 10; }, 60000));
+    ASSERT_TRUE(WaitPumping([&] { return progress.shownPercent >= 10; }, kvtest::WaitLimitMs()));
     abort.SetEvent();
     smtp.Abort();
     smtp.Sock().CloseSocket();

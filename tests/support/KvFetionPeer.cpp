@@ -589,7 +589,7 @@ struct FetionRelay::Impl {
                 link.Send(SipcReply(*p, "200 OK"));
             }
         }
-        closedByClient = c.WaitClosed(2000);
+        closedByClient = c.WaitClosed();
         std::lock_guard<std::mutex> guard(lock);
         connections[index] = nullptr;
         ended[index] = closedByClient;

@@ -157,8 +157,7 @@ protected:
         fetion->SetFrameBar(bar);
         UseService(*fetion->KvFetion1, *peer);
         // The history page first, as a user's sign-in comes after it.
-        ASSERT_TRUE(WaitFor([this] { return fetion->KvWebBrowser1->Browser()->ReadyState() == READYSTATE_COMPLETE; },
-                            30000));
+        ASSERT_TRUE(WaitFor([this] { return fetion->KvWebBrowser1->Browser()->ReadyState() == READYSTATE_COMPLETE; }));
         Click(fetion->KvSkinEdit1);
         Type(fetion->KvSkinEdit1, QString::fromStdString(peer->Account().mobileNo));
         Click(fetion->KvPasswordEdit1);
@@ -485,8 +484,7 @@ TEST_F(MainWindowImport, FetionButtonsOpenThePageWhoseBuddiesTheContactsPageTake
     ASSERT_NE(fetion, nullptr);
     EXPECT_EQ(fetion->Caption(), QStringLiteral("飞信"));
     UseService(*fetion->KvFetion1, *peer);
-    ASSERT_TRUE(WaitFor([&] { return fetion->KvWebBrowser1->Browser()->ReadyState() == READYSTATE_COMPLETE; },
-                        30000));
+    ASSERT_TRUE(WaitFor([&] { return fetion->KvWebBrowser1->Browser()->ReadyState() == READYSTATE_COMPLETE; }));
     Click(fetion->KvSkinEdit1);
     Type(fetion->KvSkinEdit1, QString::fromStdString(peer->Account().mobileNo));
     Click(fetion->KvPasswordEdit1);

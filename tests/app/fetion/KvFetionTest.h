@@ -46,8 +46,8 @@ inline FetionAccount FetionTestAccount()
     return a;
 }
 
-// Sets a client onto the scripted service: its hosts, domains and trusted certificate, sooner time-outs and a
-// conversation's look for data of 50 ms instead of 5 s.
+// Sets a client onto the scripted service: its hosts, domains and trusted certificate, the wait limit as its
+// time-out and a conversation's look for data of 50 ms instead of 5 s.
 inline void UseService(TKvFetion& client, const FetionPeer& peer)
 {
     client.SessionPool().SetReadWait(50);
@@ -55,7 +55,7 @@ inline void UseService(TKvFetion& client, const FetionPeer& peer)
     client.SetSignInHost(peer.SignInHost());
     client.SetServiceDomains(FetionPeer::ServiceDomains());
     client.Http().Sock().SetSSLCAFile(peer.CaFile());
-    client.SetTimeout(5000);
+    client.SetTimeout(WaitLimitMs());
 }
 
 // Answers the program's message boxes in order with real clicks, and remembers what they said.

@@ -121,7 +121,7 @@ inline void ServePop3(PeerConnection& c, const Pop3Script& s)
 {
     c.Send("+OK scripted POP3 ready\r\n");
     for (;;) {
-        auto line = c.ReadLine(30000);
+        auto line = c.ReadLine();
         if (!line) return;
         const std::string& command = *line;
         const auto number = [&] { return std::atoi(command.c_str() + command.find(' ') + 1); };
@@ -168,7 +168,7 @@ inline void ServePop3(PeerConnection& c, const Pop3Script& s)
             } else if (n == s.StallRetr) {
                 const std::string wire = Pop3Wire(s.Messages[n - 1].second);
                 c.Send("+OK\r\n" + wire.substr(0, wire.size() / 2));
-                c.WaitClosed(60000);
+                c.WaitClosed();
                 return;
             } else {
                 c.Send("+OK\r\n" + Pop3Wire(s.Messages[n - 1].second));

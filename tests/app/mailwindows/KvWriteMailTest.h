@@ -184,8 +184,7 @@ protected:
             [] {
                 return !window->ThreadRunning() && window->ProgressDialog() &&
                        window->ProgressDialog()->KvSpeedButton1->Caption() == "完成";
-            },
-            30000);
+            });
     }
     // The dialog's "取消", clicked with the mouse while the send runs.
     static void CancelSend()

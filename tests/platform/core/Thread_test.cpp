@@ -96,7 +96,7 @@ TEST_F(ThreadTest, QueuedCallsRunOnTheMainThreadInOrderWithoutHoldingTheWorker)
     while (!workerDone) std::this_thread::yield();
     EXPECT_TRUE(order.empty());
     t.WaitFor();
-    ASSERT_TRUE(WaitPumping([&] { return order.size() == 100; }, 10000));
+    ASSERT_TRUE(WaitPumping([&] { return order.size() == 100; }, kvtest::WaitLimitMs()));
     EXPECT_FALSE(offMain);
     for (int i = 0; i < 100; ++i) EXPECT_EQ(order[i], i);
 }

@@ -15,7 +15,7 @@ namespace {
 // Opens the protected steps, to drive a session by hand.
 class Pop3Session : public TPOP3Send {
 public:
-    Pop3Session(const std::string& port, int timeoutMs = 10000)
+    Pop3Session(const std::string& port, int timeoutMs = kvtest::WaitLimitMs())
     {
         SetTargetHost("127.0.0.1");
         SetTargetPort(port);
