@@ -62,7 +62,7 @@ TEST(BlockSocket, LinesEndInCrLfOrCrOrLfEvenWhenSplitAcrossReads)
     ConnectTo(s, peer);
     const char* expected[] = {"a", "b", "c", "d", "", "last", "after"};
     for (const char* line : expected) {
-        EXPECT_EQ(s.RecvString(5000), line);
+        EXPECT_EQ(s.RecvString(kvtest::WaitLimitMs()), line);
         EXPECT_EQ(s.LastError(), 0);
     }
 }
@@ -78,9 +78,9 @@ TEST(BlockSocket, ExactReadsAfterALineTakeTheBodyBytesUnchanged)
     });
     TTCPBlockSocket s;
     ConnectTo(s, peer);
-    EXPECT_EQ(s.RecvString(5000), "L: " + std::to_string(body.size()));
-    EXPECT_EQ(s.RecvString(5000), "");
-    EXPECT_EQ(s.RecvBufferStr(body.size(), 5000), body);
+    EXPECT_EQ(s.RecvString(kvtest::WaitLimitMs()), "L: " + std::to_string(body.size()));
+    EXPECT_EQ(s.RecvString(kvtest::WaitLimitMs()), "");
+    EXPECT_EQ(s.RecvBufferStr(body.size(), kvtest::WaitLimitMs()), body);
     EXPECT_EQ(s.LastError(), 0);
 }
 
@@ -98,7 +98,7 @@ TEST(BlockSocket, ReadTimeoutKeepsThePartialLine)
     EXPECT_EQ(s.LastError(), TTCPBlockSocket::ErrTimeout);
     EXPECT_TRUE(s.IsOpen()) << "a time-out does not close";
     more.SetEvent();
-    EXPECT_EQ(s.RecvString(5000), "250-partial");
+    EXPECT_EQ(s.RecvString(kvtest::WaitLimitMs()), "250-partial");
     EXPECT_EQ(s.LastError(), 0);
 }
 
@@ -110,10 +110,10 @@ TEST(BlockSocket, PeerCloseIsAnErrorAndClosesButReceivedBytesStayReadable)
     log.Hook(s);
     ConnectTo(s, peer);
     peer.WaitScripts();
-    EXPECT_TRUE(s.CanRead(5000));
-    EXPECT_EQ(s.RecvString(5000), "one");
-    EXPECT_EQ(s.RecvString(5000), "two");
-    EXPECT_EQ(s.RecvString(5000), "");
+    EXPECT_TRUE(s.CanRead(kvtest::WaitLimitMs()));
+    EXPECT_EQ(s.RecvString(kvtest::WaitLimitMs()), "one");
+    EXPECT_EQ(s.RecvString(kvtest::WaitLimitMs()), "two");
+    EXPECT_EQ(s.RecvString(kvtest::WaitLimitMs()), "");
     EXPECT_EQ(s.LastError(), TTCPBlockSocket::ErrConnReset);
     EXPECT_FALSE(s.IsOpen());
     EXPECT_EQ(log.Count(HR_SocketClose), 1);
@@ -136,11 +136,11 @@ TEST(BlockSocket, CanReadReportsBufferedArrivingAndNothing)
     EXPECT_FALSE(s.CanRead(1));
     EXPECT_EQ(s.LastError(), 0) << "an empty test is no error";
     go.SetEvent();
-    EXPECT_TRUE(s.CanRead(5000));
-    EXPECT_EQ(s.RecvString(100), "x");
+    EXPECT_TRUE(s.CanRead(kvtest::WaitLimitMs()));
+    EXPECT_EQ(s.RecvString(kvtest::WaitLimitMs()), "x");
     EXPECT_EQ(s.WaitingData(), 3u);
     EXPECT_TRUE(s.CanRead(0));
-    EXPECT_EQ(s.RecvPacket(100), "y\r\n");
+    EXPECT_EQ(s.RecvPacket(kvtest::WaitLimitMs()), "y\r\n");
 }
 
 TEST(BlockSocket, IdleOpenIsFalseOnceThePeerSpokeOrClosedAndRaisesNothing)
@@ -158,9 +158,9 @@ TEST(BlockSocket, IdleOpenIsFalseOnceThePeerSpokeOrClosedAndRaisesNothing)
     log.Hook(s);
     EXPECT_TRUE(s.IdleOpen());
     speak.SetEvent();
-    ASSERT_TRUE(s.CanRead(5000));
+    ASSERT_TRUE(s.CanRead(kvtest::WaitLimitMs()));
     EXPECT_FALSE(s.IdleOpen()) << "unread bytes";
-    EXPECT_EQ(s.RecvString(100), "421 closing");
+    EXPECT_EQ(s.RecvString(kvtest::WaitLimitMs()), "421 closing");
     close.SetEvent();
     peer.WaitScripts();
     EXPECT_TRUE(kvtest::WaitUntil([&s] { return !s.IdleOpen(); })) << "the peer closed";
@@ -189,7 +189,7 @@ TEST(BlockSocket, EachWriteIsOneMonitorCallAndOneWriteCount)
     ConnectTo(s, peer);
     s.SendString("DATA\r\n");
     s.SendString(std::string(70000, 'm'));
-    EXPECT_EQ(s.RecvString(5000), "ok");
+    EXPECT_EQ(s.RecvString(kvtest::WaitLimitMs()), "ok");
     ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(writes[0], "DATA\r\n");
     EXPECT_EQ(writes[1].size(), 70000u);
@@ -201,16 +201,21 @@ TEST(BlockSocket, EachWriteIsOneMonitorCallAndOneWriteCount)
 
 TEST(BlockSocket, CloseFromAnotherThreadWakesABlockedRead)
 {
-    ScriptedPeer peer([](PeerConnection& c) { c.WaitClosed(); });
+    // Part of a line, then nothing: the read takes it and waits for the rest.
+    ScriptedPeer peer([](PeerConnection& c) {
+        c.Send("250-par");
+        c.WaitClosed();
+    });
     TTCPBlockSocket s;
     StatusLog log;
     log.Hook(s);
     ConnectTo(s, peer);
+    // The close comes once the read has taken the part: the read is under way, and blocked or about to block.
     std::thread closer([&] {
-        Pause(50);
+        EXPECT_TRUE(kvtest::WaitUntil([&log] { return log.Count(HR_ReadCount) >= 1; }));
         s.CloseSocket();
     });
-    EXPECT_EQ(s.RecvString(60000), "");
+    EXPECT_EQ(s.RecvString(kvtest::WaitLimitMs()), "");
     closer.join();
     EXPECT_EQ(s.LastError(), TTCPBlockSocket::ErrAborted);
     EXPECT_FALSE(s.IsOpen());
@@ -218,7 +223,7 @@ TEST(BlockSocket, CloseFromAnotherThreadWakesABlockedRead)
     // The socket serves a new connection afterwards.
     ScriptedPeer again([](PeerConnection& c) { c.Send("hi\n"); });
     ConnectTo(s, again);
-    EXPECT_EQ(s.RecvString(5000), "hi");
+    EXPECT_EQ(s.RecvString(kvtest::WaitLimitMs()), "hi");
 }
 
 TEST(BlockSocket, OverlongLineIsRefused)
@@ -230,7 +235,7 @@ TEST(BlockSocket, OverlongLineIsRefused)
     TTCPBlockSocket s;
     s.SetMaxLineLength(1000);
     ConnectTo(s, peer);
-    EXPECT_EQ(s.RecvString(5000), "");
+    EXPECT_EQ(s.RecvString(kvtest::WaitLimitMs()), "");
     EXPECT_EQ(s.LastError(), TTCPBlockSocket::ErrLineTooLong);
 }
 
@@ -275,7 +280,7 @@ TEST(BlockSocket, ATransferThatKeepsTheRateGoesOnPastTheDeadlinesBase)
     TTCPBlockSocket s;
     ConnectTo(s, peer);
     s.SetDeadline(200);  // plus one second for every KiB that comes
-    EXPECT_EQ(s.RecvBufferStr(20 * piece.size(), 5000).size(), 20 * piece.size());
+    EXPECT_EQ(s.RecvBufferStr(20 * piece.size(), kvtest::WaitLimitMs()).size(), 20 * piece.size());
     EXPECT_EQ(s.LastError(), 0) << s.LastErrorDesc();
 }
 
@@ -287,13 +292,13 @@ TEST(BlockSocket, APassedDeadlineFailsTheNextWriteAndRead)
     });
     TTCPBlockSocket s;
     ConnectTo(s, peer);
-    ASSERT_TRUE(s.CanRead(5000));
+    ASSERT_TRUE(s.CanRead(kvtest::WaitLimitMs()));
     s.SetDeadline(20);
     Pause(60);
     s.SendString("QUIT\r\n");
     EXPECT_EQ(s.LastError(), TTCPBlockSocket::ErrDeadline);
-    EXPECT_EQ(s.RecvString(5000), "ready") << "what is buffered is still read";
-    EXPECT_EQ(s.RecvString(5000), "");
+    EXPECT_EQ(s.RecvString(kvtest::WaitLimitMs()), "ready") << "what is buffered is still read";
+    EXPECT_EQ(s.RecvString(kvtest::WaitLimitMs()), "");
     EXPECT_EQ(s.LastError(), TTCPBlockSocket::ErrDeadline);
 }
 
@@ -308,7 +313,7 @@ TEST(BlockSocket, ClearDeadlineLiftsIt)
     ConnectTo(s, peer);
     s.SetDeadline(20);
     s.ClearDeadline();
-    EXPECT_EQ(s.RecvString(5000), "late");
+    EXPECT_EQ(s.RecvString(kvtest::WaitLimitMs()), "late");
     EXPECT_EQ(s.LastError(), 0) << s.LastErrorDesc();
 }
 
@@ -358,7 +363,7 @@ TEST(BlockSocket, BindsToTheGivenInterface)
     s.Bind("127.0.0.1", "0");
     ConnectTo(s, peer);
     EXPECT_EQ(log.Count(HR_Bind), 1);
-    EXPECT_EQ(s.RecvString(5000), "x");
+    EXPECT_EQ(s.RecvString(kvtest::WaitLimitMs()), "x");
     s.Bind("::1", "0");
     s.Connect("127.0.0.1", std::to_string(peer.Port()));
     EXPECT_NE(s.LastError(), 0) << "an IPv6 interface cannot reach an IPv4 address";
@@ -380,14 +385,14 @@ TEST(BlockSocketTls, ImplicitTlsWithAVerifiedCertificate)
     s.SSLDoConnect();
     ASSERT_EQ(s.LastError(), 0) << s.LastErrorDesc();
     EXPECT_TRUE(s.SSLActive());
-    EXPECT_EQ(s.RecvString(10000).substr(0, 4), "220 ");
+    EXPECT_EQ(s.RecvString(kvtest::WaitLimitMs()).substr(0, 4), "220 ");
     EXPECT_FALSE(s.CanRead(50)) << "TLS records without data are not readable data";
     s.SendString("NOOP\r\n");
-    EXPECT_EQ(s.RecvString(10000).substr(0, 3), "250");
+    EXPECT_EQ(s.RecvString(kvtest::WaitLimitMs()).substr(0, 3), "250");
     EXPECT_EQ(plainWrites, std::vector<std::string>{"NOOP\r\n"}) << "the monitor sees plain text";
     s.SendString("QUIT\r\n");
-    EXPECT_EQ(s.RecvString(10000).substr(0, 3), "221");
-    EXPECT_EQ(s.RecvString(10000), "");
+    EXPECT_EQ(s.RecvString(kvtest::WaitLimitMs()).substr(0, 3), "221");
+    EXPECT_EQ(s.RecvString(kvtest::WaitLimitMs()), "");
     EXPECT_EQ(s.LastError(), TTCPBlockSocket::ErrConnReset);
     EXPECT_FALSE(s.IsOpen());
 }
@@ -401,17 +406,17 @@ TEST(BlockSocketTls, TlsStartedOnAnOpenConnection)
     s.SetSSLCAFile(kvtest::SharedTestCertificates().caFile);
     s.Connect("localhost", server.PortText());
     ASSERT_EQ(s.LastError(), 0) << s.LastErrorDesc();
-    EXPECT_EQ(s.RecvString(10000).substr(0, 4), "220 ");
+    EXPECT_EQ(s.RecvString(kvtest::WaitLimitMs()).substr(0, 4), "220 ");
     s.SendString("EHLO me\r\n");
     std::string line;
-    do line = s.RecvString(10000);
+    do line = s.RecvString(kvtest::WaitLimitMs());
     while (line.size() > 3 && line[3] == '-');
     s.SendString("STARTTLS\r\n");
-    EXPECT_EQ(s.RecvString(10000).substr(0, 3), "220");
+    EXPECT_EQ(s.RecvString(kvtest::WaitLimitMs()).substr(0, 3), "220");
     s.SSLDoConnect();
     ASSERT_EQ(s.LastError(), 0) << s.LastErrorDesc();
     s.SendString("NOOP\r\n");
-    EXPECT_EQ(s.RecvString(10000).substr(0, 3), "250");
+    EXPECT_EQ(s.RecvString(kvtest::WaitLimitMs()).substr(0, 3), "250");
 }
 
 struct RefusedCase {
@@ -459,7 +464,7 @@ TEST(BlockSocketTls, VerificationCanBeTurnedOff)
     s.Connect("127.0.0.1", server.PortText());
     s.SSLDoConnect();
     ASSERT_EQ(s.LastError(), 0) << s.LastErrorDesc();
-    EXPECT_EQ(s.RecvString(10000).substr(0, 4), "220 ");
+    EXPECT_EQ(s.RecvString(kvtest::WaitLimitMs()).substr(0, 4), "220 ");
 }
 
 TEST(BlockSocketTls, TlsAgainstAPlainPeerFails)
@@ -470,7 +475,7 @@ TEST(BlockSocketTls, TlsAgainstAPlainPeerFails)
     });
     TTCPBlockSocket s;
     ConnectTo(s, peer);
-    s.SSLDoConnect("localhost", 5000);
+    s.SSLDoConnect("localhost", kvtest::WaitLimitMs());
     EXPECT_EQ(s.LastError(), TTCPBlockSocket::ErrTls) << s.LastErrorDesc();
     EXPECT_FALSE(s.IsOpen());
 }
@@ -485,8 +490,8 @@ TEST(BlockSocketTls, PlainBytesPipelinedBeforeTheHandshakeAreRefused)
     TTCPBlockSocket s;
     ConnectTo(s, peer);
     s.SendString("STARTTLS\r\n");
-    EXPECT_EQ(s.RecvString(5000), "220 Ready to start TLS");
-    s.SSLDoConnect("localhost", 5000);
+    EXPECT_EQ(s.RecvString(kvtest::WaitLimitMs()), "220 Ready to start TLS");
+    s.SSLDoConnect("localhost", kvtest::WaitLimitMs());
     EXPECT_EQ(s.LastError(), TTCPBlockSocket::ErrTls) << s.LastErrorDesc();
     EXPECT_FALSE(s.IsOpen());
 }
