@@ -88,7 +88,7 @@ protected:
         thread->OnTerminate = [&](kv::TThread*) { ended = true; };
         thread->Start();
         if (whileRunning) whileRunning(*thread);
-        EXPECT_TRUE(kv::WaitPumping([&] { return ended; }, 60000));
+        EXPECT_TRUE(kv::WaitPumping([&] { return ended; }, kvtest::WaitLimitMs()));
         out.succeeded = thread->Succeeded();
         out.aborted = thread->Aborted();
         out.accepted = thread->Accepted();
@@ -215,14 +215,15 @@ TEST_F(SendThreadTest, NoServerShowsTheSocketsText)
 
 TEST_F(SendThreadTest, AnAbortMidDataEndsTheSendAndANewClientDeliversTheNext)
 {
+    std::atomic<int> stalled{0};
     SmtpScript stall;
     stall.stallInData = {0};
+    stall.stalled = &stalled;
     ScriptedPeer stalling([&](PeerConnection& c) { ServeSmtp(c, stall); });
     PointAt(stalling.Port());
     const Outcome out = Send(Job("stalled", {"a@x.com"}), [&](TSendThread& thread) {
         // The server has taken DATA and the text; the thread waits for its reply.
-        ASSERT_TRUE(kv::WaitPumping([&] { return stalling.Connections() == 1; }, 10000));
-        kv::WaitPumping([] { return false; }, 300);
+        ASSERT_TRUE(kv::WaitPumping([&] { return stalled.load() == 1; }, kvtest::WaitLimitMs()));
         thread.AbortEvent().SetEvent();
         client->Abort();
         client->Sock().CloseSocket();

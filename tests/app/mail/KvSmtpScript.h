@@ -14,9 +14,9 @@ namespace kvtest {
 struct SmtpScript {
     std::set<std::string> refused;  // RCPT addresses answered 550
     int closeAfterMessages = 0;     // the server closes the connection after this many messages (0: never)
-    std::set<int> stallInData;      // on these connections (by index) the server answers nothing after 354
+    std::set<int> stallInData;      // on these connections (by index) the server takes the text and keeps its reply
     std::string authReply = "235 2.7.0 Authentication successful";  // a 5xx refuses the login
-    std::atomic<int>* stalled = nullptr;  // counts the stalls begun, when set
+    std::atomic<int>* stalled = nullptr;  // counts the stalls begun (the whole text taken), when set
 };
 
 inline void ServeSmtp(PeerConnection& c, const SmtpScript& script)
@@ -24,7 +24,7 @@ inline void ServeSmtp(PeerConnection& c, const SmtpScript& script)
     c.Send("220 scripted ESMTP\r\n");
     int messages = 0;
     for (;;) {
-        auto line = c.ReadLine(30000);
+        auto line = c.ReadLine();
         if (!line) return;
         const std::string command = line->substr(0, 4);
         if (command == "EHLO") {
@@ -40,8 +40,9 @@ inline void ServeSmtp(PeerConnection& c, const SmtpScript& script)
         } else if (command == "DATA") {
             c.Send("354 End data with <CR><LF>.<CR><LF>\r\n");
             if (script.stallInData.count(c.Index())) {
+                if (!c.ReadUntil("\r\n.\r\n")) return;
                 if (script.stalled) ++*script.stalled;
-                c.WaitClosed(60000);
+                c.WaitClosed();
                 return;
             }
             if (!c.ReadUntil("\r\n.\r\n")) return;
