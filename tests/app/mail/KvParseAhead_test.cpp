@@ -56,7 +56,7 @@ TEST_F(ParseAhead, ResultsComeToTheMainThreadInTheOrderGiven)
     }, 4);
     for (int n = 1; n <= 40; ++n) parses.Add(n, Message(n));
     EXPECT_EQ(parses.Pending(), 40);
-    ASSERT_TRUE(kv::WaitPumping([&] { return order.size() == 40; }, 30000));
+    ASSERT_TRUE(kv::WaitPumping([&] { return order.size() == 40; }, kvtest::WaitLimitMs()));
     EXPECT_FALSE(offMain);
     EXPECT_EQ(parses.Pending(), 0);
     for (int n = 1; n <= 40; ++n) {
@@ -74,7 +74,7 @@ TEST_F(ParseAhead, AParseThatFailsComesWithItsReasonAndNoMail)
     std::vector<TKvParsedMail> results;
     TKvParseAhead parses([&](TKvParsedMail& parsed) { results.push_back(std::move(parsed)); });
     parses.Add(7, Message(7));
-    ASSERT_TRUE(kv::WaitPumping([&] { return results.size() == 1; }, 30000));
+    ASSERT_TRUE(kv::WaitPumping([&] { return results.size() == 1; }, kvtest::WaitLimitMs()));
     EXPECT_EQ(results[0].MailNo, 7);
     EXPECT_FALSE(results[0].Mail);
     EXPECT_FALSE(results[0].Error.empty());
@@ -87,7 +87,8 @@ TEST_F(ParseAhead, FreedWhileParsingItWaitsForTheParsesUnderWayAndHandsNothingMo
     auto parses = std::make_unique<TKvParseAhead>([&](TKvParsedMail&) { ++handed; }, 2);
     for (int n = 1; n <= 30; ++n) parses->Add(n, Message(n * 3));
     parses.reset();
-    kv::WaitPumping([] { return false; }, 100);
+    // The parse threads have ended: what they handed over is posted.
+    ASSERT_TRUE(kvtest::PassPostedCalls());
     EXPECT_EQ(handed, 0);
 }
 
@@ -100,8 +101,9 @@ TEST_F(ParseAhead, FreedFromItsOwnHandOverItStopsThere)
         parses.reset();
     }, 2);
     for (int n = 1; n <= 6; ++n) parses->Add(n, Message(1));
-    ASSERT_TRUE(kv::WaitPumping([&] { return !parses; }, 30000));
-    kv::WaitPumping([] { return false; }, 100);
+    ASSERT_TRUE(kv::WaitPumping([&] { return !parses; }, kvtest::WaitLimitMs()));
+    // The parse threads have ended: what they handed over is posted.
+    ASSERT_TRUE(kvtest::PassPostedCalls());
     EXPECT_EQ(handed, 1);
 }
 
