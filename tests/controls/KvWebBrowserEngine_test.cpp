@@ -108,11 +108,16 @@ protected:
         const QImage image = view->Browser()->View()->grab().toImage();
         return image.pixel(x, y);
     }
+    // Scrolls the page to its top and waits until the view shows it there: the picture 10 pixels below the page's
+    // top edge begins on row 10, not above.
     static void ScrollToTop()
     {
         view->VertScrollBar()->SetPosition(0);
         ASSERT_TRUE(kvtest::WaitFor([] { return view->Browser()->Document()->ScrollMetrics().scrollTop == 0; }));
-        kvtest::Pump(100);
+        ASSERT_TRUE(kvtest::WaitFor([] {
+            const QImage image = view->Browser()->View()->grab().toImage();
+            return image.pixel(310, 10) == qRgb(255, 0, 0) && image.pixel(310, 9) != qRgb(255, 0, 0);
+        })) << "the view did not show the page's top";
     }
     // Clicks a link of the page that the view does not follow, and waits until the engine has reported the stop of
     // that navigation and the view has had the report.
