@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
-#include <thread>
 
 #include "KvMailDialogsTest.h"
 #include "KvMailWindowsTest.h"
@@ -89,7 +88,7 @@ struct GatedPop3 {
 void ServeGated(kvtest::PeerConnection& c, GatedPop3& s)
 {
     c.Send("+OK ready\r\n");
-    while (auto line = c.ReadLine(30000)) {
+    while (auto line = c.ReadLine()) {
         const std::string& command = *line;
         if (command.rfind("USER ", 0) == 0 || command.rfind("PASS ", 0) == 0 || command.rfind("DELE ", 0) == 0) {
             c.Send("+OK\r\n");
@@ -102,8 +101,7 @@ void ServeGated(kvtest::PeerConnection& c, GatedPop3& s)
             c.Send(reply + ".\r\n");
         } else if (command.rfind("RETR ", 0) == 0) {
             s.RetrAsked = true;
-            for (int waited = 0; !s.Released && waited < 30000; waited += 5)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            kvtest::WaitUntil([&s] { return s.Released.load(); });
             const int n = std::atoi(command.c_str() + 5);
             c.Send("+OK\r\n" + kvtest::Pop3Wire(s.Messages.at(std::size_t(n - 1)).second));
         } else if (command == "QUIT") {
@@ -673,7 +671,9 @@ TEST_F(MailPage, APreviewPageWithAScriptAndARemotePictureRunsAndLoadsNothing)
                                "<img src=\"http://127.0.0.1:" + port + "/y.png\" onerror=\"document.title='ran'\">"
                                "</body></html>");
     EXPECT_TRUE(ShowRow(Row("gone"), preview).contains("stale preview"));
-    kvtest::Pump(500);
+    // The page has loaded: its scripts, and its pictures' loads with their error handlers, have had their turn, and
+    // a connection made for a picture is in the server's queue if the notice of it has not come yet.
+    server.waitForNewConnection(0);
     TWebDocument* document = page->KvWebBrowser1->Browser()->Document();
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(document->Title(), "stale");

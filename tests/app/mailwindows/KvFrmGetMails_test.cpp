@@ -911,7 +911,7 @@ TEST_F(FrmGetMailsSend, CancelSetsTheAbortEventAbortsTheClientAndFreesTheDialog)
     ASSERT_TRUE(kvtest::WaitFor([&] { return dialog.isNull(); }));
     // An error of the cancelled socket is no news.
     TFrmGetMails::SendStatus(watch, kv::HR_Error, "Software caused connection abort");
-    kvtest::Pump(50);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_TRUE(boxes.Texts.empty());
 }
 
