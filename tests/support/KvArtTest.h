@@ -19,7 +19,7 @@ namespace kvtest {
 inline const QStringList kWithoutVectorPaths = {"QT_NO_CPU_FEATURE=avx2 avx sse4.2 sse4.1 ssse3"};
 
 // Runs the generator with the folder Dir/Folder as its argument and the environment extended by "NAME=value" pairs;
-// that folder, or empty when the generator failed or ran past two minutes.
+// that folder, or empty when the generator failed or did not end within the wait limit.
 inline QString RunPictureGenerator(const QString& generator, const TempDir& dir, const QString& folder,
                                    const QStringList& environment = {})
 {
@@ -30,7 +30,7 @@ inline QString RunPictureGenerator(const QString& generator, const TempDir& dir,
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(generator, {out});
-    const bool ok = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
+    const bool ok = process.waitForFinished(WaitLimitMs()) && process.exitStatus() == QProcess::NormalExit &&
                     process.exitCode() == 0;
     return ok ? out : QString();
 }
