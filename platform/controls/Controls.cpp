@@ -12,6 +12,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Exception.h"
 #include "Forms.h"
@@ -465,7 +466,17 @@ void TControl::SetEnabled(bool enabled)
     if (enabled == enabled_)
         return;
     enabled_ = enabled;
+    // Qt takes the focus from a widget that is disabled and gives it to no one when it is enabled again.
+    if (!enabled) {
+        QWidget* focused = window()->focusWidget();
+        focusWhileDisabled_ = focused && (focused == this || isAncestorOf(focused)) ? focused : nullptr;
+    }
     QWidget::setEnabled(enabled);
+    if (enabled) {
+        const QPointer<QWidget> focused = std::exchange(focusWhileDisabled_, nullptr);
+        if (focused && focused->isEnabled() && focused->isVisible() && !window()->focusWidget())
+            focused->setFocus(Qt::OtherFocusReason);
+    }
     Perform(CM_ENABLEDCHANGED);
 }
 

@@ -111,6 +111,8 @@ public:
     void Show() { SetVisible(true); }
     void Hide() { SetVisible(false); }
     bool Enabled() const { return enabled_; }
+    // A control disabled with the focus in it keeps the control that had the focus, which has it again when the
+    // control is enabled (unless another one took it meanwhile), as a disabled window keeps its focus.
     void SetEnabled(bool enabled);
     const QString& Caption() const { return caption_; }
     void SetCaption(const QString& caption);
@@ -233,6 +235,7 @@ private:
     TSizeConstraints constraints_;
     bool visible_ = true;
     bool enabled_ = true;
+    QPointer<QWidget> focusWhileDisabled_; // the control that had the focus when this one was disabled
     QString caption_;
     TFont font_;
     bool parentFont_ = true;

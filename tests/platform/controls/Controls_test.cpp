@@ -643,6 +643,67 @@ TEST(Keys, AClickTakesTheFocusOnlyToAControlInTheTabOrder)
     EXPECT_TRUE(panel->Focused()) << "out of the tab order, it still takes the focus it asks for";
 }
 
+// What is disabled and enabled again while a control in it has the focus (the compose window while it sends), and
+// what happens meanwhile.
+struct DisabledCase {
+    const char* name;
+    bool panel;           // the panel holding the control, else the whole form
+    bool formInactive;    // another window is active meanwhile; the form is activated again after
+    bool otherTakesFocus; // a control outside the panel takes the focus meanwhile
+};
+
+class FocusAfterDisabled : public ::testing::TestWithParam<DisabledCase> {};
+
+// The control that had the focus has it again once enabled, as a disabled window keeps its focused control on the
+// platform; unless another control took the focus meanwhile. The control before it in the tab order is where a
+// window without a focused control would put the focus when it is activated.
+TEST_P(FocusAfterDisabled, TheControlThatHadTheFocusHasItAgain)
+{
+    const DisabledCase& c = GetParam();
+    auto form = MakeForm();
+    auto* before = new KeyControl(form.get());
+    before->SetBounds(10, 10, 80, 20);
+    before->SetTabStop(true);
+    before->SetParent(form.get());
+    auto* panel = new KeyControl(form.get());
+    panel->SetBounds(10, 50, 200, 100);
+    panel->SetParent(form.get());
+    auto* focused = new KeyControl(form.get());
+    focused->SetBounds(10, 10, 80, 20);
+    focused->SetTabStop(true);
+    focused->SetParent(panel);
+    form->Show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kvtest::WaitLimitMs()));
+    focused->SetFocus();
+    auto other = kvtest::MakeForm(Bounds(600, 100, 100, 100));
+    TControl* disabled = c.panel ? static_cast<TControl*>(panel) : form.get();
+
+    disabled->SetEnabled(false);
+    if (c.formInactive) {
+        other->Show();
+        other->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(other.get(), kvtest::WaitLimitMs()));
+    }
+    if (c.otherTakesFocus)
+        before->SetFocus();
+    disabled->SetEnabled(true);
+    if (c.formInactive) {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kvtest::WaitLimitMs()));
+    }
+    TControl* expected = c.otherTakesFocus ? before : focused;
+    EXPECT_TRUE(static_cast<TWinControl*>(expected)->Focused()) << c.name;
+    EXPECT_EQ(form->focusWidget(), expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, FocusAfterDisabled,
+                         ::testing::Values(DisabledCase{"TheForm", false, false, false},
+                                           DisabledCase{"ThePanel", true, false, false},
+                                           DisabledCase{"TheFormWhileAnotherWindowIsActive", false, true, false},
+                                           DisabledCase{"ThePanelWhileAnotherControlTookTheFocus", true, false, true}),
+                         [](const ::testing::TestParamInfo<DisabledCase>& info) { return std::string(info.param.name); });
+
 // Takes the arrow keys in CN_KEYDOWN: they reach neither the form's preview nor KeyDown.
 class ArrowTaker : public KeyControl {
 public:
