@@ -29,6 +29,8 @@ public:
         if (!instance_) {
             instance_ = new TApplicationFilter();
             qApp->installEventFilter(instance_);
+            QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, instance_,
+                             [](QWindow* focus) { instance_->FocusMoved(focus); });
         }
         return *instance_;
     }
@@ -58,6 +60,7 @@ public:
     }
     TPoint CursorPos() const { return cursorKnown_ ? cursor_ : QCursor::pos(); }
     std::uint64_t PressSerial() const { return pressSerial_; }
+    QWindow* ActivatedByClick() const { return activatedByClick_; }
 
     int AddHook(TMessageHook hook)
     {
@@ -74,8 +77,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         // Events reach the window first, then its widgets: the window's copy is the one message of the queue.
-        if (!qobject_cast<QWindow*>(watched))
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (!window)
             return false;
+        if (event->type() == QEvent::MouseButtonPress)
+            Pressed(window);
         // The hooks and the controls' enter and leave handlers run from here.
         try {
             return Filter(event);
@@ -130,6 +136,25 @@ private:
         TMessageHook hook;
     };
 
+    // A press in a window that can take the keys gives it them, as the window system does for a click.
+    void Pressed(QWindow* window)
+    {
+        while (window->parent())
+            window = window->parent();
+        QWindow* focus = QGuiApplication::focusWindow();
+        const bool takesKeys = window != focus && !(window->flags() & Qt::WindowDoesNotAcceptFocus) &&
+                               window->type() != Qt::ToolTip && window->type() != Qt::Popup;
+        activatedByClick_ = takesKeys ? window : nullptr;
+        focusAtClick_ = focus;
+    }
+    // The keys went to a window: the clicked one (the application has heard of it now) or another one. The keys
+    // leaving the window that had them at the click, or coming back to it, leave the click's activation on its way.
+    void FocusMoved(QWindow* focus)
+    {
+        if (focus && focus != focusAtClick_)
+            activatedByClick_ = nullptr;
+    }
+
     TMsg MouseMessage(const QMouseEvent* mouse) const
     {
         TMsg msg;
@@ -183,12 +208,15 @@ private:
     TPoint cursor_;
     bool cursorKnown_ = false;
     std::uint64_t pressSerial_ = 0;
+    QPointer<QWindow> activatedByClick_;
+    QPointer<QWindow> focusAtClick_;
     std::vector<Hook> hooks_;
     int lastHookId_ = 0;
 };
 
 int AddMessageHook(TMessageHook hook) { return TApplicationFilter::Instance().AddHook(std::move(hook)); }
 std::uint64_t MousePressSerial() { return TApplicationFilter::Instance().PressSerial(); }
+QWindow* WindowActivatedByClick() { return TApplicationFilter::Instance().ActivatedByClick(); }
 void RemoveMessageHook(int id) { TApplicationFilter::Instance().RemoveHook(id); }
 TPoint GetCursorPos() { return TApplicationFilter::Instance().CursorPos(); }
 void ReleaseCapture() { TApplicationFilter::Instance().ReleaseCapture(); }

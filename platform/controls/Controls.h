@@ -371,6 +371,10 @@ int AddMessageHook(TMessageHook hook);
 void RemoveMessageHook(int id);
 // Counts the mouse presses of the window system: the press being handled now has the latest number.
 std::uint64_t MousePressSerial();
+// The window the last mouse press went to while another window had the keys: the window system gives a window that
+// is clicked the keys, which the application hears of only after the click has been handled. nullptr once the
+// keys went to another window since.
+QWindow* WindowActivatedByClick();
 
 // The form a control sits on (its top parent when that is a form), or nullptr.
 TCustomForm* GetParentForm(const TControl* control);

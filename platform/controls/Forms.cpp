@@ -374,8 +374,12 @@ void TCustomForm::BringToFront()
 
 bool TCustomForm::HasActivation() const
 {
-    // The window system may have given this window the keys before the application's activation arrived.
-    return QApplication::activeWindow() == this || (windowHandle() && QGuiApplication::focusWindow() == windowHandle());
+    // The window system may have given this window the keys before the application's activation arrived, as it
+    // does for a window that is clicked.
+    if (QApplication::activeWindow() == this)
+        return true;
+    const QWindow* mine = windowHandle();
+    return mine && (QGuiApplication::focusWindow() == mine || WindowActivatedByClick() == mine);
 }
 
 TCustomForm* TCustomForm::WindowToActivateAfter() const

@@ -125,9 +125,10 @@ private:
     void ReleaseGuests();
     void ApplyPopupParent();
     void RaiseOwnedWindows();
-    // A form that goes off the screen with the activation gives it back, as the platform does when an active
-    // window is hidden or destroyed: to the window it was opened from, else its owner, the modal form or the main
-    // form, whichever still shows (the modal form when a modal form blocks that one).
+    // A form that goes off the screen with the activation (also one it is about to get from a click on it) gives it
+    // back, as the platform does when an active window is hidden or destroyed: to the window it was opened from, else
+    // its owner, the modal form or the main form, whichever still shows (the modal form when a modal form blocks
+    // that one).
     bool HasActivation() const;
     TCustomForm* WindowToActivateAfter() const;
     void HandActivationBack();

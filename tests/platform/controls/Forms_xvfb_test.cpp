@@ -365,6 +365,38 @@ TEST_P(KeysClosing, AWindowOpenedFromAnotherGivesTheKeysBackWhenItCloses)
     ExpectTheKeysIn(owner, "de");
 }
 
+// A window shown beside the active one without taking the keys (as a send's progress window) and closed by a click
+// on it (its "完成"): the click gave it the keys on the X server before the program heard of it, and it gives them back.
+TEST_P(KeysClosing, AWindowClosedByAClickOnItGivesTheKeysBack)
+{
+    auto* other = new KeyWindow(Bounds(550, 300, 300, 200));
+    QPointer<TForm> form(other->form.get());
+    const auto free = qScopeGuard([&] {
+        if (!form)
+            (void)other->form.release(); // freed by its own close
+        delete other;
+    });
+    other->form->OnClose = [](TObject*, TCloseAction& action) { action = GetParam().action; };
+    auto* done = new TLabel(other->form.get());
+    done->SetBounds(200, 150, 60, 20);
+    done->SetCaption(QStringLiteral("完成"));
+    done->SetParent(other->form.get());
+    done->OnClick = [form](TObject*) {
+        if (form)
+            form->Close();
+    };
+    other->form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(other->form->windowHandle(), kvtest::WaitLimitMs()));
+    const TPoint at = done->ClientToScreen(TPoint(5, 5));
+    x.Click(at.x(), at.y());
+    ASSERT_TRUE(kvtest::WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the loop of a program frees it
+        return !form || !form->isVisible();
+    }));
+    x.MoveMouse(1000, 750);
+    ExpectTheKeysIn(owner, "ok");
+}
+
 INSTANTIATE_TEST_SUITE_P(XvfbChild, KeysClosing,
                          ::testing::Values(Closing{"Hidden", caHide}, Closing{"Freed", caFree}),
                          [](const ::testing::TestParamInfo<Closing>& info) { return std::string(info.param.name); });
