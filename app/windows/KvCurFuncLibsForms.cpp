@@ -230,6 +230,8 @@ void ShowTipOfDay()
     if (TCustomForm* main = Application->MainForm())
         tip->SetPopupParent(main);
     tip->Show();
+    // It takes the keys at once, also at start without a window manager (its Esc is "关闭").
+    tip->BringToFront();
 }
 
 void ShowAbout()

@@ -672,6 +672,9 @@ void TApplication::Run()
     if (!mainForm_)
         return;
     mainForm_->Show();
+    // The program's first window takes the keys, as the platform gives a program that starts the foreground;
+    // without a window manager nobody else would.
+    mainForm_->BringToFront();
     if (!terminated_)
         QApplication::exec();
 }

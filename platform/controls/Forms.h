@@ -185,7 +185,7 @@ public:
     bool MainFormOnTaskBar = false;
     TExceptionEvent OnException;
 
-    // Shows the main form and runs the message loop until Terminate.
+    // Shows the main form, which takes the keys, and runs the message loop until Terminate.
     void Run();
     void Terminate();
     bool Terminated() const { return terminated_; }
