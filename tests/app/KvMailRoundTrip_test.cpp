@@ -22,11 +22,11 @@ namespace {
 using kvtest::program::kAccount;
 using kvtest::program::kAdvanced;
 using kvtest::program::kCompose;
+using kvtest::program::kErrorBox;
 using kvtest::program::kMain;
 using kvtest::program::kPrompt;
 using kvtest::program::kTip;
 const char* const kReceive = "^收取";
-const char* const kErrorBox = "^错误$";
 
 const char* const kAddress = "sales@example.org";
 const char* const kPassword = "mail-secret";
@@ -94,15 +94,12 @@ const QRect kWriteMenuOpen(345, 168, 110, 62), kMailList(245, 186, 470, 130), kP
 const QPoint kAccountOk(373, 320);
 // The advanced dialog's port edits and "确定".
 const QPoint kSmtpPort(176, 82), kPop3Port(176, 143), kAdvancedOk(174, 236);
-// The compose window: fields, the editor, the tool bar's "发送", the menu "插入" and its items.
-const QPoint kTo(438, 143), kSubject(438, 193), kBody(393, 351), kSend(32, 71), kInsertMenu(90, 39),
-    kInsertPicture(129, 99), kAddAttachment(129, 119);
-const QRect kInsertMenuOpen(75, 50, 110, 80), kFormatButtons(220, 213, 425, 18), kBodyText(5, 236, 400, 60),
-    kAttachments(5, 420, 400, 24);
-// The progress dialog's "完成" (also from the dialog's bottom, which moves down when its state takes more lines) and
-// the error box's "确定".
-const QPoint kProgressDone(327, 118);
+// The compose window: the To field, the menu "插入" and its items, the format buttons, the attachment list.
+const QPoint kTo(438, 143), kInsertMenu(90, 39), kInsertPicture(129, 99), kAddAttachment(129, 119);
+const QRect kInsertMenuOpen(75, 50, 110, 80), kFormatButtons(220, 213, 425, 18), kAttachments(5, 420, 400, 24);
+// The progress dialog's "完成" from the dialog's bottom, which moves down when its state takes more lines.
 const int kProgressDoneAboveBottom = 20;
+// The error box's "确定".
 const int kErrorOkY = 107; // the box fits its message; its button stays in the middle
 } // namespace at
 

@@ -3,6 +3,9 @@
 // (the advanced settings over the account dialog, the compose window over the main window and over the about box
 // whose mail link opened it, the about box over the main window), so the next key acts there; the tip of the day
 // stays above the main window only, so the account dialog opened while it shows comes over it and takes the keys.
+// After the password the tip of the day, or the main window when the tip is off, has the keys at once. After a send
+// from the compose window, refused by the server or delivered, the letters typed go on in the body; the mail the
+// local SMTP server (a scripted one) gets next shows them.
 // Where the keys are is read back from the X server's focus, which window lies above which from the window
 // manager's stacking list or the X server's own order; each key is pressed with the mouse resting off every window,
 // so it goes where that focus is. Screenshots of the steps are kept under the build's test-output folder.
@@ -10,18 +13,24 @@
 
 #include "KvConfig.h"
 #include "KvProgramOnXvfb.h"
+#include "KvSmtpScript.h"
 #include "KvTestSupport.h"
 #include "KvXdo.h"
 
 #include <gtest/gtest.h>
+#include <mutex>
+#include <semaphore>
+#include <vector>
 
 namespace {
 
 using kvtest::program::kAccount;
 using kvtest::program::kAdvanced;
 using kvtest::program::kCompose;
+using kvtest::program::kErrorBox;
 using kvtest::program::kMain;
 using kvtest::program::kPrompt;
+using kvtest::program::kSendProgress;
 using kvtest::program::kTip;
 const char* const kAbout = "^关于$";
 const char* const kHelp = "^帮助$";
@@ -36,12 +45,46 @@ const QRect kHelpMenuOpen(212, 50, 110, 100);
 const QPoint kMailLink(120, 112);
 // A point of the screen (1024 x 768) off every window.
 const QPoint kOffWindows(1015, 760);
+// The text of the compose window's font box, empty (white) until the editor has the caret.
+const QRect kFontName(8, 214, 100, 14);
 } // namespace at
 
 struct Desktop {
     const char* name;
     bool windowManager;
 };
+
+// Where a script of the local server waits until the test lets it go on, once per opening.
+class Gate {
+public:
+    void Open() { go_.release(); }
+    bool Pass() { return go_.try_acquire_for(kvtest::WaitLimit()); }
+
+private:
+    std::counting_semaphore<16> go_{0};
+};
+
+// How many pixels of a picture are dark (letters on a light ground).
+int DarkPixels(const QImage& image)
+{
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128;
+    return dark;
+}
+
+// How many pixels of two pictures of one size differ.
+int DifferingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += a.pixel(x, y) != b.pixel(x, y);
+    return differing;
+}
 
 class QuillmateKeys : public ::testing::TestWithParam<Desktop>, public kvtest::ProgramOnXvfb {
 protected:
@@ -69,6 +112,24 @@ protected:
         ASSERT_FALSE(Window(kMain).empty());
     }
 
+    // The settings the program starts with: an account (on the local SMTP server at that port, when one is given)
+    // and whether the tip of the day shows at start.
+    void WriteSettings(int smtpPort, bool tipAtStart)
+    {
+        TKvProgConfig settings(dir.File("Config.Data"));
+        settings.SetShowDayTip(tipAtStart);
+        if (smtpPort == 0)
+            return;
+        TMailAccountForm account;
+        account.userName = "Sales";
+        account.EmailAddress = "sales@example.org";
+        account.SMTPServer = "127.0.0.1";
+        account.SMTPPort = smtpPort;
+        account.Pop3Server = "127.0.0.1";
+        account.PWD = "secret";
+        ASSERT_NE(settings.AddMailAccountFrom(account), nullptr);
+    }
+
     // A part of the display, in screen coordinates.
     QImage ScreenRegion(const QRect& area, const std::string& name) { return Shot(name).copy(area); }
     QRect ScreenRect(const std::string& window)
@@ -94,6 +155,15 @@ protected:
             const QRect area = ScreenRect(Window(namePattern));
             return ScreenRegion(area, "painting") != before.copy(area);
         });
+    }
+
+    // Waits until a part of the window of that name differs from what it showed before in at least that many pixels
+    // (a blinking caret changes fewer than letters typed do).
+    bool RegionChanges(const char* namePattern, const QRect& inWindow, const QImage& before, const std::string& name,
+                       int pixels = 1)
+    {
+        return kvtest::WaitUntil(
+            [&] { return DifferingPixels(Region(Window(namePattern), inWindow, name), before) >= pixels; });
     }
 
     // Waits until the window of that name has the X server's focus: the keys go there.
@@ -124,6 +194,34 @@ protected:
         EXPECT_TRUE(Painted(kHelp, before));
         Shot(name);
     }
+    // The compose window's "发送" clicked; once its progress window shows, what its button shows while the send runs
+    // ("取消").
+    QImage SendAndSeeItRun(const std::string& name)
+    {
+        const QImage before = Shot(name + "-before-send");
+        ClickIn(kCompose, at::kSend);
+        MouseAway();
+        EXPECT_FALSE(Window(kSendProgress).empty()) << Log();
+        EXPECT_TRUE(Painted(kSendProgress, before));
+        return Region(Window(kSendProgress), at::kProgressButton, name + "-running");
+    }
+    // The progress window's button, clicked once it no longer shows what it showed while the send ran: "完成".
+    void CloseProgressWhenDone(const QImage& running, const std::string& name)
+    {
+        ASSERT_TRUE(RegionChanges(kSendProgress, at::kProgressButton, running, name + "-done")) << Log();
+        ClickIn(kSendProgress, at::kProgressDone);
+        ASSERT_TRUE(x.WaitUntilGone(kSendProgress));
+    }
+    // Letters typed with the mouse off every window show in the compose window's body.
+    void ExpectTypedIntoTheBody(const std::string& letters, const std::string& name)
+    {
+        const QImage body = Region(Window(kCompose), at::kBodyText, name + "-before");
+        MouseAway();
+        x.Type(letters);
+        EXPECT_TRUE(RegionChanges(kCompose, at::kBodyText, body, name, 40)) << letters << " did not reach the body";
+        Shot(name);
+    }
+
     // "退出" on the main window's tool bar ends the program.
     void Exit()
     {
@@ -234,6 +332,109 @@ TEST_P(QuillmateKeys, AModalDialogComesOverTheTipAndTheAboutBoxsComposeWindowGiv
     PressAway("Return");
     ASSERT_TRUE(x.WaitUntilGone(kAbout)) << "Enter is the about box's 确定";
     ExpectF1OpensTheHelp("17-help-after-about");
+    Exit();
+}
+
+// After the password the tip of the day has the keys at once: Esc closes it, and then the main window has them (F1
+// opens the help). With the tip off, the main window has them at once.
+TEST_P(QuillmateKeys, AfterThePasswordTheTipOrTheMainWindowHasTheKeys)
+{
+    SignIn();
+    ASSERT_FALSE(Window(kTip).empty());
+    ASSERT_TRUE(HasTheKeys(kTip));
+    Shot("21-tip-at-start");
+    PressAway("Escape");
+    ASSERT_TRUE(x.WaitUntilGone(kTip)) << "Esc is the tip's 关闭";
+    ExpectF1OpensTheHelp("22-help-after-tip");
+    Exit();
+
+    WriteSettings(0, false);
+    SignIn();
+    ExpectF1OpensTheHelp("23-help-without-tip");
+    Exit();
+}
+
+// The compose window's "发送" refused (the server drops the connection: the "错误" box, answered with Enter), then
+// delivered twice: after each send's "完成" the letters typed go on in the body where the caret was, which the next
+// mail the server gets shows. Then the compose window closes and the main window has the keys. The server holds each
+// outcome until the progress window has shown its button while the send runs, so that the button's change tells
+// the send has ended.
+TEST_P(QuillmateKeys, AfterASendTheLettersTypedGoOnInTheBody)
+{
+    Gate gate;
+    std::mutex lock;
+    std::vector<std::string> mails;
+    kvtest::SmtpScript script;
+    script.beforeQueued = [&](const std::string& mail) {
+        {
+            std::lock_guard<std::mutex> locked(lock);
+            mails.push_back(mail);
+        }
+        gate.Pass();
+    };
+    kvtest::ScriptedPeer server([&](kvtest::PeerConnection& c) {
+        if (c.Index() == 0) { // refused: the connection goes before the greeting
+            gate.Pass();
+            c.Close();
+            return;
+        }
+        kvtest::ServeSmtp(c, script);
+    });
+    const auto mailCount = [&] {
+        std::lock_guard<std::mutex> locked(lock);
+        return mails.size();
+    };
+    const auto lastMail = [&] {
+        std::lock_guard<std::mutex> locked(lock);
+        return mails.empty() ? std::string() : mails.back();
+    };
+    WriteSettings(server.Port(), false);
+    SignIn();
+    const QImage beforeCompose = Shot("31-before-compose");
+    ChooseFromMenu(at::kHelpMenu, at::kHelpMenuOpen, at::kWriteToAuthor, "31-help-menu");
+    ASSERT_FALSE(Window(kCompose).empty()) << Log();
+    // The compose window has painted once its font box (away from the menu) shows there.
+    const QRect fontBox = at::kFontBox.translated(ScreenRect(Window(kCompose)).topLeft());
+    ASSERT_TRUE(kvtest::WaitUntil(
+        [&] { return DifferingPixels(ScreenRegion(fontBox, "32-font-box"), beforeCompose.copy(fontBox)) > 0; }));
+    ASSERT_TRUE(HasTheKeys(kCompose));
+    TypeAt(kCompose, at::kSubject, "Offer");
+    // The font box is empty until the editor has the caret, which a click before the editor's page is there does not
+    // give it: clicked until the box shows the caret's font, then once more to put the caret into the body.
+    ASSERT_TRUE(kvtest::WaitUntil([&] {
+        ClickIn(kCompose, at::kBody);
+        return DarkPixels(Region(Window(kCompose), at::kFontName, "32-editor-ready")) >= 10;
+    })) << "the editor never showed the caret's font";
+    ClickIn(kCompose, at::kBody);
+    ExpectTypedIntoTheBody("one", "33-body-typed");
+
+    QImage running = SendAndSeeItRun("34-refused");
+    gate.Open();
+    ASSERT_FALSE(Window(kErrorBox).empty()) << Log();
+    ASSERT_TRUE(HasTheKeys(kErrorBox));
+    PressAway("Return");
+    ASSERT_TRUE(x.WaitUntilGone(kErrorBox)) << "Enter is the box's 确定";
+    CloseProgressWhenDone(running, "34-refused");
+    EXPECT_TRUE(HasTheKeys(kCompose));
+    ExpectTypedIntoTheBody("two", "35-typed-after-refused-send");
+
+    running = SendAndSeeItRun("36-delivered");
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return mailCount() == 1; })) << Log();
+    EXPECT_NE(lastMail().find("onetwo"), std::string::npos) << "typed after the refused send\n" << lastMail();
+    gate.Open();
+    CloseProgressWhenDone(running, "36-delivered");
+    EXPECT_TRUE(HasTheKeys(kCompose));
+    ExpectTypedIntoTheBody("three", "37-typed-after-delivered-send");
+
+    running = SendAndSeeItRun("38-delivered-again");
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return mailCount() == 2; })) << Log();
+    EXPECT_NE(lastMail().find("onetwothree"), std::string::npos) << "typed after the delivered send\n" << lastMail();
+    gate.Open();
+    CloseProgressWhenDone(running, "38-delivered-again");
+
+    ClickIn(kCompose, at::kComposeClose);
+    ASSERT_TRUE(x.WaitUntilGone(kCompose));
+    ExpectF1OpensTheHelp("39-help-after-compose");
     Exit();
 }
 

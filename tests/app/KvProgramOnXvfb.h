@@ -26,6 +26,9 @@ inline const char* const kTip = "^每日一贴$";
 inline const char* const kAccount = "^邮箱账户设置$";
 inline const char* const kAdvanced = "^邮件高级设置$";
 inline const char* const kCompose = "^撰写邮件$";
+// A send's progress window (the receive dialog's design caption) and the box of a send's socket error.
+inline const char* const kSendProgress = "^收取邮件$";
+inline const char* const kErrorBox = "^错误$";
 
 // Where things are, in their windows' own coordinates (the program draws every window at a fixed size).
 namespace at {
@@ -37,8 +40,13 @@ inline const QPoint kTipClose(318, 229);
 // The account dialog: its edits, the section "邮件服务器" and "高级设置".
 inline const QPoint kName(371, 87), kAddress(371, 151), kServersSection(76, 107), kSmtpServer(406, 87),
     kPop3Server(406, 119), kPassword(406, 183), kAdvanced(439, 222);
-// The compose window's close button.
-inline const QPoint kComposeClose(781, 9);
+// The compose window: its close button, the subject, the editor, the tool bar's "发送"; the font box, which shows
+// the caret's font once the editor is ready, and the first lines of the body.
+inline const QPoint kComposeClose(781, 9), kSubject(438, 193), kBody(393, 351), kSend(32, 71);
+inline const QRect kFontBox(5, 213, 140, 18), kBodyText(5, 236, 400, 60);
+// The progress window's button ("取消" while the send runs, then "完成") and its middle.
+inline const QRect kProgressButton(296, 108, 64, 22);
+inline const QPoint kProgressDone(327, 118);
 } // namespace at
 } // namespace program
 

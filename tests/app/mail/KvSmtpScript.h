@@ -1,11 +1,12 @@
 // A small SMTP server for the scripted peer: EHLO with AUTH PLAIN and SIZE, AUTH accepted or refused, RCPT refused
 // for listed addresses, and the misbehaviour a real server will not show on request (a stall inside DATA, a close
-// after some messages).
+// after some messages, an answer held until the test lets it go).
 #pragma once
 
 #include "KvScriptedPeer.h"
 
 #include <atomic>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -17,6 +18,8 @@ struct SmtpScript {
     std::set<int> stallInData;      // on these connections (by index) the server takes the text and keeps its reply
     std::string authReply = "235 2.7.0 Authentication successful";  // a 5xx refuses the login
     std::atomic<int>* stalled = nullptr;  // counts the stalls begun (the whole text taken), when set
+    // Runs with a message as received before the server answers its end (a test may hold the answer there).
+    std::function<void(const std::string& message)> beforeQueued;
 };
 
 inline void ServeSmtp(PeerConnection& c, const SmtpScript& script)
@@ -45,7 +48,9 @@ inline void ServeSmtp(PeerConnection& c, const SmtpScript& script)
                 c.WaitClosed();
                 return;
             }
-            if (!c.ReadUntil("\r\n.\r\n")) return;
+            const auto message = c.ReadUntil("\r\n.\r\n");
+            if (!message) return;
+            if (script.beforeQueued) script.beforeQueued(*message);
             c.Send("250 2.0.0 Ok: queued\r\n");
             if (++messages == script.closeAfterMessages) {
                 c.Close();
