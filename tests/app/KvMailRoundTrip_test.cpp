@@ -97,8 +97,6 @@ const QPoint kSmtpPort(176, 82), kPop3Port(176, 143), kAdvancedOk(174, 236);
 // The compose window: the To field, the menu "插入" and its items, the format buttons, the attachment list.
 const QPoint kTo(438, 143), kInsertMenu(90, 39), kInsertPicture(129, 99), kAddAttachment(129, 119);
 const QRect kInsertMenuOpen(75, 50, 110, 80), kFormatButtons(220, 213, 425, 18), kAttachments(5, 420, 400, 24);
-// The progress dialog's "完成" from the dialog's bottom, which moves down when its state takes more lines.
-const int kProgressDoneAboveBottom = 20;
 // The error box's "确定".
 const int kErrorOkY = 107; // the box fits its message; its button stays in the middle
 } // namespace at
@@ -201,7 +199,7 @@ TEST_F(QuillmateMail, AMailWithAPictureAndAnAttachmentGoesOutComesBackIsRepliedT
     const std::string progress = Window(kReceive);
     ASSERT_FALSE(progress.empty());
     Shot("11-sent");
-    ClickIn(kReceive, at::kProgressDone.x(), at::kProgressDone.y());
+    ClickProgressButton(kReceive);
     ASSERT_TRUE(x.WaitUntilGone(kReceive));
     ClickIn(kCompose, at::kComposeClose.x(), at::kComposeClose.y());
     ASSERT_TRUE(x.WaitUntilGone(kCompose));
@@ -213,7 +211,7 @@ TEST_F(QuillmateMail, AMailWithAPictureAndAnAttachmentGoesOutComesBackIsRepliedT
         const QImage list = Region(main, at::kMailList, "12-list-empty");
         ClickIn(kMain, at::kReceive.x(), at::kReceive.y());
         ASSERT_FALSE(x.WaitForWindow("^收取完成$").empty()) << dovecot.Log() << Log();
-        ClickIn("^收取完成$", at::kProgressDone.x(), at::kProgressDone.y());
+        ClickProgressButton("^收取完成$");
         ASSERT_TRUE(x.WaitUntilGone(kReceive));
         ASSERT_TRUE(RegionChanges(Window(kMain), at::kMailList, list, "12-list-received"));
         EXPECT_TRUE(dovecot.Messages(kAddress).size() == 1) << "kept on the server as the account says";
@@ -251,7 +249,7 @@ TEST_F(QuillmateMail, AMailWithAPictureAndAnAttachmentGoesOutComesBackIsRepliedT
     EXPECT_NE(reply.data.find("Thanks."), std::string::npos);
     EXPECT_NE(reply.data.find("Subject: =?"), std::string::npos) << "回复“Quote 7” goes encoded";
     ASSERT_FALSE(Window(kReceive).empty());
-    ClickIn(kReceive, at::kProgressDone.x(), at::kProgressDone.y());
+    ClickProgressButton(kReceive);
     ASSERT_TRUE(x.WaitUntilGone(kReceive));
 
     // The server goes: the next send fails, and its "错误" box stays above the compose window when that comes
@@ -267,11 +265,8 @@ TEST_F(QuillmateMail, AMailWithAPictureAndAnAttachmentGoesOutComesBackIsRepliedT
         x.Click(g.x + g.width / 2, g.y + at::kErrorOkY);
     }
     EXPECT_TRUE(x.WaitUntilGone(kErrorBox)) << "the box lies behind another window";
-    {
-        // The dialog's state holds the whole error: the dialog may have grown under it.
-        const kvtest::XWindowGeometry g = x.Geometry(Window(kReceive));
-        x.Click(g.x + at::kProgressDone.x(), g.y + g.height - at::kProgressDoneAboveBottom);
-    }
+    // The dialog's state holds the whole error: the dialog may have grown under it.
+    ClickProgressButton(kReceive);
     ASSERT_TRUE(x.WaitUntilGone(kReceive));
     ClickIn(kCompose, at::kComposeClose.x(), at::kComposeClose.y());
     ASSERT_TRUE(x.WaitUntilGone(kCompose));

@@ -203,13 +203,18 @@ protected:
         MouseAway();
         EXPECT_FALSE(Window(kSendProgress).empty()) << Log();
         EXPECT_TRUE(Painted(kSendProgress, before));
-        return Region(Window(kSendProgress), at::kProgressButton, name + "-running");
+        const std::string progress = Window(kSendProgress);
+        return Region(progress, ProgressButtonOf(progress), name + "-running");
     }
     // The progress window's button, clicked once it no longer shows what it showed while the send ran: "完成".
     void CloseProgressWhenDone(const QImage& running, const std::string& name)
     {
-        ASSERT_TRUE(RegionChanges(kSendProgress, at::kProgressButton, running, name + "-done")) << Log();
-        ClickIn(kSendProgress, at::kProgressDone);
+        // The button moves down with the window's bottom when the state takes more lines.
+        ASSERT_TRUE(kvtest::WaitUntil([&] {
+            const std::string progress = Window(kSendProgress);
+            return DifferingPixels(Region(progress, ProgressButtonOf(progress), name + "-done"), running) > 0;
+        })) << Log();
+        ClickProgressButton(kSendProgress);
         ASSERT_TRUE(x.WaitUntilGone(kSendProgress));
     }
     // Letters typed with the mouse off every window show in the compose window's body.

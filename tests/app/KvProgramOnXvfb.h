@@ -44,9 +44,10 @@ inline const QPoint kName(371, 87), kAddress(371, 151), kServersSection(76, 107)
 // the caret's font once the editor is ready, and the first lines of the body.
 inline const QPoint kComposeClose(781, 9), kSubject(438, 193), kBody(393, 351), kSend(32, 71);
 inline const QRect kFontBox(5, 213, 140, 18), kBodyText(5, 236, 400, 60);
-// The progress window's button ("取消" while the send runs, then "完成") and its middle.
-inline const QRect kProgressButton(296, 108, 64, 22);
-inline const QPoint kProgressDone(327, 118);
+// The progress window's button ("取消" while the send runs, then "完成") and its middle, from the window's bottom
+// left: the window grows downwards when its state takes more lines.
+inline QRect ProgressButton(int windowHeight) { return QRect(296, windowHeight - 30, 64, 22); }
+inline QPoint ProgressDone(int windowHeight) { return ProgressButton(windowHeight).center(); }
 } // namespace at
 } // namespace program
 
@@ -102,7 +103,7 @@ protected:
         return Shot(name).copy(inWindow.translated(g.x, g.y));
     }
 
-    // The window of that name now (a window that takes a browser is made again by the window system library).
+    // The window of that name now.
     std::string Window(const char* namePattern)
     {
         const std::string found = x.WaitForWindow(namePattern);
@@ -116,6 +117,15 @@ protected:
         x.Click(g.x + dx, g.y + dy, button);
     }
     void ClickIn(const char* namePattern, QPoint at) { ClickIn(namePattern, at.x(), at.y()); }
+    // The progress window's button where it is now, and a click on it.
+    QRect ProgressButtonOf(const std::string& window) { return program::at::ProgressButton(x.Geometry(window).height); }
+    void ClickProgressButton(const char* namePattern)
+    {
+        const std::string window = Window(namePattern);
+        const XWindowGeometry g = x.Geometry(window);
+        const QPoint done = program::at::ProgressDone(g.height);
+        x.Click(g.x + done.x(), g.y + done.y());
+    }
     // A click into an edit of a window, then the text typed there.
     void TypeAt(const char* namePattern, int dx, int dy, const std::string& text)
     {
