@@ -79,7 +79,7 @@ std::string TKvDModule::DatabaseErrorText(const std::string& file, const ESQLite
                "”已损坏，或不是本程序的数据库，无法读取。请退出程序，用备份的数据库文件替换它后重新启动。";
         break;
     }
-    return text + "\n详细信息：" + error.Message();
+    return text + "\n详细信息：" + error.Detail();
 }
 
 void TKvDModule::DataModuleDestroy()

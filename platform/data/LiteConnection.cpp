@@ -87,6 +87,48 @@ std::string Text(const char* s) { return s ? std::string(s) : std::string(); }
 
 }  // namespace
 
+namespace {
+
+// What a user reads for the engine's result code.
+std::string ChineseText(int errorCode)
+{
+    switch (errorCode & 0xFF) {
+    case SQLITE_CANTOPEN:
+        return "无法打开数据库文件：文件不存在、没有读写权限或磁盘已满";
+    case SQLITE_PERM:
+        return "没有权限读写数据库文件，操作未完成";
+    case SQLITE_READONLY:
+        return "数据库文件是只读的或没有写入权限，数据未能保存";
+    case SQLITE_IOERR:
+        return "读写数据库文件时出错，数据可能未能保存";
+    case SQLITE_FULL:
+        return "磁盘已满或数据库文件已达到大小上限，数据未能保存";
+    case SQLITE_NOMEM:
+        return "内存不足，数据库操作未完成";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return "数据库文件正被其他程序使用，操作未完成，请稍后再试";
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return "数据库文件已损坏，或不是本程序的数据库";
+    case SQLITE_CONSTRAINT:
+        return "数据不完整或与已有的记录冲突，操作未完成";
+    case SQLITE_INTERRUPT:
+        return "数据库操作用时过长，已被中止";
+    case SQLITE_TOOBIG:
+        return "数据太大，数据库无法处理";
+    default:
+        return "数据库操作失败";
+    }
+}
+
+}  // namespace
+
+ESQLiteError::ESQLiteError(int errorCode, const std::string& detail)
+    : Exception(ChineseText(errorCode) + "（" + detail + "）"), errorCode_(errorCode), detail_(detail)
+{
+}
+
 ESQLiteError::TKind ESQLiteError::Kind() const
 {
     switch (errorCode_ & 0xFF) {

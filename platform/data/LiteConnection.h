@@ -12,11 +12,14 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-// An error of the engine: its result code and its last error message.
+// An error of the engine: its result code and its last error message. The message a user reads says in Chinese
+// what happened to the data file, with the engine's English text after it in brackets.
 class ESQLiteError : public Exception {
 public:
-    ESQLiteError(int errorCode, const std::string& message) : Exception(message), errorCode_(errorCode) {}
+    ESQLiteError(int errorCode, const std::string& detail);
     int ErrorCode() const { return errorCode_; }
+    // The engine's own English text.
+    const std::string& Detail() const { return detail_; }
 
     // What the code says of the file: it cannot be opened or written (missing, no right, disk full), another
     // process holds it, or anything else (not a database, damaged, a statement it makes fail or run too long).
@@ -25,6 +28,7 @@ public:
 
 private:
     int errorCode_;
+    std::string detail_;
 };
 
 struct SqlBlob {

@@ -4,8 +4,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -38,7 +42,8 @@ TEST_F(LiteConnection, WrongKeyIsRefused)
         s.Step();
         FAIL() << "a wrong key must not read the database";
     } catch (const ESQLiteError& e) {
-        EXPECT_NE(std::string(e.what()).find("not a database"), std::string::npos) << e.what();
+        EXPECT_EQ(e.Message(), "数据库文件已损坏，或不是本程序的数据库（file is not a database）");
+        EXPECT_EQ(e.Detail(), "file is not a database");
     }
 }
 
@@ -99,7 +104,7 @@ TEST_F(LiteConnection, ExecuteDirectAndCheckSQL)
         c.ExecuteDirect("update NoSuchTable set a=1");
         FAIL();
     } catch (const ESQLiteError& e) {
-        EXPECT_NE(std::string(e.what()).find("no such table: NoSuchTable"), std::string::npos) << e.what();
+        EXPECT_EQ(e.Message(), "数据库操作失败（no such table: NoSuchTable）");
     }
     EXPECT_THROW(c.ExecuteDirect("select 1"), ESQLiteError) << "a statement that answers a row is not done";
     EXPECT_TRUE(c.CheckSQL("select * from KVT0_Contact", error));
@@ -169,4 +174,67 @@ TEST_F(LiteConnection, MissingDatabaseIsReportedAndNotCreated)
     EXPECT_FALSE(c.Connected());
     EXPECT_FALSE(std::filesystem::exists(missing));
     EXPECT_EQ(TLiteConnection::UsersCount(), before);
+}
+
+TEST_F(LiteConnection, WhatHappenedToTheFileIsSaidInChineseWithTheEnginesTextInBrackets)
+{
+    const std::string write = "update Quillmate set PassWord='x'";
+    std::unique_ptr<TLiteConnection> holder;  // another program's connection
+    struct Case {
+        const char* name;
+        std::function<void(TLiteConnection&)> run;  // fails with the engine's error
+        std::string message;
+        ESQLiteError::TKind kind;
+    } cases[] = {
+        {"a read-only file",
+         [&](TLiteConnection& c) {
+             ASSERT_EQ(chmod(folder.Database().c_str(), 0444), 0);
+             Open(c);
+             // The file's mode does not hold the superuser back; the connection is made read-only as well.
+             if (geteuid() == 0) c.ExecuteDirect("PRAGMA query_only = 1");
+             c.ExecuteDirect(write);
+         },
+         "数据库文件是只读的或没有写入权限，数据未能保存（attempt to write a readonly database）",
+         ESQLiteError::FileNotUsable},
+        {"a file another connection holds",
+         [&](TLiteConnection& c) {
+             Open(c);
+             holder = std::make_unique<TLiteConnection>();
+             Open(*holder);
+             holder->ExecuteDirect("begin exclusive");
+             c.ExecuteDirect(write);
+         },
+         "数据库文件正被其他程序使用，操作未完成，请稍后再试（database is locked）", ESQLiteError::FileInUse},
+        {"a full file",
+         [&](TLiteConnection& c) {
+             Open(c);
+             QueryRows(c, "PRAGMA max_page_count = " + QueryRows(c, "PRAGMA page_count")[0][0]);
+             c.ExecuteDirect("insert into KVT0_Contact (ContactName) values (?)", {std::string(256 * 1024, 'x')});
+         },
+         "磁盘已满或数据库文件已达到大小上限，数据未能保存（database or disk is full）", ESQLiteError::FileNotUsable},
+        {"a damaged file",
+         [&](TLiteConnection& c) {
+             kvtest::WriteFile(folder.Database(), std::string(8192, '\x5A'));
+             Open(c);
+             QueryRows(c, "select PassWord from Quillmate");
+         },
+         "数据库文件已损坏，或不是本程序的数据库（file is not a database）", ESQLiteError::FileDamaged},
+    };
+    const std::string original = folder.File("original.DB");
+    std::filesystem::copy_file(folder.Database(), original);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(folder.Database());
+        std::filesystem::copy_file(original, folder.Database());
+        TLiteConnection c;
+        try {
+            row.run(c);
+            ADD_FAILURE() << "no error";
+        } catch (const ESQLiteError& e) {
+            EXPECT_EQ(e.Message(), row.message);
+            EXPECT_EQ(e.Kind(), row.kind);
+            EXPECT_EQ(e.Message(), row.message.substr(0, row.message.find("（")) + "（" + e.Detail() + "）");
+        }
+        holder.reset();
+    }
 }
