@@ -340,7 +340,7 @@ void TUniQuery::InternalUpdate(const TRecordData& old, TRecordData& row, const s
     RequireUpdateTable();
     const std::vector<std::size_t> columns = ModifiedColumns(modified);
     if (columns.empty()) return;
-    const std::string failure = "Update failed. Found 0 records";
+    const std::string failure = "这条记录已被删除或已在别处修改，修改未能保存";
     const std::int64_t rowid = RowIdOf(old, failure);
     const std::vector<TFieldDef>& defs = FieldDefs();
     std::string assignments;
@@ -363,7 +363,7 @@ void TUniQuery::InternalUpdate(const TRecordData& old, TRecordData& row, const s
 void TUniQuery::InternalDelete(const TRecordData& row)
 {
     RequireUpdateTable();
-    const std::string failure = "Delete failed. Found 0 records";
+    const std::string failure = "这条记录已被删除或已在别处修改，未能删除";
     const std::int64_t rowid = RowIdOf(row, failure);
     RunWrite(stDelete, "delete from " + QuoteName(target_.name) + " where rowid=?", {rowid});
     if (Lite().Changes() == 0) throw EDatabaseError(failure);

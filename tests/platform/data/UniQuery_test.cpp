@@ -417,8 +417,7 @@ TEST_F(UniQueryTest, FailedPostKeepsEverythingTyped)
         q->Post();
         FAIL() << "DJID is required";
     } catch (const ESQLiteError& e) {
-        EXPECT_NE(std::string(e.what()).find("NOT NULL constraint failed: KvT1_GDInfoMx.DJID"), std::string::npos)
-            << e.what();
+        EXPECT_STREQ(e.what(), "数据不完整或与已有的记录冲突，操作未完成（NOT NULL constraint failed: KvT1_GDInfoMx.DJID）");
     }
     EXPECT_EQ(q->State(), dsInsert);
     EXPECT_TRUE(q->Modified());
@@ -450,12 +449,51 @@ TEST_F(UniQueryTest, RowsChangedElsewhereFailThePostAndKeepTheEdit)
     Exec("delete from KvT1_GDInfo");
     q->Edit();
     q->FieldByName("Remark").SetAsString("备注");
-    ExpectError([&] { q->Post(); }, "Update failed. Found 0 records");
+    ExpectError([&] { q->Post(); }, "这条记录已被删除或已在别处修改，修改未能保存");
     EXPECT_EQ(q->State(), dsEdit);
     EXPECT_EQ(q->FieldByName("Remark").AsString(), "备注");
     q->Cancel();
-    ExpectError([&] { q->Delete(); }, "Delete failed. Found 0 records");
+    ExpectError([&] { q->Delete(); }, "这条记录已被删除或已在别处修改，未能删除");
     EXPECT_EQ(q->RecordCount(), 1);
+}
+
+TEST_F(UniQueryTest, RowsWrittenWhileAnotherProgramHoldsTheFileFailInChinese)
+{
+    AddCompanies({"甲"});
+    const struct {
+        const char* name;
+        std::function<void(TUniQuery&)> run;
+    } cases[] = {
+        {"insert",
+         [](TUniQuery& q) {
+             q.Append();
+             q.FieldByName("CompName").SetAsString("乙");
+             q.Post();
+         }},
+        {"update",
+         [](TUniQuery& q) {
+             q.Edit();
+             q.FieldByName("Remark").SetAsString("备注");
+             q.Post();
+         }},
+        {"delete", [](TUniQuery& q) { q.Delete(); }},
+        {"refresh", [](TUniQuery& q) { q.Refresh(); }},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto q = Query({"select * from KvT1_GDInfo"});
+        q->Open();
+        TLiteConnection holder;
+        holder.ClientLibrary = folder.Engine();
+        holder.Database = folder.Database();
+        holder.Password = kvtest::DatabaseKey();
+        holder.Connect();
+        holder.ExecuteDirect("begin exclusive");
+        ExpectError<ESQLiteError>([&] { row.run(*q); },
+                                  "数据库文件正被其他程序使用，操作未完成，请稍后再试（database is locked）");
+        q->Cancel();
+    }
+    EXPECT_EQ(Scalar("select group_concat(CompName) || ifnull(group_concat(Remark), '') from KvT1_GDInfo"), "甲");
 }
 
 TEST_F(UniQueryTest, RowsReadWithoutTheirKeyAreFoundByTheirValues)
