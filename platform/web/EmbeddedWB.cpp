@@ -44,6 +44,9 @@ bool AlwaysTheSame(const QUrl& address)
     return scheme == QLatin1String("about") || scheme == QLatin1String("data") || address == QUrl(EditorBlankAddress());
 }
 
+// What a call to a page whose process ended says.
+const char* const kPageGone = "网页已意外关闭，操作未完成";
+
 // How often a page is asked for again when the engine reports the end of other pages instead.
 constexpr int kAwaitRetries = 3;
 // How many refused navigations are remembered until the engine reports their stop.
@@ -425,13 +428,15 @@ void TEmbeddedWB::DeliverDeferred()
 QVariant TEmbeddedWB::CallScript(const QString& function, const QVariantList& arguments, bool changes,
                                  int* generation)
 {
-    if (!side_ || rendererDead_)
-        throw EWebScriptError("the page is not there");
+    if (rendererDead_)
+        throw EWebScriptError(kPageGone);
+    if (!side_)
+        throw EWebScriptError("网页尚未打开，操作未完成");
     if (navigationRequests_ > 0)
-        throw EWebScriptError("the page is deciding a navigation");
+        throw EWebScriptError("网页正在打开新地址，操作未完成");
     // The engine answers no call made while another waits; failing at once beats waiting for the time-out.
     if (scriptDepth_ > 0)
-        throw EWebScriptError("the page is answering another call");
+        throw EWebScriptError("网页正忙，操作未完成");
     const QString call =
         QStringLiteral("kv.call(%1, %2, %3)")
             .arg(QString::fromUtf8(QJsonDocument(QJsonArray{function}).toJson(QJsonDocument::Compact)).mid(1).chopped(1),
@@ -464,21 +469,22 @@ QVariant TEmbeddedWB::CallScript(const QString& function, const QVariantList& ar
         scriptLoop_ = &loop;  // a renderer that goes ends the wait
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         if (!self)
-            throw EWebScriptError("the browser went away while it was asked");
+            throw EWebScriptError("浏览器已关闭，操作未完成");
         scriptLoop_ = nullptr;
         --scriptDepth_;
         if (!deferred_.empty())
             QTimer::singleShot(0, this, [this] { DeliverDeferred(); });
     }
     if (!reply->done)
-        throw EWebScriptError(rendererDead_ ? "the page went away" : "the page did not answer in time");
+        throw EWebScriptError(rendererDead_ ? kPageGone : "网页没有及时响应，操作未完成");
     const QVariantMap answer = reply->value.toMap();
     if (answer.isEmpty())
-        throw EWebScriptError("the page has no helpers");
+        throw EWebScriptError("网页尚未准备好，操作未完成");
     if (generation)
         *generation = answer.value(QStringLiteral("generation")).toInt();
     if (!answer.value(QStringLiteral("ok")).toBool())
-        throw EWebScriptError("script error: " + answer.value(QStringLiteral("error")).toString().toStdString());
+        throw EWebScriptError("网页脚本出错，操作未完成（" +
+                              answer.value(QStringLiteral("error")).toString().toStdString() + "）");
     return answer.value(QStringLiteral("value"));
 }
 

@@ -122,7 +122,7 @@ const TWebDocumentState& TWebEngineDocument::State()
 {
     if (!stateValid_) {
         if (!browser_)
-            throw EWebScriptError("the browser is gone");
+            throw EWebScriptError("浏览器已关闭，操作未完成");
         int generation = 0;
         const QVariant state = browser_->CallScript(QStringLiteral("snapshot"), {}, false, &generation);
         generation_ = generation;
@@ -135,14 +135,14 @@ const TWebDocumentState& TWebEngineDocument::State()
 QVariant TWebEngineDocument::Query(const QString& function, const QVariantList& arguments)
 {
     if (!browser_)
-        throw EWebScriptError("the browser is gone");
+        throw EWebScriptError("浏览器已关闭，操作未完成");
     return browser_->CallScript(function, arguments);
 }
 
 QVariant TWebEngineDocument::Act(const QString& function, const QVariantList& arguments)
 {
     if (!browser_)
-        throw EWebScriptError("the browser is gone");
+        throw EWebScriptError("浏览器已关闭，操作未完成");
     stateValid_ = false;
     return browser_->CallScript(function, arguments, true, &generation_);
 }

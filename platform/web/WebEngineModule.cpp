@@ -19,13 +19,13 @@ const TWebEngineModule* LoadModule()
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* error = dlerror();
-        throw Exception("Cannot load the browser engine: " + std::string(error ? error : path));
+        throw Exception("无法加载浏览器组件，网页无法显示（" + std::string(error ? error : path) + "）");
     }
     using TEntry = const TWebEngineModule* (*)();
     auto entry = reinterpret_cast<TEntry>(dlsym(handle, kWebEngineModuleEntry));
     const TWebEngineModule* module = entry ? entry() : nullptr;
     if (!module || module->Version != kWebEngineModuleVersion)
-        throw Exception("Cannot load the browser engine: " + path + " does not match this program");
+        throw Exception("浏览器组件与本程序不符，网页无法显示（" + path + "）");
     loaded = true;
     return module;
 }

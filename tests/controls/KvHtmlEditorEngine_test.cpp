@@ -342,11 +342,45 @@ TEST_F(EditorEngine, ACallPastItsTimeOutEndsTheWaitAndTheNextCallGetsItsOwnAnswe
         TStoppedPage page;
         ASSERT_TRUE(page.Stopped());
         Browser()->ScriptTimeout = 0;
-        EXPECT_THROW(Browser()->CallScript("bodyText"), EWebScriptError);
+        try {
+            (void)Browser()->CallScript("bodyText");
+            ADD_FAILURE() << "a page that cannot answer answered";
+        } catch (const EWebScriptError& e) {
+            EXPECT_STREQ(e.what(), "网页没有及时响应，操作未完成");
+        }
         Browser()->ScriptTimeout = timeout;
         EXPECT_FALSE(Browser()->Busy());
     }
     EXPECT_EQ(Browser()->CallScript("title").toString(), "late");
+}
+
+TEST_F(EditorEngine, ACallToAPageWhoseProcessEndsFailsInChineseAndAReloadBringsThePageBack)
+{
+    const qint64 pid = qobject_cast<QWebEngineView*>(Browser()->View())->page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    {
+        // The page cannot answer, and its process ends while the call waits.
+        TStoppedPage page;
+        ASSERT_TRUE(page.Stopped());
+        QTimer::singleShot(0, form, [pid] { ::kill(pid_t(pid), SIGKILL); });
+        try {
+            (void)Browser()->CallScript("bodyText");
+            ADD_FAILURE() << "a page whose process ended answered";
+        } catch (const EWebScriptError& e) {
+            EXPECT_STREQ(e.what(), "网页已意外关闭，操作未完成");
+        }
+    }
+    try {
+        (void)Browser()->CallScript("bodyText");
+        ADD_FAILURE() << "a page whose process ended answered";
+    } catch (const EWebScriptError& e) {
+        EXPECT_STREQ(e.what(), "网页已意外关闭，操作未完成") << "a later call";
+    }
+    editor->SetEditMode(false);
+    editor->SetEditMode(true);
+    ASSERT_TRUE(kvtest::WaitFor([] { return editor->GetEmbeddedWB()->IsLoaded(); }));
+    editor->WriteHtml("<html><head><title>back</title></head><body></body></html>");
+    EXPECT_EQ(Browser()->CallScript("title").toString(), "back");
 }
 
 } // namespace
