@@ -186,6 +186,9 @@ TCustomForm::TCustomForm(TComponent* owner) : TCustomControl(owner)
 
 TCustomForm::~TCustomForm()
 {
+    // A form freed while it is modal ends its modal loop; ShowModal sees it gone.
+    if (modalLoop_)
+        modalLoop_->quit();
     if (OnDestroy)
         OnDestroy(this);
     // The components may still reach into the form while they go (the frame skin unhooks it).

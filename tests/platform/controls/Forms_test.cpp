@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "KvControlsTest.h"
@@ -66,6 +68,26 @@ TEST(Modal, OnCloseQueryCanKeepAModalFormOpen)
     });
     EXPECT_EQ(form->ShowModal(), mrNo);
     EXPECT_EQ(asked, 2);
+}
+
+TEST(Modal, AFormFreedWhileItIsModalEndsItsLoop)
+{
+    auto form = MakeForm();
+    TForm* shown = form.get();
+    Later([&] { form.reset(); });
+    // A loop that never ends cannot be left from here: the test program stops, saying why.
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    QObject::connect(&stuck, &QTimer::timeout, [] {
+        std::fprintf(stderr, "the modal loop of a freed form did not end\n");
+        std::_Exit(1);
+    });
+    stuck.start(kvtest::WaitLimitMs());
+    EXPECT_EQ(shown->ShowModal(), mrCancel);
+    stuck.stop();
+    EXPECT_EQ(form, nullptr);
+    EXPECT_EQ(TCustomForm::ModalForm(), nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST(Modal, AVisibleFormCannotBeMadeModal)
