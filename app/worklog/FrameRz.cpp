@@ -1,9 +1,6 @@
 #include "FrameRz.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPointer>
-#include <QThread>
 #include <QUrl>
 #include <algorithm>
 
@@ -273,21 +270,8 @@ void TFrameWorkLog::KvToolBar1Buttons1Click(TObject*)
         KvCurFuncLibs::ShowErrorBox(QStringLiteral("没有任何可供编辑的数据信息"));
         return;
     }
-    QPointer<TFrameWorkLog> self(this);
+    // The row is read now: the editor shows at once and loads the body itself once its page is there.
     QPointer<TFrmWorkLog> editor(Create<TFrmWorkLog>(this));
-    // The editor opens its empty page when it goes into edit mode; the entry loads once the page is there. The
-    // wait ends with the editor's time-out, and when the page or the editor goes meanwhile.
-    QElapsedTimer waited;
-    waited.start();
-    const qint64 limit = static_cast<qint64>(editor->KvHtmlEditor1->Timeout() * 1000);
-    while (self && editor && !editor->KvHtmlEditor1->GetEmbeddedWB()->IsLoaded() && waited.elapsed() < limit) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        QThread::msleep(1);
-    }
-    if (!self || !editor) {
-        delete editor.data();
-        return;
-    }
     editor->Page = this;
     editor->DataSet = QueryWorkLog.get();
     Adding = false;

@@ -190,6 +190,7 @@ TFrmWorkLog::~TFrmWorkLog()
 {
     StopMusic();
     KvHtmlEditor1->OnDisplayChanged = nullptr;
+    KvHtmlEditor1->OnNewDocumentComplete = nullptr;
 }
 
 void TFrmWorkLog::BuildMenu()
@@ -330,6 +331,9 @@ void TFrmWorkLog::FormCreate(TObject*)
     CidMap.clear();
     KvHtmlEditor1->SetEditMode(true);
     KvHtmlEditor1->OnDisplayChanged = [this](TObject* sender) { KvHtmlEditor1DisplayChanged(sender); };
+    KvHtmlEditor1->OnNewDocumentComplete = [this](TObject* sender, const QString& url) {
+        KvHtmlEditor1DocumentComplete(sender, url);
+    };
     PlaceFontBoxes();
 }
 
@@ -338,6 +342,13 @@ void TFrmWorkLog::FormShow(TObject* sender)
 {
     if (PendingBlob && !loaded_ && KvHtmlEditor1->GetEmbeddedWB()->IsLoaded())
         KvHtmlEditor1DisplayChanged(sender);
+}
+
+// The editor's page is there (it loads once the editor shows): the entry handed over loads now.
+void TFrmWorkLog::KvHtmlEditor1DocumentComplete(TObject*, const QString&)
+{
+    if (PendingBlob && !loaded_ && KvHtmlEditor1->Browser()->Document())
+        LoadPendingEntry();
 }
 
 void TFrmWorkLog::FormClose(TObject*, TCloseAction&)

@@ -96,6 +96,7 @@ public:
     void CmbFontSizeChange(TObject* sender);
     void BlockFormatClick(TObject* sender);
     void KvHtmlEditor1DisplayChanged(TObject* sender);
+    void KvHtmlEditor1DocumentComplete(TObject* sender, const QString& url);
     void FormatButtonClick(TObject* sender);
 
 private:

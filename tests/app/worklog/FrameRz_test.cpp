@@ -1,7 +1,8 @@
 // The work-log page on the real browser engine over a test copy of the database: the periods under two time zones
 // with the clock on 3 January 2024, the empty list, the preview (its file, its picture, left alone while a new entry
-// is written), editing that keeps an entry's date, a new entry saved through the editor, deleting, and a page
-// closed while the editor's document is still on its way.
+// is written), editing that keeps an entry's date, edits the row selected at the click and opens one editor for a
+// second click, a new entry saved through the editor, deleting, and a page closed while the editor's document is
+// still on its way.
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
@@ -24,6 +25,7 @@
 #include "KvStdSkinControl.h"
 #include "KvToolBar.h"
 #include "KvTreeView.h"
+#include "KvWorkLogEntry.h"
 #include "UniQuery.h"
 
 namespace fs = std::filesystem;
@@ -41,7 +43,8 @@ kv::TDateTime At(int year, int month, int day, int hour = 0, int minute = 0)
     return value;
 }
 
-// Runs the script on the editor once it is shown modally; the script ends by closing it (or the test fails).
+// Runs the script on each editor once it is shown modally, and counts them; the script ends by closing the editor (or
+// the test fails).
 class EditorDriver {
 public:
     explicit EditorDriver(std::function<void(TFrmWorkLog*)> script) : script_(std::move(script))
@@ -50,10 +53,11 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             auto* editor = dynamic_cast<TFrmWorkLog*>(QApplication::activeModalWidget());
             // Not from inside a script call of the editor's browser, which pumps events while it waits.
-            if (ran || !editor || !editor->isVisible() || editor->KvHtmlEditor1->Browser()->Busy())
+            if (!editor || editor == driven_ || !editor->isVisible() || editor->KvHtmlEditor1->Browser()->Busy())
                 return;
+            driven_ = editor;
             ran = true;
-            timer_.stop();
+            ++editors;
             script_(editor);
             if (editor->Modal() && editor->isVisible())
                 editor->Close();
@@ -61,10 +65,12 @@ public:
         timer_.start();
     }
     bool ran = false;
+    int editors = 0;
 
 private:
     std::function<void(TFrmWorkLog*)> script_;
     QTimer timer_;
+    QPointer<TFrmWorkLog> driven_;
 };
 
 class WorkLogPage : public ::testing::Test {
@@ -114,6 +120,20 @@ protected:
     }
 
     void Click(TButton index) { kvtest::ClickToolButton(page->KvToolBar1, index); }
+    // The action comes with the first events handled after the button's handler has begun (a user's next click).
+    void ClickThenAtOnce(TButton index, std::function<void()> action)
+    {
+        TKvToolButton* button = page->KvToolBar1->Buttons().GetItem(index);
+        const TNotifyEvent handler = button->OnClick;
+        button->OnClick = [handler, action, armed = false](TObject* sender) mutable {
+            if (!armed)
+                QTimer::singleShot(0, action);
+            armed = true;
+            handler(sender);
+        };
+        Click(index);
+        button->OnClick = handler;
+    }
     void ChoosePeriod(const QString& caption)
     {
         TKvTreeNode* all = page->KvTreeView1->Items().GetItem(0);
@@ -343,6 +363,49 @@ TEST_F(WorkLogPage, EditingKeepsTheEntrysDate)
     EXPECT_EQ(kvtest::ReadFile(page->PreviewFilePath()), page->ReadContext(logNo));
 }
 
+TEST_F(WorkLogPage, ASecondClickOnEditWhileTheEditorOpensOpensNoSecondEditorAndNoBox)
+{
+    GoToSubject("night");
+    const std::int64_t logNo = page->QueryWorkLog->FieldByName("LogNo").AsInteger();
+    kvtest::BoxAnswerer boxes;
+    EditorDriver driver([&](TFrmWorkLog* editor) {
+        ASSERT_TRUE(kvtest::WaitFor([editor] { return editor->Loaded(); }));
+        EXPECT_EQ(editor->EdtSubject->Text(), "night");
+        EXPECT_TRUE(editor->KvHtmlEditor1->GetHtml().contains("night"));
+        kvtest::TypeInto(editor->EdtSubject, "night edited");
+        kvtest::ClickToolButton(editor->KvToolBar1, 0); // 保存并关闭
+    });
+    ClickThenAtOnce(btEdit, [this] { Click(btEdit); });
+    ASSERT_TRUE(kvtest::PassPostedEvents());
+    EXPECT_EQ(driver.editors, 1);
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(data->Scalar("select subject from KvT1_WorkLog where LogNo=?", {logNo}),
+              SqlValue(std::string("night edited")));
+}
+
+TEST_F(WorkLogPage, EditShowsTheRowSelectedAtTheClick)
+{
+    ClickRow(2);
+    ASSERT_EQ(page->QueryWorkLog->FieldByName("subject").AsString(), "late december");
+    const std::int64_t logNo = page->QueryWorkLog->FieldByName("LogNo").AsInteger();
+    EditorDriver driver([&](TFrmWorkLog* editor) {
+        ASSERT_TRUE(kvtest::WaitFor([editor] { return editor->Loaded(); }));
+        EXPECT_EQ(editor->EdtSubject->Text(), "late december");
+        EXPECT_TRUE(editor->KvHtmlEditor1->GetHtml().contains("late december"));
+        EXPECT_EQ(editor->LogNo, logNo);
+        kvtest::ClickToolButton(editor->KvToolBar1, 0);
+    });
+    // A click on the next row right after the one on 编辑.
+    ClickThenAtOnce(btEdit, [this] { ClickRow(3); });
+    ASSERT_TRUE(driver.ran);
+    EXPECT_EQ(driver.editors, 1);
+    EXPECT_EQ(data->Count("KvT1_WorkLog"), 7);
+    EXPECT_EQ(data->Scalar("select subject from KvT1_WorkLog where LogNo=?", {logNo}),
+              SqlValue(std::string("late december")));
+    EXPECT_THAT(KvWorkLogEntry::UnpackParts(page->ReadContext(logNo), files.Path()).Html,
+                ::testing::HasSubstr("late december"));
+}
+
 TEST_F(WorkLogPage, DeleteAsksFirst)
 {
     GoToSubject("march");
@@ -362,7 +425,7 @@ TEST_F(WorkLogPage, DeleteAsksFirst)
 TEST_F(WorkLogPage, PageFreedWhileTheEditorLoadsIsSafe)
 {
     QPointer<TFrameWorkLog> watched(page);
-    // The first turn of the wait for the editor's document takes the window and its page away.
+    // The first turn of events under the editor, its document still on its way, takes the window and its page away.
     QTimer::singleShot(0, [this] {
         form.reset();
         page = nullptr;
