@@ -41,9 +41,10 @@ const Entry kSecond{"2024-01-03 10:00:00", "sunny", "visited the plant in the we
 // Where things are, in their windows' own coordinates (the program draws every window at a fixed size).
 namespace at {
 // The main window: the outlook page "信息管家婆" with its command "工作日志"; the work log's tool bar ("新日志",
-// "编辑") and the grid's second row; the tool bar's "退出".
-const QPoint kOutlookPage(61, 534), kWorkLogCommand(61, 198), kNew(166, 137), kEdit(236, 137), kSecondRow(400, 206),
-    kExit(368, 71);
+// "编辑", and a point of "编辑" far enough from the first for two clicks not to make a double click) and the grid's
+// second row.
+const QPoint kOutlookPage(61, 534), kWorkLogCommand(61, 198), kNew(166, 137), kEdit(236, 137), kEditAgain(258, 137),
+    kSecondRow(400, 206);
 const QRect kPageBar(130, 524, 580, 24);
 // The editor: its label "主题：", the subject's text, the body and its first lines, "保存并关闭".
 const QRect kSubjectLabel(348, 98, 40, 20), kSubjectText(394, 98, 300, 20), kBodyText(10, 160, 680, 100);
@@ -183,7 +184,7 @@ TEST_P(QuillmateWorkLog, EditShowsTheSelectedEntryAtOnceInOneEditor)
     x.Raise(Window(kMain));
     const kvtest::XWindowGeometry g = x.Geometry(Window(kMain));
     x.Click(g.x + at::kEdit.x(), g.y + at::kEdit.y());
-    x.Click(g.x + at::kEdit.x(), g.y + at::kEdit.y());
+    x.Click(g.x + at::kEditAgain.x(), g.y + at::kEditAgain.y());
     ASSERT_FALSE(Window(kEditor).empty()) << Log();
     ASSERT_TRUE(BodyShows("07-twice-body")) << Log();
     EXPECT_EQ(x.Windows(kEditor).size(), 1u);

@@ -125,10 +125,11 @@ protected:
     {
         TKvToolButton* button = page->KvToolBar1->Buttons().GetItem(index);
         const TNotifyEvent handler = button->OnClick;
-        button->OnClick = [handler, action, armed = false](TObject* sender) mutable {
-            if (!armed)
+        // The handler may be copied before it is called: the one action is marked outside it.
+        auto armed = std::make_shared<bool>(false);
+        button->OnClick = [handler, action, armed](TObject* sender) {
+            if (!std::exchange(*armed, true))
                 QTimer::singleShot(0, action);
-            armed = true;
             handler(sender);
         };
         Click(index);
