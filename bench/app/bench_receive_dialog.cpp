@@ -89,11 +89,11 @@ BENCHMARK(BM_ReceiveThroughTheDialog)->Unit(benchmark::kMillisecond)->UseRealTim
 int main(int argc, char** argv)
 {
     kvtest::AskForApplication(kvtest::ApplicationKind::Controls, kvtest::MakeApplication<TGuiApplication>);
-    QCoreApplication* app = kvtest::StartApplication();
+    kvtest::StartApplication();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     kvtest::EndUnits();
-    delete app;
+    kvtest::EndApplication();
     return 0;
 }

@@ -1,5 +1,6 @@
 // The main of a benchmark program whose cases need the application their helpers ask for (KvControlsTest.h,
-// KvGuiTest.h): made before the first case, with the units that hold windows ended after the last.
+// KvGuiTest.h): made before the first case, with the units that hold windows and then the application ended after
+// the last.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
         kvtest::StartApplication();                                                                                \
         ::benchmark::RunSpecifiedBenchmarks();                                                                     \
         kvtest::EndUnits();                                                                                        \
+        kvtest::EndApplication();                                                                                  \
         ::benchmark::Shutdown();                                                                                   \
         return 0;                                                                                                  \
     }

@@ -47,4 +47,6 @@ void EndUnits()
         KvSkinManagerFinalization();
 }
 
+void EndApplication() { delete QCoreApplication::instance(); }
+
 } // namespace kvtest

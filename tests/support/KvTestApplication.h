@@ -22,7 +22,10 @@ bool AskForApplication(ApplicationKind kind, ApplicationMaker make);
 // Makes the application asked for (offscreen unless QT_QPA_PLATFORM says otherwise), once; null when none was.
 QCoreApplication* StartApplication();
 // The ends of the units whose objects must go before the application does (the skin registry and its hint
-// window, when the program links the skin). The application itself lives to the program's end.
+// window, when the program links the skin).
 void EndUnits();
+// Deletes the application, as the program's own main does when it returns: the browser engine stops its threads
+// there, before the exit handlers free what they use.
+void EndApplication();
 
 } // namespace kvtest

@@ -1,5 +1,5 @@
 // Test main: headless Qt, the browser engine allowed to run as root, the application the tests asked for, then
-// every test, and the units that hold windows ended while the application stands.
+// every test, the units that hold windows ended while the application stands, and the application ended.
 #include <cstdlib>
 #include <string>
 #include <gtest/gtest.h>
@@ -41,5 +41,6 @@ int main(int argc, char** argv)
         kvtest::StartApplication();
     const int result = RUN_ALL_TESTS();
     kvtest::EndUnits();
+    kvtest::EndApplication();
     return result;
 }
