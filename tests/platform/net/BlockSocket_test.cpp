@@ -262,7 +262,7 @@ TEST(BlockSocket, ADeadlineCutsOffAPeerThatSendsWithinEveryReadTimeout)
     TTCPBlockSocket s;
     ConnectTo(s, peer);
     s.SetDeadline(300);
-    EXPECT_EQ(s.RecvString(1000), "");
+    EXPECT_EQ(s.RecvString(kvtest::WaitLimitMs()), "");
     EXPECT_EQ(s.LastError(), TTCPBlockSocket::ErrDeadline);
     EXPECT_NE(s.LastErrorDesc().find("timed out"), std::string::npos) << s.LastErrorDesc();
 }
@@ -270,17 +270,21 @@ TEST(BlockSocket, ADeadlineCutsOffAPeerThatSendsWithinEveryReadTimeout)
 TEST(BlockSocket, ATransferThatKeepsTheRateGoesOnPastTheDeadlinesBase)
 {
     const std::string piece(16 * 1024, 'r');
+    const int pieces = 25;  // 2.4 s at least from the first to the last
     ScriptedPeer peer([&](PeerConnection& c) {
-        for (int i = 0; i < 20; ++i) {
+        if (c.ReadLine() != "go") return;
+        for (int i = 0; i < pieces; ++i) {
+            if (i > 0) Pause(100);
             c.Send(piece);
-            Pause(50);
         }
         c.WaitClosed();
     });
     TTCPBlockSocket s;
     ConnectTo(s, peer);
-    s.SetDeadline(200);  // plus one second for every KiB that comes
-    EXPECT_EQ(s.RecvBufferStr(20 * piece.size(), kvtest::WaitLimitMs()).size(), 20 * piece.size());
+    s.SetDeadline(2000);  // plus one second for every KiB that comes
+    s.SendString("go\r\n");
+    ASSERT_EQ(s.LastError(), 0) << s.LastErrorDesc();
+    EXPECT_EQ(s.RecvBufferStr(pieces * piece.size(), kvtest::WaitLimitMs()).size(), pieces * piece.size());
     EXPECT_EQ(s.LastError(), 0) << s.LastErrorDesc();
 }
 

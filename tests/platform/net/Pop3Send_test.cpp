@@ -165,8 +165,12 @@ TEST(Pop3Send, AReplyTrickledWithinEveryReadTimeoutIsCutOffByTheDeadline)
         c.Send("+OK hi\r\n");
         c.ReadLine();
         c.Send("+OK\r\n");
-        for (char ch : std::string("1 10\r\n2 20\r\n.\r\n"))
-            if (!c.Send(std::string(1, ch)) || c.WaitClosed(1500)) return;
+        // A byte every 50 ms, far within the read time-out of 2 s; the 154 bytes take at least 7.7 s, far past
+        // the deadline of 2 s and 150 ms.
+        std::string lines;
+        for (int n = 1; n <= 20; ++n) lines += std::to_string(n) + " 100\r\n";
+        for (char ch : lines + ".\r\n")
+            if (!c.Send(std::string(1, ch)) || c.WaitClosed(50)) return;
     });
     Pop3Session s(std::to_string(peer.Port()), 2000);
     ASSERT_TRUE(s.Open());
