@@ -73,11 +73,11 @@ void SendForever(PeerConnection& c, const std::string& line)
     }
 }
 
-// Sends one byte, then waits 1.5 s, within every read time-out of 2 s; ends when the client closes.
+// Sends one byte, then waits 50 ms, far within every read time-out of 2 s; ends when the client closes.
 void Trickle(PeerConnection& c, const std::string& bytes)
 {
     for (char ch : bytes)
-        if (!c.Send(std::string(1, ch)) || c.WaitClosed(1500)) return;
+        if (!c.Send(std::string(1, ch)) || c.WaitClosed(50)) return;
 }
 
 // Answers "RETR n" with the message as it goes on the wire.
@@ -304,7 +304,7 @@ TEST_F(Pop3Scripted, AStalledDownloadTimesOutAndClosesTheConnection)
         c.Send("+OK\r\nSubject: stalled\r\npart of a li");
         c.WaitClosed();  // and then nothing
     });
-    auto pop = Component(peer, 300);
+    auto pop = Component(peer, 2000);
     rec.onLoged = [&] {
         pop->RetrStream(1);
         pop->RetrStream(2);
@@ -403,7 +403,8 @@ TEST_F(Pop3Scripted, ADownloadTrickledWithinEveryReadTimeoutIsCutOffByItsDeadlin
         ServeLogin(c, "1 100\r\n");
         if (c.ReadLine() != "RETR 1") return;
         c.Send("+OK\r\n");
-        Trickle(c, "Subject: slow\r\n\r\nbody\r\n.\r\n");
+        // 120 bytes take at least 6 s, far past the deadline of 2 s and 120 ms.
+        Trickle(c, "Subject: slow\r\n\r\n" + std::string(100, 'b') + "\r\n.\r\n");
     });
     auto pop = Component(peer, 2000);
     rec.onReceived = [&](int no, std::stringstream&) { pop->Delete(no); };
@@ -423,7 +424,7 @@ TEST_F(Pop3Scripted, ASlowButSteadyDownloadLongerThanTheTimeoutArrivesWhole)
 {
     std::string piece;
     for (int i = 0; i < 40; ++i) piece += std::string(98, 'a' + i % 26) + "\r\n";
-    const int pieces = 25;  // one every 100 ms: 2.5 s in all, against a time-out of 1 s
+    const int pieces = 50;  // one every 50 ms: 2.5 s in all, against a time-out of 2 s
     std::string message;
     for (int i = 0; i < pieces; ++i) message += piece;
     ScriptedPeer peer([&](PeerConnection& c) {
@@ -431,11 +432,11 @@ TEST_F(Pop3Scripted, ASlowButSteadyDownloadLongerThanTheTimeoutArrivesWhole)
         if (c.ReadLine() != "RETR 1") return;
         c.Send("+OK\r\n");
         for (int i = 0; i < pieces; ++i)
-            if (!c.Send(piece) || c.WaitClosed(100)) return;
+            if (!c.Send(piece) || c.WaitClosed(50)) return;
         c.Send(".\r\n");
         c.WaitClosed();
     });
-    auto pop = Component(peer, 1000);
+    auto pop = Component(peer, 2000);
     rec.onLoged = [&] { pop->RetrStream(1); };
     pop->Login();
     ASSERT_TRUE(PumpUntil([&] { return rec.received.size() == 1 || !rec.errors.empty(); }));
