@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -383,7 +384,7 @@ TEST_F(HttpRequestTest, SilentServerIsReportedAsTimedOut)
         ReadRequest(c);
         c.WaitClosed();
     });
-    http.SetTimeout(300);
+    http.SetTimeout(2000);
     http.Open("GET", Url(peer.Port(), "/"), true);
     http.Send();
     bool timedOut = false;
@@ -429,7 +430,8 @@ TEST_P(BrokenAnswerTest, IsAnErrorWithItsReasonAndTheConnectionIsDropped)
         }
         while (!ReadRequest(c).empty()) c.Send(Ok("fresh"));
     });
-    http.SetTimeout(300);
+    // Only a peer that stalls needs the time-out to end the answer.
+    http.SetTimeout(broken.reason.empty() ? 2000 : kvtest::WaitLimitMs());
     Get(Url(peer.Port(), "/"));
     EXPECT_EQ(http.ReadyState(), 4);
     EXPECT_EQ(http.ResultCode(), 0);
@@ -439,6 +441,7 @@ TEST_P(BrokenAnswerTest, IsAnErrorWithItsReasonAndTheConnectionIsDropped)
     else
         EXPECT_EQ(http.ResultString(), broken.reason);
     EXPECT_FALSE(http.ResultTooLarge());
+    http.SetTimeout(kvtest::WaitLimitMs());
     Get(Url(peer.Port(), "/"));
     EXPECT_EQ(http.ResultCode(), 200);
     EXPECT_EQ(http.Document(), "fresh");
@@ -517,9 +520,11 @@ TEST_F(HttpRequestTest, ABodyTrickledWithinEveryReadTimeoutIsCutOffByTheDeadline
 {
     ScriptedPeer peer([](PeerConnection& c) {
         ReadRequest(c);
-        c.Send("HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\n");
-        for (char ch : std::string(20, 't'))
-            if (!c.Send(std::string(1, ch)) || c.WaitClosed(1500)) return;
+        // A byte every 50 ms, far within the read time-out of 2 s; the 120 bytes take at least 6 s, far past the
+        // deadline of 2 s and 120 ms.
+        c.Send("HTTP/1.1 200 OK\r\nContent-Length: 120\r\n\r\n");
+        for (char ch : std::string(120, 't'))
+            if (!c.Send(std::string(1, ch)) || c.WaitClosed(50)) return;
     });
     http.SetTimeout(2000);
     Get(Url(peer.Port(), "/"));
@@ -548,13 +553,13 @@ TEST_F(HttpRequestTest, RequestStartedWhileABodyIsReadIsRefused)
     char name[] = "test";
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
-    ScriptedPeer peer([](PeerConnection& c) {
+    // The rest of the body comes only once the second request was tried, from the loop the body's read runs.
+    std::atomic<bool> tried{false};
+    ScriptedPeer peer([&tried](PeerConnection& c) {
         ReadRequest(c);
         c.Send("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nfir");
-        for (const char* piece : {"st ", "one"}) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            c.Send(piece);
-        }
+        kvtest::WaitUntil([&tried] { return tried.load(); });
+        c.Send("st one");
         ReadRequest(c);
     });
     std::string refusal;
@@ -564,6 +569,7 @@ TEST_F(HttpRequestTest, RequestStartedWhileABodyIsReadIsRefused)
         } catch (const Exception& e) {
             refusal = e.Message();
         }
+        tried = true;
     });
     Get(Url(peer.Port(), "/first"));
     EXPECT_FALSE(refusal.empty());
