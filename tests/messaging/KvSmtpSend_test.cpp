@@ -26,7 +26,7 @@ struct FakeSmtp {
     std::string dataReply = "354 End data with <CR><LF>.<CR><LF>";
     std::string endReply = "250 2.0.0 Ok: queued";
     bool answerEnd = true;          // false: the final "." is never answered
-    bool trickleEnd = false;        // the answer to the final "." comes one byte every 1.5 s
+    bool trickleEnd = false;        // the answer to the final "." comes one byte every 50 ms, for 6 s at least
     bool cutInsideData = false;     // close the connection after the first bytes of the message
 
     // Filled by the script; read after ScriptedPeer::WaitScripts.
@@ -93,8 +93,8 @@ struct FakeSmtp {
         messages.push_back(data);
         if (trickleEnd) {
             c.Send("250-2.0.0 queued\r\n");
-            for (char ch : endReply + "\r\n")
-                if (!c.Send(std::string(1, ch)) || c.WaitClosed(1500)) return;
+            for (char ch : endReply + " " + std::string(100, 'q') + "\r\n")
+                if (!c.Send(std::string(1, ch)) || c.WaitClosed(50)) return;
         }
         if (answerEnd) c.Send(endReply + "\r\n");
     }
@@ -239,7 +239,8 @@ TEST_P(KvSmtpSendLoginFailure, LoginIsFalseWithTheLastReplyLine)
     });
     TKvSmtpSend smtp;
     PointAt(smtp, peer);
-    smtp.SetTimeout(300);
+    // Only a server that says nothing needs the time-out to end the login.
+    smtp.SetTimeout(c.greeting.empty() ? 2000 : kvtest::WaitLimitMs());
     EXPECT_FALSE(smtp.Login());
     EXPECT_EQ(smtp.ResultString(), c.resultString);
 }
@@ -289,8 +290,10 @@ TEST(KvSmtpSend, AnEhloReplyTrickledWithinEveryReadTimeoutIsCutOffByTheDeadline)
         conn.Send("220 hi\r\n");
         if (!conn.ReadLine()) return;
         conn.Send("250-fake.example\r\n");
-        for (char ch : std::string("250 SIZE 1000\r\n"))
-            if (!conn.Send(std::string(1, ch)) || conn.WaitClosed(1500)) return;
+        // A byte every 50 ms, far within the read time-out of 2 s; the 120 bytes take at least 6 s, far past the
+        // deadline of 2 s and 120 ms.
+        for (char ch : "250 SIZE 1000 " + std::string(104, 's') + "\r\n")
+            if (!conn.Send(std::string(1, ch)) || conn.WaitClosed(50)) return;
     });
     TKvSmtpSend smtp;
     PointAt(smtp, peer);
@@ -669,7 +672,7 @@ TEST_F(FakeServerTest, UnansweredEndOfDataFailsAndDropsTheConnection)
 {
     fake.answerEnd = false;
     LoggedIn(true);
-    smtp.SetTimeout(200);
+    smtp.SetTimeout(2000);
     EXPECT_FALSE(smtp.MailData({"body"}));
     EXPECT_EQ(smtp.ResultCode(), 0);
     EXPECT_EQ(smtp.ResultString(), "");
