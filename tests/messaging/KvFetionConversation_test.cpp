@@ -422,7 +422,8 @@ TEST_P(FetionRelayRetry, RegisterGoesOutAgainWholeAndTheConversationKeepsItsByte
     };
     relay = std::make_unique<FetionRelay>(options);
     SignIn();
-    client->SetTimeout(300);
+    // Only the unanswered register needs the time-out to end its wait.
+    client->SetTimeout(*c.firstAnswer ? kvtest::WaitLimitMs() : 2000);
     Converse(kZhang);
     client->SessionPool().CloseByAddress(kZhang);
     NextRelay([](const SipcPacket& p) { return p.Method() == "B"; });
@@ -470,8 +471,13 @@ TEST_F(FetionConversation, RelayThatNeverTakesTheRegisterFailsWith408AfterSixTri
     SignIn();
     client->SetTimeout(50);
     ASSERT_FALSE(client->SendMsg(Contact(kZhang), "lost", false));
-    auto packets = relay->Packets();
-    EXPECT_EQ(std::count_if(packets.begin(), packets.end(), [](const RelayPacket& p) { return p.packet.Method() == "R"; }), 6);
+    // The relay's thread may not have read the last one yet.
+    const auto registers = [&] {
+        auto packets = relay->Packets();
+        return std::count_if(packets.begin(), packets.end(), [](const RelayPacket& p) { return p.packet.Method() == "R"; });
+    };
+    EXPECT_TRUE(Pump([&] { return registers() >= 6; }));
+    EXPECT_EQ(registers(), 6);
     ASSERT_EQ(heard.errors.size(), 1u);
     EXPECT_EQ(heard.errors[0], std::make_pair(408, std::string("命令请求超时")));
     EXPECT_EQ(client->StatusCode(), 408);

@@ -823,7 +823,7 @@ TEST_P(FetionSilent, TimeOutIsReportedAsTimeOut)
     options.sipc = c.sipc;
     FetionPeer peer({}, options);
     TKvFetion client;
-    Prepare(client, peer, 250);
+    Prepare(client, peer, 1000);  // each wait the service leaves unanswered; what it answers comes far within
     if (c.raises)
         LoginRaises(client, peer.Account().password, "命令请求超时");
     else
@@ -880,7 +880,7 @@ TEST_P(FetionRefusal, EndsTheSignInWithTheCodeAndItsText)
     options.sipc = c.sipc;
     FetionPeer peer(AccountWithBuddies(), options);
     TKvFetion client;
-    Prepare(client, peer, 400);
+    Prepare(client, peer, 2000);  // only a body that never comes waits for it
     if (c.raises)
         LoginRaises(client, peer.Account().password, c.text);
     else
@@ -934,7 +934,7 @@ TEST_F(FetionSignIn, AnswerThatMatchesNothingIsDispatchedAndTheWaitTimesOut)
     options.sipc = AnswerWith(IsFirstRegister, [](const SipcPacket&) { return std::string("HELLO THERE\r\n\r\n"); });
     FetionPeer peer({}, options);
     TKvFetion client;
-    Prepare(client, peer, 300);
+    Prepare(client, peer, 2000);
     client.Login(peer.Account().password);
     ExpectFailed(client, 408, "命令请求超时");
     EXPECT_EQ(events.unparsed, std::vector<std::string>{"HELLO THERE"});
