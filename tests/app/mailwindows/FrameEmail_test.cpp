@@ -372,16 +372,14 @@ TEST_F(MailPage, ThePageFactoryMakesThePageAndItsStripButtonKeepsToTheRightEdge)
     page = dynamic_cast<TFrameEmailManage*>(made);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(bar->GetFrameCount(), 1);
-    kvtest::Pump(20);
     const auto placed = [this] {
         const int right = page->KvSkinPanel3->ClientWidth() - page->KvSpeedButton1->Width() - 10;
         return page->KvSpeedButton1->Left() == right &&
                page->Label1->Left() + page->Label1->Width() == page->KvSpeedButton1->Left();
     };
-    EXPECT_TRUE(placed()) << "10 pixels from the right edge, the subject up to it";
+    EXPECT_TRUE(kvtest::WaitFor(placed)) << "10 pixels from the right edge, the subject up to it";
     form->SetWidth(1000);
-    kvtest::Pump(20);
-    EXPECT_TRUE(placed()) << "both anchored";
+    EXPECT_TRUE(kvtest::WaitFor(placed)) << "both anchored";
     EXPECT_EQ(page->Label1->Font().Name, "Fixedsys");
     EXPECT_EQ(page->Label1->Font().Color, clOlive);
 }
@@ -489,8 +487,7 @@ TEST_F(MailPage, AReceiveIntoAWhileTheTreeMovesToBLeavesItsRecordsInAsIndexOnly)
     page->Store().Store()->Flush();
     EXPECT_EQ(subjects(kB), (std::vector<std::string>{"old b"}));
     Click(dialog->KvSpeedButton1);
-    kvtest::Pump(20);
-    EXPECT_TRUE(ReceiveDialogs().empty()) << "closed, the dialog freed itself";
+    EXPECT_TRUE(kvtest::WaitFor([&] { return ReceiveDialogs().empty(); })) << "closed, the dialog freed itself";
 
     ClickNode(Node(1, 0));
     EXPECT_NE(Row("new for a"), nullptr) << "back on A, its new message is listed";

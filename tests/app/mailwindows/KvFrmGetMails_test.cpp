@@ -108,7 +108,7 @@ private:
                 }
             }
         });
-        while (auto line = c.ReadLine(30000)) {
+        while (auto line = c.ReadLine()) {
             // The server's capabilities are kept from the client: it sees no STLS, and the session stays plain for
             // the relay to read.
             if (*line == "CAPA") {
