@@ -255,9 +255,12 @@ TEST(BlockSocket, WriteToAPeerThatTakesNothingTimesOut)
 TEST(BlockSocket, ADeadlineCutsOffAPeerThatSendsWithinEveryReadTimeout)
 {
     ScriptedPeer peer([](PeerConnection& c) {
+        // A byte every 50 ms; the line ends only after 5 s, far past the deadline.
         c.Send("250-");
-        while (c.Send("x") && !c.WaitClosed(100)) {
-        }
+        for (int i = 0; i < 100; ++i)
+            if (!c.Send("x") || c.WaitClosed(50)) return;
+        c.Send("\r\n");
+        c.WaitClosed();
     });
     TTCPBlockSocket s;
     ConnectTo(s, peer);
