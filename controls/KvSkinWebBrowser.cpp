@@ -1,6 +1,7 @@
 #include "KvSkinWebBrowser.h"
 
 #include <QScopeGuard>
+#include <algorithm>
 
 #include "KvEmailCommon.h"
 #include "KvSkinManager.h"
@@ -11,6 +12,13 @@ namespace {
 constexpr int kVerticalThumbHeight = 16;
 constexpr int kHorizontalThumbWidth = 16;
 constexpr int kBarThickness = 16;
+
+// The CSS keyword of an HTML font size 1..7, as the size command renders it.
+QString CssFontSizeOfHtmlSize(int size)
+{
+    static const char* const keywords[] = {"x-small", "small", "medium", "large", "x-large", "xx-large", "xxx-large"};
+    return QString::fromLatin1(keywords[std::clamp(size, 1, 7) - 1]);
+}
 
 } // namespace
 
@@ -281,8 +289,18 @@ void TKVEmWeb::ApplyDefaultFont()
     font.Name = QStringLiteral("宋体");
     font.SetSize(9);
     SetEditorFont(font);
-    if (TWebDocument* document = Document(); document && document->HasBody())
+    if (TWebDocument* document = Document(); document && document->HasBody()) {
+        // The commands above have no selection to work on in the empty page, and a caret's pending style goes with
+        // the first click. The body's own font holds wherever the caret goes and is stored with the document; text
+        // with a font of its own keeps it.
+        document->SetBodyStyle(QStringLiteral("fontFamily"), font.Name);
+        document->SetBodyStyle(QStringLiteral("fontSize"),
+                               CssFontSizeOfHtmlSize(KvSkinWebBrowser::HtmlFontSizeOfPoints(font.Size())));
         document->SetBodyStyle(QStringLiteral("wordWrap"), QStringLiteral("normal"));
+        // The engine tells the font size only at a caret: a page nobody has typed into gets the one a click gives.
+        if (document->BodyText().trimmed().isEmpty())
+            document->SelectRange(0, 0);
+    }
 }
 
 void TKVEmWeb::SetEditorFont(const TFont& font)

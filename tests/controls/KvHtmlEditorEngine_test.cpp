@@ -384,3 +384,104 @@ TEST_F(EditorEngine, ACallToAPageWhoseProcessEndsFailsInChineseAndAReloadBringsT
 }
 
 } // namespace
+
+namespace {
+
+// An editor of its own in a form of its own, in edit mode, its empty page ready.
+struct TFreshEditor {
+    TFreshEditor()
+    {
+        form = kvtest::MakeForm(Bounds(40, 40, 540, 400));
+        editor = new TKvHtmlEditor(form.get());
+        editor->SetParent(form.get());
+        editor->SetBounds(10, 10, 480, 320);
+        form->Show();
+        (void)QTest::qWaitForWindowExposed(form.get(), kvtest::WaitLimitMs());
+        editor->SetEditMode(true);
+        loaded = kvtest::WaitFor([this] { return editor->GetEmbeddedWB()->IsLoaded(); });
+        form->activateWindow();
+        (void)QTest::qWaitForWindowActive(form.get(), kvtest::WaitLimitMs());
+    }
+    QWebEngineView* View() const { return qobject_cast<QWebEngineView*>(editor->GetEmbeddedWB()->View()); }
+    QWidget* Input() const { return View()->focusProxy(); }
+    // The computed font family of the element around the body's first text, asked in our own script world.
+    QString FirstTextFamily() const
+    {
+        auto answer = std::make_shared<std::optional<QString>>();
+        View()->page()->runJavaScript(
+            QStringLiteral("(function () { const t = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT)"
+                           ".nextNode(); return t ? getComputedStyle(t.parentNode).fontFamily : ''; })()"),
+            QWebEngineScript::ApplicationWorld, [answer](const QVariant& value) { *answer = value.toString(); });
+        (void)kvtest::WaitFor([answer] { return answer->has_value(); });
+        return answer->value_or(QString()).remove(QLatin1Char('"'));
+    }
+    bool BodyTextIs(const QString& text) const
+    {
+        return kvtest::WaitFor([&] { return editor->GetEmbeddedWB()->GetBodyText().trimmed() == text; });
+    }
+
+    std::unique_ptr<TForm> form;
+    TKvHtmlEditor* editor = nullptr;
+    bool loaded = false;
+};
+
+// The empty page's default font is the body's: the font box reads it before anything is clicked, and the letters
+// typed after a click into the body take it.
+TEST_F(EditorEngine, LettersTypedAfterAClickIntoAFreshEditorTakeTheDefaultFont)
+{
+    TFreshEditor fresh;
+    ASSERT_TRUE(fresh.loaded);
+    TKvHtmlEditor* own = fresh.editor;
+    EXPECT_EQ(own->GetFontName().remove(QLatin1Char('"')).toStdString(), "宋体");
+    EXPECT_EQ(own->GetFontSize(), 2) << "9 pt is HTML size 2";
+    QTest::mouseClick(fresh.Input(), Qt::LeftButton, {}, QPoint(300, 200));
+    QTest::keyClicks(fresh.Input(), "abc");
+    ASSERT_TRUE(fresh.BodyTextIs("abc")) << own->GetHtml().toStdString();
+    EXPECT_EQ(fresh.FirstTextFamily().toStdString(), "宋体") << own->GetHtml().toStdString();
+    own->GetEmbeddedWB()->SelectRange(2, 0);
+    EXPECT_EQ(own->GetFontName().remove(QLatin1Char('"')).toStdString(), "宋体");
+    EXPECT_EQ(own->GetFontSize(), 2);
+    // The stored document carries the font.
+    EXPECT_TRUE(own->GetHtml().contains(QString::fromUtf8("font-family: 宋体"))) << own->GetHtml().toStdString();
+    kvtest::RenderToPng(fresh.form.get(), "html-editor-default-font-typed");
+}
+
+// The font holds when the keys leave the editor and come back with a click elsewhere in the text.
+TEST_F(EditorEngine, TheDefaultFontHoldsAfterTheFocusLeavesAndAClickMovesTheCaret)
+{
+    TFreshEditor fresh;
+    ASSERT_TRUE(fresh.loaded);
+    TKvHtmlEditor* own = fresh.editor;
+    QWidget other(fresh.form.get());
+    other.setFocusPolicy(Qt::StrongFocus);
+    other.setGeometry(0, 0, 5, 5);
+    other.show();
+    QTest::mouseClick(fresh.Input(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::keyClicks(fresh.Input(), "one");
+    ASSERT_TRUE(fresh.BodyTextIs("one"));
+    other.setFocus();
+    ASSERT_TRUE(kvtest::WaitFor([&] { return other.hasFocus(); }));
+    QTest::mouseClick(fresh.Input(), Qt::LeftButton, {}, QPoint(300, 200));
+    QTest::keyClicks(fresh.Input(), " two");
+    ASSERT_TRUE(fresh.BodyTextIs("one two")) << own->GetEmbeddedWB()->GetBodyText().toStdString();
+    EXPECT_EQ(fresh.FirstTextFamily().toStdString(), "宋体") << own->GetHtml().toStdString();
+    own->GetEmbeddedWB()->SelectRange(6, 0);
+    EXPECT_EQ(own->GetFontName().remove(QLatin1Char('"')).toStdString(), "宋体");
+    EXPECT_EQ(own->GetFontSize(), 2);
+}
+
+// Text with a font of its own shows that font in the font box, not the default.
+TEST_F(EditorEngine, TextWithItsOwnFontKeepsItUnderTheDefaultFont)
+{
+    TFreshEditor fresh;
+    ASSERT_TRUE(fresh.loaded);
+    TKvHtmlEditor* own = fresh.editor;
+    own->GetEmbeddedWB()->SelectRange(0, 0);
+    own->PasteHtml("<font face=\"Tahoma\" size=\"4\">own</font>");
+    ASSERT_TRUE(fresh.BodyTextIs("own"));
+    own->GetEmbeddedWB()->SelectRange(1, 1);
+    EXPECT_EQ(own->GetFontName().remove(QLatin1Char('"')).toStdString(), "Tahoma");
+    EXPECT_EQ(own->GetFontSize(), 4);
+}
+
+} // namespace
