@@ -300,6 +300,8 @@ void TKVEmWeb::ApplyDefaultFont()
         // The engine tells the font size only at a caret: a page nobody has typed into gets the one a click gives.
         if (document->BodyText().trimmed().isEmpty())
             document->SelectRange(0, 0);
+        // The tool bars show the font once the page is ready, not when the page next reports its state.
+        FireEvent(OnUpdateUI, this);
     }
 }
 
