@@ -501,3 +501,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SecondAskCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// The default font goes into the body's own style, which holds wherever the caret goes, and the tool bars hear of
+// it at once.
+TEST_F(EditingBrowser, TheDefaultFontIsTheBodysOwnAndTheToolBarsHearOfIt)
+{
+    int updatesWithTheFont = 0;
+    browser->OnUpdateUI = [&](TObject*) {
+        if (browser->document.Count("SetBodyStyle fontSize small") == 1)
+            ++updatesWithTheFont;
+    };
+    browser->SetDefaultPage("file:///tmp/a.htm");
+    ASSERT_TRUE(kvtest::WaitFor([&] { return browser->IsLoaded(); }));
+    TFakeWebDocument& doc = browser->document;
+    EXPECT_EQ(doc.Count(QString::fromUtf8("SetBodyStyle fontFamily 宋体")), 1) << doc.calls.join('\n').toStdString();
+    EXPECT_EQ(doc.Count("SetBodyStyle fontSize small"), 1) << "9 pt is HTML size 2";
+    EXPECT_EQ(updatesWithTheFont, 1);
+    browser->OnUpdateUI = nullptr;
+}
+
+} // namespace
