@@ -22,7 +22,6 @@
 namespace {
 
 using kvtest::program::kMain;
-using kvtest::program::kPrompt;
 using kvtest::program::kTip;
 const char* const kReceiving = "^收取邮件$";
 const char* const kAnyReceive = "^收取";
@@ -43,23 +42,9 @@ const QPoint kReceive(268, 144), kStatusBar(361, 556);
 const QPoint kOffWindows(1015, 760);
 } // namespace at
 
-struct Desktop {
-    const char* name;
-    bool windowManager;
-};
-
-class QuillmateReceive : public ::testing::TestWithParam<Desktop>, public kvtest::ProgramOnXvfb {
+class QuillmateReceive : public kvtest::ProgramOnDesktop {
 protected:
-    QuillmateReceive() : ProgramOnXvfb(std::string("quillmate-receive-") + GetParam().name + "-") {}
-    void SetUp() override
-    {
-        ASSERT_TRUE(xvfb.Running());
-        if (GetParam().windowManager) {
-            manager = std::make_unique<kvtest::WindowManager>(xvfb);
-            ASSERT_TRUE(manager->Running());
-        }
-        ASSERT_TRUE(PrepareProgramFolder());
-    }
+    QuillmateReceive() : ProgramOnDesktop("quillmate-receive-") {}
     // The peer goes before the promise its first script waits on.
     void TearDown() override
     {
@@ -111,13 +96,7 @@ protected:
             account.PWD = "secret";
             ASSERT_NE(settings.AddMailAccountFrom(account), nullptr);
         }
-        Start();
-        const std::string prompt = x.WaitForWindow(kPrompt);
-        ASSERT_FALSE(prompt.empty()) << Log();
-        x.Focus(prompt);
-        x.Type("4629");
-        x.Key("Return");
-        ASSERT_FALSE(Window(kMain).empty());
+        ASSERT_NO_FATAL_FAILURE(SignIn());
         ClickIn(kTip, at::kTipClose);
         ASSERT_TRUE(x.WaitUntilGone(kTip));
         const std::string main = Window(kMain);
@@ -153,7 +132,6 @@ protected:
     // "收取" on the mail page.
     void ClickReceive() { ClickIn(kMain, at::kReceive); }
 
-    std::unique_ptr<kvtest::WindowManager> manager;
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::atomic<bool> releasedOnce{false};
@@ -226,7 +204,6 @@ TEST_P(QuillmateReceive, TheDialogStaysAboveTheMainWindowComesForwardOnceAndTake
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, QuillmateReceive,
-                         ::testing::Values(Desktop{"NoWindowManager", false}, Desktop{"Openbox", true}),
-                         [](const ::testing::TestParamInfo<Desktop>& info) { return std::string(info.param.name); });
+                         kvtest::Desktops(), kvtest::DesktopName);
 
 } // namespace

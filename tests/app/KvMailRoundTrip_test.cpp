@@ -24,7 +24,6 @@ using kvtest::program::kAdvanced;
 using kvtest::program::kCompose;
 using kvtest::program::kErrorBox;
 using kvtest::program::kMain;
-using kvtest::program::kPrompt;
 using kvtest::program::kTip;
 const char* const kReceive = "^收取";
 
@@ -37,8 +36,8 @@ protected:
     void SetUp() override { ASSERT_TRUE(PrepareProgramFolder()); }
     void TearDown() override { StopProgram(); }
 
-    // The local Dovecot offers STLS: its certificate is trusted.
-    void Start() { ProgramOnXvfb::Start({{"SSL_CERT_FILE", kvtest::SharedTestCertificates().caFile}}); }
+    // The program on the display; the local Dovecot offers STLS, and its certificate is trusted.
+    void SignIn() { ProgramOnXvfb::SignIn({{"SSL_CERT_FILE", kvtest::SharedTestCertificates().caFile}}); }
 
     // Waits until that part of the display differs from what it was (a page opened, a list filled).
     bool RegionChanges(const std::string& window, const QRect& inWindow, const QImage& before,
@@ -113,13 +112,7 @@ TEST_F(QuillmateMail, AMailWithAPictureAndAnAttachmentGoesOutComesBackIsRepliedT
     const std::string attachment = dir.File("quote.txt");
     kvtest::WriteFile(attachment, "price list\r\n");
 
-    Start();
-    const std::string prompt = x.WaitForWindow(kPrompt);
-    ASSERT_FALSE(prompt.empty()) << Log();
-    x.Focus(prompt);
-    x.Type("4629");
-    x.Key("Return");
-    ASSERT_FALSE(Window(kMain).empty());
+    ASSERT_NO_FATAL_FAILURE(SignIn());
 
     // The tip of the day comes above the main window: its "关闭" takes the click, with no window raised by hand.
     ASSERT_FALSE(Window(kTip).empty());
@@ -288,13 +281,7 @@ class QuillmateWindows : public QuillmateMail {};
 
 TEST_F(QuillmateWindows, TheHelpThatF1OpensOverTheLeadSearchWorksAtOnce)
 {
-    Start();
-    const std::string prompt = x.WaitForWindow(kPrompt);
-    ASSERT_FALSE(prompt.empty()) << Log();
-    x.Focus(prompt);
-    x.Type("4629");
-    x.Key("Return");
-    ASSERT_FALSE(Window(kMain).empty());
+    ASSERT_NO_FATAL_FAILURE(SignIn());
     ASSERT_FALSE(Window(kTip).empty());
     ClickIn(kTip, at::kTipClose.x(), at::kTipClose.y());
     ASSERT_TRUE(x.WaitUntilGone(kTip));

@@ -29,7 +29,6 @@ using kvtest::program::kAdvanced;
 using kvtest::program::kCompose;
 using kvtest::program::kErrorBox;
 using kvtest::program::kMain;
-using kvtest::program::kPrompt;
 using kvtest::program::kSendProgress;
 using kvtest::program::kTip;
 const char* const kAbout = "^关于$";
@@ -49,11 +48,6 @@ const QPoint kOffWindows(1015, 760);
 const QRect kFontName(8, 214, 100, 14);
 } // namespace at
 
-struct Desktop {
-    const char* name;
-    bool windowManager;
-};
-
 // Where a script of the local server waits until the test lets it go on, once per opening.
 class Gate {
 public:
@@ -63,16 +57,6 @@ public:
 private:
     std::counting_semaphore<16> go_{0};
 };
-
-// How many pixels of a picture are dark (letters on a light ground).
-int DarkPixels(const QImage& image)
-{
-    int dark = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            dark += qGray(image.pixel(x, y)) < 128;
-    return dark;
-}
 
 // How many pixels of two pictures of one size differ.
 int DifferingPixels(const QImage& a, const QImage& b)
@@ -86,31 +70,9 @@ int DifferingPixels(const QImage& a, const QImage& b)
     return differing;
 }
 
-class QuillmateKeys : public ::testing::TestWithParam<Desktop>, public kvtest::ProgramOnXvfb {
+class QuillmateKeys : public kvtest::ProgramOnDesktop {
 protected:
-    QuillmateKeys() : ProgramOnXvfb(std::string("quillmate-keys-") + GetParam().name + "-") {}
-    void SetUp() override
-    {
-        ASSERT_TRUE(xvfb.Running());
-        if (GetParam().windowManager) {
-            manager = std::make_unique<kvtest::WindowManager>(xvfb);
-            ASSERT_TRUE(manager->Running());
-        }
-        ASSERT_TRUE(PrepareProgramFolder());
-    }
-    void TearDown() override { StopProgram(); }
-
-    // The initial password typed into the prompt; the main window shows.
-    void SignIn()
-    {
-        Start();
-        const std::string prompt = x.WaitForWindow(kPrompt);
-        ASSERT_FALSE(prompt.empty()) << Log();
-        x.Focus(prompt);
-        x.Type("4629");
-        x.Key("Return");
-        ASSERT_FALSE(Window(kMain).empty());
-    }
+    QuillmateKeys() : ProgramOnDesktop("quillmate-keys-") {}
 
     // The settings the program starts with: an account (on the local SMTP server at that port, when one is given)
     // and whether the tip of the day shows at start.
@@ -235,14 +197,13 @@ protected:
         EXPECT_EQ(program->Wait(), 0) << Log();
     }
 
-    std::unique_ptr<kvtest::WindowManager> manager;
 };
 
 // "高级设置" closed with Esc: the account dialog has the keys, its focused edit takes what is typed and Enter is its
 // "确定". Then the compose window of "给作者写信", closed with its close button, gives them back to the main window.
 TEST_P(QuillmateKeys, AfterTheAdvancedSettingsAndTheComposeWindowTheKeysAreWhereTheyWere)
 {
-    SignIn();
+    ASSERT_NO_FATAL_FAILURE(SignIn());
     ClickIn(kTip, at::kTipClose);
     ASSERT_TRUE(x.WaitUntilGone(kTip));
 
@@ -300,7 +261,7 @@ TEST_P(QuillmateKeys, AModalDialogComesOverTheTipAndTheAboutBoxsComposeWindowGiv
         account.PWD = "secret";
         ASSERT_NE(settings.AddMailAccountFrom(account), nullptr);
     }
-    SignIn();
+    ASSERT_NO_FATAL_FAILURE(SignIn());
     const std::string tip = Window(kTip);
     ASSERT_FALSE(tip.empty());
     ASSERT_TRUE(kvtest::WaitUntil([&] { return x.Above(tip, Window(kMain)); })) << "the tip is above the main window";
@@ -344,7 +305,7 @@ TEST_P(QuillmateKeys, AModalDialogComesOverTheTipAndTheAboutBoxsComposeWindowGiv
 // opens the help). With the tip off, the main window has them at once.
 TEST_P(QuillmateKeys, AfterThePasswordTheTipOrTheMainWindowHasTheKeys)
 {
-    SignIn();
+    ASSERT_NO_FATAL_FAILURE(SignIn());
     ASSERT_FALSE(Window(kTip).empty());
     ASSERT_TRUE(HasTheKeys(kTip));
     Shot("21-tip-at-start");
@@ -354,7 +315,7 @@ TEST_P(QuillmateKeys, AfterThePasswordTheTipOrTheMainWindowHasTheKeys)
     Exit();
 
     WriteSettings(0, false);
-    SignIn();
+    ASSERT_NO_FATAL_FAILURE(SignIn());
     ExpectF1OpensTheHelp("23-help-without-tip");
     Exit();
 }
@@ -394,7 +355,7 @@ TEST_P(QuillmateKeys, AfterASendTheLettersTypedGoOnInTheBody)
         return mails.empty() ? std::string() : mails.back();
     };
     WriteSettings(server.Port(), false);
-    SignIn();
+    ASSERT_NO_FATAL_FAILURE(SignIn());
     const QImage beforeCompose = Shot("31-before-compose");
     ChooseFromMenu(at::kHelpMenu, at::kHelpMenuOpen, at::kWriteToAuthor, "31-help-menu");
     ASSERT_FALSE(Window(kCompose).empty()) << Log();
@@ -408,7 +369,7 @@ TEST_P(QuillmateKeys, AfterASendTheLettersTypedGoOnInTheBody)
     // give it: clicked until the box shows the caret's font, then once more to put the caret into the body.
     ASSERT_TRUE(kvtest::WaitUntil([&] {
         ClickIn(kCompose, at::kBody);
-        return DarkPixels(Region(Window(kCompose), at::kFontName, "32-editor-ready")) >= 10;
+        return kvtest::DarkPixels(Region(Window(kCompose), at::kFontName, "32-editor-ready")) >= 10;
     })) << "the editor never showed the caret's font";
     ClickIn(kCompose, at::kBody);
     ExpectTypedIntoTheBody("one", "33-body-typed");
@@ -444,7 +405,6 @@ TEST_P(QuillmateKeys, AfterASendTheLettersTypedGoOnInTheBody)
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, QuillmateKeys,
-                         ::testing::Values(Desktop{"NoWindowManager", false}, Desktop{"Openbox", true}),
-                         [](const ::testing::TestParamInfo<Desktop>& info) { return std::string(info.param.name); });
+                         kvtest::Desktops(), kvtest::DesktopName);
 
 } // namespace

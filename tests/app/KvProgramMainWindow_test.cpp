@@ -15,7 +15,6 @@
 namespace {
 
 using kvtest::program::kMain;
-using kvtest::program::kPrompt;
 using kvtest::program::kTip;
 
 // Where things are in the main window, in its own coordinates: the outlook bar's "邮件", the page bar under the pages;
@@ -76,15 +75,9 @@ protected:
     void TearDown() override { StopProgram(); }
 
     // The initial password typed into the prompt; the main window shows with the tip of the day, which is closed.
-    void SignIn()
+    void SignInPastTheTip()
     {
-        Start();
-        const std::string prompt = x.WaitForWindow(kPrompt);
-        ASSERT_FALSE(prompt.empty()) << Log();
-        x.Focus(prompt);
-        x.Type("4629");
-        x.Key("Return");
-        ASSERT_FALSE(Window(kMain).empty());
+        ASSERT_NO_FATAL_FAILURE(SignIn());
         const std::string tip = Window(kTip);
         ASSERT_FALSE(tip.empty());
         x.Raise(tip);
@@ -108,7 +101,7 @@ protected:
 // window stays the one X window it was.
 TEST_F(QuillmateMainWindow, StaysOneXWindowWhenTheFirstPageWithABrowserOpens)
 {
-    SignIn();
+    ASSERT_NO_FATAL_FAILURE(SignInPastTheTip());
     const std::string main = Window(kMain);
     ASSERT_FALSE(main.empty());
     for (const char* library : {"libQt6WebEngineCore.so", "libKvWebEngine.so", "libGLX_mesa.so", "_dri.so"})

@@ -85,6 +85,18 @@ protected:
                                                  dir.File("program.log"));
     }
     std::string Log() const { return ReadFile(dir.File("program.log")); }
+    // The program started (with those variables) and the initial password typed into its prompt; the main window
+    // shows.
+    void SignIn(const std::map<std::string, std::string>& env = {})
+    {
+        Start(env);
+        const std::string prompt = x.WaitForWindow(program::kPrompt);
+        ASSERT_FALSE(prompt.empty()) << Log();
+        x.Focus(prompt);
+        x.Type("4629");
+        x.Key("Return");
+        ASSERT_FALSE(Window(program::kMain).empty());
+    }
 
     std::string ShotFile(const std::string& name) const
     {
@@ -145,5 +157,42 @@ protected:
 private:
     std::string shotPrefix_;
 };
+
+// The desktops a whole-program test runs on: the test's X server alone, and with a window manager.
+struct Desktop {
+    const char* name;
+    bool windowManager;
+};
+inline auto Desktops() { return ::testing::Values(Desktop{"NoWindowManager", false}, Desktop{"Openbox", true}); }
+inline std::string DesktopName(const ::testing::TestParamInfo<Desktop>& info) { return info.param.name; }
+
+// A whole-program test on each desktop: its display, the window manager when it has one and a fresh program folder;
+// the program is stopped at the end.
+class ProgramOnDesktop : public ::testing::TestWithParam<Desktop>, public ProgramOnXvfb {
+protected:
+    explicit ProgramOnDesktop(const std::string& shotPrefix) : ProgramOnXvfb(shotPrefix + GetParam().name + "-") {}
+    void SetUp() override
+    {
+        ASSERT_TRUE(xvfb.Running());
+        if (GetParam().windowManager) {
+            manager = std::make_unique<WindowManager>(xvfb);
+            ASSERT_TRUE(manager->Running());
+        }
+        ASSERT_TRUE(PrepareProgramFolder());
+    }
+    void TearDown() override { StopProgram(); }
+
+    std::unique_ptr<WindowManager> manager;
+};
+
+// How many pixels of a picture are dark (letters on a light ground).
+inline int DarkPixels(const QImage& image)
+{
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128;
+    return dark;
+}
 
 } // namespace kvtest

@@ -22,7 +22,6 @@
 namespace {
 
 using kvtest::program::kMain;
-using kvtest::program::kPrompt;
 const char* const kEditor = "^工作日志编辑$";
 // The caption of the program's own boxes of an error that reached the application.
 const char* const kProgramBox = "^Quillmate$";
@@ -51,39 +50,20 @@ const QRect kSubjectLabel(348, 98, 40, 20), kSubjectText(394, 98, 300, 20), kBod
 const QPoint kSubject(564, 108), kBody(364, 256), kSaveAndClose(46, 70);
 } // namespace at
 
-struct Desktop {
-    const char* name;
-    bool windowManager;
-};
-
-// How many pixels of a picture are dark (letters on a light ground).
-int DarkPixels(const QImage& image)
-{
-    int dark = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            dark += qGray(image.pixel(x, y)) < 128;
-    return dark;
-}
-
 // A subject or a line of text shows: more dark pixels than a caret has.
 constexpr int kTextShows = 40;
 
-class QuillmateWorkLog : public ::testing::TestWithParam<Desktop>, public kvtest::ProgramOnXvfb {
+class QuillmateWorkLog : public kvtest::ProgramOnDesktop {
 protected:
-    QuillmateWorkLog() : ProgramOnXvfb(std::string("quillmate-worklog-") + GetParam().name + "-") {}
+    QuillmateWorkLog() : ProgramOnDesktop("quillmate-worklog-") {}
     void SetUp() override
     {
-        ASSERT_TRUE(xvfb.Running());
-        if (GetParam().windowManager) {
-            manager = std::make_unique<kvtest::WindowManager>(xvfb);
-            ASSERT_TRUE(manager->Running());
-        }
-        ASSERT_TRUE(PrepareProgramFolder());
+        ProgramOnDesktop::SetUp();
+        if (HasFatalFailure())
+            return;
         TKvProgConfig settings(dir.File("Config.Data"));
         settings.SetShowDayTip(false);
     }
-    void TearDown() override { StopProgram(); }
 
     void Connect(TLiteConnection& db) const
     {
@@ -116,13 +96,7 @@ protected:
     // The password, then the work-log page from the outlook bar.
     void OpenWorkLog()
     {
-        Start();
-        const std::string prompt = x.WaitForWindow(kPrompt);
-        ASSERT_FALSE(prompt.empty()) << Log();
-        x.Focus(prompt);
-        x.Type("4629");
-        x.Key("Return");
-        ASSERT_FALSE(Window(kMain).empty());
+        ASSERT_NO_FATAL_FAILURE(SignIn());
         x.Raise(Window(kMain));
         const QImage bar = Region(Window(kMain), at::kPageBar, "00-page-bar");
         ClickIn(kMain, at::kOutlookPage);
@@ -134,15 +108,14 @@ protected:
 
     bool SubjectShows(const std::string& name)
     {
-        return DarkPixels(Region(Window(kEditor), at::kSubjectText, name)) >= kTextShows;
+        return kvtest::DarkPixels(Region(Window(kEditor), at::kSubjectText, name)) >= kTextShows;
     }
     bool BodyShows(const std::string& name)
     {
         return kvtest::WaitUntil(
-            [&] { return DarkPixels(Region(Window(kEditor), at::kBodyText, name)) >= kTextShows; });
+            [&] { return kvtest::DarkPixels(Region(Window(kEditor), at::kBodyText, name)) >= kTextShows; });
     }
 
-    std::unique_ptr<kvtest::WindowManager> manager;
 };
 
 TEST_P(QuillmateWorkLog, EditShowsTheSelectedEntryAtOnceInOneEditor)
@@ -198,8 +171,8 @@ TEST_P(QuillmateWorkLog, EditShowsTheSelectedEntryAtOnceInOneEditor)
     ClickIn(kMain, at::kNew);
     ASSERT_FALSE(Window(kEditor).empty()) << Log();
     ASSERT_TRUE(kvtest::WaitUntil(
-        [&] { return DarkPixels(Region(Window(kEditor), at::kSubjectLabel, "08-new")) >= 10; }));
-    EXPECT_LT(DarkPixels(Region(Window(kEditor), at::kSubjectText, "08-new-subject")), kTextShows)
+        [&] { return kvtest::DarkPixels(Region(Window(kEditor), at::kSubjectLabel, "08-new")) >= 10; }));
+    EXPECT_LT(kvtest::DarkPixels(Region(Window(kEditor), at::kSubjectText, "08-new-subject")), kTextShows)
         << "an editor of the second click";
     EXPECT_EQ(x.Windows(kEditor).size(), 1u);
     EXPECT_TRUE(x.Windows(kProgramBox).empty()) << Log();
@@ -218,7 +191,6 @@ TEST_P(QuillmateWorkLog, EditShowsTheSelectedEntryAtOnceInOneEditor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, QuillmateWorkLog,
-                         ::testing::Values(Desktop{"NoWindowManager", false}, Desktop{"Openbox", true}),
-                         [](const ::testing::TestParamInfo<Desktop>& info) { return std::string(info.param.name); });
+                         kvtest::Desktops(), kvtest::DesktopName);
 
 } // namespace
