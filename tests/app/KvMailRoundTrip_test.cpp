@@ -45,6 +45,18 @@ protected:
     {
         return kvtest::WaitUntil([&] { return Region(window, inWindow, name) != before; });
     }
+    // Waits until the compose window's editor is ready: its format buttons show the state at the caret, "左对齐"
+    // pressed (its fill unlike the bar's). The page may get there before or after the click into it.
+    bool EditorReady(const std::string& name)
+    {
+        // A row through the format buttons: the fill of "左对齐" at its left, the bar beside the next button at its
+        // right.
+        const QRect alignLeftRow(433, 213, 25, 1);
+        return kvtest::WaitUntil([&] {
+            const QImage row = Region(Window(kCompose), alignLeftRow, name);
+            return row.pixel(0, 0) != row.pixel(row.width() - 1, 0);
+        });
+    }
     void DoubleClickIn(const char* namePattern, int dx, int dy)
     {
         const std::string window = Window(namePattern);
@@ -95,7 +107,7 @@ const QPoint kAccountOk(373, 320);
 const QPoint kSmtpPort(176, 82), kPop3Port(176, 143), kAdvancedOk(174, 236);
 // The compose window: the To field, the menu "插入" and its items, the format buttons, the attachment list.
 const QPoint kTo(438, 143), kInsertMenu(90, 39), kInsertPicture(129, 99), kAddAttachment(129, 119);
-const QRect kInsertMenuOpen(75, 50, 110, 80), kFormatButtons(220, 213, 425, 18), kAttachments(5, 420, 400, 24);
+const QRect kInsertMenuOpen(75, 50, 110, 80), kAttachments(5, 420, 400, 24);
 // The error box's "确定".
 const int kErrorOkY = 107; // the box fits its message; its button stays in the middle
 } // namespace at
@@ -151,14 +163,12 @@ TEST_F(QuillmateMail, AMailWithAPictureAndAnAttachmentGoesOutComesBackIsRepliedT
     const std::string compose = Window(kCompose);
     ASSERT_FALSE(compose.empty());
 
-    // To, subject and a line of text; the editor is ready once its format buttons show the state at the caret (the
-    // alignment of its line).
+    // To, subject and a line of text, typed once the editor is ready.
     TypeAt(kCompose, at::kTo.x(), at::kTo.y(), "buyer@example.com");
     TypeAt(kCompose, at::kSubject.x(), at::kSubject.y(), "Quote 7");
     {
-        const QImage buttons = Region(Window(kCompose), at::kFormatButtons, "07-format-buttons");
         ClickIn(kCompose, at::kBody.x(), at::kBody.y());
-        ASSERT_TRUE(RegionChanges(Window(kCompose), at::kFormatButtons, buttons, "07-editor-ready"));
+        ASSERT_TRUE(EditorReady("07-editor-ready"));
         const QImage body = Region(Window(kCompose), at::kBodyText, "07-body-empty");
         x.Type("Dear buyer, the quote.");
         ASSERT_TRUE(RegionChanges(Window(kCompose), at::kBodyText, body, "07-body-typed"));
@@ -227,9 +237,8 @@ TEST_F(QuillmateMail, AMailWithAPictureAndAnAttachmentGoesOutComesBackIsRepliedT
     }
     ASSERT_FALSE(Window(kCompose).empty());
     {
-        const QImage buttons = Region(Window(kCompose), at::kFormatButtons, "15-format-buttons");
         ClickIn(kCompose, at::kBody.x(), at::kBody.y());
-        ASSERT_TRUE(RegionChanges(Window(kCompose), at::kFormatButtons, buttons, "15-editor-ready"));
+        ASSERT_TRUE(EditorReady("15-editor-ready"));
         const QImage body = Region(Window(kCompose), at::kBodyText, "15-body-empty");
         x.Type("Thanks.");
         ASSERT_TRUE(RegionChanges(Window(kCompose), at::kBodyText, body, "15-body-typed"));
