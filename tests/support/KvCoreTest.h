@@ -3,8 +3,9 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
 #include <memory>
 
 #include "KvTestApplication.h"
@@ -20,17 +21,22 @@ inline const bool kCoreApplicationAsked = AskForApplication(ApplicationKind::Cor
 // limit.
 inline bool PassPostedCalls()
 {
+    QEventLoop loop;
     const auto ran = std::make_shared<bool>(false);
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [ran] { *ran = true; }, Qt::QueuedConnection);
-    QElapsedTimer timer;
-    timer.start();
-    while (!*ran) {
-        if (timer.elapsed() > WaitLimitMs())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(500);
-    }
-    return true;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [ran, waiting = QPointer<QEventLoop>(&loop)] {
+            *ran = true;
+            if (waiting)
+                waiting->quit();
+        },
+        Qt::QueuedConnection);
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(WaitLimitMs());
+    loop.exec();
+    return *ran;
 }
 
 }  // namespace kvtest
