@@ -85,10 +85,6 @@ void LoadLibrary(EngineState& e)
 
 std::string Text(const char* s) { return s ? std::string(s) : std::string(); }
 
-}  // namespace
-
-namespace {
-
 // What a user reads for the engine's result code.
 std::string ChineseText(int errorCode)
 {
