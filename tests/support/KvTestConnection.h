@@ -21,6 +21,16 @@ inline void OpenDatabase(TUniConnection& db, const DatabaseFolder& folder)
     db.Open();
 }
 
+// Connects the engine's own connection (another program's, beside the data module's) to the folder's database,
+// under the build's key unless another is given.
+inline void ConnectDirect(TLiteConnection& c, const DatabaseFolder& folder, const std::string& key = DatabaseKey())
+{
+    c.ClientLibrary = folder.Engine();
+    c.Database = folder.Database();
+    c.Password = key;
+    c.Connect();
+}
+
 // A value as text: texts and whole numbers as they are, reals by std::to_string, blobs by their bytes, NULL as
 // "<null>".
 inline std::string SqlText(const SqlValue& v)

@@ -24,6 +24,7 @@
 #include "KvSplitter.h"
 #include "KvStatusBar.h"
 #include "KvToolBar.h"
+#include "KvTestConnection.h"
 #include "LiteConnection.h"
 #include "Menus.h"
 
@@ -282,10 +283,7 @@ TEST_F(FrmMain, CompactionReportsSuccessOnlyWhenItWorked)
     EXPECT_TRUE(exceptions.empty());
 
     TLiteConnection other;
-    other.ClientLibrary = db.Engine();
-    other.Database = db.Database();
-    other.Password = kvtest::DatabaseKey();
-    other.Connect();
+    kvtest::ConnectDirect(other, db);
     other.ExecuteDirect("begin immediate");
     main->N11Click(main); // no message box: the engine's error goes to the default handler
     other.ExecuteDirect("rollback");

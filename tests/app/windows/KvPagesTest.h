@@ -13,6 +13,7 @@
 #include "KvSkinCombobox.h"
 #include "KvSpeedButton.h"
 #include "KvStdSkinControl.h"
+#include "KvTestConnection.h"
 #include "KvToolBar.h"
 
 namespace kvtest {
@@ -137,10 +138,7 @@ protected:
     {
         if (!own_) {
             own_ = std::make_unique<TLiteConnection>();
-            own_->ClientLibrary = db.Engine();
-            own_->Database = db.Database();
-            own_->Password = DatabaseKey();
-            own_->Connect();
+            ConnectDirect(*own_, db);
         }
         return *own_;
     }

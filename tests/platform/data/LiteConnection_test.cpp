@@ -21,10 +21,7 @@ class LiteConnection : public ::testing::Test {
 protected:
     void Open(TLiteConnection& c, const std::string& key = kvtest::DatabaseKey())
     {
-        c.ClientLibrary = folder.Engine();
-        c.Database = folder.Database();
-        c.Password = key;
-        c.Connect();
+        kvtest::ConnectDirect(c, folder, key);
     }
 
     kvtest::DatabaseFolder folder;

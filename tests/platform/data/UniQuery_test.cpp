@@ -484,10 +484,7 @@ TEST_F(UniQueryTest, RowsWrittenWhileAnotherProgramHoldsTheFileFailInChinese)
         auto q = Query({"select * from KvT1_GDInfo"});
         q->Open();
         TLiteConnection holder;
-        holder.ClientLibrary = folder.Engine();
-        holder.Database = folder.Database();
-        holder.Password = kvtest::DatabaseKey();
-        holder.Connect();
+        kvtest::ConnectDirect(holder, folder);
         holder.ExecuteDirect("begin exclusive");
         ExpectError<ESQLiteError>([&] { row.run(*q); },
                                   "数据库文件正被其他程序使用，操作未完成，请稍后再试（database is locked）");
