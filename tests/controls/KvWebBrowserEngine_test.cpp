@@ -9,11 +9,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "KvControlsTest.h"
 #include "KvWebFakes.h"
+#include "WebEngineDocument.h"
 
 namespace {
 
@@ -118,6 +120,28 @@ protected:
             const QImage image = view->Browser()->View()->grab().toImage();
             return image.pixel(310, 10) == qRgb(255, 0, 0) && image.pixel(310, 9) != qRgb(255, 0, 0);
         })) << "the view did not show the page's top";
+    }
+    // What the view holds, for a failure's message: its state, its bar, the scroll it knows and the scroll the page
+    // gives when asked anew.
+    static std::string Describe()
+    {
+        TEmbeddedWB* browser = view->Browser();
+        QWebEnginePage* page = qobject_cast<QWebEngineView*>(browser->View())->page();
+        std::ostringstream text;
+        text << "ready state " << browser->ReadyState() << ", location " << browser->LocationURL().toStdString()
+             << ", engine " << page->url().toString().toStdString() << ", bar " << view->VertScrollBar()->Position();
+        if (TWebDocument* document = browser->Document()) {
+            try {
+                text << ", known scroll top " << document->ScrollMetrics().scrollTop;
+                static_cast<TWebEngineDocument*>(document)->Invalidate();
+                text << ", asked anew " << document->ScrollMetrics().scrollTop;
+            } catch (const EWebScriptError& e) {
+                text << ", no answer: " << e.what();
+            }
+        } else {
+            text << ", no document";
+        }
+        return text.str();
     }
     // Clicks a link of the page that the view does not follow, and waits until the engine has reported the stop of
     // that navigation and the view has had the report.
@@ -253,8 +277,15 @@ TEST_F(MailViewEngine, AReloadingViewHasNoDocumentToAsk)
 // keep working; a link to an anchor, followed in the page, leaves it ready too.
 TEST_F(MailViewEngine, AMoveToAnAnchorOfThePageEndsItsLoad)
 {
-    ScrollToTop();
+    // The page comes by a load of its own. After a reload (the case before this one) the engine puts the page back
+    // to its old scroll position some time after the load has ended, and that undoes a move made meanwhile.
     const QString page = QUrl::fromLocalFile(QString::fromStdString(folder->File("mail.htm"))).toString();
+    view->Navigate(QStringLiteral("about:blank"));
+    ASSERT_TRUE(kvtest::WaitFor([] { return view->Browser()->ReadyState() == READYSTATE_COMPLETE; }));
+    view->Navigate(page);
+    ASSERT_TRUE(kvtest::WaitFor([] { return view->Browser()->ReadyState() == READYSTATE_COMPLETE; }));
+    ASSERT_TRUE(kvtest::WaitFor([] { return view->VertScrollBar()->Visible(); }));
+    ScrollToTop();
     const auto movedDown = [] {
         TWebDocument* document = view->Browser()->Document();
         if (!document)
@@ -263,7 +294,7 @@ TEST_F(MailViewEngine, AMoveToAnAnchorOfThePageEndsItsLoad)
         return (m.scrollTop ? m.scrollTop : m.bodyScrollTop) > 0;
     };
     view->Navigate(page + "#end");
-    ASSERT_TRUE(kvtest::WaitFor(movedDown)) << "the page moved to the anchor and has a document to ask";
+    ASSERT_TRUE(kvtest::WaitFor(movedDown)) << "the page moved to the anchor and has a document to ask: " << Describe();
     EXPECT_EQ(view->Browser()->ReadyState(), READYSTATE_COMPLETE);
     ASSERT_TRUE(kvtest::WaitFor([] { return view->VertScrollBar()->Position() > 0; })) << "the bar follows";
     const int before = view->VertScrollBar()->Position();
@@ -278,6 +309,6 @@ TEST_F(MailViewEngine, AMoveToAnAnchorOfThePageEndsItsLoad)
     ScrollToTop();
     QTest::mouseMove(Input(), QPoint(320, 240));
     QTest::mouseClick(Input(), Qt::LeftButton, {}, QPoint(320, 240)); // the link "#end" in the page
-    EXPECT_TRUE(kvtest::WaitFor(movedDown));
+    EXPECT_TRUE(kvtest::WaitFor(movedDown)) << Describe();
     EXPECT_EQ(view->Browser()->ReadyState(), READYSTATE_COMPLETE);
 }
