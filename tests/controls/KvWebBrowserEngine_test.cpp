@@ -277,8 +277,8 @@ TEST_F(MailViewEngine, AReloadingViewHasNoDocumentToAsk)
 // keep working; a link to an anchor, followed in the page, leaves it ready too.
 TEST_F(MailViewEngine, AMoveToAnAnchorOfThePageEndsItsLoad)
 {
-    // The page comes by a load of its own. After a reload (the case before this one) the engine puts the page back
-    // to its old scroll position some time after the load has ended, and that undoes a move made meanwhile.
+    // The page comes by a load of its own. Soon after a reload (the case before this one) the engine may take the
+    // move to the anchor, so that its address ends in "#end", and yet leave the page at its top.
     const QString page = QUrl::fromLocalFile(QString::fromStdString(folder->File("mail.htm"))).toString();
     view->Navigate(QStringLiteral("about:blank"));
     ASSERT_TRUE(kvtest::WaitFor([] { return view->Browser()->ReadyState() == READYSTATE_COMPLETE; }));
