@@ -92,8 +92,7 @@ protected:
         view->Browser()->SetViewFolder(QString::fromStdString(folder->Path()));
         form->Show();
         (void)QTest::qWaitForWindowExposed(form, kvtest::WaitLimitMs());
-        view->Navigate(QString::fromStdString(folder->File("mail.htm")));
-        ASSERT_TRUE(kvtest::WaitFor([] { return view->Browser()->ReadyState() == READYSTATE_COMPLETE; }));
+        ASSERT_NO_FATAL_FAILURE(Load(QString::fromStdString(folder->File("mail.htm"))));
         ASSERT_TRUE(kvtest::WaitFor([] { return view->VertScrollBar()->Visible(); }));
     }
     static void TearDownTestSuite()
@@ -105,6 +104,13 @@ protected:
     }
 
     static QWidget* Input() { return view->Browser()->View()->focusProxy(); }
+    static QWebEnginePage* Page() { return qobject_cast<QWebEngineView*>(view->Browser()->View())->page(); }
+    // Navigates the view and waits until it reports the page complete.
+    static void Load(const QString& url)
+    {
+        view->Navigate(url);
+        ASSERT_TRUE(kvtest::WaitFor([] { return view->Browser()->ReadyState() == READYSTATE_COMPLETE; }));
+    }
     static QRgb Pixel(int x, int y)
     {
         const QImage image = view->Browser()->View()->grab().toImage();
@@ -126,10 +132,9 @@ protected:
     static std::string Describe()
     {
         TEmbeddedWB* browser = view->Browser();
-        QWebEnginePage* page = qobject_cast<QWebEngineView*>(browser->View())->page();
         std::ostringstream text;
         text << "ready state " << browser->ReadyState() << ", location " << browser->LocationURL().toStdString()
-             << ", engine " << page->url().toString().toStdString() << ", bar " << view->VertScrollBar()->Position();
+             << ", engine " << Page()->url().toString().toStdString() << ", bar " << view->VertScrollBar()->Position();
         if (TWebDocument* document = browser->Document()) {
             try {
                 text << ", known scroll top " << document->ScrollMetrics().scrollTop;
@@ -147,7 +152,7 @@ protected:
     // that navigation and the view has had the report.
     static void ClickRefusedLink(const QPoint& at, const QString& url)
     {
-        QWebEnginePage* page = qobject_cast<QWebEngineView*>(view->Browser()->View())->page();
+        QWebEnginePage* page = Page();
         bool stopped = false;
         // Queued after the view's own delivery of the same report.
         const QMetaObject::Connection watch = QObject::connect(
@@ -280,10 +285,8 @@ TEST_F(MailViewEngine, AMoveToAnAnchorOfThePageEndsItsLoad)
     // The page comes by a load of its own. Soon after a reload (the case before this one) the engine may take the
     // move to the anchor, so that its address ends in "#end", and yet leave the page at its top.
     const QString page = QUrl::fromLocalFile(QString::fromStdString(folder->File("mail.htm"))).toString();
-    view->Navigate(QStringLiteral("about:blank"));
-    ASSERT_TRUE(kvtest::WaitFor([] { return view->Browser()->ReadyState() == READYSTATE_COMPLETE; }));
-    view->Navigate(page);
-    ASSERT_TRUE(kvtest::WaitFor([] { return view->Browser()->ReadyState() == READYSTATE_COMPLETE; }));
+    ASSERT_NO_FATAL_FAILURE(Load(QStringLiteral("about:blank")));
+    ASSERT_NO_FATAL_FAILURE(Load(page));
     ASSERT_TRUE(kvtest::WaitFor([] { return view->VertScrollBar()->Visible(); }));
     ScrollToTop();
     const auto movedDown = [] {
@@ -304,8 +307,7 @@ TEST_F(MailViewEngine, AMoveToAnAnchorOfThePageEndsItsLoad)
     QCoreApplication::sendEvent(Input(), &notch);
     EXPECT_EQ(view->VertScrollBar()->Position(), before - 30) << "the wheel scrolls";
 
-    view->Navigate(page);
-    ASSERT_TRUE(kvtest::WaitFor([] { return view->Browser()->ReadyState() == READYSTATE_COMPLETE; }));
+    ASSERT_NO_FATAL_FAILURE(Load(page));
     ScrollToTop();
     QTest::mouseMove(Input(), QPoint(320, 240));
     QTest::mouseClick(Input(), Qt::LeftButton, {}, QPoint(320, 240)); // the link "#end" in the page
