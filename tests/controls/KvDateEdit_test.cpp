@@ -410,8 +410,8 @@ TEST_F(DateEdit, ADayThatIsNoneOnTheWayToADateIsPassedThroughSilently)
 TEST_F(DateEdit, TheErrorOfAnImpossibleDateIsShownInTheProgramsErrorBox)
 {
     Application->OnException = nullptr;
+    kvtest::ExceptionBoxScope programBox(nullptr);
     UseMessageDialogForExceptions();
-    const auto restore = qScopeGuard([] { Application->ExceptionBox = nullptr; });
     bool english = false;
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, [&] {

@@ -12,6 +12,7 @@
 #include <QWindow>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "Forms.h"
 #include "KvTestApplication.h"
@@ -20,8 +21,36 @@
 
 namespace kvtest {
 
-inline const bool kControlsApplicationAsked =
-    AskForApplication(ApplicationKind::Controls, MakeApplication<TGuiApplication>);
+// The application's exception box in a test: the running case fails with the exception's message, and the loop goes
+// on at once. No modal box waits for an answer nobody gives; a case that expects a box sets its own and puts this one
+// back (ExceptionBoxScope).
+inline void FailTheCaseForAnExceptionBox(const QString& message, const QString& title)
+{
+    ADD_FAILURE() << "an exception reached the application's box \"" << title.toStdString()
+                  << "\": " << message.toStdString();
+}
+
+inline QCoreApplication* MakeControlsApplication(int& argc, char** argv)
+{
+    auto* application = new TGuiApplication(argc, argv);
+    Application->ExceptionBox = FailTheCaseForAnExceptionBox;
+    return application;
+}
+
+inline const bool kControlsApplicationAsked = AskForApplication(ApplicationKind::Controls, MakeControlsApplication);
+
+// While it lives, the application's exception box is the one given (none: the platform's message box); then the
+// test's own comes back.
+class ExceptionBoxScope {
+public:
+    explicit ExceptionBoxScope(TExceptionBox box) : saved_(std::exchange(Application->ExceptionBox, std::move(box))) {}
+    ~ExceptionBoxScope() { Application->ExceptionBox = std::move(saved_); }
+    ExceptionBoxScope(const ExceptionBoxScope&) = delete;
+    ExceptionBoxScope& operator=(const ExceptionBoxScope&) = delete;
+
+private:
+    TExceptionBox saved_;
+};
 
 // A form without a frame at the given place, to hold the controls of a test.
 inline std::unique_ptr<TForm> MakeForm(const TRect& bounds)

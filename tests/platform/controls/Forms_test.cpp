@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "KvControlsTest.h"
@@ -400,6 +401,7 @@ protected:
 
 TEST(DefaultHandler, AnExceptionInAHandlerIsShownAndTheLoopGoesOn)
 {
+    kvtest::ExceptionBoxScope platformBox(nullptr);
     auto form = MakeForm();
     auto* raiser = new Raiser(form.get());
     raiser->SetBounds(10, 10, 50, 30);
@@ -426,15 +428,29 @@ TEST(DefaultHandler, AnExceptionInAHandlerIsShownAndTheLoopGoesOn)
 TEST(DefaultHandler, TheExceptionBoxOfTheProgramShowsTheMessage)
 {
     std::vector<std::pair<QString, QString>> shown;
-    Application->ExceptionBox = [&shown](const QString& message, const QString& title) {
+    kvtest::ExceptionBoxScope programBox([&shown](const QString& message, const QString& title) {
         shown.emplace_back(message, title);
-    };
-    const auto restore = qScopeGuard([] { Application->ExceptionBox = nullptr; });
+    });
     Application->Title = QStringLiteral("Quillmate");
     Application->HandleException(nullptr, Exception("“2023-02-31”不是有效的日期"));
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].first, QStringLiteral("“2023-02-31”不是有效的日期"));
     EXPECT_EQ(shown[0].second, QStringLiteral("Quillmate"));
+}
+
+// In a test program the box fails the running case with the message, and nothing waits for an answer: an exception
+// nobody expected is a failure at once, not a modal box that holds the suite until its time-out.
+TEST(DefaultHandler, InATestTheExceptionBoxFailsTheRunningCaseAndTheLoopGoesOn)
+{
+    auto form = MakeForm();
+    auto* raiser = new Raiser(form.get());
+    raiser->SetBounds(10, 10, 50, 30);
+    raiser->SetParent(form.get());
+    form->Show();
+    EXPECT_NONFATAL_FAILURE(kvtest::MouseClick(raiser, TPoint(5, 5)), "密码错误");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_NONFATAL_FAILURE(kvtest::MouseClick(raiser, TPoint(5, 5)), "密码错误");
+    EXPECT_EQ(raiser->clicks, 2);
 }
 
 TEST(DefaultHandler, OnExceptionTakesTheExceptionInstead)
