@@ -275,16 +275,28 @@ void TKVEmWeb::ReadyStateTimer(TObject*)
     TWebDocument* document = Document();
     if (!document || document->ReadyState() != QLatin1String("complete"))
         return;
+    try {
+        if (setUpPending_)
+            SetUpPage(*document);
+        ApplyDefaultFont();
+    } catch (const EWebScriptError&) {
+        return; // the page does not answer yet: asked again on the next tick
+    }
     readyStateTimer_->SetEnabled(false);
     loaded_ = true;
-    ApplyDefaultFont();
+}
+
+void TKVEmWeb::SetUpPage(TWebDocument& document)
+{
+    document.SetDesignMode(editMode_);
+    ApplyFont();
+    setUpPending_ = false;
 }
 
 void TKVEmWeb::ApplyDefaultFont()
 {
     if (defaultFontApplied_)
         return;
-    defaultFontApplied_ = true;
     TFont font = font_;
     font.Name = QStringLiteral("宋体");
     font.SetSize(9);
@@ -300,6 +312,7 @@ void TKVEmWeb::ApplyDefaultFont()
         // The engine tells the font size only at a caret: a page nobody has typed into gets the one a click gives.
         if (document->BodyText().trimmed().isEmpty())
             document->SelectRange(0, 0);
+        defaultFontApplied_ = true;
         // The tool bars show the font once the page is ready, not when the page next reports its state.
         FireEvent(OnUpdateUI, this);
     }
@@ -448,16 +461,25 @@ void TKVEmWeb::InvokeEvent(int dispatchId, TWebEventArgs& args)
         if (ComponentState() & csDesigning)
             break;
         if (TWebDocument* document = Document()) {
-            document->SetDesignMode(editMode_);
-            ApplyFont();
+            // A page that does not answer yet is set up by the ready-state poll once it does.
+            setUpPending_ = true;
+            try {
+                SetUpPage(*document);
+            } catch (const EWebScriptError&) {
+                readyStateTimer_->SetEnabled(true);
+            }
         }
         TopDocumentComplete(args);
         return;
     case DISPID_DOWNLOADCOMPLETE:
         // Once the default page is in, each further page is shown from its end.
         if (loaded_)
-            if (TWebDocument* document = Document(); document && document->HasBody())
-                document->ScrollTo(0, document->ScrollMetrics().bodyScrollHeight);
+            try {
+                if (TWebDocument* document = Document(); document && document->HasBody())
+                    document->ScrollTo(0, document->ScrollMetrics().bodyScrollHeight);
+            } catch (const EWebScriptError&) {
+                // A page that does not answer stays where it is.
+            }
         break;
     default:
         break;

@@ -163,6 +163,8 @@ protected:
 private:
     void BeforeNavigate2(TWebEventArgs& args, bool& passOn);
     void ReadyStateTimer(TObject* sender);
+    // The shown document in the editor's mode with the editor's font.
+    void SetUpPage(TWebDocument& document);
 
     QString defaultPage_;
     TFont font_;
@@ -170,5 +172,6 @@ private:
     bool loaded_ = false;
     bool readingFont_ = false;
     bool defaultFontApplied_ = false;
+    bool setUpPending_ = false; // the shown document still waits for its mode and font
     TTimer* readyStateTimer_ = nullptr;
 };

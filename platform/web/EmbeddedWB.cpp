@@ -442,6 +442,25 @@ QVariant TEmbeddedWB::CallScript(const QString& function, const QVariantList& ar
             .arg(QString::fromUtf8(QJsonDocument(QJsonArray{function}).toJson(QJsonDocument::Compact)).mid(1).chopped(1),
                  QString::fromUtf8(QJsonDocument(QJsonArray::fromVariantList(arguments)).toJson(QJsonDocument::Compact)),
                  changes ? QStringLiteral("true") : QStringLiteral("false"));
+    QVariantMap answer = AskPage(call);
+    if (answer.isEmpty()) {
+        // No answer at all: our helpers are not in the page's document (the engine does not always put them into a
+        // new page after another page's process ended). They are put in now, and the page is asked once more.
+        side_->InstallHelpers();
+        answer = AskPage(call);
+    }
+    if (answer.isEmpty())
+        throw EWebScriptError("网页尚未准备好，操作未完成");
+    if (generation)
+        *generation = answer.value(QStringLiteral("generation")).toInt();
+    if (!answer.value(QStringLiteral("ok")).toBool())
+        throw EWebScriptError("网页脚本出错，操作未完成（" +
+                              answer.value(QStringLiteral("error")).toString().toStdString() + "）");
+    return answer.value(QStringLiteral("value"));
+}
+
+QVariantMap TEmbeddedWB::AskPage(const QString& call)
+{
     struct TReply {
         QVariant value;
         bool done = false;
@@ -477,15 +496,7 @@ QVariant TEmbeddedWB::CallScript(const QString& function, const QVariantList& ar
     }
     if (!reply->done)
         throw EWebScriptError(rendererDead_ ? kPageGone : "网页没有及时响应，操作未完成");
-    const QVariantMap answer = reply->value.toMap();
-    if (answer.isEmpty())
-        throw EWebScriptError("网页尚未准备好，操作未完成");
-    if (generation)
-        *generation = answer.value(QStringLiteral("generation")).toInt();
-    if (!answer.value(QStringLiteral("ok")).toBool())
-        throw EWebScriptError("网页脚本出错，操作未完成（" +
-                              answer.value(QStringLiteral("error")).toString().toStdString() + "）");
-    return answer.value(QStringLiteral("value"));
+    return reply->value.toMap();
 }
 
 void TEmbeddedWB::ExecScript(const QString& code)

@@ -156,6 +156,8 @@ private:
     bool FilterKey(QObject* widget, QKeyEvent* key);
     // Runs a report of the page now, or after the script call that waits (in the order they came).
     void Deliver(std::function<void()> report);
+    // Runs one call of our helpers and waits for its answer (empty when the page has no helpers to answer).
+    QVariantMap AskPage(const QString& call);
     void DeliverDeferred();
 
     TWebProfileKind profileKind_ = wpMailView;

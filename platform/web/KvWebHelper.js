@@ -391,4 +391,6 @@
     window.addEventListener('resize', function () { layoutChanged(); schedule(kScroll); });
     window.addEventListener('load', function () { layoutChanged(); schedule(kUi | kScroll); });
     connect();
+    // Put in after the document was parsed (the engine left it out): what its events would have started, now.
+    if (document.readyState !== 'loading') { watch(); layoutChanged(); schedule(kUi | kScroll); }
 })();

@@ -185,17 +185,26 @@ QString ReadResource(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-// The channel library and our helpers, run in our world of every document before the page's own content.
+// The channel library and our helpers (they do nothing in a document that has them already).
+const QString& HelperSource()
+{
+    static const QString source = [] {
+        InitWebResources();
+        return ReadResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QLatin1Char('\n') +
+               ReadResource(QStringLiteral(":/kvweb/KvWebHelper.js"));
+    }();
+    return source;
+}
+
+// The helpers, run in our world of every document before the page's own content.
 QWebEngineScript HelperScript()
 {
-    InitWebResources();
     QWebEngineScript script;
     script.setName(QStringLiteral("kv-helpers"));
     script.setWorldId(QWebEngineScript::ApplicationWorld);
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setRunsOnSubFrames(false);
-    script.setSourceCode(ReadResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QLatin1Char('\n') +
-                         ReadResource(QStringLiteral(":/kvweb/KvWebHelper.js")));
+    script.setSourceCode(HelperSource());
     return script;
 }
 
@@ -270,6 +279,7 @@ public:
     {
         page_->runJavaScript(code, QWebEngineScript::ApplicationWorld, std::move(answer));
     }
+    void InstallHelpers() override { page_->runJavaScript(HelperSource(), QWebEngineScript::ApplicationWorld); }
     void EditAction(TWebEditAction action) override
     {
         page_->triggerAction(action == waCut    ? QWebEnginePage::Cut

@@ -85,6 +85,9 @@ public:
     virtual void RunInPage(const QString& code) = 0;
     // A call of our helpers in our own world of the page; answer gets its value.
     virtual void RunHelper(const QString& code, std::function<void(const QVariant&)> answer) = 0;
+    // Puts our helpers into the page's document now, in our own world, when they are not there yet; calls made
+    // after it find them.
+    virtual void InstallHelpers() = 0;
     virtual void EditAction(TWebEditAction action) = 0;
 };
 
@@ -101,7 +104,7 @@ struct TWebEngineModule {
 };
 
 // The version of these entry points; a module of another version is refused.
-inline constexpr int kWebEngineModuleVersion = 1;
+inline constexpr int kWebEngineModuleVersion = 2;
 inline constexpr const char* kWebEngineModuleFile = "libKvWebEngine.so";
 inline constexpr const char* kWebEngineModuleEntry = "KvWebEngineModule";
 

@@ -1,6 +1,7 @@
 // The HTML editor on the real browser engine, one editor for every case: typing with the keyboard and the input
 // method, formats and their states, the clipboard commands, lines and tables, page scripts that never run, the
 // document's HTML written and loaded back, and the state a display change reads without asking the page again.
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -10,10 +11,12 @@
 #include <QWebEngineView>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "KvControlsTest.h"
 #include "KvHtmlEditor.h"
@@ -387,20 +390,72 @@ TEST_F(EditorEngine, ACallToAPageWhoseProcessEndsFailsInChineseAndAReloadBringsT
 
 namespace {
 
-// An editor of its own in a form of its own, in edit mode, its empty page ready.
+// Runs a statement in our own script world of the view's page and waits for it; true when it ran.
+bool RunInOurWorld(QWidget* view, const QString& statement)
+{
+    auto ran = std::make_shared<bool>(false);
+    qobject_cast<QWebEngineView*>(view)->page()->runJavaScript(statement, QWebEngineScript::ApplicationWorld,
+                                                               [ran](const QVariant&) { *ran = true; });
+    return kvtest::WaitFor([ran] { return *ran; });
+}
+
+// The editor's browser, with a statement run in our world of the first page as the page completes, before the
+// browser hears of it: the page can be made to answer no call of the control there.
+class TFirstPageEmWeb : public TKVEmWeb {
+public:
+    TFirstPageEmWeb(TComponent* owner, QString statement) : TKVEmWeb(owner), statement_(std::move(statement)) {}
+    bool completed = false;
+
+protected:
+    void InvokeEvent(int dispatchId, TWebEventArgs& args) override
+    {
+        if (dispatchId == DISPID_DOCUMENTCOMPLETE && !completed) {
+            completed = true;
+            EXPECT_TRUE(RunInOurWorld(View(), statement_));
+        }
+        TKVEmWeb::InvokeEvent(dispatchId, args);
+    }
+
+private:
+    QString statement_;
+};
+
+class TFirstPageEditor : public TKvHtmlEditor {
+public:
+    TFirstPageEditor(TComponent* owner, const QString& statement)
+        : TKvHtmlEditor(owner, [statement](TComponent* o) -> TEmbeddedWB* { return new TFirstPageEmWeb(o, statement); })
+    {
+    }
+    TFirstPageEmWeb* FirstPageBrowser() const { return dynamic_cast<TFirstPageEmWeb*>(Browser()); }
+};
+
+// An editor of its own in a form of its own, in edit mode, its empty page ready (unless the page is not to be
+// waited for).
 struct TFreshEditor {
-    TFreshEditor()
+    using TMaker = std::function<TKvHtmlEditor*(TComponent* owner)>;
+    explicit TFreshEditor(const TMaker& make = {}, bool waitForThePage = true)
     {
         form = kvtest::MakeForm(Bounds(40, 40, 540, 400));
-        editor = new TKvHtmlEditor(form.get());
+        editor = make ? make(form.get()) : new TKvHtmlEditor(form.get());
         editor->SetParent(form.get());
         editor->SetBounds(10, 10, 480, 320);
         form->Show();
         (void)QTest::qWaitForWindowExposed(form.get(), kvtest::WaitLimitMs());
         editor->SetEditMode(true);
-        loaded = kvtest::WaitFor([this] { return editor->GetEmbeddedWB()->IsLoaded(); });
+        if (waitForThePage)
+            loaded = kvtest::WaitFor([this] { return editor->GetEmbeddedWB()->IsLoaded(); });
         form->activateWindow();
         (void)QTest::qWaitForWindowActive(form.get(), kvtest::WaitLimitMs());
+    }
+    // Whether the page is in edit mode, asked in our own script world.
+    bool PageEditable() const
+    {
+        auto answer = std::make_shared<std::optional<bool>>();
+        View()->page()->runJavaScript(QStringLiteral("document.designMode === 'on'"),
+                                      QWebEngineScript::ApplicationWorld,
+                                      [answer](const QVariant& value) { *answer = value.toBool(); });
+        (void)kvtest::WaitFor([answer] { return answer->has_value(); });
+        return answer->value_or(false);
     }
     QWebEngineView* View() const { return qobject_cast<QWebEngineView*>(editor->GetEmbeddedWB()->View()); }
     QWidget* Input() const { return View()->focusProxy(); }
@@ -482,6 +537,56 @@ TEST_F(EditorEngine, TextWithItsOwnFontKeepsItUnderTheDefaultFont)
     own->GetEmbeddedWB()->SelectRange(1, 1);
     EXPECT_EQ(own->GetFontName().remove(QLatin1Char('"')).toStdString(), "Tahoma");
     EXPECT_EQ(own->GetFontSize(), 4);
+}
+
+// A page that answers no call when it completes (our helpers there are not ours) shows no box: the control sets it
+// up once it answers. The editor is then in edit mode with its default font, as any fresh editor.
+TEST_F(EditorEngine, APageThatAnswersNothingAsItCompletesIsSetUpOnceItAnswers)
+{
+    TFirstPageEditor* late = nullptr;
+    TFreshEditor fresh(
+        [&late](TComponent* owner) { return late = new TFirstPageEditor(owner, QStringLiteral("window.kv = {}")); },
+        false);
+    ASSERT_TRUE(kvtest::WaitFor([&late] { return late->FirstPageBrowser()->completed; }));
+    // The ready-state poll has asked the page more than once by now, and it has not answered.
+    const int calls = late->GetEmbeddedWB()->ScriptCalls();
+    ASSERT_TRUE(kvtest::OutlastTimers(3 * TKVEmWeb::kReadyStateInterval));
+    EXPECT_GT(late->GetEmbeddedWB()->ScriptCalls(), calls);
+    EXPECT_FALSE(late->GetEmbeddedWB()->IsLoaded());
+    EXPECT_FALSE(fresh.PageEditable());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    ASSERT_TRUE(RunInOurWorld(fresh.View(), QStringLiteral("delete window.kv")));
+    ASSERT_TRUE(kvtest::WaitFor([&late] { return late->GetEmbeddedWB()->IsLoaded(); }));
+    EXPECT_TRUE(fresh.PageEditable());
+    EXPECT_EQ(late->GetFontName().remove(QLatin1Char('"')).toStdString(), "宋体");
+    EXPECT_EQ(late->GetFontSize(), 2) << "9 pt is HTML size 2";
+    QTest::mouseClick(fresh.Input(), Qt::LeftButton, {}, QPoint(300, 200));
+    QTest::keyClicks(fresh.Input(), "abc");
+    ASSERT_TRUE(fresh.BodyTextIs("abc")) << late->GetHtml().toStdString();
+    EXPECT_EQ(fresh.FirstTextFamily().toStdString(), "宋体") << late->GetHtml().toStdString();
+}
+
+// A page the engine left without our helpers (it does so now and then for a new page after another page's process
+// ended) gets them from the control at its first call: it is set up at once, and reports its changes as any page.
+TEST_F(EditorEngine, APageLeftWithoutOurHelpersGetsThemAtItsFirstCall)
+{
+    TFirstPageEditor* late = nullptr;
+    TFreshEditor fresh(
+        [&late](TComponent* owner) { return late = new TFirstPageEditor(owner, QStringLiteral("delete window.kv")); });
+    ASSERT_TRUE(fresh.loaded);
+    EXPECT_TRUE(late->FirstPageBrowser()->completed);
+    EXPECT_TRUE(fresh.PageEditable());
+    EXPECT_EQ(late->GetFontName().remove(QLatin1Char('"')).toStdString(), "宋体");
+    int displayChanges = 0;
+    late->OnDisplayChanged = [&displayChanges](TObject*) { ++displayChanges; };
+    QTest::mouseClick(fresh.Input(), Qt::LeftButton, {}, QPoint(300, 200));
+    QTest::keyClicks(fresh.Input(), "abc");
+    ASSERT_TRUE(fresh.BodyTextIs("abc")) << late->GetHtml().toStdString();
+    EXPECT_TRUE(kvtest::WaitFor([&displayChanges] { return displayChanges > 0; })) << "the page pushes its state";
+    EXPECT_TRUE(late->IsDirty());
+    EXPECT_EQ(fresh.FirstTextFamily().toStdString(), "宋体") << late->GetHtml().toStdString();
+    kvtest::RenderToPng(fresh.form.get(), "html-editor-helpers-put-in-late");
 }
 
 } // namespace
