@@ -1,7 +1,10 @@
 // The work-log page over 2,000 entries of about 300 KB each (a picture in every stored message): opening the page
 // (the list without the stored messages, the current entry's preview unpacked and written) and the resident memory
-// with the page open. The browser engine is started once before the timing.
+// with the page open; "编辑" until the editor shows the entry's body. The browser engine is started once before the
+// timing.
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QImage>
 #include <QRandomGenerator>
 #include <benchmark/benchmark.h>
@@ -11,6 +14,8 @@
 #include <sstream>
 
 #include "FrameRz.h"
+#include "KvFrmWriteWorkLog.h"
+#include "KvHtmlEditor.h"
 #include "Forms.h"
 #include "KvBenchData.h"
 #include "KvCurFuncLibsMime.h"
@@ -111,6 +116,47 @@ void BM_OpenWorkLogPage(benchmark::State& state)
     state.counters["peak_rss_MB"] = static_cast<double>(kvtest::StatusKb("VmHWM")) / 1024.0;
 }
 BENCHMARK(BM_OpenWorkLogPage)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// "编辑" on the current entry until the editor shows the entry's body: the time from the click to the stored text in
+// the editor's page, which is what the user waits for. Each editor is closed and freed before the next.
+void BM_EditShowsTheEntrysBody(benchmark::State& state)
+{
+    OpenPage open;
+    const QString bodyText = QStringLiteral("今天拜访了客户");
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        double seconds = -1;
+        QTimer look;
+        look.setInterval(5);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* editor = dynamic_cast<TFrmWorkLog*>(QApplication::activeModalWidget());
+            TKVEmWeb* browser = editor ? editor->KvHtmlEditor1->GetEmbeddedWB() : nullptr;
+            if (!browser || !editor->Loaded() || browser->Busy() || editor->ModalResult() != mrNone)
+                return;
+            try {
+                if (!browser->GetBodyText().contains(bodyText))
+                    return;
+            } catch (const std::exception&) {
+                return;
+            }
+            seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+            editor->SetModalResult(mrCancel);
+        });
+        look.start();
+        clock.start();
+        open.page->KvToolBar1Buttons1Click(nullptr);
+        look.stop();
+        if (seconds < 0) {
+            state.SkipWithError("the editor closed before it showed the entry's body");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        state.PauseTiming();
+        Pump(20);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_EditShowsTheEntrysBody)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
