@@ -246,6 +246,8 @@ void TFrmWorkLog::BuildControls()
     KvToolBar2 = AddControl<TKvToolBar>(this, client, "KvToolBar2", Bounds(0, 94, 753, 30));
     KvToolBar2->SetAlign(alTop);
     CmbFont = AddControl<TKvSkinCombobox>(this, client, "CmbFont", Bounds(0, 98, kFontBoxWidth, 21));
+    // An editable box, as the compose window's: it shows any name, also one the font list does not hold.
+    CmbFont->SetStyle(KvcbEditStyle);
     CmbFont->SetDropDownCount(16);
     CmbFont->ListBoxWidth = kFontBoxWidth + 20;
     CmbFontSize = AddControl<TKvSkinCombobox>(this, client, "CmbFontSize", Bounds(0, 98, kSizeBoxWidth, 21));
@@ -300,6 +302,7 @@ void TFrmWorkLog::BuildFormatBar()
         CmbFontSize->Items().Add(QString::fromLatin1(size));
     CmbFontSize->SetItemIndex(2);
     CmbFont->OnItemChange = [this](TObject* sender) { CmbFontChange(sender); };
+    CmbFont->OnChange = [this](TObject* sender) { CmbFontChange(sender); }; // a name chosen from the list or typed
     CmbFontSize->OnItemChange = [this](TObject* sender) { CmbFontSizeChange(sender); };
     PlaceFontBoxes();
 }
@@ -367,10 +370,7 @@ void TFrmWorkLog::KvHtmlEditor1DisplayChanged(TObject*)
     QString fontName = KvHtmlEditor1->GetFontName();
     if (fontName.startsWith(QLatin1Char('"')))
         fontName = QString::fromStdString(kv::TextAfter(Utf8(fontName), "\"", "\""));
-    const int fontIndex = CmbFont->Items().IndexOf(fontName);
-    if (fontIndex >= 0)
-        CmbFont->SetItemIndex(fontIndex);
-    else if (!fontName.isEmpty())
+    if (!fontName.isEmpty())
         CmbFont->SetText(fontName);
 
     if (!loaded_ && PendingBlob)
@@ -502,7 +502,10 @@ void TFrmWorkLog::CmbFontChange(TObject*)
 {
     if (updating_ || !KvHtmlEditor1->Visible())
         return;
-    KvHtmlEditor1->SetFontName(CmbFont->Text());
+    // The box tells the change of its edit before its own text follows: the name is the edit's.
+    const QString name = CmbFont->Edit() ? CmbFont->Edit()->Text() : CmbFont->Text();
+    if (!name.isEmpty())
+        KvHtmlEditor1->SetFontName(name);
 }
 
 void TFrmWorkLog::CmbFontSizeChange(TObject*)

@@ -1,6 +1,6 @@
 // The work-log editor on the real browser engine, over a test copy of the database: the checks before saving, one
 // row per new entry, an entry with background, music and picture saved and loaded back through "Restemp", parts
-// that share a file name, "另存为", the block formats and the font sizes.
+// that share a file name, "另存为", the block formats, the font box and the font sizes.
 #include "KvMimeTreeTest.h"
 
 #include <QFileInfo>
@@ -29,6 +29,7 @@
 #include "KvWorkLogEntry.h"
 #include "Menus.h"
 #include "MusicPlayer.h"
+#include "StdCtrls.h"
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
@@ -86,6 +87,15 @@ protected:
         return std::get<SqlBlob>(value).bytes;
     }
     std::int64_t Rows() { return data->Count("KvT1_WorkLog"); }
+    // The name the font box draws: its edit's text, or without an edit its selected item.
+    QString ShownFont()
+    {
+        TKvSkinCombobox* box = editor->CmbFont;
+        if (box->Edit())
+            return box->Edit()->Text();
+        const int index = box->GetItemIndex();
+        return index >= 0 ? box->Items()[index] : QString();
+    }
     std::int64_t InsertRow(const std::string& context)
     {
         data->Exec("insert into KvT1_WorkLog(RecordDate, Weather, subject, Context) values('2024-01-02 00:00:00', 'w', "
@@ -375,16 +385,59 @@ TEST_F(WorkLogEditor, BlockFormatNamesLoseTheirAccelerators)
     EXPECT_TRUE(editor->KvHtmlEditor1->GetHtml().contains("<h1>x</h1>")) << editor->KvHtmlEditor1->GetHtml().toStdString();
 }
 
-// The font box shows the body's font as soon as the document is there, before anything is clicked: the font a
-// caret at the start of the body has.
-TEST_F(WorkLogEditor, TheFontBoxShowsTheBodysFontBeforeAnyClick)
+// The font box shows the body's font 宋体 as soon as the document is there, for a new entry and for a stored one,
+// and still after a click into the body and typing; a name chosen from its list goes to the selected text.
+TEST_F(WorkLogEditor, TheFontBoxShowsTheBodysFontFromTheStartAndAfterTyping)
 {
+    const auto fontShown = [this](const QString& name) {
+        EXPECT_TRUE(kvtest::WaitFor([this] { return ShownFont() == QString::fromUtf8("宋体"); }))
+            << name.toStdString() << ": the box shows \"" << ShownFont().toStdString() << "\"";
+        kvtest::RenderToPng(editor, "worklog-editor-font-box-" + name);
+        QWidget* input = editor->KvHtmlEditor1->Browser()->View()->focusProxy();
+        QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(300, 100));
+        QTest::keyClicks(input, "typed");
+        ASSERT_TRUE(kvtest::WaitFor(
+            [this] { return editor->KvHtmlEditor1->GetEmbeddedWB()->GetBodyText().contains(QStringLiteral("typed")); }))
+            << name.toStdString();
+        ASSERT_TRUE(kvtest::PassPostedEvents());
+        EXPECT_EQ(ShownFont().toStdString(), "宋体") << name.toStdString() << ", after typing";
+        kvtest::RenderToPng(editor, "worklog-editor-font-box-" + name + "-typed");
+    };
     Open();
-    ASSERT_TRUE(kvtest::WaitFor([this] { return !editor->CmbFont->Text().isEmpty(); }));
-    const QString shown = editor->CmbFont->Text();
-    kvtest::RenderToPng(editor, "worklog-editor-font-box-at-start");
-    editor->KvHtmlEditor1->GetEmbeddedWB()->SelectRange(0, 0);
-    EXPECT_EQ(shown, editor->KvHtmlEditor1->GetFontName().remove(QLatin1Char('"')));
+    fontShown(QStringLiteral("new"));
+    delete editor.data();
+    std::ostringstream stored;
+    KvCurFuncLibs::BuildHtmlMessage("<html>\n<head>\n</head>\n<body><p>stored</p></body>\n</html>\n", "stored", stored,
+                                    "", "");
+    Open(stored.str());
+    fontShown(QStringLiteral("stored"));
+
+    // A name chosen from the list: pressed on the button, dragged onto the item and let go there.
+    TKvSkinCombobox* box = editor->CmbFont;
+    // An item after the first whose name is a plain family name (some carry their foundry in brackets).
+    int index = 1;
+    while (index < box->GetCount() && box->Items()[index].contains(QLatin1Char('[')))
+        ++index;
+    ASSERT_LT(index, box->GetCount());
+    ASSERT_LT(index, box->DropDownCount()) << "on the list's first page";
+    const QString chosen = box->Items()[index];
+    editor->KvHtmlEditor1->GetEmbeddedWB()->SelectRange(0, 6);
+    ASSERT_TRUE(kvtest::WaitFor([this] { return editor->KvHtmlEditor1->GetEmbeddedWB()->GetSelectionLength() == 6; }));
+    const TPoint button(box->Width() - 5, box->Height() / 2);
+    kvtest::MouseMove(box, button - TPoint(1, 0));
+    kvtest::MouseMove(box, button);
+    kvtest::MousePress(box, button);
+    ASSERT_TRUE(box->List()->Visible());
+    const TRect row = box->List()->RowRects().at(static_cast<std::size_t>(index - box->List()->TopRow()));
+    const TPoint onRow(row.Left + 5, row.Top + row.Height() / 2);
+    kvtest::MouseMove(box->List(), onRow - TPoint(0, 1));
+    kvtest::MouseMove(box->List(), onRow);
+    kvtest::MouseRelease(box->List(), onRow);
+    EXPECT_FALSE(box->List()->Visible());
+    EXPECT_TRUE(
+        kvtest::WaitFor([&] { return editor->KvHtmlEditor1->GetFontName().remove(QLatin1Char('"')) == chosen; }))
+        << chosen.toStdString() << " gave " << editor->KvHtmlEditor1->GetFontName().toStdString();
+    EXPECT_EQ(ShownFont().toStdString(), chosen.toStdString());
 }
 
 TEST_F(WorkLogEditor, SizeBoxItemsAreTheEditorSizesFromOne)
