@@ -171,11 +171,8 @@ QString TWebEngineDocument::Title() { return Query(QStringLiteral("title")).toSt
 
 TWebScrollMetrics TWebEngineDocument::ScrollMetrics() { return State().Scroll; }
 
-void TWebEngineDocument::ScrollTo(int x, int y)
-{
-    Query(QStringLiteral("scrollTo"), {x, y});
-    stateValid_ = false;
-}
+// A change like any other: a state the page pushed before it, with the scroll it had then, is not taken after it.
+void TWebEngineDocument::ScrollTo(int x, int y) { Act(QStringLiteral("scrollTo"), {x, y}); }
 
 // ---- commands by name
 

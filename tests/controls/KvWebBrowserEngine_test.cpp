@@ -1,5 +1,6 @@
 // The mail view on the real browser engine, one view for every case: pictures load only from the view folder,
-// links open outside only for web and mail addresses, the wheel scrolls the skinned bar, and Chinese shows.
+// links open outside only for web and mail addresses, the wheel scrolls the skinned bar, and Chinese shows. A wide
+// page in a view of its own: quick notches of the wheel.
 #include <QPainter>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -314,3 +315,88 @@ TEST_F(MailViewEngine, AMoveToAnAnchorOfThePageEndsItsLoad)
     EXPECT_TRUE(kvtest::WaitFor(movedDown)) << Describe();
     EXPECT_EQ(view->Browser()->ReadyState(), READYSTATE_COMPLETE);
 }
+
+namespace {
+
+// A page wider and longer than the view, in a view of its own; each case starts from the page's top-left corner.
+class BrowserBarsEngine : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = new kvtest::TempDir();
+        std::string lines;
+        for (int i = 0; i < 80; ++i)
+            lines += "<p>第" + std::to_string(i) + "行：很宽的一页。</p>";
+        kvtest::WriteFile(folder->File("wide.htm"),
+                          "<html><head><meta charset=\"utf-8\"></head><body><div style=\"width: 1600px\">" + lines +
+                              "</div></body></html>");
+        form = kvtest::MakeForm(Bounds(20, 20, 460, 300)).release();
+        view = new TKvWebBrowser(form);
+        view->SetParent(form);
+        view->SetBounds(0, 0, 440, 280);
+        view->Browser()->SetViewFolder(QString::fromStdString(folder->Path()));
+        form->Show();
+        (void)QTest::qWaitForWindowExposed(form, kvtest::WaitLimitMs());
+        view->Navigate(QString::fromStdString(folder->File("wide.htm")));
+        ASSERT_TRUE(
+            kvtest::WaitFor([] { return view->VertScrollBar()->Visible() && view->HorzScrollBar()->Visible(); }));
+    }
+    static void TearDownTestSuite()
+    {
+        delete form;
+        delete folder;
+    }
+    void SetUp() override
+    {
+        view->VertScrollBar()->SetPosition(0);
+        view->HorzScrollBar()->SetPosition(0);
+        ASSERT_TRUE(kvtest::WaitFor([] { return Scroll() == std::make_pair(0, 0); }));
+    }
+
+    // How far the page is scrolled, left and top, asked of the page anew.
+    static std::pair<int, int> Scroll()
+    {
+        TWebDocument* document = view->Browser()->Document();
+        if (!document)
+            return {-1, -1};
+        static_cast<TWebEngineDocument*>(document)->Invalidate();
+        const TWebScrollMetrics m = document->ScrollMetrics();
+        return {m.scrollLeft ? m.scrollLeft : m.bodyScrollLeft, m.scrollTop ? m.scrollTop : m.bodyScrollTop};
+    }
+    static std::pair<int, int> Bars() { return {view->HorzScrollBar()->Position(), view->VertScrollBar()->Position()}; }
+    // One notch of the wheel over the page, as the engine's view gets it.
+    static void Wheel(QPoint angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* input = view->Browser()->View()->focusProxy();
+        const QPoint at(100, 100);
+        QWheelEvent notch(at, input->mapToGlobal(at), QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                          false);
+        QCoreApplication::sendEvent(input, &notch);
+    }
+    static inline kvtest::TempDir* folder = nullptr;
+    static inline TForm* form = nullptr;
+    static inline TKvWebBrowser* view = nullptr;
+};
+
+// Notches in quick succession leave the bars where the wheel put them: what the page reports of its scroll between
+// them is older than the last notch and does not move the bars back.
+TEST_F(BrowserBarsEngine, QuickNotchesAreNotUndoneByThePagesOlderReports)
+{
+    std::vector<int> reported;
+    view->OnNewCommandStateChange = [&reported](TObject*, int, bool) {
+        reported.push_back(view->VertScrollBar()->Position());
+    };
+    for (int notch = 0; notch < 5; ++notch)
+        Wheel(QPoint(0, -120));
+    EXPECT_EQ(view->VertScrollBar()->Position(), 150);
+    // The page's report of its last scroll comes after those of the scrolls before it.
+    const bool lastCame = kvtest::WaitFor(
+        [&] { return !reported.empty() && reported.back() == 150 && Scroll().second == 150; });
+    view->OnNewCommandStateChange = nullptr;
+    EXPECT_TRUE(lastCame);
+    for (int position : reported)
+        EXPECT_EQ(position, 150) << "a report moved the bar back";
+    EXPECT_EQ(Scroll(), std::make_pair(0, 150));
+}
+
+} // namespace
