@@ -236,6 +236,10 @@ void TFrameWorkLog::ShowPreview(TDataSet& dataSet)
         KvWebBrowser1->Navigate(QUrl::fromLocalFile(QString::fromStdString(PreviewPagePath())).toString());
         FirstPreview = false;
     } else {
+        // The engine shows a reloaded page where the page before it was scrolled to: the entry shown so far goes to
+        // its top-left corner first, so the next one shows from there.
+        KvWebBrowser1->VertScrollBar()->SetPosition(0);
+        KvWebBrowser1->HorzScrollBar()->SetPosition(0);
         KvWebBrowser1->Refresh();
     }
 }

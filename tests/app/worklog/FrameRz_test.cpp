@@ -1,11 +1,12 @@
 // The work-log page on the real browser engine over a test copy of the database: the periods under two time zones
-// with the clock on 3 January 2024, the empty list, the preview (its file, its picture, left alone while a new entry
-// is written), editing that keeps an entry's date, edits the row selected at the click and opens one editor for a
-// second click, a new entry saved through the editor, deleting, and a page closed while the editor's document is
-// still on its way.
+// with the clock on 3 January 2024, the empty list, the preview (its file, its picture, each entry from its top-left
+// corner, left alone while a new entry is written), editing that keeps an entry's date, edits the row selected at
+// the click and opens one editor for a second click, a new entry saved through the editor, deleting, and a page
+// closed while the editor's document is still on its way.
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
+#include <QWheelEvent>
 #include <ctime>
 #include <filesystem>
 #include <gmock/gmock.h>
@@ -27,6 +28,7 @@
 #include "KvTreeView.h"
 #include "KvWorkLogEntry.h"
 #include "UniQuery.h"
+#include "WebEngineDocument.h"
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
@@ -171,6 +173,28 @@ protected:
         return kvtest::WaitFor(
             [browser] { return browser->ReadyState() == READYSTATE_COMPLETE && browser->Document(); });
     }
+    // How far the preview's page is scrolled, asked of the page anew (by the document element or, in a page
+    // without a document type, by the body): left and top, (-1, -1) while a page loads.
+    std::pair<int, int> PreviewScroll()
+    {
+        TWebDocument* document = page->KvWebBrowser1->Browser()->Document();
+        if (!document)
+            return {-1, -1};
+        static_cast<TWebEngineDocument*>(document)->Invalidate();
+        const TWebScrollMetrics m = document->ScrollMetrics();
+        return {m.scrollLeft ? m.scrollLeft : m.bodyScrollLeft, m.scrollTop ? m.scrollTop : m.bodyScrollTop};
+    }
+    // One notch of the mouse wheel down over the middle of the preview, as the engine's view gets it.
+    void WheelDownOverPreview()
+    {
+        QWidget* input = page->KvWebBrowser1->Browser()->View()->focusProxy();
+        const QPoint at(input->width() / 2, input->height() / 2);
+        QWheelEvent notch(at, input->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(input, &notch);
+    }
+    // What the preview's view shows.
+    QImage PreviewPicture() { return page->KvWebBrowser1->Browser()->View()->grab().toImage(); }
     static std::pair<ino_t, timespec> Stamp(const std::string& path)
     {
         struct stat info {};
@@ -282,6 +306,70 @@ TEST_F(WorkLogPage, PreviewShowsTheEntrysPicture)
             return count > 150 * 100;
         });
     EXPECT_TRUE(green);
+}
+
+// Each entry is a page of its own: it shows from its top-left corner wherever the one before was scrolled to, and a
+// wheel turn right after it shows moves it on from there.
+TEST_F(WorkLogPage, EachEntryShowsFromItsTopLeftWhateverTheOneBeforeWasScrolledTo)
+{
+    // Two wide and long entries, each with a block of its own colour in its top-left corner.
+    const auto body = [](const char* colour, const char* word) {
+        std::string html = std::string("<div style=\"position: absolute; left: 0; top: 0; width: 40px; height: 40px; "
+                                       "background: ") + colour + "\"></div><div style=\"width: 1600px\">";
+        for (int i = 0; i < 80; ++i)
+            html += "<p>" + std::string(word) + " " + std::to_string(i) + "</p>";
+        return html + "</div>";
+    };
+    data->Exec("delete from KvT1_WorkLog");
+    Insert("2024-01-02 09:00:00", "shown second", body("#0000c8", "beta"));
+    Insert("2024-01-03 09:00:00", "shown first", body("#c80000", "alpha"));
+    page->QueryWorkLog->Refresh();
+    TKvLessScrollBar* vertical = page->KvWebBrowser1->VertScrollBar();
+    TKvLessScrollBar* horizontal = page->KvWebBrowser1->HorzScrollBar();
+    const auto shows = [this](const char* word) {
+        TWebDocument* document = page->KvWebBrowser1->Browser()->Document();
+        return document && document->BodyText().contains(QString::fromLatin1(word));
+    };
+
+    ClickRow(2);
+    ASSERT_TRUE(kvtest::WaitFor([&] { return shows("alpha"); }));
+    ASSERT_TRUE(kvtest::WaitFor([&] { return vertical->Visible() && horizontal->Visible(); }));
+    // The first entry is scrolled down by the wheel and to the right by its bar's thumb.
+    for (int notch = 0; notch < 5; ++notch)
+        WheelDownOverPreview();
+    const TRect thumb = horizontal->Layout().thumb;
+    const TPoint grip(thumb.Left + thumb.Width() / 2, thumb.Top + thumb.Height() / 2);
+    kvtest::MouseMove(horizontal, grip);
+    kvtest::MousePress(horizontal, grip);
+    kvtest::MouseMove(horizontal, grip + TPoint(60, 0));
+    kvtest::MouseRelease(horizontal, grip + TPoint(60, 0));
+    ASSERT_EQ(vertical->Position(), 150);
+    ASSERT_GT(horizontal->Position(), 0);
+    ASSERT_TRUE(kvtest::WaitFor([this] {
+        const auto [left, top] = PreviewScroll();
+        return top == 150 && left > 0;
+    }));
+
+    ClickRow(1);
+    ASSERT_TRUE(kvtest::WaitFor([&] { return shows("beta"); }));
+    EXPECT_EQ(vertical->Position(), 0);
+    EXPECT_EQ(horizontal->Position(), 0);
+    EXPECT_EQ(PreviewScroll(), std::make_pair(0, 0));
+    // The block of the second entry in the view's top-left corner.
+    EXPECT_TRUE(kvtest::WaitFor([this] { return PreviewPicture().pixel(10, 10) == qRgb(0, 0, 200); }))
+        << "the second entry's top-left corner does not show";
+    kvtest::RenderToPng(page, "worklog-page-second-entry-after-scrolled-first");
+
+    // A wheel turn right after the entry shows moves it 30 pixels from its top, and it stays there.
+    WheelDownOverPreview();
+    EXPECT_EQ(vertical->Position(), 30);
+    EXPECT_TRUE(kvtest::WaitFor([this] {
+        const QImage picture = PreviewPicture();
+        return picture.pixel(10, 5) == qRgb(0, 0, 200) && picture.pixel(10, 12) != qRgb(0, 0, 200);
+    })) << "the block's lower 10 pixels at the view's top";
+    ASSERT_TRUE(kvtest::PassPostedEvents());
+    EXPECT_EQ(PreviewScroll(), std::make_pair(0, 30));
+    EXPECT_EQ(vertical->Position(), 30);
 }
 
 TEST_F(WorkLogPage, ScrollingWhileANewEntryIsWrittenLeavesThePreviewAlone)
