@@ -1,7 +1,9 @@
 #include "KvSkinWebBrowser.h"
 
 #include <QScopeGuard>
+#include <QWheelEvent>
 #include <algorithm>
+#include <cstdlib>
 
 #include "KvEmailCommon.h"
 #include "KvSkinManager.h"
@@ -74,9 +76,16 @@ TKvWebBrowser::TKvWebBrowser(TComponent* owner, const TKvHostedBrowserClass& bro
     horzBar_->SetVisible(false);
     horzBar_->SetParent(this);
     horzBar_->OnChange = [this](TObject* sender) { ScrollBarChange(sender); };
+    for (TKvLessScrollBar* bar : {vertBar_, horzBar_}) {
+        // A bar's own step is one position, here a pixel: its arrows step as far as a wheel notch scrolls.
+        bar->OnDownButtonClick = [this, bar](TObject*) { bar->SetPosition(bar->Position() - MouseScrollValue); };
+        bar->OnUpButtonClick = [this, bar](TObject*) { bar->SetPosition(bar->Position() + MouseScrollValue); };
+        bar->installEventFilter(this);
+    }
 
     browser_->SetParent(this);
     browser_->SetAlign(alClient);
+    browser_->installEventFilter(this); // the page's wheel comes to the hosted browser
     SetBounds(0, 0, 100, 100);
 }
 
@@ -154,14 +163,35 @@ void TKvWebBrowser::Resize()
     UpdateScrollBars();
 }
 
-bool TKvWebBrowser::DoMouseWheel(TShiftState, int wheelDelta, const TPoint& mousePos)
+bool TKvWebBrowser::DoMouseWheel(TShiftState shift, int wheelDelta, const TPoint& mousePos)
 {
     if (!ClientRect().Contains(ScreenToClient(mousePos)))
         return false;
+    // With Shift the wheel scrolls sideways.
+    WheelStep(shift & ssShift ? horzBar_ : vertBar_, wheelDelta);
+    return true;
+}
+
+void TKvWebBrowser::WheelStep(TKvLessScrollBar* bar, int wheelDelta)
+{
     if (wheelDelta < 0)
-        vertBar_->SetPosition(vertBar_->Position() + MouseScrollValue);
+        bar->SetPosition(bar->Position() + MouseScrollValue);
     else if (wheelDelta > 0)
-        vertBar_->SetPosition(vertBar_->Position() - MouseScrollValue);
+        bar->SetPosition(bar->Position() - MouseScrollValue);
+}
+
+// A tilt of the wheel, over the page or a bar, scrolls sideways; the controls' wheel handling takes the wheel's
+// turns alone.
+bool TKvWebBrowser::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Wheel || Designing())
+        return TCustomControl::eventFilter(watched, event);
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    const QPoint angle = wheel->angleDelta();
+    if (std::abs(angle.x()) <= std::abs(angle.y()) ||
+        !ClientRect().Contains(ScreenToClient(wheel->globalPosition().toPoint())))
+        return TCustomControl::eventFilter(watched, event);
+    WheelStep(horzBar_, angle.x());
     return true;
 }
 

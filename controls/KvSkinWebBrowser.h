@@ -75,7 +75,7 @@ public:
     void SetUseSkin(bool value);
     TColor FrameColor() const { return frameColor_; }
     void SetFrameColor(TColor value);
-    int MouseScrollValue = 30; // pixels per wheel notch
+    int MouseScrollValue = 30; // pixels per wheel notch and per step of a bar's arrow
 
     // Fits the bars to the document: range, page and whether they show.
     void UpdateScrollBars();
@@ -98,10 +98,14 @@ protected:
     void Paint() override;
     void Resize() override;
     bool DoMouseWheel(TShiftState shift, int wheelDelta, const TPoint& mousePos) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool Designing() const { return ComponentState() & csDesigning; }
     void CopyScrollOffsets();
+    // One wheel notch on a bar: MouseScrollValue pixels towards its end for a negative delta, towards its start
+    // for a positive one.
+    void WheelStep(TKvLessScrollBar* bar, int wheelDelta);
 
     TEmbeddedWB* browser_ = nullptr;
     TKvLessScrollBar* vertBar_ = nullptr;

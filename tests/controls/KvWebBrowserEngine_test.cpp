@@ -1,6 +1,6 @@
 // The mail view on the real browser engine, one view for every case: pictures load only from the view folder,
 // links open outside only for web and mail addresses, the wheel scrolls the skinned bar, and Chinese shows. A wide
-// page in a view of its own: quick notches of the wheel.
+// page in a view of its own: the wheel, its tilt and the bars' arrows scroll it by steps of a notch.
 #include <QPainter>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -373,10 +373,57 @@ protected:
                           false);
         QCoreApplication::sendEvent(input, &notch);
     }
+    // A click on one of a bar's arrows.
+    static void ClickArrow(TKvLessScrollBar* bar, bool towardsMax)
+    {
+        const TKvScrollBarLayout layout = bar->Layout();
+        const TRect arrow = towardsMax ? layout.maxArrow : layout.minArrow;
+        const TPoint at(arrow.Left + arrow.Width() / 2, arrow.Top + arrow.Height() / 2);
+        kvtest::MouseMove(bar, at);
+        kvtest::MouseClick(bar, at);
+    }
+
     static inline kvtest::TempDir* folder = nullptr;
     static inline TForm* form = nullptr;
     static inline TKvWebBrowser* view = nullptr;
 };
+
+// Sideways as far as a notch scrolls down: the wheel's tilt, Shift with the wheel, and a click on an arrow of the
+// horizontal bar; the arrows of the vertical bar step as far.
+TEST_F(BrowserBarsEngine, TheWheelsTiltShiftWithTheWheelAndTheArrowsStepAsFarAsANotch)
+{
+    struct TStep {
+        const char* name;
+        std::function<void()> act;
+        std::pair<int, int> moved; // sideways and down
+    };
+    const TStep steps[] = {
+        {"tilt right", [] { Wheel(QPoint(-120, 0)); }, {30, 0}},
+        {"tilt left", [] { Wheel(QPoint(120, 0)); }, {-30, 0}},
+        {"Shift, wheel down", [] { Wheel(QPoint(0, -120), Qt::ShiftModifier); }, {30, 0}},
+        {"Shift, wheel up", [] { Wheel(QPoint(0, 120), Qt::ShiftModifier); }, {-30, 0}},
+        {"wheel down", [] { Wheel(QPoint(0, -120)); }, {0, 30}},
+        {"right arrow", [] { ClickArrow(view->HorzScrollBar(), true); }, {30, 0}},
+        {"left arrow", [] { ClickArrow(view->HorzScrollBar(), false); }, {-30, 0}},
+        {"down arrow", [] { ClickArrow(view->VertScrollBar(), true); }, {0, 30}},
+        {"up arrow", [] { ClickArrow(view->VertScrollBar(), false); }, {0, -30}},
+    };
+    // Each step goes on from the place the one before left, past the start so that a step back has room.
+    Wheel(QPoint(0, -120));
+    Wheel(QPoint(-120, 0));
+    ClickArrow(view->HorzScrollBar(), true);
+    ASSERT_TRUE(kvtest::WaitFor([] { return Scroll() == Bars(); })) << Bars().first << ", " << Bars().second;
+    for (const TStep& step : steps) {
+        const auto [left, top] = Bars();
+        step.act();
+        const std::pair<int, int> expected(left + step.moved.first, top + step.moved.second);
+        EXPECT_EQ(Bars(), expected) << step.name;
+        EXPECT_TRUE(kvtest::WaitFor([&] { return Scroll() == expected; }))
+            << step.name << ": the page is at " << Scroll().first << ", " << Scroll().second;
+    }
+    kvtest::Pump(500); // the view paints what it shows a moment after the page has it
+    kvtest::RenderToPng(form, "browser-bars-after-steps");
+}
 
 // Notches in quick succession leave the bars where the wheel put them: what the page reports of its scroll between
 // them is older than the last notch and does not move the bars back.
