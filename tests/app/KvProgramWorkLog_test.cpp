@@ -1,6 +1,6 @@
 // The whole program's work log on an X display of the test's own, without a window manager and with one (openbox),
 // driven with real clicks and keys over two stored entries: "编辑" on the second one shows the editor with its subject
-// within two seconds and then its body; two quick clicks on "编辑" open one editor and no message box; what is edited
+// and its body within two seconds; two quick clicks on "编辑" open one editor and no message box; what is edited
 // and saved goes into the row that was selected. Screenshots of the steps are kept under the build's test-output
 // folder.
 #include <QImage>
@@ -131,15 +131,20 @@ TEST_P(QuillmateWorkLog, EditShowsTheSelectedEntryAtOnceInOneEditor)
     ClickIn(kMain, at::kSecondRow);
     Shot("01-second-selected");
 
-    // "编辑": the editor shows with the entry's subject as fast as a new entry's editor does.
+    // "编辑": the editor shows with the entry's subject and then with its body, both as fast as a new entry's editor
+    // shows: within two seconds of the click.
     const auto clicked = std::chrono::steady_clock::now();
+    const auto since = [clicked] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - clicked);
+    };
     ClickIn(kMain, at::kEdit);
     ASSERT_FALSE(Window(kEditor).empty()) << Log();
     ASSERT_TRUE(kvtest::WaitUntil([&] { return SubjectShows("02-subject"); })) << Log();
-    const auto took = std::chrono::steady_clock::now() - clicked;
-    EXPECT_LT(took, std::chrono::seconds(2))
-        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    const std::chrono::milliseconds subjectTook = since();
     ASSERT_TRUE(BodyShows("03-body")) << Log();
+    const std::chrono::milliseconds bodyTook = since();
+    EXPECT_LT(subjectTook, std::chrono::seconds(2)) << "the subject after " << subjectTook.count() << " ms";
+    EXPECT_LT(bodyTook, std::chrono::seconds(2)) << "the body after " << bodyTook.count() << " ms";
     Shot("05-editor");
 
     // The subject and the body get more, and the entry is saved and closed.
