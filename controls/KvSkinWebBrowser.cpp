@@ -80,6 +80,9 @@ TKvWebBrowser::TKvWebBrowser(TComponent* owner, const TKvHostedBrowserClass& bro
         // A bar's own step is one position, here a pixel: its arrows step as far as a wheel notch scrolls.
         bar->OnDownButtonClick = [this, bar](TObject*) { bar->SetPosition(bar->Position() - MouseScrollValue); };
         bar->OnUpButtonClick = [this, bar](TObject*) { bar->SetPosition(bar->Position() + MouseScrollValue); };
+        // A click on the track steps the bar by one position too: it goes on to the rest of the bar's page.
+        bar->OnPageUp = [bar](TObject*) { bar->SetPosition(bar->Position() - std::max(bar->PageSize() - 1, 0)); };
+        bar->OnPageDown = [bar](TObject*) { bar->SetPosition(bar->Position() + std::max(bar->PageSize() - 1, 0)); };
         bar->installEventFilter(this);
     }
 

@@ -383,6 +383,22 @@ protected:
         kvtest::MouseClick(bar, at);
     }
 
+    // A click on a bar's track, halfway between the thumb and the arrow on that side.
+    static void ClickTrack(TKvLessScrollBar* bar, bool towardsMax)
+    {
+        const TKvScrollBarLayout layout = bar->Layout();
+        const bool vertical = bar->Kind() == sbVertical;
+        const int thumbEnd = towardsMax ? (vertical ? layout.thumb.Bottom : layout.thumb.Right)
+                                        : (vertical ? layout.thumb.Top : layout.thumb.Left);
+        const int trackEnd = towardsMax ? (vertical ? layout.track.Bottom : layout.track.Right)
+                                        : (vertical ? layout.track.Top : layout.track.Left);
+        const int along = (thumbEnd + trackEnd) / 2;
+        const TPoint at = vertical ? TPoint(layout.track.Left + layout.track.Width() / 2, along)
+                                   : TPoint(along, layout.track.Top + layout.track.Height() / 2);
+        kvtest::MouseMove(bar, at);
+        kvtest::MouseClick(bar, at);
+    }
+
     static inline kvtest::TempDir* folder = nullptr;
     static inline TForm* form = nullptr;
     static inline TKvWebBrowser* view = nullptr;
@@ -423,6 +439,35 @@ TEST_F(BrowserBarsEngine, TheWheelsTiltShiftWithTheWheelAndTheArrowsStepAsFarAsA
     }
     kvtest::Pump(500); // the view paints what it shows a moment after the page has it
     kvtest::RenderToPng(form, "browser-bars-after-steps");
+}
+
+// A click on a bar's track scrolls the page by the bar's page, the part of the page in view, as far towards the click.
+TEST_F(BrowserBarsEngine, AClickOnATrackScrollsAPage)
+{
+    TKvLessScrollBar* horz = view->HorzScrollBar();
+    TKvLessScrollBar* vert = view->VertScrollBar();
+    ASSERT_GT(horz->PageSize(), 100);
+    ASSERT_GT(vert->PageSize(), 100);
+    struct TStep {
+        const char* name;
+        TKvLessScrollBar* bar;
+        bool towardsMax;
+        std::pair<int, int> moved; // sideways and down
+    };
+    const TStep steps[] = {
+        {"below the thumb", vert, true, {0, vert->PageSize()}},
+        {"right of the thumb", horz, true, {horz->PageSize(), 0}},
+        {"above the thumb", vert, false, {0, -vert->PageSize()}},
+        {"left of the thumb", horz, false, {-horz->PageSize(), 0}},
+    };
+    for (const TStep& step : steps) {
+        const auto [left, top] = Bars();
+        ClickTrack(step.bar, step.towardsMax);
+        const std::pair<int, int> expected(left + step.moved.first, top + step.moved.second);
+        EXPECT_EQ(Bars(), expected) << step.name;
+        EXPECT_TRUE(kvtest::WaitFor([&] { return Scroll() == expected; }))
+            << step.name << ": the page is at " << Scroll().first << ", " << Scroll().second;
+    }
 }
 
 // Notches in quick succession leave the bars where the wheel put them: what the page reports of its scroll between
