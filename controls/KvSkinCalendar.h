@@ -393,7 +393,6 @@ protected:
     void MouseEnter() override;
     void MouseLeave() override;
     void SkinChanged() override;
-    void DoExit() override;
 
 private:
     void LayoutParts();

@@ -207,6 +207,9 @@ TKvDateEdit::TKvDateEdit(TComponent* owner)
     RequestSkin(QStringLiteral("Combobox"));
     editImage_ = SkinManagers ? SkinManagers->GetSkinManager(QStringLiteral("Edit")) : nullptr;
     SetTabStop(true);
+    // The field's focus is the text's: a press on the button, a closed calendar or Tab into the field leave the
+    // keys with the text, as a click into it does.
+    setFocusProxy(edit_);
     edit_->OnChange = [this](TObject*) { EditChange(); };
     edit_->OnKeyPress = [this](TObject*, QChar& key) { EditKeyPress(key); };
     edit_->OnExit = [this](TObject*) { FieldLeft(); };
@@ -389,7 +392,8 @@ void TKvDateEdit::EditKeyPress(QChar& key)
             key = QChar();
         return;
     }
-    if (key == QChar(8))
+    // Backspace is the mask's; Esc is no character of the text and goes on to the form (its cancel button).
+    if (key == QChar(8) || key == QChar(27))
         return;
     // A separator typed where it stands only moves past it.
     const TEditMask& mask = edit_->Mask();
@@ -450,14 +454,6 @@ void TKvDateEdit::FieldLeft()
     if (!next || next->window() != window() || next == this || isAncestorOf(next))
         return;
     TellImpossibleText();
-}
-
-void TKvDateEdit::DoExit()
-{
-    QPointer<TKvDateEdit> guard(this);
-    TKvCustomcontrol::DoExit();
-    if (guard)
-        FieldLeft();
 }
 
 void TKvDateEdit::CalendarChange()

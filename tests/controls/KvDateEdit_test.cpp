@@ -13,6 +13,7 @@
 
 #include "KvMsgDlgs.h"
 #include "KvSkinCalendar.h"
+#include "KvSpeedButton.h"
 
 // Texts in failure messages as they read.
 static void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -555,6 +556,126 @@ TEST_F(DateEdit, TheTodayButtonClosesTheCalendarAndShowsToday)
     kvtest::MouseClick(calendar, today);
     EXPECT_FALSE(calendar->Visible());
     EXPECT_EQ(Text(), Ymd(kv::Now()));
+}
+
+// ---- the keys after the calendar
+
+enum TClosing { clEsc, clPickedDay, clToday };
+
+// The calendar dropped with a click on the button and closed, then keys and characters typed into the window.
+struct AfterCalendarCase {
+    const char* name;
+    TClosing closing;
+    std::vector<Qt::Key> keys;
+    const char* typed;
+    const char* shown;
+};
+void PrintTo(const AfterCalendarCase& c, std::ostream* os) { *os << c.name; }
+
+class DateEditAfterCalendar : public DateEdit, public ::testing::WithParamInterface<AfterCalendarCase> {
+protected:
+    // Drops the calendar with the mouse as a user does and closes it the case's way; the field shows 2024-02-20
+    // after a picked day, today after the today button, else 2024-02-10.
+    void DropAndClose(TClosing closing)
+    {
+        const TPoint button = Center(edit->ButtonRect());
+        kvtest::MouseMove(edit, button);
+        kvtest::MouseClick(edit, button);
+        TKvSkinCalendar* calendar = edit->Calendar();
+        ASSERT_TRUE(calendar->Visible());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(calendar->windowHandle(), kvtest::WaitLimitMs()));
+        switch (closing) {
+        case clEsc: QTest::keyClick(Window(), Qt::Key_Escape); break;
+        case clPickedDay: ClickInCalendar(DayCentre(20)); break;
+        case clToday: ClickInCalendar(Center(calendar->TodayRect())); break;
+        }
+        ASSERT_FALSE(calendar->Visible());
+    }
+    TPoint DayCentre(int day) const
+    {
+        const TKvSkinCalendar* calendar = edit->Calendar();
+        for (int row = 1; row <= 6; ++row)
+            for (int column = 0; column < 7; ++column)
+                if (calendar->Cell(row, column).Day == day)
+                    return Center(calendar->CellRect(row, column));
+        return {};
+    }
+    void ClickInCalendar(const TPoint& at)
+    {
+        kvtest::MouseMove(edit->Calendar(), at);
+        kvtest::MouseClick(edit->Calendar(), at);
+    }
+};
+
+TEST_P(DateEditAfterCalendar, KeysLandInTheTextAsAfterAClickIntoIt)
+{
+    const AfterCalendarCase& c = GetParam();
+    DropAndClose(c.closing);
+    EXPECT_TRUE(edit->Edit()->Focused()) << "the text has the keys";
+    for (Qt::Key key : c.keys)
+        QTest::keyClick(Window(), key);
+    for (const char* k = c.typed; *k; ++k)
+        QTest::keyClick(Window(), *k);
+    EXPECT_EQ(Text(), QString::fromLatin1(c.shown));
+    EXPECT_TRUE(boxes.empty());
+}
+
+const AfterCalendarCase kAfterCalendar[] = {
+    {"EscThenADateFromHome", clEsc, {Qt::Key_Home}, "19850228", "1985-02-28"},
+    {"EscThenTheDayFromTheEnd", clEsc, {Qt::Key_End, Qt::Key_Left, Qt::Key_Left}, "15", "2024-02-15"},
+    {"PickedDayThenADateFromHome", clPickedDay, {Qt::Key_Home}, "19850228", "1985-02-28"},
+    {"PickedDayThenTheMonthPastTheYear",
+     clPickedDay,
+     {Qt::Key_Home, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right},
+     "03",
+     "2024-03-20"},
+    {"TodayThenADateFromHome", clToday, {Qt::Key_Home}, "19850228", "1985-02-28"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Closings, DateEditAfterCalendar, ::testing::ValuesIn(kAfterCalendar),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A form's cancel button hears Esc typed into the text, as from any other field; while the calendar is down, Esc
+// closes the calendar alone.
+class DateEditEsc : public DateEditAfterCalendar {
+protected:
+    void SetUp() override
+    {
+        DateEditAfterCalendar::SetUp();
+        cancel = new TKvSpeedButton(form.get());
+        cancel->SetBounds(160, 60, 75, 22);
+        cancel->SetParent(form.get());
+        cancel->Cancel = true;
+        cancel->OnClick = [this](TObject*) { ++cancelled; };
+        other = new TEdit(form.get());
+        other->SetBounds(160, 20, 100, 22);
+        other->SetParent(form.get());
+    }
+    TKvSpeedButton* cancel = nullptr;
+    TEdit* other = nullptr;
+    int cancelled = 0;
+};
+
+TEST_F(DateEditEsc, EscInTheTextIsTheFormsAsInAnyOtherField)
+{
+    other->SetFocus();
+    ASSERT_TRUE(kvtest::WaitFor([this] { return other->Focused(); }));
+    QTest::keyClick(Window(), Qt::Key_Escape);
+    ASSERT_EQ(cancelled, 1) << "the other field";
+
+    kvtest::MouseClick(edit->Edit(), TPoint(3, edit->Edit()->Height() / 2));
+    ASSERT_TRUE(kvtest::WaitFor([this] { return edit->Edit()->Focused(); }));
+    QTest::keyClick(Window(), Qt::Key_Escape);
+    EXPECT_EQ(cancelled, 2) << "the date's text";
+    EXPECT_EQ(Text(), QStringLiteral("2024-02-10"));
+}
+
+TEST_F(DateEditEsc, EscWhileTheCalendarIsDownClosesTheCalendarAlone)
+{
+    DropAndClose(clEsc);
+    EXPECT_EQ(cancelled, 0);
+    QTest::keyClick(Window(), Qt::Key_Escape);
+    EXPECT_EQ(cancelled, 1) << "the calendar closed, the next Esc is the form's";
 }
 
 TEST_F(DateEdit, OnDrawButtonReplacesTheButtonPainting)

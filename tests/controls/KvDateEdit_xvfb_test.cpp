@@ -1,10 +1,14 @@
 // The date edit's drop-down on a real X server of 1920 x 1080 without a window manager (the test's own Xvfb) whose
 // work area leaves 40 pixels for a task bar at the bottom: near the right edge the calendar ends at the edge, near
-// the bottom of the work area it opens above the field, as the combo box's list does. The test starts its Xvfb and
-// runs the cases of this program again under it.
+// the bottom of the work area it opens above the field, as the combo box's list does; once the calendar closed, the
+// keys the X server sends go to the field's text. The test starts its Xvfb and runs the cases of this program again
+// under it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "KvControlsTest.h"
+#include "KvXdo.h"
 
 #include "KvSkinCalendar.h"
 
@@ -18,7 +22,7 @@ TEST(ControlsXvfb, TheDropDownUnderARealXServer)
     ASSERT_TRUE(server.Running());
     ASSERT_TRUE(server.SetWorkArea(0, 0, 0, 1920, 1040));
     const std::string log = kvtest::BinaryDir() + "/test-output/dateedit-xvfb.log";
-    EXPECT_EQ(kvtest::RunCasesUnderXvfb(server, "XvfbChildDateEdit.*", log), 0) << "see " << log;
+    EXPECT_EQ(kvtest::RunCasesUnderXvfb(server, "XvfbChildDateEdit.*:*/XvfbChildDateEditKeys.*", log), 0) << "see " << log;
 }
 
 // A date edit of 100 x 22 alone on a form without a frame, placed by the bottom-left corner of the field.
@@ -83,5 +87,71 @@ TEST_F(XvfbChildDateEdit, ATaskBarAtTheBottomIsNoRoomForTheCalendar)
     const int height = 260; // the calendar's
     EXPECT_EQ(DropAt(300, 1080 - height), TPoint(300, 1080 - height - 22 - height));
 }
+
+// The keys of the X server (xdotool), after the calendar was dropped and closed with the X server's mouse and keys.
+struct ClosingCase {
+    const char* name;
+    bool pickDay; // a click on the 20th, else Esc
+    const char* keys;
+    const char* typed;
+    const char* shown;
+};
+void PrintTo(const ClosingCase& c, std::ostream* os) { *os << c.name; }
+
+class XvfbChildDateEditKeys : public XvfbChildDateEdit, public ::testing::WithParamInterface<ClosingCase> {
+protected:
+    kvtest::XDisplay x{std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ""};
+};
+
+TEST_P(XvfbChildDateEditKeys, AfterTheCalendarTheKeysGoToTheText)
+{
+    const ClosingCase& c = GetParam();
+    form = kvtest::MakeForm(Bounds(300, 300, 300, 100));
+    edit = new TKvDateEdit(form.get());
+    edit->SetBounds(20, 20, 120, 22);
+    edit->SetParent(form.get());
+    edit->SetDate(KvCalendarUse::EncodeDate(2024, 2, 10));
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->windowHandle(), kvtest::WaitLimitMs()));
+    // Away from where the case before left the pointer: xdotool waits in vain for a move to where it already is.
+    x.MoveMouse(1900, 1000);
+    const TRect button = edit->ButtonRect();
+    const TPoint at = edit->ClientToScreen(TPoint((button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2));
+    x.Click(at.x(), at.y());
+    TKvSkinCalendar* calendar = edit->Calendar();
+    ASSERT_TRUE(kvtest::WaitFor(
+        [calendar] { return calendar->Visible() && calendar->windowHandle() && calendar->windowHandle()->isExposed(); }));
+    ASSERT_TRUE(kvtest::WaitFor(
+        [calendar] { return calendar->windowHandle()->geometry().topLeft() == calendar->BoundsRect().TopLeft(); }));
+    if (c.pickDay) {
+        TPoint day;
+        for (int row = 1; row <= 6; ++row)
+            for (int column = 0; column < 7; ++column)
+                if (calendar->Cell(row, column).Day == 20) {
+                    const TRect r = calendar->CellRect(row, column);
+                    day = calendar->ClientToScreen(TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+                }
+        x.Click(day.x(), day.y());
+    } else {
+        x.Key("Escape");
+    }
+    ASSERT_TRUE(kvtest::WaitFor([calendar] { return !calendar->Visible(); }));
+    x.Key(c.keys);
+    x.Type(c.typed);
+    const QString shown = QString::fromLatin1(c.shown);
+    EXPECT_TRUE(kvtest::WaitFor([this, shown] { return edit->Edit()->EditText() == shown; }))
+        << edit->Edit()->EditText().toStdString();
+    EXPECT_TRUE(edit->Edit()->Focused());
+}
+
+const ClosingCase kClosings[] = {
+    {"EscThenADateFromHome", false, "Home", "19850228", "1985-02-28"},
+    {"EscThenTheDayFromTheEnd", false, "End Left Left", "15", "2024-02-15"},
+    {"PickedDayThenADateFromHome", true, "Home", "19850228", "1985-02-28"},
+    {"PickedDayThenTheMonthPastTheYear", true, "Home Right Right Right Right Right", "03", "2024-03-20"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Closings, XvfbChildDateEditKeys, ::testing::ValuesIn(kClosings),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

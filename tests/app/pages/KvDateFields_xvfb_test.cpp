@@ -194,6 +194,139 @@ TEST_P(ContactBirthday, OkTellsTheTextOnceAndKeepsTheDialogOpen)
 INSTANTIATE_TEST_SUITE_P(XvfbChild, ContactBirthday, ::testing::ValuesIn(kNoDates),
                          [](const auto& info) { return CaseName(info.param); });
 
+// ---- the keys after the calendar, and Esc
+
+// How the calendar that a click on the field's button dropped is closed: Esc, or a click on the 20th.
+struct CalendarClosing {
+    const char* name;
+    bool pickDay;
+};
+void PrintTo(const CalendarClosing& c, std::ostream* os) { *os << c.name; }
+
+const CalendarClosing kClosings[] = {{"Esc", false}, {"PickedDay", true}};
+
+class CalendarKeys : public DateFieldsOnX {
+protected:
+    TPoint CentreOf(const TRect& r) const { return TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2); }
+    // Drops the field's calendar with a click on its button and closes it the case's way.
+    void DropAndClose(TKvDateEdit* field, const CalendarClosing& how)
+    {
+        TKvSkinCalendar* calendar = field->Calendar();
+        ClickAt(field, CentreOf(field->ButtonRect()));
+        ASSERT_TRUE(kvtest::WaitFor([calendar] {
+            return calendar->Visible() && calendar->windowHandle() && calendar->windowHandle()->isExposed();
+        }));
+        if (how.pickDay) {
+            TPoint day;
+            for (int row = 1; row <= 6; ++row)
+                for (int column = 0; column < 7; ++column)
+                    if (calendar->Cell(row, column).Day == 20)
+                        day = CentreOf(calendar->CellRect(row, column));
+            ClickAt(calendar, day);
+        } else {
+            x.Key("Escape");
+        }
+        ASSERT_TRUE(kvtest::WaitFor([calendar] { return !calendar->Visible(); }));
+    }
+    // Home and a date typed with the X server's keys, as after a click into the text; true once the field shows it.
+    bool TypeAfterCalendar(TKvDateEdit* field)
+    {
+        x.Key("Home");
+        x.Type("19850228");
+        return kvtest::WaitFor([field] { return field->Edit()->EditText() == QStringLiteral("1985-02-28"); });
+    }
+};
+
+// The contact dialog: Esc while the calendar is down closes the calendar alone; the digits typed next go to the
+// text; Esc with the caret in the text then closes the dialog, as from 职位.
+class ContactBirthdayKeys : public CalendarKeys, public ::testing::WithParamInterface<CalendarClosing> {};
+
+TEST_P(ContactBirthdayKeys, AfterTheCalendarTheDigitsGoToTheTextAndEscClosesTheDialog)
+{
+    const CalendarClosing& how = GetParam();
+    auto* page = OpenOnX<TFrameRenMai>(QStringLiteral("人脉管理"));
+    kvtest::ModalScript script;
+    QPointer<TFrmAddContact> dialog;
+    bool stepDone = false;
+    script.On<TFrmAddContact>([&](TFrmAddContact* f) {
+        dialog = f;
+        ASSERT_TRUE(kvtest::PaintPending(f));
+        const TRect tab = f->KvSkinPageControl1->Tabs().Items(1)->HitRect;
+        ClickAt(f->KvSkinPageControl1, CentreOf(tab));
+        ASSERT_TRUE(kvtest::WaitFor([f] { return f->KvDateEdit1->Showing(); }));
+        DropAndClose(f->KvDateEdit1, how);
+        ASSERT_TRUE(kvtest::PassPostedEvents());
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_EQ(f->ModalResult(), mrNone) << "the calendar closed, not the dialog";
+        EXPECT_TRUE(TypeAfterCalendar(f->KvDateEdit1)) << f->KvDateEdit1->Edit()->EditText().toStdString();
+        ASSERT_TRUE(kvtest::PaintPending(f));
+        EXPECT_TRUE(x.Screenshot(kvtest::BinaryDir() + "/test-output/date-fields-contact-typed-after-" + how.name +
+                                 ".png"));
+        x.Key("Escape");
+        EXPECT_TRUE(kvtest::WaitFor([f] { return f->ModalResult() == mrCancel; })) << "Esc in the text";
+        stepDone = true;
+    });
+    script.Run([&] {
+        ClickToolButton(page->KvToolBar1, kAddContactButton);
+        kvtest::WaitFor([&] { return stepDone && !dialog; });
+    });
+    EXPECT_TRUE(stepDone);
+    EXPECT_EQ(Rows("select count(*) from KVT0_Contact")[0][0], "0") << "cancelled";
+}
+
+INSTANTIATE_TEST_SUITE_P(XvfbChild, ContactBirthdayKeys, ::testing::ValuesIn(kClosings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The date fields of the pages take the keys after their calendar as well.
+struct PageField {
+    const char* name;
+    int which; // 0 follow-ups, 1 feedback, 2 the queries' start, 3 the queries' end, 4 accounts
+};
+void PrintTo(const PageField& p, std::ostream* os) { *os << p.name; }
+
+const PageField kPageFields[] = {
+    {"FollowUps", 0}, {"Feedback", 1}, {"QueryFrom", 2}, {"QueryTo", 3}, {"Accounts", 4},
+};
+
+class PageDateKeys : public CalendarKeys,
+                     public ::testing::WithParamInterface<std::tuple<PageField, CalendarClosing>> {
+protected:
+    TKvDateEdit* OpenField(int which)
+    {
+        if (which <= 1) {
+            TFramGdBase* page = which == 0 ? static_cast<TFramGdBase*>(OpenOnX<TFramGD>(QStringLiteral("业务跟随")))
+                                           : OpenOnX<TFramFeedBack>(QStringLiteral("客户反馈"));
+            ClickToolButton(page->KvToolBar2, TFramGdBase::kAddRecordButton);
+            EXPECT_TRUE(kvtest::WaitFor([page] { return page->Adding() && page->KvDateEdit1->Enabled(); }));
+            return page->KvDateEdit1;
+        }
+        if (which <= 3) {
+            auto* page = OpenOnX<TFramGdQuery>(QStringLiteral("跟单查询"));
+            return which == 2 ? page->KvDateEdit1 : page->KvDateEdit2;
+        }
+        return OpenOnX<TFramZw>(QStringLiteral("账务管理"))->KvDateEdit1;
+    }
+};
+
+TEST_P(PageDateKeys, AfterTheCalendarTheDigitsGoToTheText)
+{
+    const auto& [field, how] = GetParam();
+    // A company for the record to be added to.
+    Exec("insert into KvT1_GDInfo (CompName) values ('甲公司')");
+    Exec("insert into KvT1_FeedBack (CompName) values ('甲公司')");
+    TKvDateEdit* edit = OpenField(field.which);
+    ASSERT_TRUE(edit->Showing());
+    DropAndClose(edit, how);
+    EXPECT_TRUE(TypeAfterCalendar(edit)) << edit->Edit()->EditText().toStdString();
+    EXPECT_TRUE(edit->Edit()->Focused());
+}
+
+INSTANTIATE_TEST_SUITE_P(XvfbChild, PageDateKeys,
+                         ::testing::Combine(::testing::ValuesIn(kPageFields), ::testing::ValuesIn(kClosings)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
 // ---- the follow-up and feedback records' "保存提交"
 
 struct RecordPage {
