@@ -670,6 +670,19 @@ TEST_F(DateEditEsc, EscInTheTextIsTheFormsAsInAnyOtherField)
     EXPECT_EQ(Text(), QStringLiteral("2024-02-10"));
 }
 
+// Tab into the field gives its text the keys; Shift+Tab leaves it again.
+TEST_F(DateEditEsc, TabIntoTheFieldGivesTheTextTheKeys)
+{
+    other->SetFocus();
+    ASSERT_TRUE(kvtest::WaitFor([this] { return other->Focused(); }));
+    QTest::keyClick(Window(), Qt::Key_Tab);
+    ASSERT_TRUE(kvtest::WaitFor([this] { return edit->Edit()->Focused(); }));
+    TypeFromHome(QStringLiteral("19850228"));
+    EXPECT_EQ(Text(), QStringLiteral("1985-02-28"));
+    QTest::keyClick(Window(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(kvtest::WaitFor([this] { return other->Focused(); })) << "the field lets the focus go";
+}
+
 TEST_F(DateEditEsc, EscWhileTheCalendarIsDownClosesTheCalendarAlone)
 {
     DropAndClose(clEsc);
