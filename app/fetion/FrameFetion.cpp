@@ -826,8 +826,10 @@ void RegisterFetionPage()
             KvFetionImport::ImportBuddies(*contacts.QueryContact, page->TreeBuddies());
             return;
         }
-        std::unique_ptr<TFrmImportFetion> dialog(Create<TFrmImportFetion>(&contacts));
+        // Whatever frees the dialog while it runs (its owner going), it is freed once.
+        QPointer<TFrmImportFetion> dialog(Create<TFrmImportFetion>(&contacts));
         dialog->Page = &contacts;
         dialog->ShowModal();
+        delete dialog.data();
     });
 }

@@ -300,8 +300,10 @@ void TFormMain::FormKeyDown(TObject*, unsigned short& key, TShiftState)
 
 void TFormMain::KvSpeedButton2Click(TObject*)
 {
-    std::unique_ptr<TFormSjSx> form(Create<TFormSjSx>(this));
+    // Whatever frees the window while it runs, it is freed once.
+    QPointer<TFormSjSx> form(Create<TFormSjSx>(this));
     form->ShowModal();
+    delete form.data();
 }
 
 void TFormMain::N3Click(TObject*)

@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QUrl>
 #include <map>
-#include <memory>
 
 #include "KvBaseFrame.h"
 #include "KvBuildSettings.h"
@@ -178,19 +177,23 @@ void ShowHelp(const QString& caption)
 
 // ---- the password windows, the tip and the about box
 
+// The modal windows are held by guards: whatever frees one while it runs (its owner going), it is freed once.
+
 bool CheckStartPassword()
 {
-    std::unique_ptr<TFormLock> form(Create<TFormLock>(Application->MainForm()));
+    QPointer<TFormLock> form(Create<TFormLock>(Application->MainForm()));
     form->SetCaption(QStringLiteral("请输入密码——(初始密码为") + QString::fromStdString(KvSecrets::InitialPassword()) +
                      QStringLiteral(")"));
     form->SetHeight(105);
     form->PlaceButtonsAtBottom();
-    return form->ShowModal() == mrOk;
+    const bool entered = form->ShowModal() == mrOk;
+    delete form.data();
+    return entered;
 }
 
 void ChangeLockPassword()
 {
-    std::unique_ptr<TFormLock> form(Create<TFormLock>(Application->MainForm()));
+    QPointer<TFormLock> form(Create<TFormLock>(Application->MainForm()));
     form->SetCaption(QStringLiteral("设置密码"));
     form->ChangeMode = true;
     form->KvLabel1->SetCaption(QStringLiteral("旧密码："));
@@ -199,13 +202,14 @@ void ChangeLockPassword()
                               static_cast<TControl*>(form->KvPasswordEdit3)})
         control->Show();
     form->PlaceButtonsAtBottom();
-    if (form->ShowModal() == mrOk)
+    if (form->ShowModal() == mrOk && form)
         StoreLockPassword(form->KvPasswordEdit2->Text().toStdString());
+    delete form.data();
 }
 
 void LockScreen()
 {
-    std::unique_ptr<TFormLock> form(Create<TFormLock>(Application->MainForm()));
+    QPointer<TFormLock> form(Create<TFormLock>(Application->MainForm()));
     form->LockMode = true;
     form->KvSpeedButton1->Hide();
     form->KvSpeedButton2->Hide();
@@ -213,6 +217,7 @@ void LockScreen()
     form->KvFrmSkin1->SetMaxBtmHeightStyle(false);
     form->SetHeight(80);
     form->ShowModal();
+    delete form.data();
 }
 
 void ShowTipOfDay()
@@ -236,8 +241,9 @@ void ShowTipOfDay()
 
 void ShowAbout()
 {
-    std::unique_ptr<TFrmAbout> about(Create<TFrmAbout>(Application->MainForm()));
+    QPointer<TFrmAbout> about(Create<TFrmAbout>(Application->MainForm()));
     about->ShowModal();
+    delete about.data();
 }
 
 } // namespace KvCurFuncLibs

@@ -331,6 +331,24 @@ TEST_F(ContactsImport, FetionPageSignedOutImportsNothing)
     EXPECT_EQ(Rows().size(), 3u);
 }
 
+// Whatever frees the dialog while it runs (its owner, the contacts page, going), it is freed once and the page goes on.
+TEST_F(ContactsImport, TheDialogFreedWhileItRunsIsFreedOnce)
+{
+    bool freed = false;
+    Steps steps;
+    steps.When([] { return ShownImportDialog() != nullptr; },
+               [&] {
+                   delete ShownImportDialog();
+                   freed = true;
+               });
+    ClickImportItem();
+    EXPECT_TRUE(steps.Done());
+    EXPECT_TRUE(freed);
+    EXPECT_EQ(ShownImportDialog(), nullptr);
+    ASSERT_TRUE(contacts);
+    EXPECT_EQ(Rows().size(), 3u) << "nothing imported";
+}
+
 // ---- the dialog's own rules
 
 class ImportDialog : public ContactsImport {};

@@ -15,6 +15,7 @@
 #include "KvEdits.h"
 #include "KvFrameBar.h"
 #include "KvFrmLock.h"
+#include "KvFrmSjSx.h"
 #include "KvFrmSkin.h"
 #include "KvFrmAbout.h"
 #include "KvFrmTip.h"
@@ -465,6 +466,61 @@ TEST_F(FrmMain, TheAboutBoxsMailLinkOpensAWindowThatWorksAtOnce)
     EXPECT_EQ(recipient, QString::fromStdString(KvBuildSettings::FeedbackMailbox()));
     EXPECT_EQ(compose->windowHandle()->transientParent(), nullptr) << "let go when the about box closed";
 }
+
+// ---- modal windows freed while they run
+
+namespace {
+
+// A modal window that something frees while it runs (its owner going) is freed no second time by the routine that
+// showed it, and the main window goes on.
+struct FreedWhileModal {
+    const char* name;
+    const char* entry; // the menu's way to the window; none for the password prompt of the start
+    const char* item;
+    bool (*is)(QWidget*);
+};
+void PrintTo(const FreedWhileModal& row, std::ostream* os) { *os << row.name; }
+
+template <class Form>
+bool Is(QWidget* window)
+{
+    return dynamic_cast<Form*>(window) != nullptr;
+}
+
+class FrmMainModalFreed : public FrmMain, public ::testing::WithParamInterface<FreedWhileModal> {};
+
+TEST_P(FrmMainModalFreed, TheWindowIsFreedOnceAndTheMainWindowGoesOn)
+{
+    const FreedWhileModal& row = GetParam();
+    TFormMain* main = OpenMain();
+    bool freed = false;
+    kvtest::ModalScript script;
+    script.On<TCustomForm>([&](TCustomForm* form) {
+        ASSERT_TRUE(row.is(form)) << form->Caption().toStdString();
+        delete form;
+        freed = true;
+    });
+    script.Run([&] {
+        if (row.entry)
+            ChooseFromMenu(main, row.entry, row.item);
+        else
+            EXPECT_FALSE(KvCurFuncLibs::CheckStartPassword()) << "no one let in";
+    });
+    EXPECT_TRUE(freed);
+    EXPECT_EQ(TCustomForm::ModalForm(), nullptr);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(exceptions.empty()) << exceptions.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, FrmMainModalFreed,
+                         ::testing::Values(FreedWhileModal{"LeadSearch", "销售助理", "商机搜寻", Is<TFormSjSx>},
+                                           FreedWhileModal{"PasswordChange", "系统", "安全设置", Is<TFormLock>},
+                                           FreedWhileModal{"Lock", "系统", "系统锁定", Is<TFormLock>},
+                                           FreedWhileModal{"About", "帮助", "关于", Is<TFrmAbout>},
+                                           FreedWhileModal{"StartPassword", nullptr, nullptr, Is<TFormLock>}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
 
 // "退出" ends the program: in a suite of its own, since an ended application runs no more modal loops.
 class FrmMainExit : public FrmMain {};
