@@ -157,7 +157,7 @@ void TEmailThread::RunCommand(const TEmailCommand& command)
     } catch (const std::exception& e) {
         owner_.RaiseError(e.what());
     } catch (...) {
-        owner_.RaiseError("Unknown error in the mail worker");
+        owner_.RaiseError("收取邮件时发生未知错误");
     }
 }
 
@@ -280,7 +280,7 @@ void TKvEmailComponent::RaiseEvent(const std::function<void()>& call)
     } catch (const std::exception& e) {
         failure = e.what();
     } catch (...) {
-        failure = "Unknown error in an event handler";
+        failure = "事件处理中发生未知错误";
     }
     if (!failure.empty()) RaiseError(failure);
 }
@@ -703,7 +703,7 @@ void TKvPop3Component::CallProgress(std::int64_t bytes, float rate, int mailNo)
     } catch (const std::exception& e) {
         failure = e.what();
     } catch (...) {
-        failure = "Unknown error in an event handler";
+        failure = "事件处理中发生未知错误";
     }
     try {
         if (OnError) OnError(this, failure);

@@ -299,18 +299,26 @@ void TKvProgConfig::NewDocument()
 
 void TKvProgConfig::LoadFromFile()
 {
-    std::string plain;
+    std::string data;
     try {
-        plain = KvConfigFile::Decipher(ReadWholeFile(fileName_), KvSecrets::ConfigKey());
+        data = ReadWholeFile(fileName_);
     } catch (const Exception& e) {
         SetAside(e.Message());
+        return;
+    }
+    // The cipher's and the parser's own texts follow the program's.
+    std::string plain;
+    try {
+        plain = KvConfigFile::Decipher(data, KvSecrets::ConfigKey());
+    } catch (const Exception& e) {
+        SetAside("无法解密：" + e.Message());
         return;
     }
     pugi::xml_parse_result parsed = doc_.load_buffer(plain.data(), plain.size(), pugi::parse_default | pugi::parse_declaration,
                                                      pugi::encoding_auto);
     pugi::xml_node root = doc_.child("ProgramConfig");
     if (!parsed || !root) {
-        SetAside(parsed ? std::string("no ProgramConfig element") : std::string(parsed.description()));
+        SetAside(parsed ? std::string("没有 ProgramConfig 元素") : "XML 格式错误：" + std::string(parsed.description()));
         return;
     }
     mailConfig_ = root.child("MailConfig");

@@ -151,7 +151,7 @@ bool ParseText(pugi::xml_document& document, char* text, std::size_t size, bool 
         return false;
     };
     const std::size_t start = RootStart(bytes);
-    if (start == std::string_view::npos || bytes[start] != '<') return fail("no root element");
+    if (start == std::string_view::npos || bytes[start] != '<') return fail("没有根元素");
     std::size_t nameEnd = start + 1;
     while (nameEnd < bytes.size() && !IsNameEnd(bytes[nameEnd])) ++nameEnd;
     const std::string rootName(bytes.substr(start + 1, nameEnd - start - 1));
@@ -172,7 +172,8 @@ bool ParseText(pugi::xml_document& document, char* text, std::size_t size, bool 
     pugi::xml_parse_result result = owned ? document.load_buffer_inplace_own(text, size, options, pugi::encoding_utf8)
                                           : document.load_buffer_inplace(text, size, options, pugi::encoding_utf8);
     if (!result) {
-        error = std::string(result.description()) + " at byte " + std::to_string(result.offset);
+        // The parser's own text follows the program's.
+        error = "XML 格式错误，第 " + std::to_string(result.offset) + " 字节：" + result.description();
         return false;
     }
     document.document_element().set_name(rootName.c_str());
@@ -185,7 +186,7 @@ bool Parse(pugi::xml_document& document, std::string_view bytes, std::string& er
 {
     char* text = static_cast<char*>(pugi::get_memory_allocation_function()(bytes.size() + 1));
     if (!text) {
-        error = "out of memory";
+        error = "内存不足";
         return false;
     }
     std::memcpy(text, bytes.data(), bytes.size());

@@ -371,7 +371,7 @@ void TKvMailStore::Load()
     std::memcpy(asRead->Data(), text->Data(), text->Size());
     std::string error;
     if (!KvMailIndex::ParseInPlace(document_, text->Data(), text->Size(), error) || !Root()) {
-        SetAside(error.empty() ? std::string("no root element") : error);
+        SetAside(error.empty() ? std::string("没有根元素") : error);
         Rebuild();
         text.reset();
         CarryMarks(asRead->View());

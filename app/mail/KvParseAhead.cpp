@@ -57,7 +57,7 @@ struct TKvParseAhead::TState {
         } catch (const std::exception& e) {
             job.Error = e.what();
         } catch (...) {
-            job.Error = "Unknown error while reading the message";
+            job.Error = "读取邮件时发生未知错误";
         }
     }
 

@@ -82,12 +82,12 @@ QString TextAsHtml(const QString& text)
     return html;
 }
 
-// StrToInt's refusal of a text that is not a number.
+// StrToInt's refusal of a text that is not a number, in the program's words.
 int DraftNumber(const std::string& text)
 {
     bool ok = false;
     const int value = QString::fromStdString(text).trimmed().toInt(&ok);
-    if (!ok) throw EConvertError("'" + text + "' is not a valid integer value");
+    if (!ok) throw EConvertError("“" + text + "”不是有效的整数值");
     return value;
 }
 

@@ -705,7 +705,7 @@ void HandleEventException(TObject* sender)
     } catch (const std::exception& error) {
         Application->HandleException(sender, error);
     } catch (...) {
-        Application->HandleException(sender, Exception("Unknown error"));
+        Application->HandleException(sender, Exception("发生未知错误"));
     }
 }
 

@@ -264,7 +264,7 @@ TConverters& Converters()
 iconv_t OpenConverter(const char* from, const char* to)
 {
     iconv_t cd = Converters().Get(from, to);
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw Exception(std::string("Unknown charset: ") + from + " -> " + to);
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw Exception(std::string("不支持的字符集转换：") + from + " -> " + to);
     return cd;
 }
 
@@ -403,7 +403,7 @@ std::string RandomBytes(std::size_t count)
 {
     std::string out(count, '\0');
     if (count > 0 && RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(count)) != 1)
-        throw Exception("Random bytes not available");
+        throw Exception("无法取得随机数据");
     return out;
 }
 

@@ -192,7 +192,7 @@ std::int64_t TField::AsInteger() const
     if (auto d = std::get_if<double>(&v)) return RoundHalfEven(*d);
     if (const std::string* s = BytesOf(v)) {
         if (auto i = ParseInteger(*s)) return *i;
-        throw Exception("'" + *s + "' is not a valid integer value");
+        throw Exception("“" + *s + "”不是有效的整数值");
     }
     return 0;
 }
@@ -203,7 +203,7 @@ double TField::AsFloat() const
     if (IsNumber(v)) return NumberOf(v);
     if (const std::string* s = BytesOf(v)) {
         if (auto d = ParseFloat(*s)) return *d;
-        throw Exception("'" + *s + "' is not a valid floating point value");
+        throw Exception("“" + *s + "”不是有效的浮点数值");
     }
     return 0;
 }
@@ -217,7 +217,7 @@ bool TField::AsBoolean() const
         if (t == "true") return true;
         if (t == "false") return false;
         if (auto d = ParseFloat(t)) return *d != 0;
-        throw Exception("'" + *s + "' is not a valid boolean value");
+        throw Exception("“" + *s + "”不是有效的布尔值");
     }
     return false;
 }
@@ -229,7 +229,7 @@ kv::TDateTime TField::AsDateTime() const
     if (const std::string* s = BytesOf(v)) {
         kv::TDateTime value = 0;
         if (SqlTextToDateTime(*s, value)) return value;
-        throw Exception("'" + *s + "' is not a valid date and time");
+        throw Exception("“" + *s + "”不是有效的日期时间");
     }
     return 0;
 }
@@ -270,20 +270,20 @@ void TField::SetAsString(const std::string& value)
     switch (def_.DataType) {
     case ftInteger:
         if (auto i = ParseInteger(value)) return Store(*i);
-        throw Exception("'" + value + "' is not a valid integer value");
+        throw Exception("“" + value + "”不是有效的整数值");
     case ftFloat:
         if (auto d = ParseFloat(value)) return Store(*d);
-        throw Exception("'" + value + "' is not a valid floating point value");
+        throw Exception("“" + value + "”不是有效的浮点数值");
     case ftBoolean: {
         const std::string t = kv::LowerAscii(Trimmed(value));
         if (t == "true" || t == "false") return Store(std::int64_t(t == "true"));
         if (auto d = ParseFloat(t)) return Store(std::int64_t(*d != 0));
-        throw Exception("'" + value + "' is not a valid boolean value");
+        throw Exception("“" + value + "”不是有效的布尔值");
     }
     default: {
         kv::TDateTime when = 0;
         if (SqlTextToDateTime(value, when)) return Store(DateTimeToSqlText(when));
-        throw Exception("'" + value + "' is not a valid date and time");
+        throw Exception("“" + value + "”不是有效的日期时间");
     }
     }
 }

@@ -262,7 +262,7 @@ TEST_F(UniQueryTest, FieldsAreFoundWithoutCaseAndReadByKind)
     EXPECT_EQ(q->Fields(1).FieldName(), "Source");
     EXPECT_EQ(q->FindField("nothing"), nullptr);
     ExpectError([&] { q->FieldByName("nothing"); }, "Field 'nothing' not found");
-    ExpectError<Exception>([&] { q->FieldByName("Source").AsInteger(); }, "'销售' is not a valid integer value");
+    ExpectError<Exception>([&] { q->FieldByName("Source").AsInteger(); }, "“销售”不是有效的整数值");
 }
 
 TEST_F(UniQueryTest, SettersConvertToTheFieldsKind)
