@@ -41,11 +41,6 @@ public:
         // As the program's main has it: the default handler shows the message in the program's own box.
         UseMessageDialogForExceptions();
     }
-    void TearDown() override
-    {
-        Application->ExceptionBox = nullptr;
-        WriteMailWindow::TearDown();
-    }
 
     // The text of the message box that came up, answered by the fixture's box answerer.
     QString BoxText()
@@ -165,6 +160,7 @@ public:
         return QStringLiteral("<random bytes given>");
     }
 
+    ExceptionBoxScope programBox{nullptr}; // the test's own box comes back after the case
     TempDir dir;
 };
 
