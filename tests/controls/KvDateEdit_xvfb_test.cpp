@@ -22,7 +22,8 @@ TEST(ControlsXvfb, TheDropDownUnderARealXServer)
     ASSERT_TRUE(server.Running());
     ASSERT_TRUE(server.SetWorkArea(0, 0, 0, 1920, 1040));
     const std::string log = kvtest::BinaryDir() + "/test-output/dateedit-xvfb.log";
-    EXPECT_EQ(kvtest::RunCasesUnderXvfb(server, "XvfbChildDateEdit.*:*/XvfbChildDateEditKeys.*", log), 0) << "see " << log;
+    EXPECT_EQ(kvtest::RunCasesUnderXvfb(server, "XvfbChildDateEdit.*:*/XvfbChildDateEditKeys.*", log), 0)
+        << "see " << log;
 }
 
 // A date edit of 100 x 22 alone on a form without a frame, placed by the bottom-left corner of the field.
@@ -116,11 +117,13 @@ TEST_P(XvfbChildDateEditKeys, AfterTheCalendarTheKeysGoToTheText)
     // Away from where the case before left the pointer: xdotool waits in vain for a move to where it already is.
     x.MoveMouse(1900, 1000);
     const TRect button = edit->ButtonRect();
-    const TPoint at = edit->ClientToScreen(TPoint((button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2));
+    const TPoint at =
+        edit->ClientToScreen(TPoint((button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2));
     x.Click(at.x(), at.y());
     TKvSkinCalendar* calendar = edit->Calendar();
-    ASSERT_TRUE(kvtest::WaitFor(
-        [calendar] { return calendar->Visible() && calendar->windowHandle() && calendar->windowHandle()->isExposed(); }));
+    ASSERT_TRUE(kvtest::WaitFor([calendar] {
+        return calendar->Visible() && calendar->windowHandle() && calendar->windowHandle()->isExposed();
+    }));
     ASSERT_TRUE(kvtest::WaitFor(
         [calendar] { return calendar->windowHandle()->geometry().topLeft() == calendar->BoundsRect().TopLeft(); }));
     if (c.pickDay) {
