@@ -385,17 +385,39 @@ TKvMailDraft TFrmWriteMail::Draft() const
     return draft;
 }
 
+bool TFrmWriteMail::ReadEditorPage(QString& html, QString* text, const QString& refused)
+{
+    QString problem;
+    html = KvHtmlEditor1->GetHtml();
+    // The editor answers these words in place of a page it has not loaded yet or cannot read.
+    if (html == QLatin1String("BUSY")) {
+        problem = QStringLiteral("编辑器中的邮件正文尚未载入完成，");
+    } else if (html == QLatin1String("ERROR")) {
+        problem = QStringLiteral("无法读取编辑器中的邮件正文，");
+    } else if (text) {
+        try {
+            *text = KvHtmlEditor1->GetEmbeddedWB()->GetBodyText();
+        } catch (const std::exception& e) {
+            problem = QStringLiteral("无法读取编辑器中的邮件正文（") + QString::fromUtf8(e.what()) + QStringLiteral("），");
+        }
+    }
+    if (problem.isEmpty()) return true;
+    KvCurFuncLibs::ShowErrorBox(problem + refused, this);
+    return false;
+}
+
 bool TFrmWriteMail::BuildMessage()
 {
     TKvMailDraft draft = Draft();
     if (HtmlShown()) {
-        const QString body = KvHtmlEditor1->GetEmbeddedWB()->GetBodyText();
+        QString html, body;
+        if (!ReadEditorPage(html, &body, QStringLiteral("邮件未发送。"))) return false;
         if (body.trimmed().isEmpty() && !KvCurFuncLibs::AskYesNo(QStringLiteral("确定要发送空白邮件？"))) {
             KvHtmlEditor1->SetFocus();
             return false;
         }
         draft.Form = TKvMailDraft::TForm::Html;
-        draft.HtmlText = S(KvHtmlEditor1->GetHtml());
+        draft.HtmlText = S(html);
         draft.BodyText = S(body);
         draft.BackgroundFile = S(bgFile_);
         draft.MusicFile = S(bgMusicFile_);

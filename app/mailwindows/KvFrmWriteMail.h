@@ -144,6 +144,9 @@ private:
     void ShowAttachments();
     void DrawAttachment(TObject* sender, TKvListItem* item, TRect rect, bool& defaultDraw);
     bool AbortAndWaitForSend();
+    // The editor's page as HTML, and its text when asked; false when the page is not there yet or cannot be read,
+    // told in the error box with the words of what was refused.
+    bool ReadEditorPage(QString& html, QString* text, const QString& refused);
     TKvMailDraft Draft() const;
 
     TKvBuiltMessage message_;

@@ -369,6 +369,8 @@ void TFrmWriteMail::SaveDraft()
     QString name = dialog.FileName;
     if (QFileInfo(name).suffix().compare(QLatin1String("mbk"), Qt::CaseInsensitive) != 0) name += QStringLiteral(".mbk");
     if (QFileInfo::exists(name) && !KvCurFuncLibs::AskYesNo(QStringLiteral("文件已经存在，确实覆盖吗？"))) return;
+    QString html;
+    if (HtmlShown() && !ReadEditorPage(html, nullptr, QStringLiteral("草稿未保存。"))) return;
 
     // The new draft is written whole beside the old one and then takes its place.
     const std::string target = S(name);
@@ -384,7 +386,7 @@ void TFrmWriteMail::SaveDraft()
         put("Subject", EdtSubject->Text());
         if (HtmlShown()) {
             put("EmailFormat", QStringLiteral("HtmlFormat"));
-            put("Source", KvHtmlEditor1->GetHtml());
+            put("Source", html);
             put("BgMusicFile", bgMusicFile_);
             put("BgFile", bgFile_);
         } else {

@@ -15,6 +15,7 @@
 #include "KvListView.h"
 #include "KvMailStore.h"
 #include "KvSkinCombobox.h"
+#include "KvSmtpScript.h"
 #include "KvSmtpSend.h"
 #include "KvSpeedButton.h"
 #include "KvSplitter.h"
@@ -26,6 +27,8 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <filesystem>
 
@@ -41,6 +44,9 @@ void WritePicture(const std::string& path, QRgb colour)
 }
 
 using kvtest::ModalDriver;
+using kvtest::PeerConnection;
+using kvtest::ScriptedPeer;
+using kvtest::SmtpScript;
 
 class WriteMail : public kvtest::WriteMailWindow {};
 
@@ -309,6 +315,136 @@ TEST_F(WriteMail, AFileThatIsNoDraftIsToldAndTheMailBeingWrittenStaysAsItWas)
         EXPECT_EQ(kvtest::ReadFile(file), row.bytes) << "the file is left as it was";
     }
 }
+
+// ---- an editor whose page cannot be read
+
+enum class EditorPage { NotReady, Gone };
+enum class Keeping { Send, SaveDraft, SaveDraftOver };
+
+struct UnreadablePageRow {
+    const char* name;
+    EditorPage page;
+    Keeping action;
+};
+
+// The editor's page not there yet (a window just opened, its page still loading) or gone (its process ended): a send
+// or a draft save is refused in the error box, nothing goes out or is written, and what the user typed stays.
+class WriteMailUnreadablePage : public WriteMail, public ::testing::WithParamInterface<UnreadablePageRow> {
+protected:
+    void TearDown() override
+    {
+        delete fresh.data();
+        WriteMail::TearDown();
+    }
+    static qint64 PageProcess(TFrmWriteMail* mail)
+    {
+        for (QObject* child : mail->KvHtmlEditor1->GetEmbeddedWB()->View()->findChildren<QObject*>())
+            if (child->inherits("QWebEnginePage")) return child->property("renderProcessPid").toLongLong();
+        return 0;
+    }
+    static bool PageAnswers(TFrmWriteMail* mail)
+    {
+        try {
+            (void)mail->KvHtmlEditor1->GetEmbeddedWB()->CallScript("title");
+            return true;
+        } catch (const EWebScriptError&) {
+            return false;
+        }
+    }
+    // A window of the case's own: one whose page has not loaded (nothing ran the event loop since it was shown), or
+    // one whose page's process ended after the user typed into it.
+    TFrmWriteMail* WindowWithUnreadablePage(EditorPage page)
+    {
+        if (page == EditorPage::NotReady) {
+            fresh = Create<TFrmWriteMail>(Application);
+            fresh->Account = account->Config.get();
+            fresh->KvSkinCombobox1->Items().Add(QStringLiteral("bob@example.com"));
+            fresh->KvSkinCombobox1->SetItemIndex(0);
+            fresh->Show();
+            EXPECT_EQ(fresh->KvHtmlEditor1->Browser()->Document(), nullptr);
+            return fresh;
+        }
+        fresh = OpenWindow();
+        fresh->activateWindow();
+        (void)QTest::qWaitForWindowActive(fresh, kvtest::WaitLimitMs());
+        TKVEmWeb* browser = fresh->KvHtmlEditor1->GetEmbeddedWB();
+        browser->View()->setFocus();
+        kvtest::CommitText(browser->View()->focusProxy(), QStringLiteral("lost with the page"));
+        EXPECT_TRUE(kvtest::WaitFor([browser] { return browser->GetBodyText().contains("lost with the page"); }));
+        const qint64 pid = PageProcess(fresh);
+        EXPECT_GT(pid, 0);
+        EXPECT_NE(pid, PageProcess(window)) << "the suite's window would lose its page too";
+        if (pid <= 0 || pid == PageProcess(window)) return nullptr;
+        ::kill(pid_t(pid), SIGKILL);
+        EXPECT_TRUE(kvtest::WaitFor([this] { return !PageAnswers(fresh); }));
+        return fresh;
+    }
+
+    QPointer<TFrmWriteMail> fresh;
+};
+
+TEST_P(WriteMailUnreadablePage, IsRefusedInTheErrorBoxAndNothingGoesOutOrIsWritten)
+{
+    const UnreadablePageRow& row = GetParam();
+    std::vector<std::string> escaped;
+    Application->OnException = [&](TObject*, const std::exception& e) { escaped.push_back(e.what()); };
+    const auto restore = qScopeGuard([] { Application->OnException = nullptr; });
+    SmtpScript script;
+    ScriptedPeer peer([&](PeerConnection& c) { kvtest::ServeSmtp(c, script); });
+    PointAt(peer.Port());
+    const std::string draft = files->File(std::string(row.name) + ".mbk");
+    const std::string oldDraft = "an old draft's bytes";
+    if (row.action == Keeping::SaveDraftOver) kvtest::WriteFile(draft, oldDraft);
+    TOpenDialog::Answer = [&](TOpenDialog& dialog) {
+        dialog.FileName = QString::fromStdString(draft);
+        return true;
+    };
+    // The empty mail and the overwrite are wanted.
+    boxes.SetAnswer(mrYes);
+
+    TFrmWriteMail* mail = WindowWithUnreadablePage(row.page);
+    ASSERT_NE(mail, nullptr);
+    mail->EdtSEndTo->SetText("a@x.com");
+    mail->EdtCs->SetText("c@x.com");
+    mail->EdtSubject->SetText(QString::fromUtf8("报价"));
+    if (row.action == Keeping::Send)
+        kvtest::ClickToolButton(mail->KvToolBar1, 0);
+    else
+        mail->SaveDraft();  // as the menu's "保存为草稿" does, before anything lets a page load
+    ASSERT_TRUE(kvtest::PassPostedEvents());
+
+    EXPECT_EQ(escaped, std::vector<std::string>{});
+    ASSERT_FALSE(boxes.Captions.empty());
+    EXPECT_EQ(boxes.Captions.back(), "错误");
+    const QString told = boxes.Texts.back();
+    EXPECT_TRUE(told.startsWith(row.page == EditorPage::NotReady ? QString::fromUtf8("编辑器中的邮件正文尚未载入完成")
+                                                                : QString::fromUtf8("无法读取编辑器中的邮件正文")))
+        << told.toStdString();
+    EXPECT_TRUE(told.endsWith(row.action == Keeping::Send ? QString::fromUtf8("邮件未发送。")
+                                                          : QString::fromUtf8("草稿未保存。")))
+        << told.toStdString();
+    EXPECT_EQ(mail->ProgressDialog(), nullptr);
+    EXPECT_FALSE(mail->ThreadRunning());
+    EXPECT_EQ(peer.Connections(), 0) << "a mail went out";
+    if (row.action == Keeping::SaveDraftOver)
+        EXPECT_EQ(kvtest::ReadFile(draft), oldDraft) << "the old draft was replaced";
+    else
+        EXPECT_FALSE(fs::exists(draft)) << "a draft was written";
+    EXPECT_FALSE(fs::exists(draft + ".new"));
+    EXPECT_EQ(mail->EdtSEndTo->Text(), "a@x.com");
+    EXPECT_EQ(mail->EdtCs->Text(), "c@x.com");
+    EXPECT_EQ(mail->EdtSubject->Text(), QString::fromUtf8("报价"));
+    EXPECT_TRUE(mail->HtmlShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, WriteMailUnreadablePage,
+    ::testing::Values(UnreadablePageRow{"SendNotReady", EditorPage::NotReady, Keeping::Send},
+                      UnreadablePageRow{"SendGone", EditorPage::Gone, Keeping::Send},
+                      UnreadablePageRow{"SaveNotReady", EditorPage::NotReady, Keeping::SaveDraft},
+                      UnreadablePageRow{"SaveGone", EditorPage::Gone, Keeping::SaveDraft},
+                      UnreadablePageRow{"SaveOverGone", EditorPage::Gone, Keeping::SaveDraftOver}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WriteMail, ADraftsLocalFilesAreAskedAboutAndDroppedOnNo)
 {
