@@ -144,15 +144,11 @@ void TFrmGetMails::FormCreate(TObject*)
 }
 
 // The state is one line at design: each further line of its text moves what lies below down by as much, and the
-// dialog grows by as much; a shorter text gives the room back.
+// dialog grows by as much, never past the height of the screen it is on (a text that long is cut); a shorter text
+// gives the room back. The dialog stays inside that screen, moving up when it grows past its bottom.
 void TFrmGetMails::FitStateText()
 {
-    TCanvas& canvas = KvLabel3->Canvas();
-    canvas.Font = KvLabel3->Font();
-    const QString text = KvLabel3->Caption();
-    TRect needed = Rect(0, 0, KvLabel3->Width(), 0);
-    const int height = canvas.DrawText(text, needed, LabelTextFlags(KvLabel3->Alignment(), true) | DT_CALCRECT);
-    const int growth = std::max(0, height - canvas.TextHeight(text));
+    const int growth = std::min(StateGrowthFor(KvLabel3->Caption()), MaxStateGrowth());
     const int delta = growth - stateGrowth_;
     if (delta == 0) return;
     stateGrowth_ = growth;
@@ -160,6 +156,28 @@ void TFrmGetMails::FitStateText()
     for (TControl* below : std::initializer_list<TControl*>{KvProgressBar1, KvLabel4, KvLabel1, KvSpeedButton1})
         below->SetTop(below->Top() + delta);
     SetHeight(Height() + delta);
+    const TRect area = WorkAreaOf(this);
+    if (BoundsRect().Bottom > area.Bottom) SetTop(std::max(area.Top, area.Bottom - Height()));
+}
+
+// What the state's lines beyond the first would add to the dialog's height with that text.
+int TFrmGetMails::StateGrowthFor(const QString& text)
+{
+    TCanvas& canvas = KvLabel3->Canvas();
+    canvas.Font = KvLabel3->Font();
+    TRect needed = Rect(0, 0, KvLabel3->Width(), 0);
+    const int height = canvas.DrawText(text, needed, LabelTextFlags(KvLabel3->Alignment(), true) | DT_CALCRECT);
+    return std::max(0, height - canvas.TextHeight(text));
+}
+
+// The most the state may add: whole lines, the dialog no taller than the work area of its screen.
+int TFrmGetMails::MaxStateGrowth()
+{
+    TCanvas& canvas = KvLabel3->Canvas();
+    canvas.Font = KvLabel3->Font();
+    const int line = std::max(1, canvas.TextHeight(QStringLiteral("Ag")));
+    const int room = std::max(0, WorkAreaOf(this).Height() - (Height() - stateGrowth_));
+    return room / line * line;
 }
 
 // ---- receive
@@ -343,10 +361,16 @@ void TFrmGetMails::MailLogOut(TObject*, bool, const std::string&)
     KvSpeedButton1->SetCaption(kDone);
     if (CurMailFrame) CurMailFrame->SetReceiving(false);
     if (failed_) return;
-    // A failed download keeps its text; else the messages left on the server keep theirs.
-    if (!failedDownloads_)
-        KvLabel3->SetCaption(leftOnServer_.isEmpty() ? QStringLiteral("信件全部下载完成")
-                                                     : leftOnServer_.join(QStringLiteral("；")));
+    // A failed download keeps its text; else the messages left on the server keep theirs, or, when those would not
+    // fit on the screen, how many they are.
+    if (!failedDownloads_) {
+        QString state = leftOnServer_.join(QStringLiteral("；"));
+        if (leftOnServer_.isEmpty())
+            state = QStringLiteral("信件全部下载完成");
+        else if (StateGrowthFor(state) > MaxStateGrowth())
+            state = QStringLiteral("%1封邮件过大，已留在服务器上").arg(leftOnServer_.size());
+        KvLabel3->SetCaption(state);
+    }
     SetCaption(QStringLiteral("收取完成"));
     // Every message left on the server is told in a box, one a line.
     if (!leftOnServer_.isEmpty() && !cancelled_)

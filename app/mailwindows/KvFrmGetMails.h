@@ -7,7 +7,7 @@
 // download has ended and every DELE has been answered the dialog logs out.
 // Send: the dialog watches the compose window's SMTP socket and shows percent and rate of the DATA transfer.
 // Its button (Esc, and Enter once it reads "完成") cancels what still runs; closed by the button, the dialog frees
-// itself once its handler has returned. Its state wraps, the dialog growing under it.
+// itself once its handler has returned. Its state wraps, the dialog growing under it within the screen.
 #pragma once
 
 #include "BlockSocket.h"
@@ -163,6 +163,8 @@ private:
     void CancelReceive();
     void CancelSend();
     void FitStateText();
+    int StateGrowthFor(const QString& text);
+    int MaxStateGrowth();
 
     std::string address_;
     std::shared_ptr<TKvMailStore> store_;

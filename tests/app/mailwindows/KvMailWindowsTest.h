@@ -97,6 +97,7 @@ struct Pop3Script {
     bool RefuseLogin = false;
     bool RefuseUidl = false;
     std::set<int> RefusedRetr;
+    std::string RetrRefusal = "-ERR Message not available";  // the reply to a refused RETR
     int StallRetr = 0;                // RETR of this message sends half of it, then nothing more
     std::map<int, std::int64_t> Huge;  // message n is listed with this size, and RETR sends that much filler
     std::function<void(int)> OnDele;  // runs on the server's thread when "DELE n" arrives, before the answer
@@ -156,7 +157,7 @@ inline void ServePop3(PeerConnection& c, const Pop3Script& s)
         } else if (command.rfind("RETR ", 0) == 0) {
             const int n = number();
             if (s.RefusedRetr.count(n) || n < 1 || n > static_cast<int>(s.Messages.size())) {
-                c.Send("-ERR Message not available\r\n");
+                c.Send(s.RetrRefusal + "\r\n");
             } else if (s.Huge.count(n)) {
                 // Filler lines as fast as the client takes them, until the listed size or its close.
                 std::string block;
