@@ -105,20 +105,35 @@ void XDisplay::Type(const std::string& text) const { Run("type --delay 20 " + Sh
 
 void XDisplay::Key(const std::string& keys) const { Run("key --delay 20 " + keys); }
 
-// The X server delivers the motion before the press, so the program sees the mouse arrive where it clicks.
-void XDisplay::Click(int x, int y, int button) const
+// Where the mouse is, from xdotool's "X=" and "Y=" lines.
+bool XDisplay::MouseAt(int x, int y) const
 {
-    Run("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click " + std::to_string(button));
+    std::istringstream shell(Run("getmouselocation --shell"));
+    int atX = -1, atY = -1;
+    for (std::string line; std::getline(shell, line);) {
+        if (line.rfind("X=", 0) == 0)
+            atX = std::atoi(line.c_str() + 2);
+        else if (line.rfind("Y=", 0) == 0)
+            atY = std::atoi(line.c_str() + 2);
+    }
+    return atX == x && atY == y;
 }
 
-void XDisplay::DoubleClick(int x, int y) const
+// The X server delivers the motion before the press, so the program sees the mouse arrive where it clicks. A move to
+// where the mouse is already is left out: xdotool's --sync would wait for a motion that never comes.
+std::string XDisplay::MoveTo(int x, int y) const
 {
-    Run("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click --repeat 2 --delay 80 1");
+    return MouseAt(x, y) ? std::string() : "mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " ";
 }
+
+void XDisplay::Click(int x, int y, int button) const { Run(MoveTo(x, y) + "click " + std::to_string(button)); }
+
+void XDisplay::DoubleClick(int x, int y) const { Run(MoveTo(x, y) + "click --repeat 2 --delay 80 1"); }
 
 void XDisplay::MoveMouse(int x, int y) const
 {
-    Run("mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
+    if (const std::string move = MoveTo(x, y); !move.empty())
+        Run(move);
 }
 
 bool XDisplay::Screenshot(const std::string& path) const

@@ -49,6 +49,8 @@ public:
 
 private:
     std::string Run(const std::string& arguments) const; // xdotool's output
+    bool MouseAt(int x, int y) const;
+    std::string MoveTo(int x, int y) const; // the move before a click, none when the mouse is there
     std::string Output(const std::string& command) const; // a command's output, run on the display
 
     std::string display_;
