@@ -591,8 +591,10 @@ void TCustomForm::setVisible(bool visible)
     const bool wasVisible = Visible();
     const bool handBack = !visible && wasVisible && HasActivation();
     if (visible && !wasVisible) {
+        // A disabled window takes no keys, though the window system may not yet have told that another window (one
+        // of its own) took them: no form is opened from it.
         TCustomForm* active = Screen->ActiveForm();
-        openedFrom_ = active != this ? active : nullptr;
+        openedFrom_ = active != this && active && active->Enabled() ? active : nullptr;
         LoadComponents();
         PlaceOnFirstShow();
         // Opened while a modal form runs: it takes input at once.

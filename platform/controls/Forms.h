@@ -148,7 +148,7 @@ private:
     QPointer<QWidget> popupParent_;
     bool autoPopupParent_ = false; // set by ShowModal for the time it runs
     QPointer<TCustomForm> host_;    // the modal form this form joined
-    QPointer<TCustomForm> openedFrom_; // the active form when this one was shown
+    QPointer<TCustomForm> openedFrom_; // the active form when this one was shown, unless it was disabled
     bool raisingOwned_ = false;     // against a ring of owners
 };
 

@@ -382,6 +382,34 @@ TEST(ModalWindows, AFormThatGoesGivesTheActivationBackToTheWindowItWasOpenedFrom
     }
 }
 
+// A window disabled while another of its own takes the keys (the compose window while its progress dialog shows)
+// is no window a box was opened from, even while the window system has not yet told that the keys moved: the box
+// opened meanwhile over the dialog gives the activation back to the dialog when it goes, also when the window was
+// enabled again while the box showed.
+TEST(ModalWindows, ABoxOpenedWhileTheActiveWindowIsDisabledGivesTheActivationToItsOwner)
+{
+    Other window;
+    window.form->Show();
+    window.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.form.get(), kvtest::WaitLimitMs()));
+    auto dialog = MakeForm();
+    dialog->SetPopupParent(window.form.get());
+    dialog->Show();
+    dialog->BringToFront();
+    window.form->SetEnabled(false);
+    ASSERT_EQ(QApplication::activeWindow(), window.form.get()) << "the dialog's activation has not arrived yet";
+    auto box = MakeForm();
+    box->SetPopupParent(dialog.get());
+    WhileModal(box.get(), [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box.get(), kvtest::WaitLimitMs()));
+        window.form->SetEnabled(true);
+    });
+    box->ShowModal();
+    EXPECT_TRUE(kvtest::WaitFor([&] { return QApplication::activeWindow() == dialog.get(); }))
+        << "the keys went to " << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString()
+                                                                : std::string("no window"));
+}
+
 // ---- the default exception handler
 
 // A control whose click raises.
