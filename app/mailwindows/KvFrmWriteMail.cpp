@@ -469,9 +469,11 @@ void TFrmWriteMail::StartSend()
     dialog->KvLabel2->SetCaption(Q(smtp_->TargetHost()));
     dialog->KvLabel4->SetCaption(QStringLiteral("准备上传"));
     dialog->ShowSendPicture(ProgramFile(QStringLiteral("IconRes/MailInfo/SendMailData.gif")));
-    // Shown above the compose window as its own.
+    // Shown above the compose window as its own, with the keys: Esc is its button, and nothing typed while it shows
+    // reaches the mail.
     dialog->SetPopupParent(this);
     dialog->Show();
+    dialog->BringToFront();
     thread->Start();
     SetEnabled(false);
 }
@@ -495,7 +497,13 @@ void TFrmWriteMail::SendDone(kv::TThread* thread)
         smtp_.reset();
         logedIn_->store(false);
     }
-    // The window comes forward with its progress dialog and any box of the send above it.
-    if (!closing_)
+    // The window comes forward with its progress dialog and any box of the send above it. The dialog, still showing
+    // "完成", keeps the keys (a box of the send above it takes them), so that Enter closes it.
+    if (closing_) return;
+    if (progress_ && progress_->isVisible()) {
+        raise();
+        progress_->BringToFront();
+    } else {
         BringToFront();
+    }
 }

@@ -3,9 +3,10 @@
 // (the advanced settings over the account dialog, the compose window over the main window and over the about box
 // whose mail link opened it, the about box over the main window), so the next key acts there; the tip of the day
 // stays above the main window only, so the account dialog opened while it shows comes over it and takes the keys.
-// After the password the tip of the day, or the main window when the tip is off, has the keys at once. After a send
-// from the compose window, refused by the server or delivered, the letters typed go on in the body; the mail the
-// local SMTP server (a scripted one) gets next shows them.
+// After the password the tip of the day, or the main window when the tip is off, has the keys at once. While a send's
+// progress window shows it has the keys (Esc and Enter close it), and nothing typed then reaches the body; after a
+// send from the compose window, refused by the server or delivered, the letters typed go on in the body; the mail
+// the local SMTP server (a scripted one) gets next shows them.
 // Where the keys are is read back from the X server's focus, which window lies above which from the window
 // manager's stacking list or the X server's own order; each key is pressed with the mouse resting off every window,
 // so it goes where that focus is. Screenshots of the steps are kept under the build's test-output folder.
@@ -146,6 +147,11 @@ protected:
         MouseAway();
         x.Key(keys);
     }
+    void TypeAway(const std::string& letters)
+    {
+        MouseAway();
+        x.Type(letters);
+    }
     // F1 in the main window opens the help: the main window takes the keys. The screen is kept once the help shows.
     void ExpectF1OpensTheHelp(const std::string& name)
     {
@@ -168,14 +174,21 @@ protected:
         const std::string progress = Window(kSendProgress);
         return Region(progress, ProgressButtonOf(progress), name + "-running");
     }
-    // The progress window's button, clicked once it no longer shows what it showed while the send ran: "完成".
-    void CloseProgressWhenDone(const QImage& running, const std::string& name)
+    // Waits until the progress window's button no longer shows what it showed while the send ran: "完成".
+    bool SeeItDone(const QImage& running, const std::string& name)
     {
         // The button moves down with the window's bottom when the state takes more lines.
-        ASSERT_TRUE(kvtest::WaitUntil([&] {
+        const bool done = kvtest::WaitUntil([&] {
             const std::string progress = Window(kSendProgress);
             return DifferingPixels(Region(progress, ProgressButtonOf(progress), name + "-done"), running) > 0;
-        })) << Log();
+        });
+        EXPECT_TRUE(done) << Log();
+        return done;
+    }
+    // The progress window's button, clicked once it reads "完成".
+    void CloseProgressWhenDone(const QImage& running, const std::string& name)
+    {
+        ASSERT_TRUE(SeeItDone(running, name));
         ClickProgressButton(kSendProgress);
         ASSERT_TRUE(x.WaitUntilGone(kSendProgress));
     }
@@ -321,10 +334,12 @@ TEST_P(QuillmateKeys, AfterThePasswordTheTipOrTheMainWindowHasTheKeys)
 }
 
 // The compose window's "发送" refused (the server drops the connection: the "错误" box, answered with Enter), then
-// delivered twice: after each send's "完成" the letters typed go on in the body where the caret was, which the next
-// mail the server gets shows. Then the compose window closes and the main window has the keys. The server holds each
-// outcome until the progress window has shown its button while the send runs, so that the button's change tells
-// the send has ended.
+// delivered twice. While a send's progress window shows it has the keys: while the send runs, once its "错误" box is
+// gone and once it reads "完成"; the letters typed meanwhile reach no body. Esc closes it after the refused send,
+// Enter after the first delivered one, a click after the second. Then the letters typed go on in the body where the
+// caret was, which the next mail the server gets shows. Then the compose window closes and the main window has the
+// keys. The server holds each outcome until the progress window has shown its button while the send runs, so that
+// the button's change tells the send has ended.
 TEST_P(QuillmateKeys, AfterASendTheLettersTypedGoOnInTheBody)
 {
     Gate gate;
@@ -375,20 +390,34 @@ TEST_P(QuillmateKeys, AfterASendTheLettersTypedGoOnInTheBody)
     ExpectTypedIntoTheBody("one", "33-body-typed");
 
     QImage running = SendAndSeeItRun("34-refused");
+    ASSERT_TRUE(HasTheKeys(kSendProgress)) << "while the send runs";
+    TypeAway("qq");
     gate.Open();
     ASSERT_FALSE(Window(kErrorBox).empty()) << Log();
     ASSERT_TRUE(HasTheKeys(kErrorBox));
     PressAway("Return");
     ASSERT_TRUE(x.WaitUntilGone(kErrorBox)) << "Enter is the box's 确定";
-    CloseProgressWhenDone(running, "34-refused");
+    ASSERT_TRUE(SeeItDone(running, "34-refused"));
+    ASSERT_TRUE(HasTheKeys(kSendProgress)) << "after its error box";
+    TypeAway("xx");
+    PressAway("Escape");
+    ASSERT_TRUE(x.WaitUntilGone(kSendProgress)) << "Esc is the progress window's button";
     EXPECT_TRUE(HasTheKeys(kCompose));
     ExpectTypedIntoTheBody("two", "35-typed-after-refused-send");
 
     running = SendAndSeeItRun("36-delivered");
+    ASSERT_TRUE(HasTheKeys(kSendProgress)) << "while the send runs";
+    TypeAway("yy");
     ASSERT_TRUE(kvtest::WaitUntil([&] { return mailCount() == 1; })) << Log();
     EXPECT_NE(lastMail().find("onetwo"), std::string::npos) << "typed after the refused send\n" << lastMail();
     gate.Open();
-    CloseProgressWhenDone(running, "36-delivered");
+    ASSERT_TRUE(SeeItDone(running, "36-delivered"));
+    ASSERT_TRUE(HasTheKeys(kSendProgress)) << "once it reads 完成";
+    TypeAway("zz");
+    Shot("36-delivered-before-enter");
+    PressAway("Return");
+    ASSERT_TRUE(x.WaitUntilGone(kSendProgress)) << "Enter is the progress window's 完成";
+    Shot("36-delivered-after-enter");
     EXPECT_TRUE(HasTheKeys(kCompose));
     ExpectTypedIntoTheBody("three", "37-typed-after-delivered-send");
 
@@ -397,6 +426,10 @@ TEST_P(QuillmateKeys, AfterASendTheLettersTypedGoOnInTheBody)
     EXPECT_NE(lastMail().find("onetwothree"), std::string::npos) << "typed after the delivered send\n" << lastMail();
     gate.Open();
     CloseProgressWhenDone(running, "38-delivered-again");
+    EXPECT_TRUE(HasTheKeys(kCompose));
+    for (const char* typedToTheProgressWindow : {"qq", "xx", "yy", "zz"})
+        EXPECT_EQ(lastMail().find(typedToTheProgressWindow), std::string::npos)
+            << typedToTheProgressWindow << " reached the body\n" << lastMail();
 
     ClickIn(kCompose, at::kComposeClose);
     ASSERT_TRUE(x.WaitUntilGone(kCompose));
