@@ -45,6 +45,8 @@ TKvHtmlEditor::TKvHtmlEditor(TComponent* owner, const TKvHostedBrowserClass& bro
 {
     DOCTYPE = QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">");
     Browser()->OnUpdateUI = [this](TObject*) { DisplayChanged(); };
+    // The focus given to the editor goes to its page, which takes the typing; the frame around it takes none.
+    setFocusProxy(Browser());
 }
 
 TKvHtmlEditor::~TKvHtmlEditor() = default;

@@ -139,6 +139,8 @@ void TFrmWriteMail::BuildHeader()
     EdtSubject = Add<TKvSkinEdit>(this, KvPanel2, "EdtSubject", Bounds(76, 83, 720, 20));
     for (TControl* field : std::initializer_list<TControl*>{KvSkinCombobox1, EdtSEndTo, EdtCs, EdtSubject})
         field->SetAnchors(stretch);
+    // The fixed list shows when it has the keys, as the edits do with their caret.
+    KvSkinCombobox1->SetShowFocused(true);
 }
 
 void TFrmWriteMail::BuildEditorPanel()
@@ -171,6 +173,7 @@ void TFrmWriteMail::BuildEditorPanel()
     for (const char* size : {"8pt", "10pt", "12pt", "14pt", "18pt", "24pt", "36pt"})
         CmbFontSize->Items().Add(QString::fromLatin1(size));
     CmbFontSize->SetText(QStringLiteral("12pt"));
+    CmbFontSize->SetShowFocused(true);
     CmbFont->OnItemChange = [this](TObject* sender) { CmbFontChange(sender); };
     CmbFont->OnChange = [this](TObject* sender) { CmbFontChange(sender); };
     CmbFontSize->OnItemChange = [this](TObject* sender) { CmbFontSizeChange(sender); };
@@ -294,11 +297,34 @@ QString TFrmWriteMail::ProgramFile(const QString& name)
 
 void TFrmWriteMail::FormShow(TObject*)
 {
-    if (!MailPage) return;
-    // Opened from the mail page: every account of its tree, the first one chosen.
-    KvSkinCombobox1->Items().Clear();
-    for (const std::string& address : MailPage->AccountAddresses()) KvSkinCombobox1->Items().Add(Q(address));
-    if (KvSkinCombobox1->GetCount() > 0) KvSkinCombobox1->SetItemIndex(0);
+    if (MailPage) {
+        // Opened from the mail page: every account of its tree, the first one chosen.
+        KvSkinCombobox1->Items().Clear();
+        for (const std::string& address : MailPage->AccountAddresses()) KvSkinCombobox1->Items().Add(Q(address));
+        if (KvSkinCombobox1->GetCount() > 0) KvSkinCombobox1->SetItemIndex(0);
+    }
+    // The first keys go to the recipients, or to the body of a mail addressed already; the window gives the control
+    // the focus once it is on the screen.
+    if (EdtSEndTo->Text().trimmed().isEmpty())
+        EdtSEndTo->setFocus(Qt::OtherFocusReason);
+    else
+        FocusBody();
+}
+
+void TFrmWriteMail::FocusBody()
+{
+    if (!HtmlShown()) {
+        KvMemo1->Memo()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // An empty page has its caret at its start (a page not there yet gets it when it comes).
+    KvHtmlEditor1->setFocus(Qt::OtherFocusReason);
+    TKVEmWeb* page = KvHtmlEditor1->GetEmbeddedWB();
+    try {
+        if (page->Document() && page->GetBodyText().trimmed().isEmpty()) page->SetCaret(0);
+    } catch (const EWebScriptError&) {
+        // A page that went away takes no caret; the send or save that needs it says so.
+    }
 }
 
 void TFrmWriteMail::FormClose(TObject*, TCloseAction& action)
@@ -413,7 +439,7 @@ bool TFrmWriteMail::BuildMessage()
         QString html, body;
         if (!ReadEditorPage(html, &body, QStringLiteral("邮件未发送。"))) return false;
         if (body.trimmed().isEmpty() && !KvCurFuncLibs::AskYesNo(QStringLiteral("确定要发送空白邮件？"))) {
-            KvHtmlEditor1->SetFocus();
+            FocusBody();
             return false;
         }
         draft.Form = TKvMailDraft::TForm::Html;

@@ -110,6 +110,8 @@ public:
     void SwitchToHtml();
     void SwitchToText();
     void FormatButtonClick(int index);
+    // The body takes the keys: the editor, or the memo.
+    void FocusBody();
 
     // ---- state
     bool HtmlShown() const;

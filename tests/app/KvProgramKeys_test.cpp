@@ -3,7 +3,8 @@
 // (the advanced settings over the account dialog, the compose window over the main window and over the about box
 // whose mail link opened it, the about box over the main window), so the next key acts there; the tip of the day
 // stays above the main window only, so the account dialog opened while it shows comes over it and takes the keys.
-// After the password the tip of the day, or the main window when the tip is off, has the keys at once. While a send's
+// After the password the tip of the day, or the main window when the tip is off, has the keys at once. A fresh
+// compose window takes the first keys in its To field, or in the body of a mail addressed already. While a send's
 // progress window shows it has the keys (Esc and Enter close it), and nothing typed then reaches the body; after a
 // send from the compose window, refused by the server or delivered, the letters typed go on in the body; the mail
 // the local SMTP server (a scripted one) gets next shows them.
@@ -47,6 +48,12 @@ const QPoint kMailLink(120, 112);
 const QPoint kOffWindows(1015, 760);
 // The text of the compose window's font box, empty (white) until the editor has the caret.
 const QRect kFontName(8, 214, 100, 14);
+// The compose window's sender box and its To field (their text areas).
+const QRect kFrom(82, 110, 600, 15), kTo(82, 134, 600, 15);
+// The mail page: the main window's "邮件管理", the page bar under the pages, the mail page's "撰写" and its
+// "HTML邮件".
+const QPoint kMailPage(72, 71), kWrite(362, 144), kWriteHtml(402, 178);
+const QRect kPageBar(130, 524, 580, 24), kWriteMenuOpen(345, 168, 110, 62);
 } // namespace at
 
 // Where a script of the local server waits until the test lets it go on, once per opening.
@@ -434,6 +441,51 @@ TEST_P(QuillmateKeys, AfterASendTheLettersTypedGoOnInTheBody)
     ClickIn(kCompose, at::kComposeClose);
     ASSERT_TRUE(x.WaitUntilGone(kCompose));
     ExpectF1OpensTheHelp("39-help-after-compose");
+    Exit();
+}
+
+// A fresh compose window takes the first keys where the user writes first: the To field of a new mail from the mail
+// page's "撰写" > "HTML邮件" (the sender box, Shift+Tab away, shows when it has them), the body of a mail addressed
+// already ("给作者写信"), once its page is there, without a click.
+TEST_P(QuillmateKeys, AFreshComposeWindowTakesTheFirstKeysInItsToFieldOrInTheBodyOfAnAddressedMail)
+{
+    WriteSettings(kvtest::FreeLoopbackPort(), false); // nothing is sent
+    ASSERT_NO_FATAL_FAILURE(SignIn());
+    {
+        const QImage bar = Region(Window(kMain), at::kPageBar, "41-page-bar");
+        ClickIn(kMain, at::kMailPage);
+        ASSERT_TRUE(RegionChanges(kMain, at::kPageBar, bar, "41-mail-page")) << Log();
+    }
+    const QImage beforeCompose = Shot("42-before-compose");
+    ChooseFromMenu(at::kWrite, at::kWriteMenuOpen, at::kWriteHtml, "42-write-menu");
+    ASSERT_FALSE(Window(kCompose).empty()) << Log();
+    ASSERT_TRUE(HasTheKeys(kCompose));
+    EXPECT_TRUE(Painted(kCompose, beforeCompose));
+    const QImage from = Region(Window(kCompose), at::kFrom, "43-from");
+    const QImage to = Region(Window(kCompose), at::kTo, "43-to");
+    MouseAway();
+    x.Type("buyer@example.com");
+    EXPECT_TRUE(RegionChanges(kCompose, at::kTo, to, "44-to-typed", 40)) << "the first keys missed the To field";
+    EXPECT_EQ(DifferingPixels(Region(Window(kCompose), at::kFrom, "44-from"), from), 0);
+    Shot("44-typed-into-to");
+    PressAway("shift+Tab");
+    EXPECT_TRUE(RegionChanges(kCompose, at::kFrom, from, "45-from-focused", 40))
+        << "the sender box shows nothing of the keys it has";
+    Shot("45-sender-box-has-the-keys");
+    ClickIn(kCompose, at::kComposeClose);
+    ASSERT_TRUE(x.WaitUntilGone(kCompose));
+
+    // "给作者写信": the mail is addressed; the body takes the keys once its page is there (the font box shows the
+    // caret's font then).
+    ChooseFromMenu(at::kHelpMenu, at::kHelpMenuOpen, at::kWriteToAuthor, "46-help-menu");
+    ASSERT_FALSE(Window(kCompose).empty()) << Log();
+    ASSERT_TRUE(HasTheKeys(kCompose));
+    ASSERT_TRUE(kvtest::WaitUntil(
+        [&] { return kvtest::DarkPixels(Region(Window(kCompose), at::kFontName, "47-editor-ready")) >= 10; }))
+        << "the editor never took the caret";
+    ExpectTypedIntoTheBody("Hello", "48-typed-into-the-body");
+    ClickIn(kCompose, at::kComposeClose);
+    ASSERT_TRUE(x.WaitUntilGone(kCompose));
     Exit();
 }
 

@@ -81,6 +81,7 @@ struct ColourRow {
 
 class WriteMailColours : public WriteMailEditor, public ::testing::WithParamInterface<ColourRow> {};
 
+// The colour is picked with the mouse, then the keys are in the page again.
 TEST_P(WriteMailColours, TheColourPickedInTheDialogGoesWhereTheButtonSays)
 {
     const ColourRow& row = GetParam();
@@ -102,6 +103,10 @@ TEST_P(WriteMailColours, TheColourPickedInTheDialogGoesWhereTheButtonSays)
         EXPECT_FALSE(Html().contains("00cc99", Qt::CaseInsensitive)) << Html().toStdString();
         EXPECT_FALSE(Html().contains("204, 153")) << Html().toStdString();
     }
+    // The keys are back in the page: what is typed into the window replaces the selection.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, kvtest::WaitLimitMs()));
+    for (const char c : std::string("xyz")) QTest::keyClick(window->windowHandle(), c);
+    EXPECT_TRUE(BodyTextIs("xyz")) << Browser()->GetBodyText().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

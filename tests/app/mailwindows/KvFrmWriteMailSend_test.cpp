@@ -253,6 +253,29 @@ TEST_F(WriteMailSend, NoSecondSendStartsWhileOneRuns)
     EXPECT_EQ(Occurrences(peer.Received(0), "MAIL FROM:"), 1);
 }
 
+// An empty mail the user does not want to send: nothing goes out, and the body has the keys for its text.
+TEST_F(WriteMailSend, AnEmptyMailAnsweredNoGoesNowhereAndTheBodyTakesTheKeys)
+{
+    SmtpScript script;
+    ScriptedPeer peer([&](PeerConnection& c) { kvtest::ServeSmtp(c, script); });
+    PointAt(peer.Port());
+    window->EdtSEndTo->SetText("a@x.com");
+    window->EdtSubject->SetText("empty");
+    ActivateWindow();
+    window->EdtSubject->SetFocus();
+    boxes.SetAnswer(mrNo);
+    ClickSend();
+    ASSERT_TRUE(kvtest::PassPostedEvents());
+    EXPECT_EQ(boxes.Texts, std::vector<QString>{"确定要发送空白邮件？"});
+    EXPECT_EQ(window->ProgressDialog(), nullptr);
+    EXPECT_EQ(peer.Connections(), 0);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, kvtest::WaitLimitMs()));
+    for (const char c : std::string("xyz")) QTest::keyClick(window->windowHandle(), c);
+    EXPECT_TRUE(kvtest::WaitFor([] { return Browser()->GetBodyText().contains("xyz"); }))
+        << "the keys went elsewhere: " << Browser()->GetBodyText().toStdString();
+    EXPECT_EQ(window->EdtSubject->Text(), "empty");
+}
+
 // ---- the window closed while it sends
 
 enum class Ending { Closed, Freed };
