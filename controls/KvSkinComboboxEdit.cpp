@@ -69,12 +69,12 @@ void TKvCustomCombobox::EditFollowsBox()
 
 void TKvCustomCombobox::EditChange()
 {
+    // The box's text follows first, without reselecting an item or firing OnChange, so the handler reads the new text.
+    if (edit_->Text() != Text()) {
+        ignoreTextChange_ = true;
+        SetText(edit_->Text());
+    }
     FireEvent(OnChange, this);
-    // The box's text follows without reselecting an item or firing OnChange again.
-    if (edit_->Text() == Text())
-        return;
-    ignoreTextChange_ = true;
-    SetText(edit_->Text());
 }
 
 bool TKvCustomCombobox::EditMessage(TMessage& message)

@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QImage>
-#include <QFontDatabase>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
@@ -296,7 +295,7 @@ void TFrmWorkLog::BuildFormatBar()
     KvToolBar2->LayoutButtons();
     KvToolBar2->OnResize = [this](TObject*) { PlaceFontBoxes(); };
 
-    for (const QString& family : QFontDatabase::families())
+    for (const QString& family : TKvHtmlEditor::FontNames())
         CmbFont->Items().Add(family);
     for (const char* size : kFontSizes)
         CmbFontSize->Items().Add(QString::fromLatin1(size));
@@ -502,8 +501,7 @@ void TFrmWorkLog::CmbFontChange(TObject*)
 {
     if (updating_ || !KvHtmlEditor1->Visible())
         return;
-    // The box tells the change of its edit before its own text follows: the name is the edit's.
-    const QString name = CmbFont->Edit() ? CmbFont->Edit()->Text() : CmbFont->Text();
+    const QString name = CmbFont->Text();
     if (!name.isEmpty())
         KvHtmlEditor1->SetFontName(name);
 }

@@ -394,19 +394,30 @@ TEST_F(SkinCombobox, EscAndEnterInTheEditCloseTheOpenListOnly)
     form->WindowProc = old;
 }
 
+// The box's text has followed the edit when its change is told, for a typed letter and for an item chosen.
 TEST_F(SkinCombobox, TypingInTheEditSetsTheTextWithoutReselecting)
 {
     TKvSkinCombobox* box = MakeBox(5);
     box->SetItemIndex(1);
     box->SetStyle(KvcbEditStyle);
     box->SetFocus();
-    textChanges = 0;
+    QStringList told;
+    box->OnChange = [&](TObject*) { told.append(box->Text()); };
     // The edit's caret stands before the text it was given; End takes it behind.
     QTest::keyClick(box->Edit()->EditorWidget(), Qt::Key_End);
     QTest::keyClick(box->Edit()->EditorWidget(), Qt::Key_X);
     EXPECT_EQ(box->Text(), "Item 1x");
-    EXPECT_EQ(textChanges, 1);
+    EXPECT_EQ(told, QStringList{"Item 1x"});
     EXPECT_EQ(box->GetItemIndex(), 1);
+
+    told.clear();
+    kvtest::MouseClick(box, ButtonCentre(box));
+    ASSERT_TRUE(box->List()->Visible());
+    kvtest::MouseMove(box->List(), Row(3));
+    kvtest::MouseClick(box->List(), Row(3));
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.back(), "Item 3");
+    EXPECT_FALSE(told.contains("Item 1x")) << told.join(", ").toStdString();
 }
 
 // ---- the colour box
