@@ -3,6 +3,9 @@
 #include "KvHtmlDialogs.h"
 #include "KvHtmlSerializer.h"
 
+#include <QFontDatabase>
+#include <QSet>
+
 namespace {
 
 const QString kJustifyCommands[] = {QStringLiteral("JustifyNone"), QStringLiteral("JustifyLeft"),
@@ -180,6 +183,22 @@ void TKvHtmlEditor::SetJustify(int index)
 {
     if (index >= 0 && index <= 4)
         ExecNamed(kJustifyCommands[index]);
+}
+
+QStringList TKvHtmlEditor::FontNames()
+{
+    QStringList names;
+    QSet<QString> seen;
+    for (QString family : QFontDatabase::families()) {
+        const qsizetype maker = family.indexOf(QLatin1String(" ["));
+        if (maker > 0 && family.endsWith(QLatin1Char(']')))
+            family.truncate(maker);
+        if (!seen.contains(family)) {
+            seen.insert(family);
+            names.append(family);
+        }
+    }
+    return names;
 }
 
 void TKvHtmlEditor::SetFontName(const QString& name) { ExecNamed(QStringLiteral("FontName"), name); }

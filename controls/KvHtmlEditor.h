@@ -73,6 +73,9 @@ public:
     int GetFontSize();
     QString GetBlockFormat();
     bool GetBlockFormats(QStringList& list);
+    // The font families of the system by the names a page knows them by, each once: the font list adds the maker in
+    // brackets to a family that several makers' fonts share ("C059 [urw]"), a name no font command finds.
+    static QStringList FontNames();
     QString GetSelectedTagName();
     QString GetBackground();
     QString GetSelectionHtml();

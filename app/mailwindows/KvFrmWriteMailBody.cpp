@@ -25,7 +25,6 @@
 #include <QDateTime>
 #include <QFileIconProvider>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QScopeGuard>
 #include <QUrl>
 
@@ -165,7 +164,7 @@ void TFrmWriteMail::FormatButtonClick(int index)
 void TFrmWriteMail::FillFontList()
 {
     CmbFont->Items().BeginUpdate();
-    for (const QString& family : QFontDatabase::families()) CmbFont->Items().Add(family);
+    for (const QString& family : TKvHtmlEditor::FontNames()) CmbFont->Items().Add(family);
     CmbFont->Items().EndUpdate();
     CmbFont->ListBoxWidth = CmbFont->Width() + 20;
     CmbFontSize->SetItemIndex(2);

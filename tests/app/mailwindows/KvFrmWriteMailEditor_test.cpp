@@ -280,6 +280,45 @@ TEST_F(WriteMailEditor, AWindowJustOpenedShowsTheBodysFont)
     EXPECT_EQ(shown, opened->KvHtmlEditor1->GetFontName().remove(QLatin1Char('"')));
 }
 
+// A font chosen from the box's list with the mouse goes to the selected text, and the box shows it; every name the
+// list offers is one the editor's font command takes, each once (the font list names a family that several makers'
+// fonts share with the maker in brackets, which no page knows).
+TEST_F(WriteMailEditor, AFontChosenFromTheListGoesToTheSelection)
+{
+    TKvSkinCombobox* box = window->CmbFont;
+    QStringList names;
+    for (int i = 0; i < box->GetCount(); ++i) {
+        const QString name = box->Items()[i];
+        EXPECT_FALSE(name.contains(QLatin1Char('['))) << name.toStdString();
+        EXPECT_FALSE(names.contains(name)) << name.toStdString() << " twice";
+        names.append(name);
+    }
+    Write("<p>hello</p>", 0, 5);
+    ASSERT_TRUE(kvtest::WaitFor([] { return Browser()->GetSelectionLength() == 5; }));
+    const TPoint button(box->Width() - 5, box->Height() / 2);
+    kvtest::MouseMove(box, button - TPoint(1, 0));
+    kvtest::MouseMove(box, button);
+    kvtest::MousePress(box, button);
+    ASSERT_TRUE(box->List()->Visible());
+    // A row in view other than the box's own font's.
+    const std::size_t shownRow = box->List()->RowRects().size() > 2 && box->GetItemIndex() == box->List()->TopRow() + 1
+                                     ? 2 : 1;
+    ASSERT_LT(shownRow, box->List()->RowRects().size());
+    const QString chosen = box->Items()[box->List()->TopRow() + static_cast<int>(shownRow)];
+    const TRect row = box->List()->RowRects().at(shownRow);
+    const TPoint onRow(row.Left + 5, row.Top + row.Height() / 2);
+    kvtest::MouseMove(box->List(), onRow - TPoint(0, 1));
+    kvtest::MouseMove(box->List(), onRow);
+    kvtest::MouseRelease(box->List(), onRow);
+    EXPECT_FALSE(box->List()->Visible());
+    EXPECT_TRUE(kvtest::WaitFor([&] { return Html().contains(chosen); }))
+        << chosen.toStdString() << " is not in " << Html().toStdString();
+    EXPECT_TRUE(kvtest::WaitFor(
+        [&] { return window->KvHtmlEditor1->GetFontName().remove(QLatin1Char('"')) == chosen; }))
+        << chosen.toStdString() << " gave " << window->KvHtmlEditor1->GetFontName().toStdString();
+    EXPECT_EQ(box->Text().toStdString(), chosen.toStdString());
+}
+
 // ---- the commands of the menus and the format bar, clicked and their effect checked
 
 TEST_F(WriteMailEditor, SaveBodyAsWritesTheTextOfTheEditorLineByLine)

@@ -414,11 +414,7 @@ TEST_F(WorkLogEditor, TheFontBoxShowsTheBodysFontFromTheStartAndAfterTyping)
 
     // A name chosen from the list: pressed on the button, dragged onto the item and let go there.
     TKvSkinCombobox* box = editor->CmbFont;
-    // An item after the first whose name is a plain family name (some carry their foundry in brackets).
-    int index = 1;
-    while (index < box->GetCount() && box->Items()[index].contains(QLatin1Char('[')))
-        ++index;
-    ASSERT_LT(index, box->GetCount());
+    const int index = 1;
     ASSERT_LT(index, box->DropDownCount()) << "on the list's first page";
     const QString chosen = box->Items()[index];
     editor->KvHtmlEditor1->GetEmbeddedWB()->SelectRange(0, 6);
