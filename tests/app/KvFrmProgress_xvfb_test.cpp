@@ -3,6 +3,7 @@
 // lies on top is asked of the X server itself. The test starts its Xvfb and the window manager and runs the cases of
 // this program again under them.
 #include "KvAppWindowsTest.h"
+#include "KvXvfbCases.h"
 
 #include <QScopeGuard>
 #include <cstdlib>
@@ -16,14 +17,7 @@ namespace {
 
 TEST(WindowsBelowAModalBox, UnderAWindowManager)
 {
-    if (kvtest::InXvfbChild())
-        GTEST_SKIP() << "the child runs the cases";
-    kvtest::XvfbServer server({"1024x768x24"});
-    ASSERT_TRUE(server.Running());
-    kvtest::WindowManager manager(server);
-    ASSERT_TRUE(manager.Running());
-    const std::string log = kvtest::BinaryDir() + "/test-output/windows-below-a-modal-box.log";
-    EXPECT_EQ(kvtest::RunCasesUnderXvfb(server, "XvfbChildBelowAModalBox/*", log), 0) << "see " << log;
+    kvtest::RunUnderItsOwnXvfb("XvfbChildBelowAModalBox/*", "windows-below-a-modal-box", true);
 }
 
 // A window of the owner that stays on top of it, shown over its middle.

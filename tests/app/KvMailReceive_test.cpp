@@ -106,17 +106,6 @@ protected:
             << Log();
     }
 
-    // Waits until the window of that name has the X server's focus: the keys go there.
-    bool HasTheKeys(const char* namePattern)
-    {
-        std::string focused;
-        const bool has = kvtest::WaitUntil([&] {
-            focused = x.FocusedWindow();
-            return !focused.empty() && focused == x.WaitForWindow(namePattern);
-        });
-        EXPECT_TRUE(has) << namePattern << " has not the keys: the X focus is on " << focused;
-        return has;
-    }
     // The mouse rests off every window: a key goes where the X server's focus is, not where the mouse is.
     void PressAway(const std::string& keys)
     {

@@ -122,6 +122,17 @@ protected:
         EXPECT_FALSE(found.empty()) << namePattern << "\n" << Log();
         return found;
     }
+    // Waits until the window of that name has the X server's focus: the keys go there.
+    bool HasTheKeys(const char* namePattern)
+    {
+        std::string focused;
+        const bool has = WaitUntil([&] {
+            focused = x.FocusedWindow();
+            return !focused.empty() && focused == x.WaitForWindow(namePattern);
+        });
+        EXPECT_TRUE(has) << namePattern << " has not the keys: the X focus is on " << focused;
+        return has;
+    }
     void ClickIn(const char* namePattern, int dx, int dy, int button = 1)
     {
         const std::string window = Window(namePattern);

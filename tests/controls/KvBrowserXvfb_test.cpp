@@ -2,19 +2,13 @@
 // program runs them again under it with the window system's own platform.
 #include <gtest/gtest.h>
 
-#include "KvTestSupport.h"
+#include "KvXvfbCases.h"
 
 namespace {
 
 TEST(ControlsXvfb, TheBrowserUnderARealXServer)
 {
-    if (kvtest::InXvfbChild())
-        GTEST_SKIP() << "the child runs the cases";
-    kvtest::XvfbServer server({"1024x768x24"});
-    ASSERT_TRUE(server.Running());
-    const std::string log = kvtest::BinaryDir() + "/test-output/browser-xvfb.log";
-    EXPECT_EQ(kvtest::RunCasesUnderXvfb(server, "EditorEngine.*:MailViewEngine.*", log), 0) << "see " << log;
-    EXPECT_TRUE(kvtest::FileExists(log)) << "the child's output";
+    kvtest::RunUnderItsOwnXvfb("EditorEngine.*:MailViewEngine.*", "browser-xvfb");
 }
 
 } // namespace

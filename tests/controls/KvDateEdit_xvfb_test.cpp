@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "KvControlsTest.h"
+#include "KvXvfbCases.h"
 #include "KvXdo.h"
 
 #include "KvSkinCalendar.h"
@@ -16,14 +17,9 @@ namespace {
 
 TEST(ControlsXvfb, TheDropDownUnderARealXServer)
 {
-    if (kvtest::InXvfbChild())
-        GTEST_SKIP() << "the child runs the cases";
-    kvtest::XvfbServer server({"1920x1080x24"});
-    ASSERT_TRUE(server.Running());
-    ASSERT_TRUE(server.SetWorkArea(0, 0, 0, 1920, 1040));
-    const std::string log = kvtest::BinaryDir() + "/test-output/dateedit-xvfb.log";
-    EXPECT_EQ(kvtest::RunCasesUnderXvfb(server, "XvfbChildDateEdit.*:*/XvfbChildDateEditKeys.*", log), 0)
-        << "see " << log;
+    kvtest::RunUnderItsOwnXvfb("XvfbChildDateEdit.*:*/XvfbChildDateEditKeys.*", "dateedit-xvfb", false,
+                               {"1920x1080x24"},
+                               [](kvtest::XvfbServer& server) { return server.SetWorkArea(0, 0, 0, 1920, 1040); });
 }
 
 // A date edit of 100 x 22 alone on a form without a frame, placed by the bottom-left corner of the field.

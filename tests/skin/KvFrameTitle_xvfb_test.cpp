@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "KvControlsTest.h"
+#include "KvXvfbCases.h"
 #include "KvTestWaits.h"
 
 #include "FrmBase2.h"
@@ -13,13 +14,8 @@ namespace {
 
 TEST(SkinXvfb, ThePageTitleUnderARealXServer)
 {
-    if (kvtest::InXvfbChild())
-        GTEST_SKIP() << "the child runs the cases";
-    kvtest::XvfbServer server({"1024x768x24"});
-    ASSERT_TRUE(server.Running());
-    ASSERT_TRUE(server.SetWorkArea(0, 0, 0, 1024, 740));
-    const std::string log = kvtest::BinaryDir() + "/test-output/frametitle-xvfb.log";
-    EXPECT_EQ(kvtest::RunCasesUnderXvfb(server, "XvfbChildTitle.*", log), 0) << "see " << log;
+    kvtest::RunUnderItsOwnXvfb("XvfbChildTitle.*", "frametitle-xvfb", false, {"1024x768x24"},
+                               [](kvtest::XvfbServer& server) { return server.SetWorkArea(0, 0, 0, 1024, 740); });
 }
 
 // A main window with one page in its client area.

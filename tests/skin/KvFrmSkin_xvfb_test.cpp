@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "KvControlsTest.h"
+#include "KvXvfbCases.h"
 
 #include "FrmBase2.h"
 
@@ -13,14 +14,11 @@ namespace {
 
 TEST(SkinXvfb, TheFrameUnderARealXServer)
 {
-    if (kvtest::InXvfbChild())
-        GTEST_SKIP() << "the child runs the cases";
-    kvtest::XvfbServer server({"800x600x24", "1024x768x24"});
-    ASSERT_TRUE(server.Running());
-    ASSERT_TRUE(server.SetWorkArea(0, 0, 0, 800, 560));
-    ASSERT_TRUE(server.SetWorkArea(1, 0, 20, 1024, 700));
-    const std::string log = kvtest::BinaryDir() + "/test-output/frmskin-xvfb.log";
-    EXPECT_EQ(kvtest::RunCasesUnderXvfb(server, "XvfbChildFrame.*", log), 0) << "see " << log;
+    kvtest::RunUnderItsOwnXvfb("XvfbChildFrame.*", "frmskin-xvfb", false, {"800x600x24", "1024x768x24"},
+                               [](kvtest::XvfbServer& server) {
+                                   return server.SetWorkArea(0, 0, 0, 800, 560) &&
+                                          server.SetWorkArea(1, 0, 20, 1024, 700);
+                               });
 }
 
 class XvfbChildFrame : public ::testing::Test {

@@ -4,6 +4,7 @@
 // of them. What the screen shows is kept under the build's test-output folder. The test starts its Xvfb (and the
 // window manager) and runs the cases of this program again under them.
 #include "KvControlsTest.h"
+#include "KvXvfbCases.h"
 #include "KvMailWindowsTest.h"
 #include "KvXdo.h"
 
@@ -36,20 +37,10 @@ class ReceiveDialogXvfb : public ::testing::TestWithParam<Desktop> {};
 
 TEST_P(ReceiveDialogXvfb, UnderARealXServer)
 {
-    if (kvtest::InXvfbChild())
-        GTEST_SKIP() << "the child runs the cases";
-    kvtest::XvfbServer server({"1024x768x24"});
-    ASSERT_TRUE(server.Running());
-    std::unique_ptr<kvtest::WindowManager> manager;
-    if (GetParam().windowManager) {
-        manager = std::make_unique<kvtest::WindowManager>(server);
-        ASSERT_TRUE(manager->Running());
-    }
-    const std::string log =
-        kvtest::BinaryDir() + "/test-output/receive-dialog-xvfb-" + GetParam().name + ".log";
     setenv("KV_RECEIVE_DESKTOP", GetParam().name, 1);
     const auto restore = qScopeGuard([] { unsetenv("KV_RECEIVE_DESKTOP"); });
-    EXPECT_EQ(kvtest::RunCasesUnderXvfb(server, "XvfbChildReceiveDialog.*", log), 0) << "see " << log;
+    kvtest::RunUnderItsOwnXvfb("XvfbChildReceiveDialog.*", std::string("receive-dialog-xvfb-") + GetParam().name,
+                               GetParam().windowManager);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ReceiveDialogXvfb,

@@ -4,6 +4,7 @@
 // once in the program's error box and does nothing else; a date the field shows is the date stored or queried. The
 // test starts its Xvfb and runs the cases of this program again under it.
 #include "KvPagesTest.h"
+#include "KvXvfbCases.h"
 
 #include <QPointer>
 #include <cstdlib>
@@ -26,12 +27,7 @@ using Table = std::vector<std::vector<std::string>>;
 
 TEST(PagesXvfb, TheDateFieldsUnderARealXServer)
 {
-    if (kvtest::InXvfbChild())
-        GTEST_SKIP() << "the child runs the cases";
-    kvtest::XvfbServer server({"1024x768x24"});
-    ASSERT_TRUE(server.Running());
-    const std::string log = kvtest::BinaryDir() + "/test-output/date-fields-xvfb.log";
-    EXPECT_EQ(kvtest::RunCasesUnderXvfb(server, "XvfbChild/*", log), 0) << "see " << log;
+    kvtest::RunUnderItsOwnXvfb("XvfbChild/*", "date-fields-xvfb");
 }
 
 // What the user does to a field that holds 2026-01-31 (typed first): keys (xdotool's names), then digits.

@@ -2,6 +2,7 @@
 // screen lock; what the closes of the window system and of its frame do to each, offscreen and, for Alt+F4, under a
 // window manager (openbox on the test's own Xvfb, the cases run again there).
 #include "KvAppWindowsTest.h"
+#include "KvXvfbCases.h"
 
 #include <cstdlib>
 
@@ -296,14 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FrmLockXvfb, AltF4UnderAWindowManager)
 {
-    if (kvtest::InXvfbChild())
-        GTEST_SKIP() << "the child runs the cases";
-    kvtest::XvfbServer server({"1024x768x24"});
-    ASSERT_TRUE(server.Running());
-    kvtest::WindowManager manager(server);
-    ASSERT_TRUE(manager.Running());
-    const std::string log = kvtest::BinaryDir() + "/test-output/frmlock-xvfb.log";
-    EXPECT_EQ(kvtest::RunCasesUnderXvfb(server, "Uses/XvfbChildFrmLock.*", log), 0) << "see " << log;
+    kvtest::RunUnderItsOwnXvfb("Uses/XvfbChildFrmLock.*", "frmlock-xvfb", true);
 }
 
 namespace {

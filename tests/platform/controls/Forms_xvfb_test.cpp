@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "KvControlsTest.h"
+#include "KvXvfbCases.h"
 #include "KvXdo.h"
 #include "StdCtrls.h"
 
@@ -18,46 +19,21 @@ namespace {
 
 TEST(FormsXvfb, StackingUnderARealXServer)
 {
-    if (kvtest::InXvfbChild())
-        GTEST_SKIP() << "the child runs the cases";
-    kvtest::XvfbServer server({"1024x768x24"});
-    ASSERT_TRUE(server.Running());
-    const std::string log = kvtest::BinaryDir() + "/test-output/forms-xvfb.log";
-    EXPECT_EQ(kvtest::RunCasesUnderXvfb(server, "XvfbChildStacking.*", log), 0) << "see " << log;
+    kvtest::RunUnderItsOwnXvfb("XvfbChildStacking.*", "forms-xvfb");
 }
 
 const char* const kKeysCases = "XvfbChildKeys.*:XvfbChild/KeysClosing.*";
-
-// The child's log under the build's test-output folder.
-std::string KeysLog(const std::string& name)
-{
-    const std::string folder = kvtest::BinaryDir() + "/test-output";
-    std::filesystem::create_directories(folder);
-    return folder + "/" + name + ".log";
-}
 
 // The keyboard comes back to the window a dialog or window was opened from, on an X server without a window manager
 // (the program gives the activation back itself) and with one (openbox), which both must agree with.
 TEST(FormsXvfb, TheKeysComeBackWithoutAWindowManager)
 {
-    if (kvtest::InXvfbChild())
-        GTEST_SKIP() << "the child runs the cases";
-    kvtest::XvfbServer server({"1024x768x24"});
-    ASSERT_TRUE(server.Running());
-    EXPECT_EQ(kvtest::RunCasesUnderXvfb(server, kKeysCases, KeysLog("forms-xvfb-keys")), 0)
-        << "see " << KeysLog("forms-xvfb-keys");
+    kvtest::RunUnderItsOwnXvfb(kKeysCases, "forms-xvfb-keys");
 }
 
 TEST(FormsXvfb, TheKeysComeBackUnderAWindowManager)
 {
-    if (kvtest::InXvfbChild())
-        GTEST_SKIP() << "the child runs the cases";
-    kvtest::XvfbServer server({"1024x768x24"});
-    ASSERT_TRUE(server.Running());
-    kvtest::WindowManager manager(server);
-    ASSERT_TRUE(manager.Running());
-    EXPECT_EQ(kvtest::RunCasesUnderXvfb(server, kKeysCases, KeysLog("forms-xvfb-keys-wm")), 0)
-        << "see " << KeysLog("forms-xvfb-keys-wm");
+    kvtest::RunUnderItsOwnXvfb(kKeysCases, "forms-xvfb-keys-wm", true);
 }
 
 // An owner (as the compose window) and a smaller window of its own over its middle (as the send's progress dialog

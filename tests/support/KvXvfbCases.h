@@ -1,0 +1,39 @@
+#pragma once
+// The parent's side of cases that need a real X server: they run as a child of the same test program under an Xvfb
+// of their own (with openbox where the window manager matters), and the parent's case fails when one failed there.
+
+#include <gtest/gtest.h>
+
+#include "KvTestSupport.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kvtest {
+
+// Runs the cases Filter as the child, its output in test-output/<LogName>.log, on the screens given, after Prepare
+// (the screens' work areas, say). In the child itself it skips: the child runs the cases.
+inline void RunUnderItsOwnXvfb(const std::string& filter, const std::string& logName, bool windowManager = false,
+                               const std::vector<std::string>& screens = {"1024x768x24"},
+                               const std::function<bool(XvfbServer&)>& prepare = {})
+{
+    if (InXvfbChild())
+        GTEST_SKIP() << "the child runs the cases";
+    XvfbServer server(screens);
+    ASSERT_TRUE(server.Running());
+    if (prepare) {
+        ASSERT_TRUE(prepare(server));
+    }
+    std::unique_ptr<WindowManager> manager;
+    if (windowManager) {
+        manager = std::make_unique<WindowManager>(server);
+        ASSERT_TRUE(manager->Running());
+    }
+    const std::string log = BinaryDir() + "/test-output/" + logName + ".log";
+    EXPECT_EQ(RunCasesUnderXvfb(server, filter, log), 0) << "see " << log;
+    EXPECT_TRUE(FileExists(log)) << "the child's output";
+}
+
+} // namespace kvtest
