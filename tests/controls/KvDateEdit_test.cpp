@@ -126,6 +126,23 @@ TEST_F(PinnedFormat, MonthNamesAreReadWithoutRegardToCase)
 // A date edit on a form at 2024-02-10, its inner edit focused.
 class DateEdit : public PinnedFormat {
 protected:
+    // The calendar dropped with a click on the button, as a user does, and on the screen.
+    void DropCalendar()
+    {
+        const TPoint button = Center(edit->ButtonRect());
+        kvtest::MouseMove(edit, button);
+        kvtest::MouseClick(edit, button);
+        ASSERT_TRUE(edit->Calendar()->Visible());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(edit->Calendar()->windowHandle(), kvtest::WaitLimitMs()));
+    }
+    // A text field beside the date edit, to take the focus from it.
+    TEdit* AddField()
+    {
+        auto* field = new TEdit(form.get());
+        field->SetBounds(160, 20, 100, 22);
+        field->SetParent(form.get());
+        return field;
+    }
     void SetUp() override
     {
         PinnedFormat::SetUp();
@@ -318,9 +335,7 @@ protected:
     void SetUp() override
     {
         DateEdit::SetUp();
-        other = new TEdit(form.get());
-        other->SetBounds(160, 20, 100, 22);
-        other->SetParent(form.get());
+        other = AddField();
         other->Show();
     }
     void Leave(TLeaving how)
@@ -526,12 +541,8 @@ TEST_F(DateEdit, GetDateKeepsTheTimeOfDayWhileTheDayStays)
 
 TEST_F(DateEdit, TheButtonDropsTheCalendarAndAPickedDaySetsTheTextOnce)
 {
-    const TPoint button = Center(edit->ButtonRect());
-    kvtest::MouseMove(edit, button);
-    kvtest::MouseClick(edit, button);
+    ASSERT_NO_FATAL_FAILURE(DropCalendar());
     TKvSkinCalendar* calendar = edit->Calendar();
-    ASSERT_TRUE(calendar->Visible());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(calendar->windowHandle(), kvtest::WaitLimitMs()));
     EXPECT_EQ(calendar->BoundsRect().TopLeft(), edit->ClientToScreen(TPoint(0, 22)));
     changes.clear();
     TPoint day20;
@@ -578,12 +589,8 @@ protected:
     // after a picked day, today after the today button, else 2024-02-10.
     void DropAndClose(TClosing closing)
     {
-        const TPoint button = Center(edit->ButtonRect());
-        kvtest::MouseMove(edit, button);
-        kvtest::MouseClick(edit, button);
+        ASSERT_NO_FATAL_FAILURE(DropCalendar());
         TKvSkinCalendar* calendar = edit->Calendar();
-        ASSERT_TRUE(calendar->Visible());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(calendar->windowHandle(), kvtest::WaitLimitMs()));
         switch (closing) {
         case clEsc: QTest::keyClick(Window(), Qt::Key_Escape); break;
         case clPickedDay: ClickInCalendar(DayCentre(20)); break;
@@ -647,9 +654,7 @@ protected:
         cancel->SetParent(form.get());
         cancel->Cancel = true;
         cancel->OnClick = [this](TObject*) { ++cancelled; };
-        other = new TEdit(form.get());
-        other->SetBounds(160, 20, 100, 22);
-        other->SetParent(form.get());
+        other = AddField();
     }
     TKvSpeedButton* cancel = nullptr;
     TEdit* other = nullptr;

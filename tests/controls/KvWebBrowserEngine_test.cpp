@@ -52,6 +52,18 @@ private:
     int port_ = 0;
 };
 
+// A skinned browser view filling the form, its pictures from the folder, on the screen.
+TKvWebBrowser* ShowAView(TForm* form, const std::string& folder)
+{
+    auto* view = new TKvWebBrowser(form);
+    view->SetParent(form);
+    view->SetBounds(0, 0, 440, 280);
+    view->Browser()->SetViewFolder(QString::fromStdString(folder));
+    form->Show();
+    (void)QTest::qWaitForWindowExposed(form, kvtest::WaitLimitMs());
+    return view;
+}
+
 void WritePicture(const std::string& path, QRgb colour)
 {
     QImage image(40, 40, QImage::Format_RGB32);
@@ -87,12 +99,7 @@ protected:
         kvtest::WriteFile(folder->File("mail.htm"), page);
 
         form = kvtest::MakeForm(Bounds(20, 20, 460, 300)).release();
-        view = new TKvWebBrowser(form);
-        view->SetParent(form);
-        view->SetBounds(0, 0, 440, 280);
-        view->Browser()->SetViewFolder(QString::fromStdString(folder->Path()));
-        form->Show();
-        (void)QTest::qWaitForWindowExposed(form, kvtest::WaitLimitMs());
+        view = ShowAView(form, folder->Path());
         ASSERT_NO_FATAL_FAILURE(Load(QString::fromStdString(folder->File("mail.htm"))));
         ASSERT_TRUE(kvtest::WaitFor([] { return view->VertScrollBar()->Visible(); }));
     }
@@ -331,12 +338,7 @@ protected:
                           "<html><head><meta charset=\"utf-8\"></head><body><div style=\"width: 1600px\">" + lines +
                               "</div></body></html>");
         form = kvtest::MakeForm(Bounds(20, 20, 460, 300)).release();
-        view = new TKvWebBrowser(form);
-        view->SetParent(form);
-        view->SetBounds(0, 0, 440, 280);
-        view->Browser()->SetViewFolder(QString::fromStdString(folder->Path()));
-        form->Show();
-        (void)QTest::qWaitForWindowExposed(form, kvtest::WaitLimitMs());
+        view = ShowAView(form, folder->Path());
         view->Navigate(QString::fromStdString(folder->File("wide.htm")));
         ASSERT_TRUE(
             kvtest::WaitFor([] { return view->VertScrollBar()->Visible() && view->HorzScrollBar()->Visible(); }));

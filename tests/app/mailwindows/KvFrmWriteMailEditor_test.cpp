@@ -2,6 +2,7 @@
 // dialogs they open, and with the keyboard: the colour, link and picture dialogs, the block-format menu, and cut,
 // copy and paste, each checked in the HTML the editor holds afterwards.
 #include "KvWriteMailTest.h"
+#include "KvComboTest.h"
 #include "KvTestWaits.h"
 
 #include "KvDialogs.h"
@@ -295,22 +296,11 @@ TEST_F(WriteMailEditor, AFontChosenFromTheListGoesToTheSelection)
     }
     Write("<p>hello</p>", 0, 5);
     ASSERT_TRUE(kvtest::WaitFor([] { return Browser()->GetSelectionLength() == 5; }));
-    const TPoint button(box->Width() - 5, box->Height() / 2);
-    kvtest::MouseMove(box, button - TPoint(1, 0));
-    kvtest::MouseMove(box, button);
-    kvtest::MousePress(box, button);
-    ASSERT_TRUE(box->List()->Visible());
-    // A row in view other than the box's own font's.
-    const std::size_t shownRow = box->List()->RowRects().size() > 2 && box->GetItemIndex() == box->List()->TopRow() + 1
-                                     ? 2 : 1;
-    ASSERT_LT(shownRow, box->List()->RowRects().size());
-    const QString chosen = box->Items()[box->List()->TopRow() + static_cast<int>(shownRow)];
-    const TRect row = box->List()->RowRects().at(shownRow);
-    const TPoint onRow(row.Left + 5, row.Top + row.Height() / 2);
-    kvtest::MouseMove(box->List(), onRow - TPoint(0, 1));
-    kvtest::MouseMove(box->List(), onRow);
-    kvtest::MouseRelease(box->List(), onRow);
-    EXPECT_FALSE(box->List()->Visible());
+    ASSERT_NO_FATAL_FAILURE(kvtest::PressTheListOpen(box));
+    // An item in view other than the box's own font.
+    const int index = box->List()->TopRow() + (box->GetItemIndex() == box->List()->TopRow() + 1 ? 2 : 1);
+    const QString chosen = box->Items()[index];
+    ASSERT_NO_FATAL_FAILURE(kvtest::ReleaseOnItem(box, index));
     EXPECT_TRUE(kvtest::WaitFor([&] { return Html().contains(chosen); }))
         << chosen.toStdString() << " is not in " << Html().toStdString();
     EXPECT_TRUE(kvtest::WaitFor(

@@ -89,10 +89,14 @@ protected:
         pointer_ = at;
     }
     void ClickCentre(TControl* control) { ClickAt(control, TPoint(control->Width() / 2, control->Height() / 2)); }
-    void ClickToolButton(TKvToolBar* bar, int index)
+    static TPoint CentreOf(const TRect& r) { return TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2); }
+    void ClickToolButton(TKvToolBar* bar, int index) { ClickAt(bar, CentreOf(bar->Buttons().GetItem(index)->ButtonRect)); }
+    // The contact dialog drawn, then its "更多信息" tab clicked until the birthday shows.
+    void ShowMoreInfo(TFrmAddContact* f)
     {
-        const TRect r = bar->Buttons().GetItem(index)->ButtonRect;
-        ClickAt(bar, TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+        ASSERT_TRUE(kvtest::PaintPending(f));
+        ClickAt(f->KvSkinPageControl1, CentreOf(f->KvSkinPageControl1->Tabs().Items(1)->HitRect));
+        ASSERT_TRUE(kvtest::WaitFor([f] { return f->KvDateEdit1->Showing(); }));
     }
 
     // A click into the field's text, then the keys and digits; true once the field shows the text.
@@ -159,10 +163,7 @@ TEST_P(ContactBirthday, OkTellsTheTextOnceAndKeepsTheDialogOpen)
     bool stepDone = false;
     script.On<TFrmAddContact>([&](TFrmAddContact* f) {
         dialog = f;
-        ASSERT_TRUE(kvtest::PaintPending(f));
-        const TRect tab = f->KvSkinPageControl1->Tabs().Items(1)->HitRect;
-        ClickAt(f->KvSkinPageControl1, TPoint((tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2));
-        ASSERT_TRUE(kvtest::WaitFor([f] { return f->KvDateEdit1->Showing(); }));
+        ASSERT_NO_FATAL_FAILURE(ShowMoreInfo(f));
         TypeCase(f->KvDateEdit1, c);
         ClickCentre(f->KvSpeedButton1);
         ASSERT_TRUE(kvtest::WaitFor([&] { return !script.boxTexts.empty(); }));
@@ -203,7 +204,6 @@ const CalendarClosing kClosings[] = {{"Esc", false}, {"PickedDay", true}};
 
 class CalendarKeys : public DateFieldsOnX {
 protected:
-    TPoint CentreOf(const TRect& r) const { return TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2); }
     // Drops the field's calendar with a click on its button and closes it the case's way.
     void DropAndClose(TKvDateEdit* field, const CalendarClosing& how)
     {
@@ -246,10 +246,7 @@ TEST_P(ContactBirthdayKeys, AfterTheCalendarTheDigitsGoToTheTextAndEscClosesTheD
     bool stepDone = false;
     script.On<TFrmAddContact>([&](TFrmAddContact* f) {
         dialog = f;
-        ASSERT_TRUE(kvtest::PaintPending(f));
-        const TRect tab = f->KvSkinPageControl1->Tabs().Items(1)->HitRect;
-        ClickAt(f->KvSkinPageControl1, CentreOf(tab));
-        ASSERT_TRUE(kvtest::WaitFor([f] { return f->KvDateEdit1->Showing(); }));
+        ASSERT_NO_FATAL_FAILURE(ShowMoreInfo(f));
         DropAndClose(f->KvDateEdit1, how);
         ASSERT_TRUE(kvtest::PassPostedEvents());
         EXPECT_TRUE(f->isVisible());

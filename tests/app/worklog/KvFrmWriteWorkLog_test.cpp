@@ -23,6 +23,7 @@
 #include "KvHtmlEditor.h"
 #include "KvLabel.h"
 #include "KvMailNames.h"
+#include "KvComboTest.h"
 #include "KvSkinCombobox.h"
 #include "KvSkinListBox.h"
 #include "KvToolBar.h"
@@ -419,17 +420,8 @@ TEST_F(WorkLogEditor, TheFontBoxShowsTheBodysFontFromTheStartAndAfterTyping)
     const QString chosen = box->Items()[index];
     editor->KvHtmlEditor1->GetEmbeddedWB()->SelectRange(0, 6);
     ASSERT_TRUE(kvtest::WaitFor([this] { return editor->KvHtmlEditor1->GetEmbeddedWB()->GetSelectionLength() == 6; }));
-    const TPoint button(box->Width() - 5, box->Height() / 2);
-    kvtest::MouseMove(box, button - TPoint(1, 0));
-    kvtest::MouseMove(box, button);
-    kvtest::MousePress(box, button);
-    ASSERT_TRUE(box->List()->Visible());
-    const TRect row = box->List()->RowRects().at(static_cast<std::size_t>(index - box->List()->TopRow()));
-    const TPoint onRow(row.Left + 5, row.Top + row.Height() / 2);
-    kvtest::MouseMove(box->List(), onRow - TPoint(0, 1));
-    kvtest::MouseMove(box->List(), onRow);
-    kvtest::MouseRelease(box->List(), onRow);
-    EXPECT_FALSE(box->List()->Visible());
+    ASSERT_NO_FATAL_FAILURE(kvtest::PressTheListOpen(box));
+    ASSERT_NO_FATAL_FAILURE(kvtest::ReleaseOnItem(box, index));
     EXPECT_TRUE(
         kvtest::WaitFor([&] { return editor->KvHtmlEditor1->GetFontName().remove(QLatin1Char('"')) == chosen; }))
         << chosen.toStdString() << " gave " << editor->KvHtmlEditor1->GetFontName().toStdString();
@@ -448,19 +440,9 @@ TEST_F(WorkLogEditor, SizeBoxItemsAreTheEditorSizesFromOne)
         editor->KvHtmlEditor1->GetEmbeddedWB()->SelectRange(0, 5);
         ASSERT_TRUE(kvtest::WaitFor([this] { return editor->KvHtmlEditor1->GetEmbeddedWB()->GetSelectionLength() == 5; }));
         TKvSkinCombobox* box = editor->CmbFontSize;
-        // Pressed on the button, dragged onto the item and let go there.
-        const TPoint button(box->Width() - 5, box->Height() / 2);
-        kvtest::MouseMove(box, button - TPoint(1, 0));
-        kvtest::MouseMove(box, button);
-        kvtest::MousePress(box, button);
-        ASSERT_TRUE(box->List()->Visible()) << c.item;
+        ASSERT_NO_FATAL_FAILURE(kvtest::PressTheListOpen(box)) << c.item;
         const int index = box->Items().IndexOf(QString::fromUtf8(c.item));
-        const TRect row = box->List()->RowRects().at(static_cast<std::size_t>(index - box->List()->TopRow()));
-        const TPoint onRow(row.Left + 5, row.Top + row.Height() / 2);
-        kvtest::MouseMove(box->List(), onRow - TPoint(0, 1));
-        kvtest::MouseMove(box->List(), onRow);
-        kvtest::MouseRelease(box->List(), onRow);
-        EXPECT_FALSE(box->List()->Visible());
+        ASSERT_NO_FATAL_FAILURE(kvtest::ReleaseOnItem(box, index)) << c.item;
         EXPECT_EQ(box->GetItemIndex(), index) << c.item;
         EXPECT_TRUE(kvtest::WaitFor([&] { return editor->KvHtmlEditor1->GetFontSize() == c.size; }))
             << c.item << " gave " << editor->KvHtmlEditor1->GetFontSize();
