@@ -439,7 +439,7 @@ TEST_F(BrowserBarsEngine, TheWheelsTiltShiftWithTheWheelAndTheArrowsStepAsFarAsA
         EXPECT_TRUE(kvtest::WaitFor([&] { return Scroll() == expected; }))
             << step.name << ": the page is at " << Scroll().first << ", " << Scroll().second;
     }
-    kvtest::Pump(500); // the view paints what it shows a moment after the page has it
+    // For looking at only: the view may still show the frame before the last step.
     kvtest::RenderToPng(form, "browser-bars-after-steps");
 }
 
