@@ -12,6 +12,9 @@ namespace {
 
 std::string Trimmed(const std::string& s) { return std::string(kv::TrimBlanks(s)); }
 
+// The refusal of a text that is not a value of the kind named ("整数值", "日期时间", ...).
+Exception NotValid(const std::string& text, const char* kind) { return Exception("“" + text + "”不是有效的" + kind); }
+
 std::optional<std::int64_t> ParseInteger(const std::string& text)
 {
     std::string t = Trimmed(text);
@@ -192,7 +195,7 @@ std::int64_t TField::AsInteger() const
     if (auto d = std::get_if<double>(&v)) return RoundHalfEven(*d);
     if (const std::string* s = BytesOf(v)) {
         if (auto i = ParseInteger(*s)) return *i;
-        throw Exception("“" + *s + "”不是有效的整数值");
+        throw NotValid(*s, "整数值");
     }
     return 0;
 }
@@ -203,7 +206,7 @@ double TField::AsFloat() const
     if (IsNumber(v)) return NumberOf(v);
     if (const std::string* s = BytesOf(v)) {
         if (auto d = ParseFloat(*s)) return *d;
-        throw Exception("“" + *s + "”不是有效的浮点数值");
+        throw NotValid(*s, "浮点数值");
     }
     return 0;
 }
@@ -217,7 +220,7 @@ bool TField::AsBoolean() const
         if (t == "true") return true;
         if (t == "false") return false;
         if (auto d = ParseFloat(t)) return *d != 0;
-        throw Exception("“" + *s + "”不是有效的布尔值");
+        throw NotValid(*s, "布尔值");
     }
     return false;
 }
@@ -229,7 +232,7 @@ kv::TDateTime TField::AsDateTime() const
     if (const std::string* s = BytesOf(v)) {
         kv::TDateTime value = 0;
         if (SqlTextToDateTime(*s, value)) return value;
-        throw Exception("“" + *s + "”不是有效的日期时间");
+        throw NotValid(*s, "日期时间");
     }
     return 0;
 }
@@ -270,20 +273,20 @@ void TField::SetAsString(const std::string& value)
     switch (def_.DataType) {
     case ftInteger:
         if (auto i = ParseInteger(value)) return Store(*i);
-        throw Exception("“" + value + "”不是有效的整数值");
+        throw NotValid(value, "整数值");
     case ftFloat:
         if (auto d = ParseFloat(value)) return Store(*d);
-        throw Exception("“" + value + "”不是有效的浮点数值");
+        throw NotValid(value, "浮点数值");
     case ftBoolean: {
         const std::string t = kv::LowerAscii(Trimmed(value));
         if (t == "true" || t == "false") return Store(std::int64_t(t == "true"));
         if (auto d = ParseFloat(t)) return Store(std::int64_t(*d != 0));
-        throw Exception("“" + value + "”不是有效的布尔值");
+        throw NotValid(value, "布尔值");
     }
     default: {
         kv::TDateTime when = 0;
         if (SqlTextToDateTime(value, when)) return Store(DateTimeToSqlText(when));
-        throw Exception("“" + value + "”不是有效的日期时间");
+        throw NotValid(value, "日期时间");
     }
     }
 }
