@@ -419,6 +419,10 @@ bool TKvHtmlEditor::ReplaceSelectionHtml(const QString& html)
         return false;
     try {
         const bool baseFont = document->ElementCount(QStringLiteral("basefont")) == 1;
+        // The document is written out again below: one that cannot be is left as it is, since the placeholder the
+        // writer answers would take its place.
+        if (baseFont && IsPlaceholder(GetHtml()))
+            return false;
         if (document->SelectionType() != QLatin1String("Control")) {
             if (document->SelectionHtml() != html)
                 document->PasteHtml(html);
@@ -427,7 +431,10 @@ bool TKvHtmlEditor::ReplaceSelectionHtml(const QString& html)
         }
         if (baseFont && document->ElementCount(QStringLiteral("head")) == 1) {
             document->MoveElementIntoHead(QStringLiteral("basefont"));
-            WriteHtml(GetHtml());
+            const QString rewritten = GetHtml();
+            if (IsPlaceholder(rewritten))
+                return false;
+            WriteHtml(rewritten);
         }
         return true;
     } catch (const std::exception&) {

@@ -83,6 +83,10 @@ public:
     bool IsDirty();
     // The document's HTML; "BUSY" without a document, "ERROR" when it cannot be written.
     QString GetHtml();
+    // The words the text queries answer in place of a page that is not there yet, and of one that cannot be read.
+    static constexpr QLatin1String kNoPage{"BUSY"};
+    static constexpr QLatin1String kUnreadable{"ERROR"};
+    static bool IsPlaceholder(const QString& answer) { return answer == kNoPage || answer == kUnreadable; }
     QString SerializeDocument();
 
     // ---- enabled tests

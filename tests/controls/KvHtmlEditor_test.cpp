@@ -278,6 +278,27 @@ TEST_F(HtmlEditor, ABaseFontMovesIntoTheHeadAndTheDocumentIsRewritten)
     EXPECT_TRUE(doc().calls[2].startsWith("Write <html>\r\n  <head></head>"));
 }
 
+// A document that cannot be written out is not written over by the writer's placeholder: one unreadable from the
+// start is not touched, one whose page stops answering after the paste keeps what it has.
+TEST_F(HtmlEditor, ADocumentThatCannotBeWrittenOutIsNotRewrittenWithThePlaceholder)
+{
+    const struct {
+        const char* name;
+        int reads;
+        QStringList calls;
+    } rows[] = {{"unreadable", 0, {}},
+                {"gone after the paste", 1, {"PasteHtml <i>y</i>", "MoveElementIntoHead basefont"}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        doc().calls.clear();
+        doc().elementCounts["basefont"] = 1;
+        doc().elementCounts["head"] = 1;
+        doc().documentHtmlReads = row.reads;
+        EXPECT_FALSE(editor->ReplaceSelectionHtml("<i>y</i>"));
+        EXPECT_EQ(doc().calls, row.calls);
+    }
+}
+
 TEST_F(HtmlEditor, HtmlIsTheSerialisedDocument)
 {
     doc().documentHtml = "<html><head><title>t</title></head><body><p>x</p></body></html>";

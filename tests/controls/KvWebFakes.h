@@ -27,6 +27,7 @@ public:
     QString selectionText;
     QString controlHtml;
     QString documentHtml = QStringLiteral("<html><head></head><body></body></html>");
+    int documentHtmlReads = -1; // how often the document's HTML is given before the page stops answering; -1: always
     std::map<QString, QString> bodyAttributes;
     std::map<QString, int> elementCounts;
     bool findAnswer = false;
@@ -99,7 +100,14 @@ public:
         calls << QStringLiteral("SetBodyStyle %1 %2").arg(property, value);
     }
     void SetBgColor(const QString& color) override { calls << QStringLiteral("SetBgColor ") + color; }
-    QString DocumentElementHtml() override { return documentHtml; }
+    QString DocumentElementHtml() override
+    {
+        if (documentHtmlReads == 0)
+            throw EWebScriptError("网页已意外关闭，操作未完成");
+        if (documentHtmlReads > 0)
+            --documentHtmlReads;
+        return documentHtml;
+    }
     int ElementCount(const QString& tag) override { return elementCounts[tag]; }
     void MoveElementIntoHead(const QString& tag) override { calls << QStringLiteral("MoveElementIntoHead ") + tag; }
     void Write(const QString& html) override { calls << QStringLiteral("Write ") + html; }
