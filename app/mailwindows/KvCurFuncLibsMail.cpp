@@ -1,5 +1,6 @@
 // The routines of the common unit in the mail windows: the one compose window of the program, on account 0, in
-// HTML mode, addressed to a recipient; background music chosen by the user, played or said to be unplayable.
+// HTML mode, addressed to a recipient; background music chosen by the user, played or said to be unplayable; the
+// editor windows' reading of their editor's page.
 #include "KvCurFuncLibsMail.h"
 
 #include <QFileInfo>
@@ -68,6 +69,34 @@ void PlayChosenMusic(TMusicPlayer& player, const QString& file, QObject* context
         });
     };
     player.Play(file);
+}
+
+bool ReadEditorPage(TKvHtmlEditor& editor, const QString& content, const QString& refused, QWidget* owner,
+                    QString& html, QString* text)
+{
+    QString problem;
+    const QString page = editor.GetHtml();
+    QString body;
+    if (page == TKvHtmlEditor::kNoPage) {
+        problem = QStringLiteral("编辑器中的") + content + QStringLiteral("尚未载入完成，");
+    } else if (page == TKvHtmlEditor::kUnreadable) {
+        problem = QStringLiteral("无法读取编辑器中的") + content + QStringLiteral("，");
+    } else if (text) {
+        try {
+            body = editor.GetEmbeddedWB()->GetBodyText();
+        } catch (const std::exception& e) {
+            problem = QStringLiteral("无法读取编辑器中的") + content + QStringLiteral("（") + QString::fromUtf8(e.what()) +
+                      QStringLiteral("），");
+        }
+    }
+    if (!problem.isEmpty()) {
+        ShowErrorBox(problem + refused, owner);
+        return false;
+    }
+    html = page;
+    if (text)
+        *text = body;
+    return true;
 }
 
 }  // namespace KvCurFuncLibs

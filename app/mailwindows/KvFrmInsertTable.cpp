@@ -6,6 +6,7 @@
 
 #include "KvCheckBox.h"
 #include "KvControlTable.h"
+#include "KvCurFuncLibsMail.h"
 #include "KvDataModule.h"
 #include "KvEdits.h"
 #include "KvFormBuild.h"
@@ -150,9 +151,14 @@ void TFrmTableProp::BtnOkClick(TObject*)
 
 void TFrmTableProp::BtnCancleClick(TObject*) { SetModalResult(mrCancel); }
 
-bool InsertTableByDialog(TCustomForm* window, TKvHtmlEditor* editor)
+bool InsertTableByDialog(TCustomForm* window, TKvHtmlEditor* editor, const QString& content)
 {
     if (!editor)
+        return false;
+    // A page that cannot take the table is told before the dialog asks for one, and after it when it went meanwhile.
+    const QString refused = QStringLiteral("表格未插入。");
+    QString html;
+    if (!KvCurFuncLibs::ReadEditorPage(*editor, content, refused, window, html))
         return false;
     TFrmTableProp* dialog = Create<TFrmTableProp>(window);
     const auto free = qScopeGuard([dialog] { delete dialog; });
@@ -171,5 +177,8 @@ bool InsertTableByDialog(TCustomForm* window, TKvHtmlEditor* editor)
     cell.Align = THTMLAlign(dialog->HAlign);
     cell.VAlign = THTMLVAlign(dialog->VAlign);
     cell.Background = dialog->EditCellBackground->Text();
-    return editor->InsertTable(IntOf(dialog->EditRows), IntOf(dialog->EditCols), dialog->EditCaption->Text());
+    if (editor->InsertTable(IntOf(dialog->EditRows), IntOf(dialog->EditCols), dialog->EditCaption->Text()))
+        return true;
+    KvCurFuncLibs::ReadEditorPage(*editor, content, refused, window, html);
+    return false;
 }

@@ -63,4 +63,6 @@ public:
 
 // The table button of an editor window: the dialog owned by the window, shown modally; on OK its values become the
 // editor's table and cell attributes and the table goes in place of the selection. True when a table was inserted.
-bool InsertTableByDialog(TCustomForm* window, TKvHtmlEditor* editor);
+// An editor's page that is not there or cannot be read takes no table, which the error box tells, naming the page's
+// content (content, "邮件正文").
+bool InsertTableByDialog(TCustomForm* window, TKvHtmlEditor* editor, const QString& content);

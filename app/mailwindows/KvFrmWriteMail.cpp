@@ -4,6 +4,7 @@
 #include "KvConfig.h"
 #include "KvCurFuncLibs.h"
 #include "KvCurFuncLibsForms.h"
+#include "KvCurFuncLibsMail.h"
 #include "KvDataModule.h"
 #include "KvEdits.h"
 #include "KvFrmGetMails.h"
@@ -413,23 +414,7 @@ TKvMailDraft TFrmWriteMail::Draft() const
 
 bool TFrmWriteMail::ReadEditorPage(QString& html, QString* text, const QString& refused)
 {
-    QString problem;
-    html = KvHtmlEditor1->GetHtml();
-    // The editor answers these words in place of a page it has not loaded yet or cannot read.
-    if (html == QLatin1String("BUSY")) {
-        problem = QStringLiteral("编辑器中的邮件正文尚未载入完成，");
-    } else if (html == QLatin1String("ERROR")) {
-        problem = QStringLiteral("无法读取编辑器中的邮件正文，");
-    } else if (text) {
-        try {
-            *text = KvHtmlEditor1->GetEmbeddedWB()->GetBodyText();
-        } catch (const std::exception& e) {
-            problem = QStringLiteral("无法读取编辑器中的邮件正文（") + QString::fromUtf8(e.what()) + QStringLiteral("），");
-        }
-    }
-    if (problem.isEmpty()) return true;
-    KvCurFuncLibs::ShowErrorBox(problem + refused, this);
-    return false;
+    return KvCurFuncLibs::ReadEditorPage(*KvHtmlEditor1, QStringLiteral("邮件正文"), refused, this, html, text);
 }
 
 bool TFrmWriteMail::BuildMessage()

@@ -140,6 +140,8 @@ private:
     void CmbFontChange(TObject* sender);
     void CmbFontSizeChange(TObject* sender);
     void FillBlockFormats();
+    // The memo in place of the editor, its text left as it is.
+    void ShowPlainBody();
     void EditCommand(const QString& command);
     void StartSend();
     void PlayMusic(const QString& file);

@@ -153,7 +153,7 @@ void TFrmWriteMail::FormatButtonClick(int index)
         editor->InsertHorizontalLine(QDateTime::currentDateTime().toString(QStringLiteral("MM-dd_HH:mm:ss:zzz")));
         break;
     case 24: editor->ShowHyperlinkDialog(); break;
-    case 25: InsertTableByDialog(this, editor); break;
+    case 25: InsertTableByDialog(this, editor, QStringLiteral("邮件正文")); break;
     default: return;
     }
     UpdateEditorState(this);
@@ -233,6 +233,9 @@ void TFrmWriteMail::FillBlockFormats()
 
 void TFrmWriteMail::SwitchToHtml()
 {
+    // The page takes the memo's text: the mail stays in the memo while it is not there or cannot be read.
+    QString html;
+    if (!ReadEditorPage(html, nullptr, QStringLiteral("未切换为HTML邮件。"))) return;
     const QString text = KvMemo1->Memo()->Text();
     KvMemo1->Hide();
     KvToolBar2->Show();
@@ -248,13 +251,21 @@ void TFrmWriteMail::SwitchToHtml()
 
 void TFrmWriteMail::SwitchToText()
 {
+    // The page is read before the window switches: one that cannot be read leaves the mail in the editor.
+    QString html, text;
+    if (!ReadEditorPage(html, &text, QStringLiteral("未切换为纯文本邮件。"))) return;
+    ShowPlainBody();
+    KvMemo1->Memo()->SetText(text);
+}
+
+void TFrmWriteMail::ShowPlainBody()
+{
     KvMemo1->SetAlign(alClient);
     KvMemo1->Show();
     KvToolBar2->Hide();
     KvHtmlEditor1->Hide();
     CmbFont->Hide();
     CmbFontSize->Hide();
-    KvMemo1->Memo()->SetText(KvHtmlEditor1->GetEmbeddedWB()->GetBodyText());
 }
 
 // ---- attachments
@@ -349,7 +360,9 @@ void TFrmWriteMail::SaveBodyAsText()
     if (!dialog.Execute()) return;
     TKvSkinMemo* memo = KvMemo1->Memo();
     const bool fromEditor = HtmlShown();
-    if (fromEditor) memo->SetText(KvHtmlEditor1->GetEmbeddedWB()->GetBodyText());
+    QString html, body;
+    if (fromEditor && !ReadEditorPage(html, &body, QStringLiteral("正文未保存。"))) return;
+    if (fromEditor) memo->SetText(body);
     const auto emptyAgain = qScopeGuard([&] {
         if (fromEditor) memo->SetText(QString());
     });
@@ -415,11 +428,15 @@ void TFrmWriteMail::LoadDraft()
         table.Get(std::string_view(key), value);
         return value;
     };
+    const bool html = get("EmailFormat") != "TextFormat";
+    // An HTML draft goes into the editor's page: while that is not there or cannot be read, the mail being written
+    // stays as it is (a text draft goes into the memo and needs no page).
+    QString page;
+    if (html && !ReadEditorPage(page, nullptr, QStringLiteral("草稿未载入。"))) return;
     EdtSEndTo->SetText(Q(get("SendTo")));
     EdtCs->SetText(Q(get("CsTo")));
     EdtSubject->SetText(Q(get("Subject")));
 
-    const bool html = get("EmailFormat") != "TextFormat";
     QString source = Q(get("Source"));
     QString background = html ? Q(get("BgFile")) : QString();
     QString music = html ? Q(get("BgMusicFile")) : QString();
@@ -473,7 +490,7 @@ void TFrmWriteMail::LoadDraft()
         bgMusicFile_ = music;
         if (!bgMusicFile_.isEmpty()) PlayMusic(bgMusicFile_);
     } else {
-        SwitchToText();
+        ShowPlainBody();
         KvMemo1->Memo()->SetText(source);
     }
     if (countError) throw *countError;

@@ -480,7 +480,7 @@ void TFrmWorkLog::ChooseColor(int position)
         KvHtmlEditor1->Repaint();
 }
 
-void TFrmWorkLog::InsertTable() { InsertTableByDialog(this, KvHtmlEditor1); }
+void TFrmWorkLog::InsertTable() { InsertTableByDialog(this, KvHtmlEditor1, QStringLiteral("日志内容")); }
 
 QString TFrmWorkLog::BlockFormatName(const QString& caption)
 {
@@ -567,12 +567,12 @@ void TFrmWorkLog::StopMusic()
 
 // ---- saving and loading
 
-std::string TFrmWorkLog::BuildMessage()
+std::optional<std::string> TFrmWorkLog::BuildMessage()
 {
-    const QString html = KvHtmlEditor1->GetHtml();
-    if (html == QStringLiteral("BUSY") || html == QStringLiteral("ERROR"))
-        throw Exception("无法读取编辑器中的日志内容");
-    const QString text = KvHtmlEditor1->GetEmbeddedWB()->GetBodyText();
+    QString html, text;
+    if (!KvCurFuncLibs::ReadEditorPage(*KvHtmlEditor1, QStringLiteral("日志内容"), QStringLiteral("日志未保存。"), this,
+                                       html, &text))
+        return std::nullopt;
     std::ostringstream out;
     KvCurFuncLibs::BuildHtmlMessage(Utf8(WithHeadLine(html)), Utf8(text), out, Utf8(MusicFile), Utf8(BackgroundFile));
     return out.str();
@@ -600,9 +600,11 @@ bool TFrmWorkLog::SaveEntry()
         KvCurFuncLibs::ShowErrorBox(QStringLiteral("日志内容未能载入，保存会覆盖原有内容，未保存：") + loadError_);
         return false;
     }
-    const std::string message = BuildMessage();
+    const std::optional<std::string> message = BuildMessage();
+    if (!message)
+        return false;
     const kv::TDateTime date = kv::StrToDate(KvLabel1->Caption());
-    std::vector<SqlValue> values{DateTimeToSqlText(date), Utf8(weather), Utf8(subject), SqlBlob{message}};
+    std::vector<SqlValue> values{DateTimeToSqlText(date), Utf8(weather), Utf8(subject), SqlBlob{*message}};
     TUniConnection& connection = KvDModule->DbConnection;
     if (!LogNo) {
         connection.ExecuteDirect("insert into KvT1_WorkLog(RecordDate, Weather, subject, Context) values(?, ?, ?, ?)",
@@ -627,7 +629,10 @@ bool TFrmWorkLog::SaveAs()
     QString file = dialog.FileName;
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".mht");
-    kv::WriteFileSafely(Utf8(file), BuildMessage(), 0644);
+    const std::optional<std::string> message = BuildMessage();
+    if (!message)
+        return false;
+    kv::WriteFileSafely(Utf8(file), *message, 0644);
     return true;
 }
 

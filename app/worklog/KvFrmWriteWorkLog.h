@@ -64,10 +64,11 @@ public:
 
     // Writes the entry into its row; false when it refused (a message said why).
     bool SaveEntry();
-    // Writes the entry's message into a file the user chooses; false when none was chosen.
+    // Writes the entry's message into a file the user chooses; false when none was chosen or it refused.
     bool SaveAs();
-    // The entry's message: the editor's HTML, its text, the music and the background.
-    std::string BuildMessage();
+    // The entry's message: the editor's HTML, its text, the music and the background. None while the editor's page
+    // is not there or cannot be read, which the error box has told.
+    std::optional<std::string> BuildMessage();
     // Unpacks the stored message into the temporary folder and puts it into the editor. Raises Exception when a part
     // cannot be written.
     void LoadEntry(const std::string& message);

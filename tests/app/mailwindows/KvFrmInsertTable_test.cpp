@@ -38,10 +38,12 @@ protected:
                 pasted << call.mid(10);
         return pasted;
     }
+    // The window's table button, for a mail's body.
+    bool Insert() { return InsertTableByDialog(window, editor, QStringLiteral("邮件正文")); }
     bool RunDialog(const std::function<void(TFrmTableProp*)>& act)
     {
         script.On<TFrmTableProp>(act);
-        return script.Run<bool>([this] { return InsertTableByDialog(window, editor); });
+        return script.Run<bool>([this] { return Insert(); });
     }
 
     TForm* window = nullptr;
@@ -121,7 +123,7 @@ TEST_F(InsertTableDialog, EachAlignmentRadioGivesItsCode)
             h = d->HAlign;
             v = d->VAlign;
         });
-        ASSERT_TRUE(rowScript.Run<bool>([this] { return InsertTableByDialog(window, editor); }));
+        ASSERT_TRUE(rowScript.Run<bool>([this] { return Insert(); }));
         EXPECT_EQ(row.horizontal ? h : v, row.code);
         EXPECT_EQ(row.horizontal ? v : h, 0);
         ASSERT_EQ(Pasted().size(), 1);
@@ -177,6 +179,32 @@ TEST_F(InsertTableDialog, CancelInsertsNothing)
     }));
     EXPECT_TRUE(Pasted().isEmpty());
     EXPECT_EQ(editor->TableCellAttrs().Align, haDefault);
+}
+
+// An editor whose page is not there yet, or cannot be written out: the error box says so before the dialog would ask
+// for a table, and nothing goes into the page.
+TEST_F(InsertTableDialog, APageThatCannotBeReadTakesNoTableAndSaysSo)
+{
+    const struct {
+        const char* name;
+        bool hasDocument;
+        const char* told;
+    } rows[] = {{"not there", false, "编辑器中的邮件正文尚未载入完成，表格未插入。"},
+                {"unreadable", true, "无法读取编辑器中的邮件正文，表格未插入。"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        editor->Fake()->hasDocument = row.hasDocument;
+        doc().documentHtmlReads = 0;
+        doc().elementCounts["basefont"] = 1;
+        doc().elementCounts["head"] = 1;
+        doc().calls.clear();
+        kvtest::ModalScript refusal;
+        PressOk(refusal);
+        EXPECT_FALSE(refusal.Run<bool>([this] { return Insert(); }));
+        EXPECT_EQ(refusal.boxCaptions, std::vector<QString>{"错误"});
+        EXPECT_EQ(refusal.boxTexts, std::vector<QString>{QString::fromUtf8(row.told)});
+        EXPECT_EQ(doc().calls, QStringList{});
+    }
 }
 
 } // namespace

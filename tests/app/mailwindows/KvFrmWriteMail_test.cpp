@@ -6,8 +6,10 @@
 #include "Dialogs.h"
 #include "Forms.h"
 #include "KvDovecotServer.h"
+#include "KvEditorPageTest.h"
 #include "KvEdits.h"
 #include "KvFrmGetMails.h"
+#include "KvFrmInsertTable.h"
 #include "KvFrmWriteMail.h"
 #include "KvHtmlDialogs.h"
 #include "KvHtmlEditor.h"
@@ -22,13 +24,12 @@
 #include "KvTestServers.h"
 #include "KvToolBar.h"
 #include "Menus.h"
+#include "SynBigTable.h"
 
 #include <QInputMethodEvent>
 #include <QScopeGuard>
 #include <QTimer>
 #include <gtest/gtest.h>
-
-#include <csignal>
 
 #include <filesystem>
 
@@ -327,32 +328,39 @@ struct UnreadablePageRow {
     Keeping action;
 };
 
-// The editor's page not there yet (a window just opened, its page still loading) or gone (its process ended): a send
-// or a draft save is refused in the error box, nothing goes out or is written, and what the user typed stays.
-class WriteMailUnreadablePage : public WriteMail, public ::testing::WithParamInterface<UnreadablePageRow> {
+// A compose window of the case's own whose editor's page cannot be read: not there yet (a window just opened, its
+// page still loading) or gone (its process ended); the window's account points at a scripted SMTP server, and what
+// reaches the application's exception handler is kept.
+class WriteMailPage : public WriteMail {
 protected:
+    void SetUp() override
+    {
+        WriteMail::SetUp();
+        Application->OnException = [this](TObject*, const std::exception& e) { escaped.push_back(e.what()); };
+        peer = std::make_unique<ScriptedPeer>([this](PeerConnection& c) { kvtest::ServeSmtp(c, script); });
+        PointAt(peer->Port());
+    }
     void TearDown() override
     {
         delete fresh.data();
+        peer.reset();
+        Application->OnException = nullptr;
         WriteMail::TearDown();
     }
-    static qint64 PageProcess(TFrmWriteMail* mail)
+    // The last box is the error box, telling that the page was not there yet or could not be read, and what it refused.
+    void ExpectRefused(EditorPage page, const QString& refused)
     {
-        for (QObject* child : mail->KvHtmlEditor1->GetEmbeddedWB()->View()->findChildren<QObject*>())
-            if (child->inherits("QWebEnginePage")) return child->property("renderProcessPid").toLongLong();
-        return 0;
+        EXPECT_EQ(escaped, std::vector<std::string>{});
+        ASSERT_FALSE(boxes.Captions.empty());
+        EXPECT_EQ(boxes.Captions.back(), "错误");
+        const QString told = boxes.Texts.back();
+        EXPECT_TRUE(told.startsWith(page == EditorPage::NotReady ? QString::fromUtf8("编辑器中的邮件正文尚未载入完成，")
+                                                                : QString::fromUtf8("无法读取编辑器中的邮件正文")))
+            << told.toStdString();
+        EXPECT_TRUE(told.endsWith(refused)) << told.toStdString();
     }
-    static bool PageAnswers(TFrmWriteMail* mail)
-    {
-        try {
-            (void)mail->KvHtmlEditor1->GetEmbeddedWB()->CallScript("title");
-            return true;
-        } catch (const EWebScriptError&) {
-            return false;
-        }
-    }
-    // A window of the case's own: one whose page has not loaded (nothing ran the event loop since it was shown), or
-    // one whose page's process ended after the user typed into it.
+    // A window whose page has not loaded (nothing ran the event loop since it was shown), or one whose page's process
+    // ended after the user typed into it.
     TFrmWriteMail* WindowWithUnreadablePage(EditorPage page)
     {
         if (page == EditorPage::NotReady) {
@@ -371,27 +379,23 @@ protected:
         browser->View()->setFocus();
         kvtest::CommitText(browser->View()->focusProxy(), QStringLiteral("lost with the page"));
         EXPECT_TRUE(kvtest::WaitFor([browser] { return browser->GetBodyText().contains("lost with the page"); }));
-        const qint64 pid = PageProcess(fresh);
-        EXPECT_GT(pid, 0);
-        EXPECT_NE(pid, PageProcess(window)) << "the suite's window would lose its page too";
-        if (pid <= 0 || pid == PageProcess(window)) return nullptr;
-        ::kill(pid_t(pid), SIGKILL);
-        EXPECT_TRUE(kvtest::WaitFor([this] { return !PageAnswers(fresh); }));
+        if (!kvtest::EndPageProcess(browser, window->KvHtmlEditor1->GetEmbeddedWB())) return nullptr;
         return fresh;
     }
 
     QPointer<TFrmWriteMail> fresh;
+    std::vector<std::string> escaped;
+    SmtpScript script;
+    std::unique_ptr<ScriptedPeer> peer;
 };
+
+// The editor's page not there yet or gone: a send or a draft save is refused in the error box, nothing goes out or is
+// written, and what the user typed stays.
+class WriteMailUnreadablePage : public WriteMailPage, public ::testing::WithParamInterface<UnreadablePageRow> {};
 
 TEST_P(WriteMailUnreadablePage, IsRefusedInTheErrorBoxAndNothingGoesOutOrIsWritten)
 {
     const UnreadablePageRow& row = GetParam();
-    std::vector<std::string> escaped;
-    Application->OnException = [&](TObject*, const std::exception& e) { escaped.push_back(e.what()); };
-    const auto restore = qScopeGuard([] { Application->OnException = nullptr; });
-    SmtpScript script;
-    ScriptedPeer peer([&](PeerConnection& c) { kvtest::ServeSmtp(c, script); });
-    PointAt(peer.Port());
     const std::string draft = files->File(std::string(row.name) + ".mbk");
     const std::string oldDraft = "an old draft's bytes";
     if (row.action == Keeping::SaveDraftOver) kvtest::WriteFile(draft, oldDraft);
@@ -413,19 +417,11 @@ TEST_P(WriteMailUnreadablePage, IsRefusedInTheErrorBoxAndNothingGoesOutOrIsWritt
         mail->SaveDraft();  // as the menu's "保存为草稿" does, before anything lets a page load
     ASSERT_TRUE(kvtest::PassPostedEvents());
 
-    EXPECT_EQ(escaped, std::vector<std::string>{});
-    ASSERT_FALSE(boxes.Captions.empty());
-    EXPECT_EQ(boxes.Captions.back(), "错误");
-    const QString told = boxes.Texts.back();
-    EXPECT_TRUE(told.startsWith(row.page == EditorPage::NotReady ? QString::fromUtf8("编辑器中的邮件正文尚未载入完成")
-                                                                : QString::fromUtf8("无法读取编辑器中的邮件正文")))
-        << told.toStdString();
-    EXPECT_TRUE(told.endsWith(row.action == Keeping::Send ? QString::fromUtf8("邮件未发送。")
-                                                          : QString::fromUtf8("草稿未保存。")))
-        << told.toStdString();
+    ExpectRefused(row.page, row.action == Keeping::Send ? QString::fromUtf8("邮件未发送。")
+                                                        : QString::fromUtf8("草稿未保存。"));
     EXPECT_EQ(mail->ProgressDialog(), nullptr);
     EXPECT_FALSE(mail->ThreadRunning());
-    EXPECT_EQ(peer.Connections(), 0) << "a mail went out";
+    EXPECT_EQ(peer->Connections(), 0) << "a mail went out";
     if (row.action == Keeping::SaveDraftOver)
         EXPECT_EQ(kvtest::ReadFile(draft), oldDraft) << "the old draft was replaced";
     else
@@ -444,6 +440,135 @@ INSTANTIATE_TEST_SUITE_P(
                       UnreadablePageRow{"SaveNotReady", EditorPage::NotReady, Keeping::SaveDraft},
                       UnreadablePageRow{"SaveGone", EditorPage::Gone, Keeping::SaveDraft},
                       UnreadablePageRow{"SaveOverGone", EditorPage::Gone, Keeping::SaveDraftOver}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- what the editor's page cannot give or take stays out of the mail
+
+enum class Command { TextMail, HtmlMail, Table, SaveBody, HtmlDraft };
+
+struct KeptRow {
+    const char* name;
+    EditorPage page;
+    Command command;
+    const char* refused;  // how the error box's text ends
+};
+
+// A draft file as the window writes one, addressed to draft@x.com.
+void WriteDraft(const std::string& path, const char* format, const QString& source)
+{
+    TSynBigTableString table(path, 128);
+    ASSERT_TRUE(table.IsOpen());
+    const auto put = [&table](const char* key, const QString& value) { table.Add(value.toStdString(), key); };
+    put("SendTo", "draft@x.com");
+    put("CsTo", "");
+    put("Subject", QString::fromUtf8("草稿"));
+    put("EmailFormat", QString::fromLatin1(format));
+    put("Source", source);
+    put("AttacheCount", "0");
+    table.UpdateToFile(true);
+}
+
+// A command that reads the editor's page or writes into it, given while the page is not there yet or gone: the error
+// box says so, and the window stays as it was (its form, the memo, the fields, the page, no file written). A later
+// 发送 sends nothing the page could not give: it refuses while the editor shows, and sends the memo's text while the
+// memo does. A text draft opened meanwhile needs no page.
+class WriteMailUnreadablePageKeeps : public WriteMailPage, public ::testing::WithParamInterface<KeptRow> {};
+
+TEST_P(WriteMailUnreadablePageKeeps, TheMailAsItWasAndALaterSendSendsNoneOfThePage)
+{
+    const KeptRow& row = GetParam();
+    const std::string textDraft = files->File(std::string(row.name) + "-text.mbk");
+    const std::string htmlDraft = files->File(std::string(row.name) + "-html.mbk");
+    const std::string bodyFile = files->File(std::string(row.name) + ".txt");
+    WriteDraft(textDraft, "TextFormat", "written in the memo");
+    WriteDraft(htmlDraft, "HtmlFormat", QString::fromUtf8("<html><head></head><body><p>草稿正文</p></body></html>"));
+    std::string answer = row.command == Command::SaveBody ? bodyFile : row.command == Command::HtmlDraft ? htmlDraft
+                                                                                                         : textDraft;
+    TOpenDialog::Answer = [&](TOpenDialog& dialog) {
+        dialog.FileName = QString::fromStdString(answer);
+        return true;
+    };
+    // An empty mail is not wanted.
+    boxes.SetAnswer(mrNo);
+    // The table dialog, were it to show: its OK.
+    ModalDriver<TFrmTableProp> table(
+        [](TFrmTableProp* dialog) { kvtest::MouseClick(dialog->BtnOk, kvtest::CentreOf(dialog->BtnOk)); });
+
+    TFrmWriteMail* mail = WindowWithUnreadablePage(row.page);
+    ASSERT_NE(mail, nullptr);
+    if (row.command == Command::HtmlMail) {
+        ChooseMenuOf(mail, QStringLiteral("邮件"), QStringLiteral("从草稿加载"));
+        ASSERT_FALSE(mail->HtmlShown()) << "a text draft needs no page";
+        ASSERT_EQ(mail->KvMemo1->Memo()->Text(), "written in the memo");
+    } else {
+        mail->EdtSEndTo->SetText("a@x.com");
+        mail->EdtCs->SetText("c@x.com");
+        mail->EdtSubject->SetText(QString::fromUtf8("报价"));
+        // What the memo held when the mail was last plain text.
+        mail->KvMemo1->Memo()->SetText("older text");
+    }
+    ASSERT_TRUE(escaped.empty()) << escaped.front();
+    ASSERT_TRUE(boxes.Texts.empty());
+    const bool html = mail->HtmlShown();
+    const QString memo = mail->KvMemo1->Memo()->Text(), to = mail->EdtSEndTo->Text(), cc = mail->EdtCs->Text(),
+                  subject = mail->EdtSubject->Text();
+
+    switch (row.command) {
+    case Command::TextMail: ChooseMenuOf(mail, QStringLiteral("格式"), QStringLiteral("纯文本邮件")); break;
+    case Command::HtmlMail: ChooseMenuOf(mail, QStringLiteral("格式"), QStringLiteral("HTML邮件")); break;
+    case Command::Table: kvtest::ClickToolButton(mail->KvToolBar2, 25); break;
+    case Command::SaveBody: ChooseMenuOf(mail, QStringLiteral("邮件"), QStringLiteral("保存邮件正文为")); break;
+    case Command::HtmlDraft: ChooseMenuOf(mail, QStringLiteral("邮件"), QStringLiteral("从草稿加载")); break;
+    }
+    ASSERT_TRUE(kvtest::PassPostedEvents());
+    if (row.command == Command::TextMail)
+        kvtest::RenderToPng(mail, QStringLiteral("FrmWriteMail-plain-text-refused-") + row.name);
+
+    ExpectRefused(row.page, QString::fromUtf8(row.refused));
+    EXPECT_EQ(mail->HtmlShown(), html);
+    EXPECT_EQ(mail->KvMemo1->Visible(), !html);
+    EXPECT_EQ(mail->KvMemo1->Memo()->Text(), memo);
+    EXPECT_EQ(mail->EdtSEndTo->Text(), to);
+    EXPECT_EQ(mail->EdtCs->Text(), cc);
+    EXPECT_EQ(mail->EdtSubject->Text(), subject);
+    EXPECT_FALSE(mail->KvHtmlEditor1->GetHtml().contains(QStringLiteral("<table"), Qt::CaseInsensitive));
+    EXPECT_FALSE(fs::exists(bodyFile)) << "the body was saved";
+
+    // The later send.
+    const std::size_t toldBefore = boxes.Texts.size();
+    kvtest::ClickToolButton(mail->KvToolBar1, 0);
+    if (html) {
+        ASSERT_TRUE(kvtest::PassPostedEvents());
+        EXPECT_EQ(mail->ProgressDialog(), nullptr);
+        EXPECT_EQ(peer->Connections(), 0) << "a mail went out";
+        EXPECT_GT(boxes.Texts.size(), toldBefore) << "the send said nothing";
+        return;
+    }
+    ASSERT_TRUE(kvtest::WaitFor([mail] {
+        return !mail->ThreadRunning() && mail->ProgressDialog() &&
+               mail->ProgressDialog()->KvSpeedButton1->Caption() == "完成";
+    }));
+    mail->SmtpClient()->Sock().CloseSocket();
+    peer->WaitScripts();
+    ASSERT_EQ(peer->Connections(), 1);
+    // The memo's text alone, as its one part.
+    const std::string memoPart = QByteArray("written in the memo\r\n").toBase64().toStdString();
+    EXPECT_NE(peer->Received(0).find("\r\n" + memoPart + "\r\n"), std::string::npos) << peer->Received(0);
+    EXPECT_EQ(peer->Received(0).find("text/html"), std::string::npos) << peer->Received(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, WriteMailUnreadablePageKeeps,
+    ::testing::Values(KeptRow{"TextMailNotReady", EditorPage::NotReady, Command::TextMail, "未切换为纯文本邮件。"},
+                      KeptRow{"TextMailGone", EditorPage::Gone, Command::TextMail, "未切换为纯文本邮件。"},
+                      KeptRow{"HtmlMailNotReady", EditorPage::NotReady, Command::HtmlMail, "未切换为HTML邮件。"},
+                      KeptRow{"HtmlMailGone", EditorPage::Gone, Command::HtmlMail, "未切换为HTML邮件。"},
+                      KeptRow{"TableNotReady", EditorPage::NotReady, Command::Table, "表格未插入。"},
+                      KeptRow{"TableGone", EditorPage::Gone, Command::Table, "表格未插入。"},
+                      KeptRow{"SaveBodyNotReady", EditorPage::NotReady, Command::SaveBody, "正文未保存。"},
+                      KeptRow{"SaveBodyGone", EditorPage::Gone, Command::SaveBody, "正文未保存。"},
+                      KeptRow{"HtmlDraftNotReady", EditorPage::NotReady, Command::HtmlDraft, "草稿未载入。"},
+                      KeptRow{"HtmlDraftGone", EditorPage::Gone, Command::HtmlDraft, "草稿未载入。"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WriteMail, ADraftsLocalFilesAreAskedAboutAndDroppedOnNo)

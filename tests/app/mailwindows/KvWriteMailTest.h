@@ -204,7 +204,12 @@ protected:
     static void ChooseMenu(const QString& entry, const QString& item)
     {
         ActivateWindow();
-        TKvMenuBar* bar = window->KvMenuBar1;
+        ChooseMenuOf(window, entry, item);
+    }
+    // The same on another compose window, as it stands: nothing waits for it to become active.
+    static void ChooseMenuOf(TFrmWriteMail* on, const QString& entry, const QString& item)
+    {
+        TKvMenuBar* bar = on->KvMenuBar1;
         int index = -1;
         for (int i = 0; i < bar->EntryCount(); ++i)
             if (bar->Entry(i).Menu->Items()->Caption() == entry) index = i;

@@ -5,12 +5,14 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "KvEditorPageTest.h"
 #include "KvTestWaits.h"
 #include "KvWorkLogTest.h"
 
@@ -74,6 +76,20 @@ protected:
         if (pending) {
             ASSERT_TRUE(kvtest::WaitFor([this] { return editor->Loaded(); }));
         }
+    }
+    // An editor shown whose page cannot be read: not there yet (nothing ran the event loop since it was shown), or
+    // gone (its process ended once it had loaded).
+    void OpenWithUnreadablePage(bool gone)
+    {
+        if (gone) {
+            ASSERT_NO_FATAL_FAILURE(Open());
+            ASSERT_TRUE(kvtest::EndPageProcess(editor->KvHtmlEditor1->GetEmbeddedWB()));
+            return;
+        }
+        editor = Create<TFrmWorkLog>(nullptr);
+        editor->KvLabel1->SetCaption("2024-01-03");
+        editor->Show();
+        ASSERT_EQ(editor->KvHtmlEditor1->Browser()->Document(), nullptr);
     }
     void Write(const QString& body) { editor->KvHtmlEditor1->WriteHtml("<html><head></head><body>" + body + "</body></html>"); }
     void Fill(const QString& weather, const QString& subject)
@@ -427,6 +443,72 @@ TEST_F(WorkLogEditor, TheFontBoxShowsTheBodysFontFromTheStartAndAfterTyping)
         << chosen.toStdString() << " gave " << editor->KvHtmlEditor1->GetFontName().toStdString();
     EXPECT_EQ(ShownFont().toStdString(), chosen.toStdString());
 }
+
+enum class LogCommand { Save, SaveAs, Table };
+
+struct UnreadableLogRow {
+    const char* name;
+    bool gone;
+    LogCommand command;
+    const char* refused; // how the error box's text ends
+};
+
+class WorkLogEditorUnreadablePage : public WorkLogEditor, public ::testing::WithParamInterface<UnreadableLogRow> {};
+
+// Saving, saving as and a table while the editor's page is not there yet or gone: the error box says so, no row and no
+// file are written, and no table goes into the page.
+TEST_P(WorkLogEditorUnreadablePage, IsRefusedInTheErrorBoxAndNothingIsWritten)
+{
+    const UnreadableLogRow& row = GetParam();
+    const std::string target = sources.File("export.mht");
+    TOpenDialog::Answer = [&](TOpenDialog& dialog) {
+        dialog.FileName = QString::fromStdString(target);
+        return true;
+    };
+    const auto forget = qScopeGuard([] { TOpenDialog::Answer = nullptr; });
+    kvtest::BoxAnswerer boxes;
+    // The table dialog of the code before: its OK.
+    QTimer table;
+    table.setInterval(5);
+    QObject::connect(&table, &QTimer::timeout, [] {
+        auto* dialog = dynamic_cast<TFrmTableProp*>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible() && dialog->ModalResult() == mrNone)
+            dialog->SetModalResult(mrOk);
+    });
+    table.start();
+
+    ASSERT_NO_FATAL_FAILURE(OpenWithUnreadablePage(row.gone));
+    editor->EdtWether->SetText("w");
+    editor->EdtSubject->SetText("s");
+    switch (row.command) {
+    case LogCommand::Save: ClickSave(); break;
+    case LogCommand::SaveAs: kvtest::ClickToolButton(editor->KvToolBar1, 1); break;
+    case LogCommand::Table: kvtest::ClickToolButton(editor->KvToolBar2, 25); break;
+    }
+    ASSERT_TRUE(kvtest::PassPostedEvents());
+
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_EQ(boxes.boxes.back().caption, QString::fromUtf8("错误"));
+    const QString told = boxes.boxes.back().text;
+    EXPECT_TRUE(told.startsWith(row.gone ? QString::fromUtf8("无法读取编辑器中的日志内容")
+                                         : QString::fromUtf8("编辑器中的日志内容尚未载入完成，")))
+        << told.toStdString();
+    EXPECT_TRUE(told.endsWith(QString::fromUtf8(row.refused))) << told.toStdString();
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_FALSE(editor->LogNo.has_value());
+    EXPECT_FALSE(kvtest::FileExists(target));
+    EXPECT_FALSE(editor->KvHtmlEditor1->GetHtml().contains(QStringLiteral("<table"), Qt::CaseInsensitive));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, WorkLogEditorUnreadablePage,
+    ::testing::Values(UnreadableLogRow{"SaveNotReady", false, LogCommand::Save, "日志未保存。"},
+                      UnreadableLogRow{"SaveGone", true, LogCommand::Save, "日志未保存。"},
+                      UnreadableLogRow{"SaveAsNotReady", false, LogCommand::SaveAs, "日志未保存。"},
+                      UnreadableLogRow{"SaveAsGone", true, LogCommand::SaveAs, "日志未保存。"},
+                      UnreadableLogRow{"TableNotReady", false, LogCommand::Table, "表格未插入。"},
+                      UnreadableLogRow{"TableGone", true, LogCommand::Table, "表格未插入。"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WorkLogEditor, SizeBoxItemsAreTheEditorSizesFromOne)
 {
