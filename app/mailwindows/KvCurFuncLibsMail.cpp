@@ -16,6 +16,7 @@
 #include "KvHtmlEditor.h"
 #include "KvSkinCombobox.h"
 #include "KvMsgDlgs.h"
+#include "KvTextRoutines.h"
 #include "MusicPlayer.h"
 
 namespace {
@@ -97,6 +98,16 @@ bool ReadEditorPage(TKvHtmlEditor& editor, const QString& content, const QString
     if (text)
         *text = body;
     return true;
+}
+
+QString EditorFontName(TKvHtmlEditor& editor)
+{
+    const QString name = editor.GetFontName();
+    if (TKvHtmlEditor::IsPlaceholder(name))
+        return {};
+    if (!name.startsWith(QLatin1Char('"')))
+        return name;
+    return QString::fromStdString(kv::TextAfter(name.toStdString(), "\"", "\""));
 }
 
 }  // namespace KvCurFuncLibs

@@ -21,6 +21,10 @@ void PlayChosenMusic(TMusicPlayer& player, const QString& file, QObject* context
 bool ReadEditorPage(TKvHtmlEditor& editor, const QString& content, const QString& refused, QWidget* owner,
                     QString& html, QString* text = nullptr);
 
+// The font name at the editor's selection as a font box shows it, without the quotes a name with spaces comes in;
+// empty when the page tells none (also when it is not there yet or cannot be read).
+QString EditorFontName(TKvHtmlEditor& editor);
+
 // Registers the compose window as the opener (RegisterComposeOpener) of the pages and the help menu.
 void RegisterComposeWindow();
 

@@ -17,7 +17,6 @@
 #include "KvListView.h"
 #include "KvSkinCombobox.h"
 #include "KvSplitter.h"
-#include "KvTextRoutines.h"
 #include "KvToolBar.h"
 #include "MusicPlayer.h"
 #include "SynBigTable.h"
@@ -188,9 +187,7 @@ void TFrmWriteMail::UpdateEditorState(TObject*)
     updating_ = true;
     const auto done = qScopeGuard([this] { updating_ = false; });
     TKvHtmlEditor* editor = KvHtmlEditor1;
-    const std::string name = S(editor->GetFontName());
-    const std::string unquoted = name.size() >= 2 && name.front() == '"' ? kv::TextAfter(name, "\"", "\"") : name;
-    CmbFont->SetText(Q(unquoted));
+    CmbFont->SetText(KvCurFuncLibs::EditorFontName(*editor));
     const int size = editor->GetFontSize();
     if (size >= 1 && size <= 7) CmbFontSize->SetItemIndex(size - 1);
     if (!blockFormatsFilled_) FillBlockFormats();

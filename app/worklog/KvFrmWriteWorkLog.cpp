@@ -29,7 +29,6 @@
 #include "KvSkinCombobox.h"
 #include "KvSkinWebBrowser.h"
 #include "KvStdSkinControl.h"
-#include "KvTextRoutines.h"
 #include "KvToolBar.h"
 #include "KvWorkLogEntry.h"
 #include "Menus.h"
@@ -365,10 +364,8 @@ void TFrmWorkLog::KvHtmlEditor1DisplayChanged(TObject*)
 {
     updating_ = true;
     const auto done = qScopeGuard([this] { updating_ = false; });
-    // A document that tells no font or size (nothing selected yet) leaves the boxes as they are.
-    QString fontName = KvHtmlEditor1->GetFontName();
-    if (fontName.startsWith(QLatin1Char('"')))
-        fontName = QString::fromStdString(kv::TextAfter(Utf8(fontName), "\"", "\""));
+    // A document that tells no font or size (nothing selected yet, or no page yet) leaves the boxes as they are.
+    const QString fontName = KvCurFuncLibs::EditorFontName(*KvHtmlEditor1);
     if (!fontName.isEmpty())
         CmbFont->SetText(fontName);
 

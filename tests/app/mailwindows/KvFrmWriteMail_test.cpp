@@ -571,6 +571,17 @@ INSTANTIATE_TEST_SUITE_P(
                       KeptRow{"HtmlDraftGone", EditorPage::Gone, Command::HtmlDraft, "草稿未载入。"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Before the page is there, the font box shows no placeholder of the editor's: a format button, which refreshes the
+// boxes from the editor, leaves it empty.
+TEST_F(WriteMailPage, TheFontBoxShowsNoPlaceholderBeforeThePageIsThere)
+{
+    TFrmWriteMail* mail = WindowWithUnreadablePage(EditorPage::NotReady);
+    kvtest::ClickToolButton(mail->KvToolBar2, 6);
+    EXPECT_EQ(mail->KvHtmlEditor1->GetFontName(), "BUSY") << "the page came before the click";
+    EXPECT_EQ(mail->CmbFont->Text(), "");
+    kvtest::RenderToPng(mail, "FrmWriteMail-font-box-before-the-page");
+}
+
 TEST_F(WriteMail, ADraftsLocalFilesAreAskedAboutAndDroppedOnNo)
 {
     const std::string draft = files->File("foreign.mbk");

@@ -17,6 +17,7 @@
 #include "KvWorkLogTest.h"
 
 #include "Dialogs.h"
+#include "Classes.h"
 #include "KvComponent.h"
 #include "KvCurFuncLibsMime.h"
 #include "KvEdits.h"
@@ -442,6 +443,18 @@ TEST_F(WorkLogEditor, TheFontBoxShowsTheBodysFontFromTheStartAndAfterTyping)
         kvtest::WaitFor([&] { return editor->KvHtmlEditor1->GetFontName().remove(QLatin1Char('"')) == chosen; }))
         << chosen.toStdString() << " gave " << editor->KvHtmlEditor1->GetFontName().toStdString();
     EXPECT_EQ(ShownFont().toStdString(), chosen.toStdString());
+}
+
+// Before the page is there, a change of the editor's display (which refreshes the boxes from the editor) leaves the
+// font box without the editor's placeholder.
+TEST_F(WorkLogEditor, TheFontBoxShowsNoPlaceholderBeforeThePageIsThere)
+{
+    OpenWithUnreadablePage(false);
+    TEmbeddedWB* page = editor->KvHtmlEditor1->Browser();
+    FireEvent(page->OnUpdateUI, page);
+    EXPECT_EQ(editor->KvHtmlEditor1->GetFontName(), "BUSY") << "the page came before the change";
+    EXPECT_EQ(ShownFont(), "");
+    kvtest::RenderToPng(editor, "worklog-editor-font-box-before-the-page");
 }
 
 enum class LogCommand { Save, SaveAs, Table };
