@@ -230,6 +230,8 @@ void TFrmWriteMail::FillBlockFormats()
 
 void TFrmWriteMail::SwitchToHtml()
 {
+    // The form shown already keeps its body: the hidden one holds an older text.
+    if (HtmlShown()) return;
     // The page takes the memo's text: the mail stays in the memo while it is not there or cannot be read.
     QString html;
     if (!ReadEditorPage(html, nullptr, QStringLiteral("未切换为HTML邮件。"))) return;
@@ -248,6 +250,7 @@ void TFrmWriteMail::SwitchToHtml()
 
 void TFrmWriteMail::SwitchToText()
 {
+    if (!HtmlShown()) return;
     // The page is read before the window switches: one that cannot be read leaves the mail in the editor.
     QString html, text;
     if (!ReadEditorPage(html, &text, QStringLiteral("未切换为纯文本邮件。"))) return;

@@ -342,6 +342,20 @@ TEST_F(WriteMailEditor, TheFormatMenuSwitchesToTextAndBackKeepingWhatWasWritten)
     EXPECT_TRUE(BodyTextIs(QStringLiteral("a<b> & 中"))) << Html().toStdString();
 }
 
+
+TEST_F(WriteMailEditor, TheFormatShownAlreadyChosenAgainKeepsTheBody)
+{
+    Write("<p>abc</p>", 0, 0);
+    ChooseMenu("格式", "HTML邮件");
+    EXPECT_TRUE(window->HtmlShown());
+    EXPECT_TRUE(BodyTextIs(QStringLiteral("abc"))) << "the memo's empty text took the page's place: " << Html().toStdString();
+    ChooseMenu("格式", "纯文本邮件");
+    window->KvMemo1->Memo()->SetText(QStringLiteral("written in the memo"));
+    ChooseMenu("格式", "纯文本邮件");
+    EXPECT_FALSE(window->HtmlShown());
+    EXPECT_EQ(window->KvMemo1->Memo()->Text().toStdString(), "written in the memo")
+        << "the hidden page's older text took the memo's place";
+}
 TEST_F(WriteMailEditor, ClearBackgroundTakesThePictureOffThePage)
 {
     const std::string picture = files->File("ground.png");
