@@ -688,12 +688,10 @@ TEST_F(MailPage, AMessageWithoutItsFileOrAPreviewRaisesTheFileError)
     fs::remove(mail->MailInfo.MailFile);
     // The rebuild of the index parsed the message and wrote its preview page: that goes too.
     ASSERT_TRUE(fs::remove(KvMailNames::PreviewPagePath(mail->MailInfo.Subject, mail->MailInfo.Date)));
-    std::vector<std::string> raised;
-    Application->OnException = [&raised](TObject*, const std::exception& e) { raised.emplace_back(e.what()); };
-    const auto restore = qScopeGuard([] { Application->OnException = nullptr; });
+    kvtest::ExpectedExceptions raised;
     ClickRow(Row("vanished"));
-    ASSERT_EQ(raised.size(), 1u) << "the default handler shows it";
-    EXPECT_EQ(raised[0].rfind("无法打开文件“" + mail->MailInfo.MailFile + "”", 0), 0u) << raised[0];
+    ASSERT_EQ(raised.messages.size(), 1u) << "the default handler shows it";
+    EXPECT_EQ(raised.messages[0].rfind("无法打开文件“" + mail->MailInfo.MailFile + "”", 0), 0u) << raised.messages[0];
 }
 
 // ---- marks

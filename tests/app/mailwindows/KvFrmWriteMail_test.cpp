@@ -283,9 +283,7 @@ TEST_F(WriteMail, ADraftIsSavedForTheUserAloneWhateverTheUmask)
 // A file that is no draft is told in the draft reader's own words, and the mail being written stays as it was.
 TEST_F(WriteMail, AFileThatIsNoDraftIsToldAndTheMailBeingWrittenStaysAsItWas)
 {
-    std::vector<std::string> shown;
-    Application->OnException = [&](TObject*, const std::exception& e) { shown.push_back(e.what()); };
-    const auto restore = qScopeGuard([] { Application->OnException = nullptr; });
+    kvtest::ExpectedExceptions shown;
     struct Row {
         const char* name;
         std::string bytes;
@@ -303,10 +301,10 @@ TEST_F(WriteMail, AFileThatIsNoDraftIsToldAndTheMailBeingWrittenStaysAsItWas)
         window->EdtCs->SetText("copy@x.com");
         window->EdtSubject->SetText(QString::fromUtf8("保留的主题"));
         window->KvHtmlEditor1->WriteHtml(QString::fromUtf8("<html><head></head><body><p>正在写的正文</p></body></html>"));
-        shown.clear();
+        shown.messages.clear();
         ChooseMenu(QStringLiteral("邮件"), QStringLiteral("从草稿加载"));
-        ASSERT_TRUE(kvtest::WaitFor([&] { return !shown.empty(); }));
-        EXPECT_EQ(shown, std::vector<std::string>{"文件“" + file + "”不是有效的草稿文件，或者已经损坏。"});
+        ASSERT_TRUE(kvtest::WaitFor([&] { return !shown.messages.empty(); }));
+        EXPECT_EQ(shown.messages, std::vector<std::string>{"文件“" + file + "”不是有效的草稿文件，或者已经损坏。"});
         EXPECT_EQ(window->EdtSEndTo->Text(), "keep@x.com");
         EXPECT_EQ(window->EdtCs->Text(), "copy@x.com");
         EXPECT_EQ(window->EdtSubject->Text(), QString::fromUtf8("保留的主题"));
@@ -386,9 +384,6 @@ protected:
 TEST_P(WriteMailUnreadablePage, IsRefusedInTheErrorBoxAndNothingGoesOutOrIsWritten)
 {
     const UnreadablePageRow& row = GetParam();
-    std::vector<std::string> escaped;
-    Application->OnException = [&](TObject*, const std::exception& e) { escaped.push_back(e.what()); };
-    const auto restore = qScopeGuard([] { Application->OnException = nullptr; });
     SmtpScript script;
     ScriptedPeer peer([&](PeerConnection& c) { kvtest::ServeSmtp(c, script); });
     PointAt(peer.Port());
@@ -413,7 +408,6 @@ TEST_P(WriteMailUnreadablePage, IsRefusedInTheErrorBoxAndNothingGoesOutOrIsWritt
         mail->SaveDraft();  // as the menu's "保存为草稿" does, before anything lets a page load
     ASSERT_TRUE(kvtest::PassPostedEvents());
 
-    EXPECT_EQ(escaped, std::vector<std::string>{});
     ASSERT_FALSE(boxes.Captions.empty());
     EXPECT_EQ(boxes.Captions.back(), "错误");
     const QString told = boxes.Texts.back();
