@@ -165,15 +165,10 @@ protected:
         TKvTreeNode* root = page->ttreemailAccount->Items().GetItem(account);
         return box < 0 ? root : root->GetItem(box);
     }
-    void ClickNode(TKvTreeNode* node)
-    {
-        const TRect& r = node->ItemRect;
-        kvtest::MouseClick(page->ttreemailAccount, TPoint(r.Left + 30, (r.Top + r.Bottom) / 2));
-    }
+    void ClickNode(TKvTreeNode* node) { kvtest::ClickAccountNode(page, node); }
     void ExpandNode(TKvTreeNode* node)
     {
-        const TRect& r = node->ItemRect;
-        kvtest::MouseDoubleClick(page->ttreemailAccount, TPoint(r.Left + 30, (r.Top + r.Bottom) / 2));
+        kvtest::ClickAccountNode(page, node, true);
         kvtest::Pump(10);
     }
 
@@ -185,14 +180,7 @@ protected:
         kvtest::MouseMove(page->KvToolBar1, TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
         kvtest::MouseClick(page->KvToolBar1, TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
     }
-    std::vector<TFrmGetMails*> ReceiveDialogs() const
-    {
-        std::vector<TFrmGetMails*> dialogs;
-        for (int i = 0; i < page->ComponentCount(); ++i)
-            if (auto* dialog = dynamic_cast<TFrmGetMails*>(page->Components(i)))
-                dialogs.push_back(dialog);
-        return dialogs;
-    }
+    std::vector<TFrmGetMails*> ReceiveDialogs() const { return kvtest::ReceiveDialogsOf(page); }
 
     // The list row of the message with that subject.
     TKvExpandChildItem* Row(const std::string& subject) const
