@@ -55,6 +55,9 @@ void EmptyStream(std::stringstream& stream)
     stream.clear();
 }
 
+// A download the abort ended, or that an abort stopped before it began.
+const char* const kDownloadCancelled = "下载已取消";
+
 }  // namespace
 
 // ---- TEmailThread
@@ -307,7 +310,7 @@ bool TKvPop3Send::RetrStream(int value, std::stringstream& stream, std::int64_t 
         if (!received) EmptyStream(stream);
     });
     if (AbortFlag()) {
-        resultString_ = "Download aborted";
+        resultString_ = kDownloadCancelled;
         return false;
     }
     // This message's RETR, unless it went ahead already, and on a pipelining server those of the next downloads,
@@ -374,8 +377,7 @@ bool TKvPop3Send::RetrStream(int value, std::stringstream& stream, std::int64_t 
             const std::string_view data = line.substr(line.size() > 0 && line[0] == '.' ? 1 : 0);
             bytes += static_cast<std::int64_t>(data.size()) + 2;
             if (bytes > limit) {
-                failure = "Message " + std::to_string(value) + " is longer than the " + std::to_string(limit) +
-                          " bytes allowed for it (listed size: " + std::to_string(listedSize) + " bytes)";
+                failure = MessageTooLongText(limit, listedSize);
                 return false;
             }
             text.append(data);
@@ -397,7 +399,7 @@ bool TKvPop3Send::RetrStream(int value, std::stringstream& stream, std::int64_t 
         return false;
     }
     if (!received) {
-        resultString_ = "Download aborted";
+        resultString_ = kDownloadCancelled;
         return false;
     }
     stream.write(text.data(), static_cast<std::streamsize>(text.size()));

@@ -140,6 +140,8 @@ bool ReadBool(std::string_view text, bool defaultValue)
 
 namespace {
 
+const char* const kNoRoom = "内存不足";
+
 // Parses the text in place. The root's name becomes a stand-in of the same length in its start tag and, when the
 // document's last end tag closes that root, there too; the element gets its name back after the parse.
 bool ParseText(pugi::xml_document& document, char* text, std::size_t size, bool owned, std::string& error)
@@ -171,6 +173,10 @@ bool ParseText(pugi::xml_document& document, char* text, std::size_t size, bool 
     const unsigned options = pugi::parse_default | pugi::parse_declaration;
     pugi::xml_parse_result result = owned ? document.load_buffer_inplace_own(text, size, options, pugi::encoding_utf8)
                                           : document.load_buffer_inplace(text, size, options, pugi::encoding_utf8);
+    if (result.status == pugi::status_out_of_memory) {
+        error = kNoRoom;
+        return false;
+    }
     if (!result) {
         // The parser's own text follows the program's.
         error = "XML 格式错误，第 " + std::to_string(result.offset) + " 字节：" + result.description();
@@ -186,7 +192,7 @@ bool Parse(pugi::xml_document& document, std::string_view bytes, std::string& er
 {
     char* text = static_cast<char*>(pugi::get_memory_allocation_function()(bytes.size() + 1));
     if (!text) {
-        error = "内存不足";
+        error = kNoRoom;
         return false;
     }
     std::memcpy(text, bytes.data(), bytes.size());

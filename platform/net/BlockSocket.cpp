@@ -155,15 +155,20 @@ void TTCPBlockSocket::Monitor(bool writing, std::string_view data)
     if (handler) handler(*this, writing, data);
 }
 
-// The Chinese a user reads for the common failures, with the English text kept whole as the detail.
+// The Chinese a user reads for every failure, with the English text kept whole as the detail.
 std::string TTCPBlockSocket::ErrorText(int code, const std::string& english)
 {
     switch (code) {
         case ErrHostNotFound: return "找不到服务器（" + english + "）";
         case ErrTlsVerify: return "服务器证书验证失败（" + english + "）";
+        case ErrTls: return "安全连接失败（" + english + "）";
         case ErrDeadline: return "连接超时（" + english + "）";
-        default: return LocalizedErrorText(code, english);
+        case ErrLineTooLong: return "服务器发来的一行过长（" + english + "）";
+        default: break;
     }
+    // A system error the common list does not name is still told as what it is to the user: a network failure.
+    std::string text = LocalizedErrorText(code, english);
+    return text == english ? "网络错误（" + english + "）" : text;
 }
 
 void TTCPBlockSocket::SetError(int code, const std::string& desc)

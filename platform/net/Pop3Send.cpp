@@ -78,12 +78,18 @@ bool TPOP3Send::DropAhead()
             return false;
         }
         if (!whole) {
-            DropReply("Message " + std::to_string(retr.value) + " is longer than the " + std::to_string(retr.limit) +
-                      " bytes allowed for it");
+            DropReply("第" + std::to_string(retr.value) + "封" + MessageTooLongText(retr.limit));
             return false;
         }
     }
     return true;
+}
+
+std::string TPOP3Send::MessageTooLongText(std::int64_t limit, std::int64_t listedSize)
+{
+    std::string text = "邮件超过了允许的 " + std::to_string(limit) + " 字节";
+    if (listedSize >= 0) text += "（服务器列出的大小：" + std::to_string(listedSize) + " 字节）";
+    return text + "，连接已断开";
 }
 
 bool TPOP3Send::ReadReplyLine(std::string& line)
@@ -113,8 +119,8 @@ bool TPOP3Send::ReadResult(bool multiLine)
         bytes += line.size() + 2;
         if (bytes > MaxReplyBytes || fullResult_.size() >= MaxReplyLines) {
             fullResult_.clear();
-            DropReply("The server's reply is longer than " + std::to_string(MaxReplyBytes >> 20) + " MiB or " +
-                      std::to_string(MaxReplyLines) + " lines");
+            DropReply("服务器的应答过长（超过 " + std::to_string(MaxReplyBytes >> 20) + " MiB 或 " +
+                      std::to_string(MaxReplyLines) + " 行），连接已断开");
             return false;
         }
         if (!line.empty() && line[0] == '.') line.erase(0, 1);

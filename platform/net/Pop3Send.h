@@ -79,6 +79,9 @@ protected:
     // Reads and drops the replies owed for RETR commands sent ahead; false (and the socket closed) when one does
     // not come whole within its limit.
     bool DropAhead();
+    // Why the reply of a message was given up: it brought more than the limit allows (with the size the server
+    // listed for it, when known).
+    static std::string MessageTooLongText(std::int64_t limit, std::int64_t listedSize = -1);
 
     std::string resultString_;
     std::vector<std::string> fullResult_;

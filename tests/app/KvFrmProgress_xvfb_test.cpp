@@ -49,9 +49,7 @@ class XvfbChildBelowAModalBox : public kvtest::AppWindows, public ::testing::Wit
 protected:
     void SetUp() override
     {
-        if (!kvtest::InXvfbChild())
-            GTEST_SKIP() << "runs under the test's own Xvfb";
-        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        KV_ONLY_IN_XVFB_CHILD();
         AppWindows::SetUp();
         owner = kvtest::MakeForm(Bounds(100, 100, 700, 500));
         owner->Position = poDesigned;

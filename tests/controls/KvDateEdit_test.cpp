@@ -152,7 +152,6 @@ protected:
         edit->SetParent(form.get());
         edit->SetDate(Day(2024, 2, 10));
         edit->OnDateChange = [this](TObject*) { changes.push_back(Ymd(edit->GetDate())); };
-        Application->OnException = [this](TObject*, const std::exception& e) { errors.push_back(e.what()); };
         form->Show();
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kvtest::WaitLimitMs()));
@@ -175,7 +174,6 @@ protected:
     void TearDown() override
     {
         boxWatch.stop();
-        Application->OnException = nullptr;
         form.reset();
         kvtest::Pump(5);
         PinnedFormat::TearDown();
@@ -204,7 +202,6 @@ protected:
     std::unique_ptr<TForm> form;
     TKvDateEdit* edit = nullptr;
     std::vector<QString> changes;
-    std::vector<std::string> errors;
     QTimer boxWatch;
     QPointer<TMsgForm> answered;
     std::vector<QString> boxes; // caption|text of each box answered
@@ -302,7 +299,6 @@ TEST_P(DateEditRetyping, TheEightDigitsOfADateGiveThatDate)
         EXPECT_EQ(changes.back(), QString::fromLatin1(typed));
     }
     EXPECT_TRUE(boxes.empty()) << boxes.front().toStdString();
-    EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 std::string RetypingCaseName(const ::testing::TestParamInfo<DateEditRetyping::ParamType>& info)
@@ -362,7 +358,6 @@ TEST_P(DateEditLeft, AnImpossibleDateIsToldOnceInTheErrorBoxAndTheFieldShowsTheD
     }
     EXPECT_EQ(Text(), QString::fromLatin1(c.shown)) << "no digit lost";
     EXPECT_TRUE(boxes.empty()) << "nothing is told while typing: " << boxes.front().toStdString();
-    EXPECT_TRUE(errors.empty()) << errors.front();
     EXPECT_EQ(Ymd(edit->GetDate()), QString::fromLatin1(c.after));
 
     Leave(how);
@@ -382,7 +377,6 @@ TEST_P(DateEditLeft, AnImpossibleDateIsToldOnceInTheErrorBoxAndTheFieldShowsTheD
     // A second box, shown at once or from a posted event, would have run its modal loop by the marker's coming.
     ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(errors.empty());
 }
 
 const ImpossibleCase kImpossible[] = {
@@ -417,7 +411,6 @@ TEST_F(DateEdit, ADayThatIsNoneOnTheWayToADateIsPassedThroughSilently)
     TypeAt(Text(), 8, QStringLiteral("28"));
     EXPECT_EQ(Text(), QStringLiteral("2023-02-28"));
     EXPECT_EQ(Ymd(edit->GetDate()), QStringLiteral("2023-02-28"));
-    EXPECT_TRUE(errors.empty());
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -425,7 +418,6 @@ TEST_F(DateEdit, ADayThatIsNoneOnTheWayToADateIsPassedThroughSilently)
 // platform's English one, nor the default handler's caption.
 TEST_F(DateEdit, TheErrorOfAnImpossibleDateIsShownInTheProgramsErrorBox)
 {
-    Application->OnException = nullptr;
     kvtest::ExceptionBoxScope programBox(nullptr);
     UseMessageDialogForExceptions();
     bool english = false;
@@ -477,7 +469,6 @@ TEST_P(DateEditCheck, TheFieldShowsTheDateItHoldsOrTellsWhyNot)
     EXPECT_TRUE(edit->CheckDateText());
     ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_EQ(boxes, told);
-    EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -27,9 +27,7 @@ class XvfbChildDateEdit : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!kvtest::InXvfbChild())
-            GTEST_SKIP() << "runs under the test's own Xvfb";
-        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        KV_ONLY_IN_XVFB_CHILD();
         ASSERT_EQ(Screen->DesktopRect(), Rect(0, 0, 1920, 1080));
         ASSERT_EQ(Screen->WorkAreaRect(), Rect(0, 0, 1920, 1040));
         kv::FormatSettings = kv::TFormatSettings::ChineseDefaults();

@@ -263,7 +263,7 @@ TEST_F(Pop3Dovecot, AbortMidDownloadDropsTheConnectionAndTheNextReceiveGetsEvery
     };
     ReceiveAll(*pop);
     ASSERT_TRUE(PumpUntil([&] { return !rec.errors.empty(); }));
-    EXPECT_EQ(rec.errors.back(), "Download aborted");
+    EXPECT_EQ(rec.errors.back(), "下载已取消");
     EXPECT_EQ(rec.received.count(2), 0u);
     EXPECT_FALSE(pop->Aborted());  // nothing was due yet
     pop->Logout();                 // the due logout carries out the abort: no QUIT

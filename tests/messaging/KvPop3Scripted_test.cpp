@@ -328,7 +328,7 @@ TEST_F(Pop3Scripted, AListThatNeverEndsFailsTheLoginAndCloses)
     pop->Login();
     ASSERT_TRUE(PumpUntil([&] { return rec.logedCount == 1; }));
     EXPECT_FALSE(rec.logedIn);
-    EXPECT_NE(rec.logedMsg.find("reply is longer than"), std::string::npos) << rec.logedMsg;
+    EXPECT_EQ(rec.logedMsg, "服务器的应答过长（超过 16 MiB 或 1000000 行），连接已断开");
     EXPECT_EQ(pop->GetMailCount(), 0);
     EXPECT_FALSE(pop->Pop3()->Sock().IsOpen());
 }
@@ -363,8 +363,7 @@ TEST_P(Pop3ScriptedOverlong, AMessageFarLongerThanListedIsNeitherReceivedNorDele
     PumpFor(50);
     EXPECT_TRUE(rec.received.empty());
     ASSERT_EQ(rec.errors.size(), 1u);
-    EXPECT_NE(rec.errors[0].find("Message 1 is longer than the 1048776 bytes allowed"), std::string::npos)
-        << rec.errors[0];
+    EXPECT_EQ(rec.errors[0], "邮件超过了允许的 1048776 字节（服务器列出的大小：100 字节），连接已断开");
     EXPECT_EQ(rec.begins, std::vector<int>{1});  // message 2 went with the connection
     EXPECT_EQ(mine.str(), "");
     EXPECT_FALSE(pop->Pop3()->Sock().IsOpen());
@@ -393,8 +392,7 @@ TEST_F(Pop3Scripted, AMessageListedSmallIsCutOffAtTheCeiling)
     pop->Login();
     ASSERT_TRUE(PumpUntil([&] { return !pop->LogedIn() && !rec.errors.empty(); }));
     EXPECT_TRUE(rec.received.empty());
-    EXPECT_NE(rec.errors[0].find("Message 1 is longer than the 200000 bytes allowed"), std::string::npos)
-        << rec.errors[0];
+    EXPECT_EQ(rec.errors[0], "邮件超过了允许的 200000 字节（服务器列出的大小：1000000 字节），连接已断开");
 }
 
 TEST_F(Pop3Scripted, ADownloadTrickledWithinEveryReadTimeoutIsCutOffByItsDeadline)
@@ -686,6 +684,34 @@ TEST_F(Pop3Scripted, ACommandBetweenPipelinedDownloadsWaitsForTheRepliesSentAhea
     EXPECT_EQ(rec.received[2], "Subject: 2\r\n\r\n.body 2\r\n");
     EXPECT_EQ(rec.logoutMsg, "+OK bye");
     EXPECT_FALSE(early) << "no more sent ahead";
+}
+
+// A reply sent ahead that a command must read off, and that brings far more than its message was listed with, ends
+// the connection with the reason in Chinese.
+TEST_F(Pop3Scripted, AReplySentAheadThatNeverEndsFailsTheCommandAfterItAndCloses)
+{
+    ScriptedPeer peer([](PeerConnection& c) {
+        ServePipeliningLogin(c, "1 40\r\n2 40\r\n");
+        for (int n = 1; n <= 2; ++n)
+            if (c.ReadLine() != "RETR " + std::to_string(n)) return;
+        c.Send(PipelinedReply(1) + "+OK\r\n");
+        SendForever(c, std::string(98, 'm') + "\r\n");
+    });
+    auto pop = Component(peer);
+    bool deleted = true;
+    std::string reason;
+    rec.onLoged = [&] {
+        for (int n = 1; n <= 2; ++n) pop->RetrStream(n);
+    };
+    rec.onReceived = [&](int, std::stringstream&) {
+        deleted = pop->Delete(1);
+        reason = pop->Pop3()->ResultString();
+    };
+    pop->Login();
+    ASSERT_TRUE(PumpUntil([&] { return rec.received.size() == 1 && !pop->LogedIn(); }));
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(reason, "第2封邮件超过了允许的 1048656 字节，连接已断开");
+    EXPECT_FALSE(pop->Pop3()->Sock().IsOpen());
 }
 
 // A logout asked in the receive event goes next: the downloads sent ahead are read off, QUIT gets its own reply,

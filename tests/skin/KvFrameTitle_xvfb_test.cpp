@@ -23,9 +23,7 @@ class XvfbChildTitle : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!kvtest::InXvfbChild())
-            GTEST_SKIP() << "runs under the test's own Xvfb";
-        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        KV_ONLY_IN_XVFB_CHILD();
         form = Create<TFormBase2>(nullptr);
         form->SetBounds(100, 80, 500, 360);
         page = new TKvFrame(form->KvFormClient1);

@@ -25,9 +25,7 @@ class XvfbChildFrame : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!kvtest::InXvfbChild())
-            GTEST_SKIP() << "runs under the test's own Xvfb";
-        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        KV_ONLY_IN_XVFB_CHILD();
         ASSERT_EQ(QGuiApplication::screens().size(), 2);
         form = Create<TFormBase2>(nullptr);
         form->SetBounds(100, 80, 403, 206);

@@ -12,7 +12,9 @@
 #include <QWindow>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "Forms.h"
 #include "KvTestApplication.h"
@@ -50,6 +52,20 @@ public:
 
 private:
     TExceptionBox saved_;
+};
+
+// Exceptions a case expects to reach the application's box: while it lives, the box keeps their messages for the
+// case to look at instead of failing it; then the test's own box comes back, and any later exception fails the case.
+class ExpectedExceptions {
+public:
+    ExpectedExceptions()
+        : box_([this](const QString& message, const QString&) { messages.push_back(message.toStdString()); })
+    {
+    }
+    std::vector<std::string> messages;
+
+private:
+    ExceptionBoxScope box_;
 };
 
 // A form without a frame at the given place, to hold the controls of a test.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+
 #include "KvTestSupport.h"
 
 #include <functional>
@@ -37,3 +39,13 @@ inline void RunUnderItsOwnXvfb(const std::string& filter, const std::string& log
 }
 
 } // namespace kvtest
+
+// The first line of a child case's SetUp: outside the child the case is skipped (its parent's case runs it under the
+// Xvfb), and in the child it stops unless the application is on that X server. A macro, so that the skip and the
+// failed check end the SetUp they stand in, not a helper around them.
+#define KV_ONLY_IN_XVFB_CHILD()                                                                                    \
+    do {                                                                                                           \
+        if (!::kvtest::InXvfbChild())                                                                              \
+            GTEST_SKIP() << "runs under the test's own Xvfb";                                                      \
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb");                                                         \
+    } while (false)

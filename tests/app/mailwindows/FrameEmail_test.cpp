@@ -165,15 +165,10 @@ protected:
         TKvTreeNode* root = page->ttreemailAccount->Items().GetItem(account);
         return box < 0 ? root : root->GetItem(box);
     }
-    void ClickNode(TKvTreeNode* node)
-    {
-        const TRect& r = node->ItemRect;
-        kvtest::MouseClick(page->ttreemailAccount, TPoint(r.Left + 30, (r.Top + r.Bottom) / 2));
-    }
+    void ClickNode(TKvTreeNode* node) { kvtest::ClickAccountNode(page, node); }
     void ExpandNode(TKvTreeNode* node)
     {
-        const TRect& r = node->ItemRect;
-        kvtest::MouseDoubleClick(page->ttreemailAccount, TPoint(r.Left + 30, (r.Top + r.Bottom) / 2));
+        kvtest::ClickAccountNode(page, node, true);
         kvtest::Pump(10);
     }
 
@@ -185,14 +180,7 @@ protected:
         kvtest::MouseMove(page->KvToolBar1, TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
         kvtest::MouseClick(page->KvToolBar1, TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
     }
-    std::vector<TFrmGetMails*> ReceiveDialogs() const
-    {
-        std::vector<TFrmGetMails*> dialogs;
-        for (int i = 0; i < page->ComponentCount(); ++i)
-            if (auto* dialog = dynamic_cast<TFrmGetMails*>(page->Components(i)))
-                dialogs.push_back(dialog);
-        return dialogs;
-    }
+    std::vector<TFrmGetMails*> ReceiveDialogs() const { return kvtest::ReceiveDialogsOf(page); }
 
     // The list row of the message with that subject.
     TKvExpandChildItem* Row(const std::string& subject) const
@@ -688,12 +676,10 @@ TEST_F(MailPage, AMessageWithoutItsFileOrAPreviewRaisesTheFileError)
     fs::remove(mail->MailInfo.MailFile);
     // The rebuild of the index parsed the message and wrote its preview page: that goes too.
     ASSERT_TRUE(fs::remove(KvMailNames::PreviewPagePath(mail->MailInfo.Subject, mail->MailInfo.Date)));
-    std::vector<std::string> raised;
-    Application->OnException = [&raised](TObject*, const std::exception& e) { raised.emplace_back(e.what()); };
-    const auto restore = qScopeGuard([] { Application->OnException = nullptr; });
+    kvtest::ExpectedExceptions raised;
     ClickRow(Row("vanished"));
-    ASSERT_EQ(raised.size(), 1u) << "the default handler shows it";
-    EXPECT_EQ(raised[0].rfind("无法打开文件“" + mail->MailInfo.MailFile + "”", 0), 0u) << raised[0];
+    ASSERT_EQ(raised.messages.size(), 1u) << "the default handler shows it";
+    EXPECT_EQ(raised.messages[0].rfind("无法打开文件“" + mail->MailInfo.MailFile + "”", 0), 0u) << raised.messages[0];
 }
 
 // ---- marks

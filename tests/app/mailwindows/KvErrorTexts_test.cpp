@@ -1,22 +1,33 @@
-// The texts the windows show for failures a user or a mail can bring about, each a Chinese sentence (the system's or
-// a library's English text may follow in （）): a draft whose attachment count is no number, an event handler's
-// exception that is no standard one, a damaged settings file and a damaged mail index, and the converter's, the
-// random source's and the index reader's failures, shown wherever their exceptions reach a window. The program's
-// own boxes show what reaches the application's default handler.
+// The texts the windows show for failures a user, a mail or a server can bring about, each a Chinese sentence (the
+// system's, a library's or the server's own English text may follow in （）), each brought about where the user
+// meets it and read off the window that shows it: a draft whose attachment count is no number (the compose window),
+// an event handler's exception that is no standard one, a damaged settings file (the start), a damaged mail index and
+// an index the parser gets no room for (the mail page), the random source failing at the Fetion sign-in (the Fetion
+// page), and what a POP3 server brings into a receive (the receive dialog): a message far longer than listed, a reply
+// or a line without end, no TLS where the account asks for it. The program's own boxes show what reaches the
+// application's default handler.
 #define OPENSSL_SUPPRESS_DEPRECATED // a failing random source is set through the method table
 #include <openssl/rand.h>
 
 #include <QScopeGuard>
 #include <filesystem>
+#include <functional>
+#include <pugixml.hpp>
 
+#include "KvFetionTest.h"
 #include "KvWriteMailTest.h"
 
-#include "Codecs.h"
+#include "Exception.h"
+#include "FrameEmail.h"
+#include "FrameFetion.h"
+#include "KvAppPictures.h"
 #include "KvConfig.h"
-#include "KvMailIndex.h"
-#include "KvMailStore.h"
+#include "KvDataModule.h"
+#include "KvFetionPeer.h"
+#include "KvLabel.h"
 #include "KvMsgDlgs.h"
 #include "KvSecrets.h"
+#include "KvTestDatabase.h"
 #include "SynBigTable.h"
 
 namespace {
@@ -25,13 +36,16 @@ using namespace kvtest;
 
 class ErrorTexts;
 
-// A cause and the text a window shows for it; "<dir>" stands for the case's own folder.
+// A cause and the text a window shows for it; "<dir>" stands for the case's own folder, and a text ending in "…"
+// is the beginning of what is shown (a library's detail follows that differs between its versions).
 struct Cause {
     const char* name;
     QString (*bring)(ErrorTexts&); // brings the cause about and reads the text shown
     const char* shown;
 };
 void PrintTo(const Cause& c, std::ostream* os) { *os << c.name; }
+
+const char* const kAccount = "a@example.com";
 
 class ErrorTexts : public WriteMailWindow, public ::testing::WithParamInterface<Cause> {
 public:
@@ -41,6 +55,12 @@ public:
         // As the program's main has it: the default handler shows the message in the program's own box.
         UseMessageDialogForExceptions();
     }
+    void TearDown() override
+    {
+        form.reset();
+        module.reset();
+        WriteMailWindow::TearDown();
+    }
 
     // The text of the message box that came up, answered by the fixture's box answerer.
     QString BoxText()
@@ -49,9 +69,84 @@ public:
             return QStringLiteral("<no box>");
         return boxes.Texts.back();
     }
-    QString InFolder(const std::string& text) const
+    QString InFolder(const QString& text) const
     {
-        return QString::fromStdString(text).replace(QString::fromStdString(dir.Path()), QStringLiteral("<dir>"));
+        return QString(text).replace(QString::fromStdString(folder.Path()), QStringLiteral("<dir>"));
+    }
+
+    // The data module as the program's start makes it on the case's folder (the program's own files from the build's
+    // program folder): what it finds wrong goes to the default handler's box.
+    void StartDataModule()
+    {
+        module = std::make_unique<TKvDModule>(TKvFolders{ProgramDir() + "/", folder.Path() + "/"},
+                                              [](const std::string& m) { Application->ShowException(Exception(m)); });
+        module->ImageList1 = KvAppPictures::MakeImageList1();
+    }
+    // A window of the case's own, shown and active, for a page.
+    void ShowForm()
+    {
+        form->Show();
+        form->activateWindow();
+        (void)QTest::qWaitForWindowActive(form.get(), WaitLimitMs());
+    }
+
+    // The mail page with the one account (its POP3 server the scripted one on the port), on a window of its own: it
+    // opens the account's store as it is made. Then the account is chosen in the tree as a user does.
+    TFrameEmailManage* OpenMailPage(int pop3Port = 110, bool ssl = false, const std::function<void()>& beforePage = {})
+    {
+        StartDataModule();
+        TMailAccountForm account;
+        account.EmailAddress = kAccount;
+        account.Pop3Server = "127.0.0.1";
+        account.SMTPServer = "127.0.0.1";
+        account.Pop3Port = pop3Port;
+        account.POP3SSL = ssl;
+        account.PWD = "pw";
+        module->ProgConfig()->AddMailAccountFrom(account);
+        form = MakeForm(Bounds(10, 10, 900, 640));
+        if (beforePage)
+            beforePage();
+        auto* page = new TFrameEmailManage(form.get());
+        page->SetParent(form.get());
+        ShowForm();
+        TKvTreeNode* node = page->ttreemailAccount->Items().GetItem(0);
+        // The rows have their places once the tree has painted.
+        (void)WaitFor([node] { return !node->ItemRect.IsEmpty(); });
+        ClickAccountNode(page, node);
+        return page;
+    }
+
+    // "收取" on the mail page against the scripted server, until the dialog's button reads "完成".
+    TFrmGetMails* Receive(const Pop3Script& script, bool ssl, std::unique_ptr<ScriptedPeer>& peer)
+    {
+        peer = std::make_unique<ScriptedPeer>([&script](PeerConnection& c) { ServePop3(c, script); });
+        TFrameEmailManage* page = OpenMailPage(peer->Port(), ssl);
+        ClickToolButton(page->KvToolBar1, 0);
+        const std::vector<TFrmGetMails*> dialogs = ReceiveDialogsOf(page);
+        if (dialogs.size() != 1)
+            return nullptr;
+        QPointer<TFrmGetMails> dialog = dialogs.front();
+        if (!WaitFor([&] { return dialog && dialog->KvSpeedButton1->Caption() == "完成"; }))
+            return nullptr;
+        RenderToPng(dialog, "ErrorTexts_" + QString::fromLatin1(GetParam().name));
+        return dialog;
+    }
+    // The receive dialog's state once the receive has ended.
+    static QString ReceiveState(ErrorTexts& t, const Pop3Script& script)
+    {
+        std::unique_ptr<ScriptedPeer> peer;
+        TFrmGetMails* dialog = t.Receive(script, false, peer);
+        if (!dialog)
+            return QStringLiteral("<no receive ended>");
+        return dialog->KvLabel3->Caption();
+    }
+    // The box over the receive dialog once the receive has ended.
+    static QString ReceiveBox(ErrorTexts& t, const Pop3Script& script, bool ssl = false)
+    {
+        std::unique_ptr<ScriptedPeer> peer;
+        if (!t.Receive(script, ssl, peer))
+            return QStringLiteral("<no receive ended>");
+        return t.BoxText();
     }
 
     // ---- the causes
@@ -59,7 +154,7 @@ public:
     // "从草稿加载" with a draft whose attachment count is not a number.
     static QString DraftCountNoNumber(ErrorTexts& t)
     {
-        const std::string file = t.dir.File("damaged.mbk");
+        const std::string file = t.folder.File("damaged.mbk");
         {
             TSynBigTableString table(file, 128);
             table.Add("someone@example.com", "SendTo");
@@ -77,26 +172,23 @@ public:
     // A click whose handler throws what is no standard exception.
     static QString HandlerThrowsNoStandardException(ErrorTexts& t)
     {
-        auto form = MakeForm(Bounds(100, 100, 200, 80));
-        auto* button = new TKvSpeedButton(form.get());
+        t.form = MakeForm(Bounds(100, 100, 200, 80));
+        auto* button = new TKvSpeedButton(t.form.get());
         button->SetBounds(10, 10, 80, 22);
-        button->SetParent(form.get());
+        button->SetParent(t.form.get());
         button->OnClick = [](TObject*) { throw 42; };
-        form->Show();
-        if (!QTest::qWaitForWindowExposed(form.get(), WaitLimitMs()))
-            return QStringLiteral("<no window>");
+        t.ShowForm();
         MouseMove(button, TPoint(40, 5));
         MouseClick(button, TPoint(40, 11));
         return t.BoxText();
     }
 
-    // What the data module shows of a settings file that is set aside.
+    // The program starts on a settings file that is set aside.
     static QString Settings(ErrorTexts& t, const std::string& bytes)
     {
-        const std::string file = t.dir.File("Config.Data");
-        WriteFile(file, bytes);
-        TKvProgConfig config(file);
-        return t.InFolder(config.LoadError());
+        WriteFile(t.folder.File("Config.Data"), bytes);
+        t.StartDataModule();
+        return t.InFolder(t.BoxText());
     }
     static QString SettingsNotDeciphered(ErrorTexts& t) { return Settings(t, "short"); }
     static QString SettingsWithoutRoot(ErrorTexts& t)
@@ -108,66 +200,111 @@ public:
         return Settings(t, KvConfigFile::Encipher("no settings here", KvSecrets::ConfigKey()));
     }
 
-    // What the mail page shows of an index that is set aside when its account's store opens.
-    static QString MailIndex(ErrorTexts& t, const std::string& bytes)
+    // The mail page opens the store of an account whose index is set aside.
+    static QString MailIndex(ErrorTexts& t, const std::string& bytes, const std::function<void()>& beforePage = {})
     {
-        const std::string mails = t.dir.Path() + "/Mails/";
-        std::filesystem::create_directories(mails + "a@example.com");
-        WriteFile(mails + "a@example.com/MailRs.Cfg", bytes);
-        std::vector<std::string> problems = TKvMailStore::Open(mails, "a@example.com")->TakeProblems();
-        return problems.size() == 1 ? t.InFolder(problems[0]) : QStringLiteral("<%1 problems>").arg(problems.size());
+        const std::string account = t.folder.Path() + "/Mails/" + kAccount;
+        std::filesystem::create_directories(account);
+        WriteFile(account + "/MailRs.Cfg", bytes);
+        t.OpenMailPage(110, false, beforePage);
+        return t.InFolder(t.BoxText());
     }
     static QString MailIndexWithoutRoot(ErrorTexts& t) { return MailIndex(t, "no index here"); }
     static QString MailIndexNoXml(ErrorTexts& t) { return MailIndex(t, "<a@example.com><ReciveBox></a@example.com>"); }
 
-    // The index reader's text when the parser gets no room (its writer's copy shows it nowhere).
-    static QString MailIndexNoRoom(ErrorTexts&)
+    // The parser gets no room for the index the mail page opens: the first block it asks for after the settings are
+    // read is refused.
+    static QString MailIndexNoRoom(ErrorTexts& t)
     {
-        const auto allocate = pugi::get_memory_allocation_function();
+        std::string index = "<a@example.com><ReciveBox>";
+        for (int i = 0; i < 20; ++i)
+            index += "<MailRecord HasRead=\"True\" Subject=\"s" + std::to_string(i) + "\"/>";
+        index += "</ReciveBox></a@example.com>";
+        static const auto allocate = pugi::get_memory_allocation_function();
+        static bool refuse = false;
         const auto deallocate = pugi::get_memory_deallocation_function();
-        pugi::set_memory_management_functions([](std::size_t) -> void* { return nullptr; }, deallocate);
-        const auto restore = qScopeGuard([&] { pugi::set_memory_management_functions(allocate, deallocate); });
-        pugi::xml_document document;
-        std::string error;
-        KvMailIndex::Parse(document, "<a@example.com/>", error);
-        return QString::fromStdString(error);
+        pugi::set_memory_management_functions(
+            [](std::size_t size) -> void* { return std::exchange(refuse, false) ? nullptr : allocate(size); },
+            deallocate);
+        const auto restore = qScopeGuard([deallocate] {
+            refuse = false;
+            pugi::set_memory_management_functions(allocate, deallocate);
+        });
+        return MailIndex(t, index, [] { refuse = true; });
     }
 
-    // The converter asked for a charset it lacks, and the random source failing: what their exceptions carry to the
-    // default handler's box.
-    static QString CharsetTheConverterLacks(ErrorTexts&)
+    // The random source fails when the Fetion sign-in answers the service's challenge.
+    static QString NoRandomBytes(ErrorTexts& t)
     {
-        try {
-            kv::ConvertCharset("text", "x-no-such-charset", "UTF-8");
-        } catch (const std::exception& e) {
-            return QString::fromUtf8(e.what());
-        }
-        return QStringLiteral("<converted>");
-    }
-    static QString NoRandomBytes(ErrorTexts&)
-    {
+        t.StartDataModule();
         static RAND_METHOD failing = {};
         failing.bytes = [](unsigned char*, int) { return 0; };
         failing.pseudorand = failing.bytes;
         const RAND_METHOD* before = RAND_get_rand_method();
-        RAND_set_rand_method(&failing);
         const auto restore = qScopeGuard([before] { RAND_set_rand_method(before); });
-        try {
-            kv::RandomBytes(16);
-        } catch (const std::exception& e) {
-            return QString::fromUtf8(e.what());
-        }
-        return QStringLiteral("<random bytes given>");
+        FetionPeerOptions options;
+        // The register that the challenge answers: the sign-in's secure requests are over by then.
+        options.sipc = [](SipcLink&, const SipcPacket& packet) {
+            if (packet.Method() == "R")
+                RAND_set_rand_method(&failing);
+            return false;
+        };
+        FetionPeer peer(FetionTestAccount(), std::move(options));
+        t.form = MakeForm(Bounds(20, 20, 780, 540));
+        // The page goes before the service it is connected to.
+        const auto closePage = qScopeGuard([&t] { t.form.reset(); });
+        auto* page = new TFetionFrame(t.form.get());
+        page->SetParent(t.form.get());
+        UseService(*page->KvFetion1, peer);
+        t.ShowForm();
+        Click(page->KvSkinEdit1);
+        Type(page->KvSkinEdit1, QString::fromStdString(peer.Account().mobileNo));
+        Click(page->KvPasswordEdit1);
+        Type(page->KvPasswordEdit1, QString::fromStdString(peer.Account().password));
+        Click(page->KvSpeedButton5);
+        return t.BoxText();
     }
 
+    // What a POP3 server brings into a receive.
+    static QString MessageFarLongerThanListed(ErrorTexts& t)
+    {
+        Pop3Script script;
+        script.Messages = {{"U1", TestMessage(1)}};
+        script.EndlessRetr = 1;
+        return ReceiveState(t, script);
+    }
+    static QString ListingWithoutEnd(ErrorTexts& t)
+    {
+        Pop3Script script;
+        script.Messages = {{"U1", TestMessage(1)}};
+        script.EndlessUidl = true;
+        return ReceiveBox(t, script);
+    }
+    static QString GreetingWithoutEnd(ErrorTexts& t)
+    {
+        Pop3Script script;
+        script.EndlessGreeting = true;
+        return ReceiveBox(t, script);
+    }
+    static QString NoTlsWhereTheAccountAsksForIt(ErrorTexts& t) { return ReceiveBox(t, Pop3Script(), true); }
+
+    DatabaseFolder folder;
+    std::unique_ptr<TKvDModule> module;
+    std::unique_ptr<TForm> form;
     ExceptionBoxScope programBox{nullptr}; // the test's own box comes back after the case
-    TempDir dir;
 };
 
 TEST_P(ErrorTexts, AWindowShowsTheCauseInChinese)
 {
     const Cause& c = GetParam();
-    EXPECT_EQ(c.bring(*this).toStdString(), c.shown);
+    const QString shown = c.bring(*this);
+    QString beginning = QString::fromUtf8(c.shown);
+    if (!beginning.endsWith(u'…')) {
+        EXPECT_EQ(shown.toStdString(), c.shown);
+        return;
+    }
+    beginning.chop(1);
+    EXPECT_TRUE(shown.startsWith(beginning)) << shown.toStdString();
 }
 
 const Cause kCauses[] = {
@@ -184,10 +321,17 @@ const Cause kCauses[] = {
     {"AMailIndexThatIsNoXml", &ErrorTexts::MailIndexNoXml,
      "邮件索引已损坏（XML 格式错误，第 28 字节：Start-end tags mismatch），已另存为 "
      "<dir>/Mails/a@example.com/MailRs.Cfg.damaged，索引已按邮件文件重建。"},
-    {"AMailIndexTheParserHasNoRoomFor", &ErrorTexts::MailIndexNoRoom, "内存不足"},
-    {"ACharsetTheConverterLacks", &ErrorTexts::CharsetTheConverterLacks,
-     "不支持的字符集转换：x-no-such-charset -> UTF-8"},
+    {"AMailIndexTheParserHasNoRoomFor", &ErrorTexts::MailIndexNoRoom,
+     "邮件索引已损坏（内存不足），已另存为 <dir>/Mails/a@example.com/MailRs.Cfg.damaged，索引已按邮件文件重建。"},
     {"NoRandomBytes", &ErrorTexts::NoRandomBytes, "无法取得随机数据"},
+    {"AMessageFarLongerThanListed", &ErrorTexts::MessageFarLongerThanListed,
+     "第1封邮件下载失败：邮件超过了允许的 1048978 字节（服务器列出的大小：201 字节），连接已断开"},
+    {"AListingOfIdsWithoutEnd", &ErrorTexts::ListingWithoutEnd,
+     "发生错误：服务器的应答过长（超过 16 MiB 或 1000000 行），连接已断开"},
+    {"AGreetingWithoutEnd", &ErrorTexts::GreetingWithoutEnd,
+     "发生错误：服务器发来的一行过长（Received line is too long）"},
+    {"NoTlsWhereTheAccountAsksForIt", &ErrorTexts::NoTlsWhereTheAccountAsksForIt,
+     "发生错误：安全连接失败（TLS handshake failed…"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Causes, ErrorTexts, ::testing::ValuesIn(kCauses),

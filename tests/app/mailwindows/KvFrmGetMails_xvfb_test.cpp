@@ -51,9 +51,7 @@ class XvfbChildReceiveDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!kvtest::InXvfbChild())
-            GTEST_SKIP() << "runs under the test's own Xvfb";
-        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        KV_ONLY_IN_XVFB_CHILD();
         ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1024, 768));
         setenv("XDG_CACHE_HOME", view.Path().c_str(), 1);
         setenv("QUILLMATE_MAIL_CEILING_MB", "1", 1);

@@ -284,9 +284,7 @@ TEST_F(WriteMail, ADraftIsSavedForTheUserAloneWhateverTheUmask)
 // A file that is no draft is told in the draft reader's own words, and the mail being written stays as it was.
 TEST_F(WriteMail, AFileThatIsNoDraftIsToldAndTheMailBeingWrittenStaysAsItWas)
 {
-    std::vector<std::string> shown;
-    Application->OnException = [&](TObject*, const std::exception& e) { shown.push_back(e.what()); };
-    const auto restore = qScopeGuard([] { Application->OnException = nullptr; });
+    kvtest::ExpectedExceptions shown;
     struct Row {
         const char* name;
         std::string bytes;
@@ -304,10 +302,10 @@ TEST_F(WriteMail, AFileThatIsNoDraftIsToldAndTheMailBeingWrittenStaysAsItWas)
         window->EdtCs->SetText("copy@x.com");
         window->EdtSubject->SetText(QString::fromUtf8("保留的主题"));
         window->KvHtmlEditor1->WriteHtml(QString::fromUtf8("<html><head></head><body><p>正在写的正文</p></body></html>"));
-        shown.clear();
+        shown.messages.clear();
         ChooseMenu(QStringLiteral("邮件"), QStringLiteral("从草稿加载"));
-        ASSERT_TRUE(kvtest::WaitFor([&] { return !shown.empty(); }));
-        EXPECT_EQ(shown, std::vector<std::string>{"文件“" + file + "”不是有效的草稿文件，或者已经损坏。"});
+        ASSERT_TRUE(kvtest::WaitFor([&] { return !shown.messages.empty(); }));
+        EXPECT_EQ(shown.messages, std::vector<std::string>{"文件“" + file + "”不是有效的草稿文件，或者已经损坏。"});
         EXPECT_EQ(window->EdtSEndTo->Text(), "keep@x.com");
         EXPECT_EQ(window->EdtCs->Text(), "copy@x.com");
         EXPECT_EQ(window->EdtSubject->Text(), QString::fromUtf8("保留的主题"));
@@ -329,14 +327,12 @@ struct UnreadablePageRow {
 };
 
 // A compose window of the case's own whose editor's page cannot be read: not there yet (a window just opened, its
-// page still loading) or gone (its process ended); the window's account points at a scripted SMTP server, and what
-// reaches the application's exception handler is kept.
+// page still loading) or gone (its process ended); the window's account points at a scripted SMTP server.
 class WriteMailPage : public WriteMail {
 protected:
     void SetUp() override
     {
         WriteMail::SetUp();
-        Application->OnException = [this](TObject*, const std::exception& e) { escaped.push_back(e.what()); };
         peer = std::make_unique<ScriptedPeer>([this](PeerConnection& c) { kvtest::ServeSmtp(c, script); });
         PointAt(peer->Port());
     }
@@ -344,13 +340,11 @@ protected:
     {
         delete fresh.data();
         peer.reset();
-        Application->OnException = nullptr;
         WriteMail::TearDown();
     }
     // The last box is the error box, telling that the page was not there yet or could not be read, and what it refused.
     void ExpectRefused(EditorPage page, const QString& refused)
     {
-        EXPECT_EQ(escaped, std::vector<std::string>{});
         ASSERT_FALSE(boxes.Captions.empty());
         EXPECT_EQ(boxes.Captions.back(), "错误");
         const QString told = boxes.Texts.back();
@@ -384,7 +378,6 @@ protected:
     }
 
     QPointer<TFrmWriteMail> fresh;
-    std::vector<std::string> escaped;
     SmtpScript script;
     std::unique_ptr<ScriptedPeer> peer;
 };
@@ -507,7 +500,6 @@ TEST_P(WriteMailUnreadablePageKeeps, TheMailAsItWasAndALaterSendSendsNoneOfThePa
         // What the memo held when the mail was last plain text.
         mail->KvMemo1->Memo()->SetText("older text");
     }
-    ASSERT_TRUE(escaped.empty()) << escaped.front();
     ASSERT_TRUE(boxes.Texts.empty());
     const bool html = mail->HtmlShown();
     const QString memo = mail->KvMemo1->Memo()->Text(), to = mail->EdtSEndTo->Text(), cc = mail->EdtCs->Text(),

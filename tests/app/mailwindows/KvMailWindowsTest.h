@@ -2,11 +2,14 @@
 // in code, and a scripted POP3 server that speaks exact ids.
 #pragma once
 
+#include "FrameEmail.h"
 #include "KvConfig.h"
+#include "KvControlsTest.h"
 #include "KvFrmGetMails.h"
 #include "KvMsgDlgs.h"
 #include "KvScriptedPeer.h"
 #include "KvTestSupport.h"
+#include "KvTreeView.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -73,6 +76,26 @@ public:
     std::vector<bool> ReceivingChanges;
 };
 
+// A click on a node's row of the mail page's account tree, as a user makes it; a double click opens or closes it.
+inline void ClickAccountNode(TFrameEmailManage* page, TKvTreeNode* node, bool twice = false)
+{
+    const TRect& r = node->ItemRect;
+    const TPoint at(r.Left + 30, (r.Top + r.Bottom) / 2);
+    if (twice)
+        MouseDoubleClick(page->ttreemailAccount, at);
+    else
+        MouseClick(page->ttreemailAccount, at);
+}
+
+// The receive dialogs the mail page owns: one from its "收取" until the dialog is closed.
+inline std::vector<TFrmGetMails*> ReceiveDialogsOf(TFrameEmailManage* page)
+{
+    std::vector<TFrmGetMails*> dialogs;
+    for (int i = 0; i < page->ComponentCount(); ++i)
+        if (auto* dialog = dynamic_cast<TFrmGetMails*>(page->Components(i))) dialogs.push_back(dialog);
+    return dialogs;
+}
+
 // One mail account, as the settings hold it.
 class TestAccount {
 public:
@@ -99,6 +122,9 @@ struct Pop3Script {
     std::set<int> RefusedRetr;
     std::string RetrRefusal = "-ERR Message not available";  // the reply to a refused RETR
     int StallRetr = 0;                // RETR of this message sends half of it, then nothing more
+    int EndlessRetr = 0;              // RETR of this message sends lines without end, whatever it was listed with
+    bool EndlessUidl = false;         // the listing of the ids never ends
+    bool EndlessGreeting = false;     // the greeting is one line that never ends
     std::map<int, std::int64_t> Huge;  // message n is listed with this size, and RETR sends that much filler
     std::function<void(int)> OnDele;  // runs on the server's thread when "DELE n" arrives, before the answer
 };
@@ -118,8 +144,22 @@ inline std::string Pop3Wire(const std::string& bytes)
     return wire + ".\r\n";
 }
 
+// Sends the piece again and again, as fast as the client takes it, until it closes.
+inline void SendWithoutEnd(PeerConnection& c, const std::string& piece)
+{
+    std::string block;
+    while (block.size() < 65536) block += piece;
+    while (c.Send(block)) {
+    }
+}
+
 inline void ServePop3(PeerConnection& c, const Pop3Script& s)
 {
+    if (s.EndlessGreeting) {
+        c.Send("+OK ");
+        SendWithoutEnd(c, "x");
+        return;
+    }
     c.Send("+OK scripted POP3 ready\r\n");
     for (;;) {
         auto line = c.ReadLine();
@@ -150,6 +190,11 @@ inline void ServePop3(PeerConnection& c, const Pop3Script& s)
                 c.Send("-ERR UIDL not supported\r\n");
                 continue;
             }
+            if (s.EndlessUidl) {
+                c.Send("+OK\r\n");
+                SendWithoutEnd(c, "1 U1\r\n");
+                return;
+            }
             std::string reply = "+OK\r\n";
             for (std::size_t n = 0; n < s.Messages.size(); ++n)
                 reply += std::to_string(n + 1) + " " + s.Messages[n].first + "\r\n";
@@ -158,6 +203,10 @@ inline void ServePop3(PeerConnection& c, const Pop3Script& s)
             const int n = number();
             if (s.RefusedRetr.count(n) || n < 1 || n > static_cast<int>(s.Messages.size())) {
                 c.Send(s.RetrRefusal + "\r\n");
+            } else if (n == s.EndlessRetr) {
+                c.Send("+OK\r\n");
+                SendWithoutEnd(c, std::string(62, 'h') + "\r\n");
+                return;
             } else if (s.Huge.count(n)) {
                 // Filler lines as fast as the client takes them, until the listed size or its close.
                 std::string block;

@@ -58,9 +58,7 @@ class DateFieldsOnX : public kvtest::PagesTest {
 protected:
     void SetUp() override
     {
-        if (!kvtest::InXvfbChild())
-            GTEST_SKIP() << "runs under the test's own Xvfb";
-        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        KV_ONLY_IN_XVFB_CHILD();
         PagesTest::SetUp();
         // Off every window, and away from where the case before left it.
         x.MoveMouse(kAside.x(), kAside.y());

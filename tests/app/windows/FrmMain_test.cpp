@@ -59,12 +59,10 @@ protected:
     {
         AppWindows::SetUp();
         dm->ProgConfig()->SetShowDayTip(false);
-        Application->OnException = [this](TObject*, const std::exception& e) { exceptions.emplace_back(e.what()); };
         fs::copy_file(kvtest::ProgramDir() + "/Quillmate.chm", db.File("Quillmate.chm"));
     }
     void TearDown() override
     {
-        Application->OnException = nullptr;
         TKvProgConfig::RunAccountDialog = nullptr;
         KvCurFuncLibs::UnregisterFrameClasses();
         AppWindows::TearDown();
@@ -128,8 +126,6 @@ protected:
         return KvCurFuncLibs::ShowModuleFrame(QString::fromUtf8(caption), main->KvFormClient2, main->KvFrameBar1,
                                               created);
     }
-
-    std::vector<std::string> exceptions;
 };
 
 } // namespace
@@ -276,20 +272,21 @@ TEST_F(FrmMain, TheLockCoversTheWindowAndHidesTheOthersUntilTheRightPassword)
 TEST_F(FrmMain, CompactionReportsSuccessOnlyWhenItWorked)
 {
     TFormMain* main = OpenMain();
+    kvtest::ExpectedExceptions exceptions;
     kvtest::ModalScript done;
     done.On<TMsgForm>(kvtest::AnswerBox);
     done.Run([main] { main->N11Click(main); });
     EXPECT_EQ(done.boxTexts, std::vector<QString>{QStringLiteral("数据收缩成功！")});
     EXPECT_EQ(done.boxCaptions, std::vector<QString>{QStringLiteral("消息")});
-    EXPECT_TRUE(exceptions.empty());
+    EXPECT_TRUE(exceptions.messages.empty());
 
     TLiteConnection other;
     kvtest::ConnectDirect(other, db);
     other.ExecuteDirect("begin immediate");
     main->N11Click(main); // no message box: the engine's error goes to the default handler
     other.ExecuteDirect("rollback");
-    ASSERT_EQ(exceptions.size(), 1u);
-    EXPECT_NE(exceptions[0].find("locked"), std::string::npos) << exceptions[0];
+    ASSERT_EQ(exceptions.messages.size(), 1u);
+    EXPECT_NE(exceptions.messages[0].find("locked"), std::string::npos) << exceptions.messages[0];
 }
 
 TEST_F(FrmMain, TheBackupCommandWritesTheChosenFile)
@@ -308,9 +305,12 @@ TEST_F(FrmMain, TheBackupCommandWritesTheChosenFile)
     EXPECT_EQ(backup.substr(backup.size() - 16), "KV_UserData_Back");
 
     answer = QString::fromStdString(db.Database());
-    main->N5Click(main);
-    ASSERT_EQ(exceptions.size(), 1u);
-    EXPECT_EQ(exceptions[0], "不能备份到正在使用的数据库文件");
+    {
+        kvtest::ExpectedExceptions exceptions;
+        main->N5Click(main);
+        ASSERT_EQ(exceptions.messages.size(), 1u);
+        EXPECT_EQ(exceptions.messages[0], "不能备份到正在使用的数据库文件");
+    }
     EXPECT_TRUE(main->MenuItem("N5")->Parent() == main->MenuItem("N1"));
     EXPECT_EQ(main->MenuItem("N1")->IndexOf(main->MenuItem("N5")),
               main->MenuItem("N1")->IndexOf(main->MenuItem("N11")) + 1);
@@ -509,7 +509,6 @@ TEST_P(FrmMainModalFreed, TheWindowIsFreedOnceAndTheMainWindowGoesOn)
     EXPECT_TRUE(freed);
     EXPECT_EQ(TCustomForm::ModalForm(), nullptr);
     EXPECT_TRUE(main->isVisible());
-    EXPECT_TRUE(exceptions.empty()) << exceptions.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, FrmMainModalFreed,

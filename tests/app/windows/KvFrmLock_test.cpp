@@ -317,9 +317,7 @@ class XvfbChildFrmLock : public FrmLock, public ::testing::WithParamInterface<Us
 protected:
     void SetUp() override
     {
-        if (!kvtest::InXvfbChild())
-            GTEST_SKIP() << "runs under the test's own Xvfb";
-        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        KV_ONLY_IN_XVFB_CHILD();
         FrmLock::SetUp();
     }
     void TearDown() override

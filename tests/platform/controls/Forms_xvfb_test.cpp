@@ -42,9 +42,7 @@ class XvfbChildStacking : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!kvtest::InXvfbChild())
-            GTEST_SKIP() << "runs under the test's own Xvfb";
-        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        KV_ONLY_IN_XVFB_CHILD();
         owner = kvtest::MakeForm(Bounds(100, 100, 500, 400));
         box = kvtest::MakeForm(Bounds(250, 200, 200, 120));
         box->SetPopupParent(owner.get());
@@ -163,9 +161,7 @@ class XvfbChildKeys : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!kvtest::InXvfbChild())
-            GTEST_SKIP() << "runs under the test's own Xvfb";
-        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        KV_ONLY_IN_XVFB_CHILD();
         owner.form->OnKeyDown = [this](TObject*, unsigned short& key, TShiftState) {
             if (key == VK_F1 + 1 && OnF2)
                 OnF2();

@@ -105,6 +105,18 @@ TEST(Codecs, ManyCharsetPairsConvertAlike)
     EXPECT_THROW(ConvertCharset("a", "NO-SUCH-CHARSET", "UTF-8"), Exception);
 }
 
+// A charset the converter lacks is refused in the program's words. Every caller that passes a name taken from a mail
+// falls back to the text's own charset, so no window shows it; it is here, not among the texts of the windows.
+TEST(Codecs, ACharsetTheConverterLacksIsRefusedInChinese)
+{
+    try {
+        ConvertCharset("text", "x-no-such-charset", "UTF-8");
+        ADD_FAILURE() << "converted";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "不支持的字符集转换：x-no-such-charset -> UTF-8");
+    }
+}
+
 TEST(Codecs, WellFormedUtf8)
 {
     struct Row {

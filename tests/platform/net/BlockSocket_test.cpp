@@ -237,6 +237,7 @@ TEST(BlockSocket, OverlongLineIsRefused)
     ConnectTo(s, peer);
     EXPECT_EQ(s.RecvString(kvtest::WaitLimitMs()), "");
     EXPECT_EQ(s.LastError(), TTCPBlockSocket::ErrLineTooLong);
+    EXPECT_EQ(s.LastErrorDesc(), "服务器发来的一行过长（Received line is too long）");
 }
 
 TEST(BlockSocket, WriteToAPeerThatTakesNothingTimesOut)
@@ -374,6 +375,12 @@ TEST(BlockSocket, BindsToTheGivenInterface)
     s.Bind("::1", "0");
     s.Connect("127.0.0.1", std::to_string(peer.Port()));
     EXPECT_NE(s.LastError(), 0) << "an IPv6 interface cannot reach an IPv4 address";
+    // An address this machine does not have: an error the common list does not name is told as a network error,
+    // the system's words after it.
+    s.Bind("192.0.2.1", "0");
+    s.Connect("127.0.0.1", std::to_string(peer.Port()));
+    EXPECT_EQ(s.LastError(), EADDRNOTAVAIL);
+    EXPECT_EQ(s.LastErrorDesc(), "网络错误（Cannot assign requested address）");
 }
 
 // TLS against the real SMTP server of the tests, which speaks TLS from the first byte or after STARTTLS.
@@ -484,6 +491,7 @@ TEST(BlockSocketTls, TlsAgainstAPlainPeerFails)
     ConnectTo(s, peer);
     s.SSLDoConnect("localhost", kvtest::WaitLimitMs());
     EXPECT_EQ(s.LastError(), TTCPBlockSocket::ErrTls) << s.LastErrorDesc();
+    EXPECT_EQ(s.LastErrorDesc().rfind("安全连接失败（TLS handshake failed", 0), 0u) << s.LastErrorDesc();
     EXPECT_FALSE(s.IsOpen());
 }
 
@@ -500,5 +508,6 @@ TEST(BlockSocketTls, PlainBytesPipelinedBeforeTheHandshakeAreRefused)
     EXPECT_EQ(s.RecvString(kvtest::WaitLimitMs()), "220 Ready to start TLS");
     s.SSLDoConnect("localhost", kvtest::WaitLimitMs());
     EXPECT_EQ(s.LastError(), TTCPBlockSocket::ErrTls) << s.LastErrorDesc();
+    EXPECT_EQ(s.LastErrorDesc(), "安全连接失败（Plain text received before the TLS handshake）");
     EXPECT_FALSE(s.IsOpen());
 }

@@ -149,7 +149,7 @@ TEST_P(Pop3SendEndless, AReplyThatNeverEndsIsCutAtItsBoundAndCloses)
     Pop3Session s(std::to_string(peer.Port()));
     ASSERT_TRUE(s.Open());
     EXPECT_FALSE(s.List(0));
-    EXPECT_NE(s.ResultString().find("reply is longer than"), std::string::npos) << s.ResultString();
+    EXPECT_EQ(s.ResultString(), "服务器的应答过长（超过 16 MiB 或 1000000 行），连接已断开");
     EXPECT_TRUE(s.FullResult().empty());
     EXPECT_FALSE(s.Sock().IsOpen());  // the rest of the reply can never pass for the next answer
 }
