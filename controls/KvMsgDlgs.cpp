@@ -406,8 +406,10 @@ TModalResult MsgBox(const QString& msg, const QString& caption, TMsgDlgType dlgT
 
 void UseMessageDialogForExceptions()
 {
-    Application->ExceptionBox = [](const QString& message, const QString& title) {
-        MessageBoxOwned(BoxOwner(), message, title, mtError, {mbOK});
+    // An exception is told as every error is, in a box titled "错误", over the form whose handler raised it.
+    Application->ExceptionBox = [](const QString& message, const QString&) {
+        QWidget* owner = Application->ExceptionForm();
+        MessageBoxOwned(owner ? owner : BoxOwner(), message, QString(), mtError, {mbOK});
     };
 }
 

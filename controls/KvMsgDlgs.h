@@ -161,8 +161,8 @@ TModalResult MessageBoxOwned(QWidget* ownerWnd, const QString& msg, const QStrin
 // The common entry: owned by the active form once there is a main form (with none active, by the modal or the
 // main form).
 TModalResult MsgBox(const QString& msg, const QString& caption, TMsgDlgType dlgType, TMsgDlgButtons buttons);
-// Makes this box the application's exception box: the exception's message with the application's title, an error
-// icon and "确定".
+// Makes this box the application's exception box: the exception's message as an error ("错误", an error icon and
+// "确定"), over the form whose handler raised it.
 void UseMessageDialogForExceptions();
 // No beep, the type's caption, owned by the active form.
 TModalResult MessageDlgPos(const QString& msg, TMsgDlgType dlgType, TMsgDlgButtons buttons, int helpCtx, int x, int y);

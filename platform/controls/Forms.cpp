@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 
 #include "Exception.h"
 
@@ -697,7 +698,7 @@ void TApplication::HandleException(TObject* sender, const std::exception& error)
     if (OnException)
         OnException(sender, error);
     else
-        ShowException(error);
+        ShowException(error, sender);
 }
 
 void HandleEventException(TObject* sender)
@@ -711,14 +712,29 @@ void HandleEventException(TObject* sender)
     }
 }
 
-void TApplication::ShowException(const std::exception& error)
+TCustomForm* SenderForm(TObject* sender)
+{
+    for (auto* component = dynamic_cast<TComponent*>(sender); component; component = component->Owner())
+        if (auto* control = dynamic_cast<TControl*>(component))
+            if (TCustomForm* form = GetParentForm(control))
+                return form;
+    return nullptr;
+}
+
+void TApplication::ShowException(const std::exception& error, TObject* sender)
 {
     const QString title = Title.isEmpty() ? QCoreApplication::applicationName() : Title;
+    // The form whose handler failed may not be the active one (right after a file dialog the activation has not
+    // come back yet): the box goes over that form all the same.
+    TCustomForm* form = SenderForm(sender);
+    const QPointer<TCustomForm> outer = std::exchange(exceptionForm_, form && form->isVisible() ? form : nullptr);
+    const auto restore = qScopeGuard([this, outer] { exceptionForm_ = outer; });
     if (ExceptionBox) {
         ExceptionBox(QString::fromUtf8(error.what()), title);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, title, QString::fromUtf8(error.what()), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, title, QString::fromUtf8(error.what()), QMessageBox::Ok,
+                    exceptionForm_.data());
     box.exec();
 }
 

@@ -193,9 +193,12 @@ public:
     // The default handler of an exception that left an event handler: OnException when set, else ShowException.
     void HandleException(TObject* sender, const std::exception& error);
     // Shows the message with the application's title in ExceptionBox, else in the platform's message box; the
-    // loop goes on.
-    void ShowException(const std::exception& error);
+    // loop goes on. Sender is the object whose handler raised it.
+    void ShowException(const std::exception& error, TObject* sender = nullptr);
     TExceptionBox ExceptionBox;
+    // While ShowException shows an exception: the visible form its sender belongs to, which the box belongs over;
+    // nullptr when there is none.
+    TCustomForm* ExceptionForm() const { return exceptionForm_; }
     // Asks the program's help (OnHelp) for the topic of a context; false when there is no help.
     bool HelpContext(int context);
     THelpEvent OnHelp;
@@ -206,6 +209,7 @@ protected:
 private:
     TCustomForm* mainForm_ = nullptr;
     bool terminated_ = false;
+    QPointer<TCustomForm> exceptionForm_;
 };
 
 extern TApplication* Application;
@@ -214,6 +218,10 @@ extern TApplication* Application;
 // object whose handler raised it. The framework calls it wherever the event loop enters our code (a control's
 // events, the application's filters, timers), so that no exception travels on through Qt's event dispatch.
 void HandleEventException(TObject* sender);
+
+// The form an event's sender belongs to: a control's form (a pop-up's is the form it was opened from), else that of
+// the component's owner; nullptr when none.
+TCustomForm* SenderForm(TObject* sender);
 
 // The QApplication of the program: an exception that still reaches Qt's dispatch (from code outside the framework's
 // own boundaries) goes to the application's default handler and the message loop goes on. Freeing it frees the

@@ -11,6 +11,7 @@
 #include "KvMsgBoxTest.h"
 #include "KvTestWaits.h"
 
+#include "Exception.h"
 #include "KvMsgDlgs.h"
 #include "MessageBeep.h"
 
@@ -571,6 +572,40 @@ TEST_F(MessageDialogs, TheKeysOfABoxWhoseTextScrolls)
     EXPECT_LE(shown.Height(), QGuiApplication::primaryScreen()->availableGeometry().height());
     EXPECT_EQ(Drive([](TMsgForm* f) { Key(f, Qt::Key_Escape); }, [&] { return MsgBox(text, "", mtInformation, {mbOK}); }),
               mrCancel);
+}
+
+// The program's exception box: an exception of a handler is told as an error ("错误") over the form whose handler
+// raised it, also when another form is the active one.
+TEST_F(MessageDialogs, AnExceptionIsToldOverTheFormWhoseHandlerRaisedIt)
+{
+    kvtest::ExceptionBoxScope programBox(nullptr);
+    UseMessageDialogForExceptions();
+    auto main = kvtest::MakeForm(Bounds(100, 100, 300, 200));
+    auto other = kvtest::MakeForm(Bounds(450, 100, 200, 120));
+    Application->SetMainForm(main.get());
+    auto* button = new TKvSpeedButton(other.get());
+    button->SetBounds(10, 10, 80, 22);
+    button->SetParent(other.get());
+    button->OnClick = [](TObject*) { throw Exception("文件不是有效的草稿文件"); };
+    other->Show();
+    main->Show();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), kvtest::WaitLimitMs()));
+    QString text;
+    Drive(
+        [&text](TMsgForm* f) {
+            text = f->Message()->Caption();
+            Key(f, Qt::Key_Return);
+        },
+        [&] {
+            kvtest::MouseMove(button, TPoint(40, 5));
+            kvtest::MouseClick(button, TPoint(40, 11));
+            return mrOk;
+        });
+    EXPECT_EQ(text, "文件不是有效的草稿文件");
+    EXPECT_EQ(shownCaption, "错误");
+    EXPECT_EQ(transientParent, other->windowHandle());
+    Application->SetMainForm(nullptr);
 }
 
 TEST_F(MessageDialogs, BeforeTheMainFormNoWindowOwnsIt)

@@ -466,6 +466,26 @@ TEST(DefaultHandler, TheExceptionBoxOfTheProgramShowsTheMessage)
     EXPECT_EQ(shown[0].second, QStringLiteral("Quillmate"));
 }
 
+// While the box shows an exception, the application names the form whose handler raised it (the form of a control,
+// of a timer's owner), so that the box goes over that form; none for the application's own hooks.
+TEST(DefaultHandler, TheBoxKnowsTheFormWhoseHandlerRaisedIt)
+{
+    auto form = MakeForm();
+    auto* raiser = new Raiser(form.get());
+    raiser->SetBounds(10, 10, 50, 30);
+    raiser->SetParent(form.get());
+    auto* timer = new TTimer(form.get());
+    form->Show();
+    std::vector<TCustomForm*> owners;
+    kvtest::ExceptionBoxScope programBox(
+        [&owners](const QString&, const QString&) { owners.push_back(Application->ExceptionForm()); });
+    kvtest::MouseClick(raiser, TPoint(5, 5));
+    Application->HandleException(timer, Exception("超时"));
+    Application->HandleException(Application, Exception("钩子"));
+    EXPECT_EQ(owners, (std::vector<TCustomForm*>{form.get(), form.get(), nullptr}));
+    EXPECT_EQ(Application->ExceptionForm(), nullptr) << "only while the box shows";
+}
+
 // In a test program the box fails the running case with the message, and nothing waits for an answer: an exception
 // nobody expected is a failure at once, not a modal box that holds the suite until its time-out.
 TEST(DefaultHandler, InATestTheExceptionBoxFailsTheRunningCaseAndTheLoopGoesOn)
