@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
@@ -368,14 +367,10 @@ TModalResult ShowMessageDialog(QWidget* ownerWnd, const QString& msg, const QStr
     if (x < 0 && y < 0)
         form->Position = position;
     form->FrameSkin()->UpdateRegion();
-    // The owner's window holds the dialog above it.
+    // The owner's window holds the dialog above it and has the keys back when it closes.
     if (ownerWnd)
         form->SetPopupParent(ownerWnd->window());
-    const QPointer<QWidget> previous = QApplication::activeWindow();
-    const TModalResult result = form->ShowModal();
-    if (Application->MainForm() && previous)
-        previous->activateWindow();
-    return result;
+    return form->ShowModal();
 }
 
 TModalResult MessageBoxOwned(QWidget* ownerWnd, const QString& msg, const QString& caption, TMsgDlgType dlgType,

@@ -151,7 +151,7 @@ std::unique_ptr<TMsgForm> CreateMessageDialog(const QString& msg, TMsgDlgType dl
 
 // Builds, shows modally above OwnerWnd and frees the dialog; returns the modal result (mrCancel when closed
 // without a button). A non-empty Caption replaces the type's; X and Y at or above 0 place it, else Position. It is
-// laid out for the screen it is placed on, else its owner's.
+// laid out for the screen it is placed on, else its owner's; closed, it gives the keys to its owner.
 TModalResult ShowMessageDialog(QWidget* ownerWnd, const QString& msg, const QString& caption, TMsgDlgType dlgType,
                                TMsgDlgButtons buttons, bool showHint, int helpCtx, const QString& helpFile,
                                TPosition position, int x, int y);

@@ -31,6 +31,30 @@ bool BelongsTo(const QWindow* window, const QWindow* owner)
     return window && owner && (window == owner || owner->isAncestorOf(window, QWindow::IncludeTransients));
 }
 
+// The form the program has asked the window system to activate, until the window system gives a window the
+// activation: the platform's activation changes at once, the window system's answer comes late, and meanwhile that
+// form is the active one.
+QPointer<TCustomForm>& ActivationAskedFor()
+{
+    static QPointer<TCustomForm> form;
+    return form;
+}
+
+void AskToActivate(TCustomForm* form)
+{
+    static const bool watching = [] {
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow* window) {
+            // A window that has gone already may report the activation it had.
+            if (window && window->isVisible())
+                ActivationAskedFor() = nullptr;
+        });
+        return true;
+    }();
+    (void)watching;
+    ActivationAskedFor() = QApplication::activeWindow() == form ? nullptr : form;
+    form->activateWindow();
+}
+
 TCustomForm* FormOfWindow(const QWindow* window)
 {
     if (!window)
@@ -367,13 +391,15 @@ void TCustomForm::BringToFront()
     // A modal window of this one takes the keys.
     QWindow* modal = QGuiApplication::modalWindow();
     if (modal && modal != windowHandle() && BelongsTo(modal, windowHandle())) {
-        if (TCustomForm* form = FormOfWindow(modal))
-            form->activateWindow();
-        else
+        if (TCustomForm* form = FormOfWindow(modal)) {
+            AskToActivate(form);
+        } else {
+            ActivationAskedFor() = nullptr;
             modal->requestActivate();
+        }
         return;
     }
-    activateWindow();
+    AskToActivate(this);
 }
 
 bool TCustomForm::HasActivation() const
@@ -391,8 +417,11 @@ TCustomForm* TCustomForm::WindowToActivateAfter() const
     const auto usable = [this](TCustomForm* form) {
         return form && form != this && form->isVisible() && !form->isMinimized();
     };
+    // A form given an owner belongs to it, and the owner has the activation back first: the window that was active
+    // when the form showed may be one the activation had not yet left (the window system answers late).
+    TCustomForm* owner = dynamic_cast<TCustomForm*>(popupParent_.data());
     TCustomForm* target = nullptr;
-    for (TCustomForm* form : {openedFrom_.data(), host_.data(), dynamic_cast<TCustomForm*>(popupParent_.data()),
+    for (TCustomForm* form : {autoPopupParent_ ? nullptr : owner, openedFrom_.data(), host_.data(), owner,
                               ModalForm(), Application->MainForm()})
         if (usable(form)) {
             target = form;
@@ -779,7 +808,12 @@ bool TGuiApplication::notify(QObject* receiver, QEvent* event)
 
 // ---- TScreen
 
-TCustomForm* TScreen::ActiveForm() const { return dynamic_cast<TCustomForm*>(QApplication::activeWindow()); }
+TCustomForm* TScreen::ActiveForm() const
+{
+    if (TCustomForm* asked = ActivationAskedFor(); asked && asked->isVisible())
+        return asked;
+    return dynamic_cast<TCustomForm*>(QApplication::activeWindow());
+}
 
 TRect TScreen::DesktopRect() const
 {

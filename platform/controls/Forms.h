@@ -74,9 +74,9 @@ public:
     TModalResult ModalResult() const { return modalResult_; }
     void SetModalResult(TModalResult result);
     bool Modal() const { return modal_; }
-    // Shows the form modally and runs the message loop until its modal result is set; hides it again, and the window
-    // it was opened from has the keys again. A form without a popup parent takes the active form (else the modal,
-    // else the main form) as one while it runs.
+    // Shows the form modally and runs the message loop until its modal result is set; hides it again, and its owner
+    // (else the window it was opened from) has the keys again. A form without a popup parent takes the active form
+    // (else the modal, else the main form) as one while it runs.
     TModalResult ShowModal();
     // The innermost modal form that runs, nullptr when none.
     static TCustomForm* ModalForm();
@@ -91,7 +91,7 @@ public:
     void BringToFront();
     // Closes the form: a modal one ends with mrCancel; otherwise OnCloseQuery and OnClose decide (hide by
     // default, free with caFree); closing the main form ends the application. A form that goes with the activation
-    // gives it back to the window it was opened from.
+    // gives it back to its owner, else to the window it was opened from.
     void Close();
     virtual bool CloseQuery();
 
@@ -126,9 +126,9 @@ private:
     void ApplyPopupParent();
     void RaiseOwnedWindows();
     // A form that goes off the screen with the activation (also one it is about to get from a click on it) gives it
-    // back, as the platform does when an active window is hidden or destroyed: to the window it was opened from, else
-    // its owner, the modal form or the main form, whichever still shows (the modal form when a modal form blocks
-    // that one).
+    // back, as the platform does when an active window is hidden or destroyed: to the owner it was given, else the
+    // window it was opened from, the modal form it joined, the owner it took for a modal run, the modal form or the
+    // main form, whichever still shows (the modal form when a modal form blocks that one).
     bool HasActivation() const;
     TCustomForm* WindowToActivateAfter() const;
     void HandActivationBack();
@@ -236,6 +236,7 @@ public:
 // The screen: the active form and the desktop's areas.
 class TScreen {
 public:
+    // The form with the activation; a form brought to the front has it at once, before the window system tells.
     TCustomForm* ActiveForm() const;
     TRect DesktopRect() const;  // every monitor together
     TRect WorkAreaRect() const; // the primary monitor without the task bar

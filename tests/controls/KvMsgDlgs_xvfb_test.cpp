@@ -1,7 +1,9 @@
 // The message box on a real X server of 1024 x 768 (the test's own Xvfb), without a window manager and with one
 // (openbox), driven with the X server's keys: a box whose text is taller than the screen lies inside the screen with
-// its button, and its text scrolls to the last line. What the screen shows is kept under the build's test-output
-// folder. The test starts its Xvfb (and the window manager) and runs the cases of this program again under it.
+// its button, and its text scrolls to the last line; a box opened for a window that has not yet got the keys (the
+// window system tells the activation late) gives them to that window when it closes, not to the one that had them
+// before. What the screen shows is kept under the build's test-output folder. The test starts its Xvfb (and the
+// window manager) and runs the cases of this program again under it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -41,6 +43,7 @@ protected:
         if (!kvtest::InXvfbChild())
             return;
         Application->SetMainForm(nullptr);
+        owned.reset();
         main.reset();
     }
 
@@ -71,7 +74,7 @@ protected:
     }
 
     kvtest::XDisplay x{std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ""};
-    std::unique_ptr<TForm> main;
+    std::unique_ptr<TForm> main, owned;
 };
 
 // Eighty lines: the box lies inside the screen with its "确定"; End scrolls the text to its last line, Enter is "确定".
@@ -92,6 +95,29 @@ TEST_F(XvfbChildMessageBoxes, ATextTallerThanTheScreenScrollsInsideTheBox)
         },
         [&] { return MsgBox(lines.join('\n'), QStringLiteral("消息"), mtInformation, {mbOK}); });
     EXPECT_EQ(r, mrOk);
+}
+
+// A window of the main window's (a progress window, say) shown and brought to the front, and its box opened at once,
+// before the X server has told that the window has the keys: Enter ends the box, and the window has the keys, not the
+// main window that had them before.
+TEST_F(XvfbChildMessageBoxes, ABoxOpenedBeforeItsOwnerHadTheKeysGivesThemToItsOwner)
+{
+    owned = kvtest::MakeForm(Bounds(300, 250, 372, 134));
+    owned->SetColor(clSkyBlue);
+    owned->SetPopupParent(main.get());
+    owned->Show();
+    owned->BringToFront();
+    ASSERT_EQ(QApplication::activeWindow(), main.get()) << "the activation has not arrived yet";
+    const TModalResult r = Drive(
+        [this](TMsgForm*) {
+            EXPECT_TRUE(x.Screenshot(Shot("box-over-its-owner")));
+            x.Key("Return");
+        },
+        [&] { return MessageBoxOwned(owned.get(), QStringLiteral("连接已断开"), QStringLiteral("错误"), mtError, {mbOK}); });
+    EXPECT_EQ(r, mrOk);
+    EXPECT_TRUE(kvtest::HasTheXKeys(x, owned.get())) << "the box's owner has the keys after it";
+    EXPECT_TRUE(kvtest::WaitFor([this] { return owned->isActiveWindow(); }));
+    EXPECT_TRUE(x.Screenshot(Shot("owner-after-the-box")));
 }
 
 } // namespace

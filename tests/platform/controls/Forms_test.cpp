@@ -246,6 +246,13 @@ struct Other {
     {
         counter->SetParent(form.get());
     }
+    // Shown and activated: it has the keys.
+    bool ShowActive()
+    {
+        form->Show();
+        form->activateWindow();
+        return QTest::qWaitForWindowActive(form.get(), kvtest::WaitLimitMs());
+    }
     // A click of the window system on the counter; false when it never arrived (the window was blocked).
     bool Clicked()
     {
@@ -295,9 +302,7 @@ TEST(ModalWindows, AVisibleFormBroughtToTheFrontWhileAModalFormRunsTakesTheMouse
 TEST(ModalWindows, AModalFormIsTheDialogOfTheActiveFormWhileItRuns)
 {
     Other owner;
-    owner.form->Show();
-    owner.form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(owner.form.get(), kvtest::WaitLimitMs()));
+    ASSERT_TRUE(owner.ShowActive());
     auto modal = MakeForm();
     QWidget* parentInside = nullptr;
     Qt::WindowType typeInside = Qt::Widget;
@@ -356,9 +361,7 @@ TEST(ModalWindows, BringToFrontActivatesTheModalDialogOfTheForm)
 TEST(ModalWindows, AFormThatGoesGivesTheActivationBackToTheWindowItWasOpenedFrom)
 {
     Other owner;
-    owner.form->Show();
-    owner.form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(owner.form.get(), kvtest::WaitLimitMs()));
+    ASSERT_TRUE(owner.ShowActive());
     const auto ownerActive = [&owner] {
         return kvtest::WaitFor([&owner] { return QApplication::activeWindow() == owner.form.get(); });
     };
@@ -389,9 +392,7 @@ TEST(ModalWindows, AFormThatGoesGivesTheActivationBackToTheWindowItWasOpenedFrom
 TEST(ModalWindows, ABoxOpenedWhileTheActiveWindowIsDisabledGivesTheActivationToItsOwner)
 {
     Other window;
-    window.form->Show();
-    window.form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.form.get(), kvtest::WaitLimitMs()));
+    ASSERT_TRUE(window.ShowActive());
     auto dialog = MakeForm();
     dialog->SetPopupParent(window.form.get());
     dialog->Show();
@@ -408,6 +409,28 @@ TEST(ModalWindows, ABoxOpenedWhileTheActiveWindowIsDisabledGivesTheActivationToI
     EXPECT_TRUE(kvtest::WaitFor([&] { return QApplication::activeWindow() == dialog.get(); }))
         << "the keys went to " << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString()
                                                                 : std::string("no window"));
+}
+
+// A form brought to the front is the active form at once, as on the platform, though the window system tells it
+// later: a modal form shown meanwhile (a question right after a file dialog) is that form's dialog. Once the window
+// system has spoken, its activation counts again.
+TEST(ModalWindows, AFormBroughtToTheFrontIsTheActiveFormAtOnce)
+{
+    Other window;
+    ASSERT_TRUE(window.ShowActive());
+    auto dialog = MakeForm();
+    dialog->Show();
+    dialog->BringToFront();
+    ASSERT_EQ(QApplication::activeWindow(), window.form.get()) << "the window system has not told yet";
+    EXPECT_EQ(Screen->ActiveForm(), dialog.get());
+    auto box = MakeForm();
+    QWindow* owner = nullptr;
+    WhileModal(box.get(), [&] { owner = box->windowHandle()->transientParent(); });
+    box->ShowModal();
+    EXPECT_EQ(owner, dialog->windowHandle());
+    ASSERT_TRUE(kvtest::WaitFor([&] { return QApplication::activeWindow() == dialog.get(); }));
+    window.form->activateWindow();
+    EXPECT_TRUE(kvtest::WaitFor([&] { return Screen->ActiveForm() == window.form.get(); }));
 }
 
 // ---- the default exception handler
