@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
@@ -73,11 +72,9 @@ QStyle::StandardPixmap IconOf(TMsgDlgType type)
     }
 }
 
-QRect PrimaryScreen()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-}
+// A scrolled text's memo around the text: the "Edit" frame (3 pixels left, 2 right), the edit's margin of 1 pixel
+// on either side and its caret, and the vertical scroll bar.
+constexpr int kScrollerWidth = 3 + 2 + 2 * 1 + 1 + 16;
 
 } // namespace
 
@@ -120,14 +117,21 @@ TMsgDlgMetrics MessageDialogMetrics(int cx, int cy)
 }
 
 TMsgDlgLayout LayoutMessageDialog(int cx, int cy, bool hasIcon, QSize textSize, const std::vector<int>& cachedWidths,
-                                  int buttonHeight, bool rightToLeft)
+                                  int buttonHeight, bool rightToLeft, int maxClientHeight, int scrollerWidth)
 {
     const TMsgDlgMetrics m = MessageDialogMetrics(cx, cy);
     TMsgDlgLayout out;
     out.buttonWidth = m.buttonWidth;
     for (int width : cachedWidths)
         out.buttonWidth = std::max(out.buttonWidth, width);
-    const int textWidth = textSize.width(), textHeight = textSize.height();
+    int textWidth = textSize.width(), textHeight = textSize.height();
+    const int aroundText = m.buttonHeight + m.vertSpacing + 2 * m.vertMargin + 30;
+    if (std::max(textHeight, hasIcon ? 32 : 0) + aroundText > maxClientHeight) {
+        // What does not fit scrolls: the text gets the room that is left, at least a line.
+        out.scrolls = true;
+        textHeight = std::max(cy, maxClientHeight - aroundText);
+        textWidth += scrollerWidth;
+    }
     int blockWidth = textWidth, blockHeight = textHeight;
     if (hasIcon) {
         blockWidth += 32 + m.horzSpacing;
@@ -136,7 +140,7 @@ TMsgDlgLayout LayoutMessageDialog(int cx, int cy, bool hasIcon, QSize textSize, 
     const int n = int(cachedWidths.size());
     const int groupWidth = n > 0 ? n * out.buttonWidth + (n - 1) * m.buttonSpacing : 0;
     out.clientWidth = std::max(blockWidth, groupWidth) + 2 * m.horzMargin + 10;
-    out.clientHeight = blockHeight + m.buttonHeight + m.vertSpacing + 2 * m.vertMargin + 30;
+    out.clientHeight = blockHeight + aroundText;
     if (hasIcon)
         out.icon = Bounds(m.horzMargin + 5, (out.clientHeight - 44) / 2, 32, 32);
     int labelLeft = blockWidth - textWidth + m.horzMargin + 5;
@@ -150,6 +154,19 @@ TMsgDlgLayout LayoutMessageDialog(int cx, int cy, bool hasIcon, QSize textSize, 
     }
     return out;
 }
+
+static TMsgDlgScreen ScreenRects(const QScreen* screen)
+{
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {QRect(0, 0, 1024, 768), QRect(0, 0, 1024, 768)};
+    return {screen->geometry(), screen->availableGeometry()};
+}
+
+TMsgDlgScreen MsgDlgScreenOf(const QWidget* window) { return ScreenRects(window ? window->screen() : nullptr); }
+
+int MsgDlgScrollerWidth() { return kScrollerWidth; }
 
 const std::array<int, kMsgDlgBtnCount>& MsgDlgButtonWidths() { return ButtonWidths(); }
 
@@ -238,7 +255,8 @@ void TMsgForm::KeyHandler(unsigned short& key, TShiftState shift)
 
 // ---- building and showing
 
-std::unique_ptr<TMsgForm> CreateMessageDialog(const QString& msg, TMsgDlgType dlgType, TMsgDlgButtons buttons)
+std::unique_ptr<TMsgForm> CreateMessageDialog(const QString& msg, TMsgDlgType dlgType, TMsgDlgButtons buttons,
+                                              const TMsgDlgScreen& screen)
 {
     std::unique_ptr<TMsgForm> form(Create<TMsgForm>(nullptr));
     const bool rightToLeft = QGuiApplication::layoutDirection() == Qt::RightToLeft;
@@ -273,17 +291,18 @@ std::unique_ptr<TMsgForm> CreateMessageDialog(const QString& msg, TMsgDlgType dl
         made.push_back(button);
     }
 
-    const QRect screen = PrimaryScreen();
-    TRect textRect = Rect(0, 0, screen.width() / 2, 0);
+    TRect textRect = Rect(0, 0, screen.geometry.width() / 2, 0);
     canvas.DrawText(msg, textRect, DT_EXPANDTABS | DT_CALCRECT | DT_WORDBREAK);
     const bool hasIcon = dlgType != mtCustom;
     const int buttonHeight = made.empty() ? 21 : made.front()->Height();
-    const TMsgDlgLayout layout = LayoutMessageDialog(cx, cy, hasIcon, QSize(textRect.Width(), textRect.Height()),
-                                                     widths, buttonHeight, rightToLeft);
+    // The frame is drawn inside the window: the client is the whole window, which must fit the screen.
+    const TMsgDlgLayout layout =
+        LayoutMessageDialog(cx, cy, hasIcon, QSize(textRect.Width(), textRect.Height()), widths, buttonHeight,
+                            rightToLeft, screen.available.height(), kScrollerWidth);
 
     form->SetClientSize(layout.clientWidth, layout.clientHeight);
-    form->SetBounds(screen.width() / 2 - form->Width() / 2, screen.height() / 2 - form->Height() / 2, form->Width(),
-                    form->Height());
+    const QPoint middle = screen.geometry.center();
+    form->SetBounds(middle.x() - form->Width() / 2, middle.y() - form->Height() / 2, form->Width(), form->Height());
     form->SetCaption(MsgDlgCaption(dlgType));
 
     if (hasIcon) {
@@ -306,6 +325,17 @@ std::unique_ptr<TMsgForm> CreateMessageDialog(const QString& msg, TMsgDlgType dl
     label->SetCaption(msg);
     label->SetBoundsRect(layout.label);
     form->SetMessageLabel(label);
+    if (layout.scrolls) {
+        label->SetVisible(false);
+        auto* memo = new TKvMemo(form.get());
+        memo->SetName(QStringLiteral("Scroller"));
+        memo->SetParent(form.get());
+        memo->SetBoundsRect(layout.label);
+        memo->Memo()->SetFont(black);
+        memo->Memo()->SetReadOnly(true);
+        memo->Memo()->SetText(msg);
+        form->SetScroller(memo);
+    }
 
     for (std::size_t i = 0; i < made.size(); ++i) {
         made[i]->SetParent(form.get());
@@ -319,7 +349,10 @@ TModalResult ShowMessageDialog(QWidget* ownerWnd, const QString& msg, const QStr
                                TMsgDlgButtons buttons, bool showHint, int helpCtx, const QString& helpFile,
                                TPosition position, int x, int y)
 {
-    std::unique_ptr<TMsgForm> form = CreateMessageDialog(msg, dlgType, buttons);
+    // The screen it is placed on, else its owner's.
+    const QScreen* at = x >= 0 && y >= 0 ? QGuiApplication::screenAt(QPoint(x, y)) : nullptr;
+    std::unique_ptr<TMsgForm> form =
+        CreateMessageDialog(msg, dlgType, buttons, at ? ScreenRects(at) : MsgDlgScreenOf(ownerWnd));
     // Its components go from the last to the first, then the form, on every way out.
     const auto freeComponents = qScopeGuard([&form] { form->DestroyComponents(); });
     form->HelpContext = helpCtx;
@@ -334,14 +367,10 @@ TModalResult ShowMessageDialog(QWidget* ownerWnd, const QString& msg, const QStr
     if (x < 0 && y < 0)
         form->Position = position;
     form->FrameSkin()->UpdateRegion();
-    // The owner's window holds the dialog above it.
+    // The owner's window holds the dialog above it and has the keys back when it closes.
     if (ownerWnd)
         form->SetPopupParent(ownerWnd->window());
-    const QPointer<QWidget> previous = QApplication::activeWindow();
-    const TModalResult result = form->ShowModal();
-    if (Application->MainForm() && previous)
-        previous->activateWindow();
-    return result;
+    return form->ShowModal();
 }
 
 TModalResult MessageBoxOwned(QWidget* ownerWnd, const QString& msg, const QString& caption, TMsgDlgType dlgType,
@@ -372,8 +401,10 @@ TModalResult MsgBox(const QString& msg, const QString& caption, TMsgDlgType dlgT
 
 void UseMessageDialogForExceptions()
 {
-    Application->ExceptionBox = [](const QString& message, const QString& title) {
-        MessageBoxOwned(BoxOwner(), message, title, mtError, {mbOK});
+    // An exception is told as every error is, in a box titled "错误", over the form whose handler raised it.
+    Application->ExceptionBox = [](const QString& message, const QString&) {
+        QWidget* owner = Application->ExceptionForm();
+        MessageBoxOwned(owner ? owner : BoxOwner(), message, QString(), mtError, {mbOK});
     };
 }
 

@@ -7,11 +7,13 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include "ExtImage.h"
 #include "Forms.h"
+#include "KvEdits.h"
 #include "KvFrmSkin.h"
 #include "KvSpeedButton.h"
 #include "StdCtrls.h"
@@ -78,13 +80,27 @@ struct TMsgDlgLayout {
     int clientHeight = 0;
     int buttonWidth = 0;
     TRect icon;                 // empty without an icon
-    TRect label;
+    TRect label;                // where the text shows, also when it scrolls
+    bool scrolls = false;       // the text is taller than the room: it scrolls
     std::vector<TRect> buttons; // in the order of the set; each ButtonHeight high
 };
 // The dialog for a text of TextSize, the measured widths of its buttons (caption + 35 from the cache) and the
-// speed button's own height.
+// speed button's own height. A dialog that would be taller than MaxClientHeight shows as much of the text as fits
+// and scrolls it, in a place ScrollerWidth wider than the text.
 TMsgDlgLayout LayoutMessageDialog(int cx, int cy, bool hasIcon, QSize textSize, const std::vector<int>& cachedWidths,
-                                  int buttonHeight, bool rightToLeft);
+                                  int buttonHeight, bool rightToLeft,
+                                  int maxClientHeight = std::numeric_limits<int>::max(), int scrollerWidth = 0);
+
+// The screen a box is laid out for: its text wraps at half the screen's width, and the box is no taller than the
+// screen's available height.
+struct TMsgDlgScreen {
+    QRect geometry;
+    QRect available;
+};
+// The screen the window is on; the primary screen for none.
+TMsgDlgScreen MsgDlgScreenOf(const QWidget* window);
+// How much wider than its text the memo is that scrolls a text taller than the screen allows.
+int MsgDlgScrollerWidth();
 
 // The process-wide widths of the button captions (+ 35), 0 while not yet measured.
 const std::array<int, kMsgDlgBtnCount>& MsgDlgButtonWidths();
@@ -100,7 +116,9 @@ public:
     explicit TMsgForm(TComponent* owner);
 
     TKvFrmSkin* FrameSkin() const { return frameSkin_; }
+    // The label holds the text; it shows it unless the text scrolls in the Scroller, a read-only skinned memo.
     TLabel* Message() const { return message_; }
+    TKvMemo* Scroller() const { return scroller_; }
     TMsgDlgButtons Buttons() const { return buttons_; }
     void SetButtons(TMsgDlgButtons buttons) { buttons_ = buttons; }
     // The button of that kind, nullptr when the set has none.
@@ -114,6 +132,7 @@ public:
     TModalResult ShowModal() { return TForm::ShowModal(); }
 
     void SetMessageLabel(TLabel* label) { message_ = label; }
+    void SetScroller(TKvMemo* memo) { scroller_ = memo; }
     void ButtonClick(TObject* sender);
     void CopyToClipboard();
 
@@ -122,14 +141,17 @@ private:
 
     TKvFrmSkin* frameSkin_;
     TLabel* message_ = nullptr;
+    TKvMemo* scroller_ = nullptr;
     TMsgDlgButtons buttons_;
 };
 
-// Builds the dialog without showing it.
-std::unique_ptr<TMsgForm> CreateMessageDialog(const QString& msg, TMsgDlgType dlgType, TMsgDlgButtons buttons);
+// Builds the dialog for a screen without showing it.
+std::unique_ptr<TMsgForm> CreateMessageDialog(const QString& msg, TMsgDlgType dlgType, TMsgDlgButtons buttons,
+                                              const TMsgDlgScreen& screen = MsgDlgScreenOf(nullptr));
 
 // Builds, shows modally above OwnerWnd and frees the dialog; returns the modal result (mrCancel when closed
-// without a button). A non-empty Caption replaces the type's; X and Y at or above 0 place it, else Position.
+// without a button). A non-empty Caption replaces the type's; X and Y at or above 0 place it, else Position. It is
+// laid out for the screen it is placed on, else its owner's; closed, it gives the keys to its owner.
 TModalResult ShowMessageDialog(QWidget* ownerWnd, const QString& msg, const QString& caption, TMsgDlgType dlgType,
                                TMsgDlgButtons buttons, bool showHint, int helpCtx, const QString& helpFile,
                                TPosition position, int x, int y);
@@ -139,8 +161,8 @@ TModalResult MessageBoxOwned(QWidget* ownerWnd, const QString& msg, const QStrin
 // The common entry: owned by the active form once there is a main form (with none active, by the modal or the
 // main form).
 TModalResult MsgBox(const QString& msg, const QString& caption, TMsgDlgType dlgType, TMsgDlgButtons buttons);
-// Makes this box the application's exception box: the exception's message with the application's title, an error
-// icon and "确定".
+// Makes this box the application's exception box: the exception's message as an error ("错误", an error icon and
+// "确定"), over the form whose handler raised it.
 void UseMessageDialogForExceptions();
 // No beep, the type's caption, owned by the active form.
 TModalResult MessageDlgPos(const QString& msg, TMsgDlgType dlgType, TMsgDlgButtons buttons, int helpCtx, int x, int y);

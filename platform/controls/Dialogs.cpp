@@ -13,6 +13,8 @@
 #include <QTreeView>
 #include <QWidget>
 
+#include "Forms.h"
+
 std::function<bool(TOpenDialog& dialog)> TOpenDialog::Answer;
 
 namespace {
@@ -70,7 +72,13 @@ QString ExecFileDialog(QWidget* parent, bool saving, const QString& title, const
                        const QStringList& filters, QString* selectedFilter)
 {
     QPointer<QFileDialog> dialog = new QFileDialog(parent, title, start, filters.join(QStringLiteral(";;")));
-    const auto done = qScopeGuard([&dialog] { delete dialog.data(); });
+    // The chooser is no form of ours: the window it was opened from takes the activation back as from a form it
+    // owns, else no window of the program would have it (without a window manager nobody gives it).
+    const auto done = qScopeGuard([&dialog, opener = QPointer<QWidget>(parent)] {
+        delete dialog.data();
+        if (auto* form = dynamic_cast<TCustomForm*>(opener.data()); form && form->isVisible())
+            form->BringToFront();
+    });
     dialog->setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog->setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setProxyModel(new FileListTexts(dialog));

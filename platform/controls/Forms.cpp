@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 
 #include "Exception.h"
 
@@ -28,6 +29,30 @@ std::vector<QPointer<TCustomForm>>& ModalForms()
 bool BelongsTo(const QWindow* window, const QWindow* owner)
 {
     return window && owner && (window == owner || owner->isAncestorOf(window, QWindow::IncludeTransients));
+}
+
+// The form the program has asked the window system to activate, until the window system gives a window the
+// activation: the platform's activation changes at once, the window system's answer comes late, and meanwhile that
+// form is the active one.
+QPointer<TCustomForm>& ActivationAskedFor()
+{
+    static QPointer<TCustomForm> form;
+    return form;
+}
+
+void AskToActivate(TCustomForm* form)
+{
+    static const bool watching = [] {
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow* window) {
+            // A window that has gone already may report the activation it had.
+            if (window && window->isVisible())
+                ActivationAskedFor() = nullptr;
+        });
+        return true;
+    }();
+    (void)watching;
+    ActivationAskedFor() = QApplication::activeWindow() == form ? nullptr : form;
+    form->activateWindow();
 }
 
 TCustomForm* FormOfWindow(const QWindow* window)
@@ -366,13 +391,15 @@ void TCustomForm::BringToFront()
     // A modal window of this one takes the keys.
     QWindow* modal = QGuiApplication::modalWindow();
     if (modal && modal != windowHandle() && BelongsTo(modal, windowHandle())) {
-        if (TCustomForm* form = FormOfWindow(modal))
-            form->activateWindow();
-        else
+        if (TCustomForm* form = FormOfWindow(modal)) {
+            AskToActivate(form);
+        } else {
+            ActivationAskedFor() = nullptr;
             modal->requestActivate();
+        }
         return;
     }
-    activateWindow();
+    AskToActivate(this);
 }
 
 bool TCustomForm::HasActivation() const
@@ -390,8 +417,11 @@ TCustomForm* TCustomForm::WindowToActivateAfter() const
     const auto usable = [this](TCustomForm* form) {
         return form && form != this && form->isVisible() && !form->isMinimized();
     };
+    // A form given an owner belongs to it, and the owner has the activation back first: the window that was active
+    // when the form showed may be one the activation had not yet left (the window system answers late).
+    TCustomForm* owner = dynamic_cast<TCustomForm*>(popupParent_.data());
     TCustomForm* target = nullptr;
-    for (TCustomForm* form : {openedFrom_.data(), host_.data(), dynamic_cast<TCustomForm*>(popupParent_.data()),
+    for (TCustomForm* form : {autoPopupParent_ ? nullptr : owner, openedFrom_.data(), host_.data(), owner,
                               ModalForm(), Application->MainForm()})
         if (usable(form)) {
             target = form;
@@ -697,7 +727,7 @@ void TApplication::HandleException(TObject* sender, const std::exception& error)
     if (OnException)
         OnException(sender, error);
     else
-        ShowException(error);
+        ShowException(error, sender);
 }
 
 void HandleEventException(TObject* sender)
@@ -711,14 +741,29 @@ void HandleEventException(TObject* sender)
     }
 }
 
-void TApplication::ShowException(const std::exception& error)
+TCustomForm* SenderForm(TObject* sender)
+{
+    for (auto* component = dynamic_cast<TComponent*>(sender); component; component = component->Owner())
+        if (auto* control = dynamic_cast<TControl*>(component))
+            if (TCustomForm* form = GetParentForm(control))
+                return form;
+    return nullptr;
+}
+
+void TApplication::ShowException(const std::exception& error, TObject* sender)
 {
     const QString title = Title.isEmpty() ? QCoreApplication::applicationName() : Title;
+    // The form whose handler failed may not be the active one (right after a file dialog the activation has not
+    // come back yet): the box goes over that form all the same.
+    TCustomForm* form = SenderForm(sender);
+    const QPointer<TCustomForm> outer = std::exchange(exceptionForm_, form && form->isVisible() ? form : nullptr);
+    const auto restore = qScopeGuard([this, outer] { exceptionForm_ = outer; });
     if (ExceptionBox) {
         ExceptionBox(QString::fromUtf8(error.what()), title);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, title, QString::fromUtf8(error.what()), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, title, QString::fromUtf8(error.what()), QMessageBox::Ok,
+                    exceptionForm_.data());
     box.exec();
 }
 
@@ -763,7 +808,12 @@ bool TGuiApplication::notify(QObject* receiver, QEvent* event)
 
 // ---- TScreen
 
-TCustomForm* TScreen::ActiveForm() const { return dynamic_cast<TCustomForm*>(QApplication::activeWindow()); }
+TCustomForm* TScreen::ActiveForm() const
+{
+    if (TCustomForm* asked = ActivationAskedFor(); asked && asked->isVisible())
+        return asked;
+    return dynamic_cast<TCustomForm*>(QApplication::activeWindow());
+}
 
 TRect TScreen::DesktopRect() const
 {

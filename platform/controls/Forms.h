@@ -74,9 +74,9 @@ public:
     TModalResult ModalResult() const { return modalResult_; }
     void SetModalResult(TModalResult result);
     bool Modal() const { return modal_; }
-    // Shows the form modally and runs the message loop until its modal result is set; hides it again, and the window
-    // it was opened from has the keys again. A form without a popup parent takes the active form (else the modal,
-    // else the main form) as one while it runs.
+    // Shows the form modally and runs the message loop until its modal result is set; hides it again, and its owner
+    // (else the window it was opened from) has the keys again. A form without a popup parent takes the active form
+    // (else the modal, else the main form) as one while it runs.
     TModalResult ShowModal();
     // The innermost modal form that runs, nullptr when none.
     static TCustomForm* ModalForm();
@@ -91,7 +91,7 @@ public:
     void BringToFront();
     // Closes the form: a modal one ends with mrCancel; otherwise OnCloseQuery and OnClose decide (hide by
     // default, free with caFree); closing the main form ends the application. A form that goes with the activation
-    // gives it back to the window it was opened from.
+    // gives it back to its owner, else to the window it was opened from.
     void Close();
     virtual bool CloseQuery();
 
@@ -126,9 +126,9 @@ private:
     void ApplyPopupParent();
     void RaiseOwnedWindows();
     // A form that goes off the screen with the activation (also one it is about to get from a click on it) gives it
-    // back, as the platform does when an active window is hidden or destroyed: to the window it was opened from, else
-    // its owner, the modal form or the main form, whichever still shows (the modal form when a modal form blocks
-    // that one).
+    // back, as the platform does when an active window is hidden or destroyed: to the owner it was given, else the
+    // window it was opened from, the modal form it joined, the owner it took for a modal run, the modal form or the
+    // main form, whichever still shows (the modal form when a modal form blocks that one).
     bool HasActivation() const;
     TCustomForm* WindowToActivateAfter() const;
     void HandActivationBack();
@@ -193,9 +193,12 @@ public:
     // The default handler of an exception that left an event handler: OnException when set, else ShowException.
     void HandleException(TObject* sender, const std::exception& error);
     // Shows the message with the application's title in ExceptionBox, else in the platform's message box; the
-    // loop goes on.
-    void ShowException(const std::exception& error);
+    // loop goes on. Sender is the object whose handler raised it.
+    void ShowException(const std::exception& error, TObject* sender = nullptr);
     TExceptionBox ExceptionBox;
+    // While ShowException shows an exception: the visible form its sender belongs to, which the box belongs over;
+    // nullptr when there is none.
+    TCustomForm* ExceptionForm() const { return exceptionForm_; }
     // Asks the program's help (OnHelp) for the topic of a context; false when there is no help.
     bool HelpContext(int context);
     THelpEvent OnHelp;
@@ -206,6 +209,7 @@ protected:
 private:
     TCustomForm* mainForm_ = nullptr;
     bool terminated_ = false;
+    QPointer<TCustomForm> exceptionForm_;
 };
 
 extern TApplication* Application;
@@ -214,6 +218,10 @@ extern TApplication* Application;
 // object whose handler raised it. The framework calls it wherever the event loop enters our code (a control's
 // events, the application's filters, timers), so that no exception travels on through Qt's event dispatch.
 void HandleEventException(TObject* sender);
+
+// The form an event's sender belongs to: a control's form (a pop-up's is the form it was opened from), else that of
+// the component's owner; nullptr when none.
+TCustomForm* SenderForm(TObject* sender);
 
 // The QApplication of the program: an exception that still reaches Qt's dispatch (from code outside the framework's
 // own boundaries) goes to the application's default handler and the message loop goes on. Freeing it frees the
@@ -228,6 +236,7 @@ public:
 // The screen: the active form and the desktop's areas.
 class TScreen {
 public:
+    // The form with the activation; a form brought to the front has it at once, before the window system tells.
     TCustomForm* ActiveForm() const;
     TRect DesktopRect() const;  // every monitor together
     TRect WorkAreaRect() const; // the primary monitor without the task bar

@@ -7,7 +7,10 @@
 // compose window takes the first keys in its To field, or in the body of a mail addressed already. While a send's
 // progress window shows it has the keys (Esc and Enter close it), and nothing typed then reaches the body; after a
 // send from the compose window, refused by the server or delivered, the letters typed go on in the body; the mail
-// the local SMTP server (a scripted one) gets next shows them.
+// the local SMTP server (a scripted one) gets next shows them. A second send refused once the server went: after its
+// "错误" box the progress window in front has the keys, and nothing typed reaches the body. An error of the compose
+// window's own "从草稿加载" comes in a "错误" box over the compose window, which has the keys again after it, as after
+// the file dialog.
 // Where the keys are is read back from the X server's focus, which window lies above which from the window
 // manager's stacking list or the X server's own order; each key is pressed with the mouse resting off every window,
 // so it goes where that focus is. Screenshots of the steps are kept under the build's test-output folder.
@@ -18,7 +21,9 @@
 #include "KvSmtpScript.h"
 #include "KvTestSupport.h"
 #include "KvXdo.h"
+#include "SynBigTable.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <semaphore>
@@ -35,6 +40,9 @@ using kvtest::program::kSendProgress;
 using kvtest::program::kTip;
 const char* const kAbout = "^关于$";
 const char* const kHelp = "^帮助$";
+// The file dialog of "从草稿加载", and a question box.
+const char* const kOpenFile = "^打开$";
+const char* const kQuestion = "^询问$";
 
 // Where things are, in their windows' own coordinates (the program draws every window at a fixed size).
 namespace at {
@@ -54,6 +62,9 @@ const QRect kFrom(82, 110, 600, 15), kTo(82, 134, 600, 15);
 // "HTML邮件".
 const QPoint kMailPage(72, 71), kWrite(362, 144), kWriteHtml(402, 178);
 const QRect kPageBar(130, 524, 580, 24), kWriteMenuOpen(345, 168, 110, 62);
+// The compose window's menu "邮件" and its item "从草稿加载".
+const QPoint kMailMenu(24, 41), kLoadDraft(67, 78);
+const QRect kMailMenuOpen(8, 52, 130, 100);
 } // namespace at
 
 // Where a script of the local server waits until the test lets it go on, once per opening.
@@ -107,14 +118,19 @@ protected:
         const kvtest::XWindowGeometry g = x.Geometry(window);
         return QRect(g.x, g.y, g.width, g.height);
     }
-    // A menu of the main window opened by a click, then its item clicked once the menu shows.
+    // A menu of a window (the main window's when none is named) opened by a click, then its item clicked once the
+    // menu shows.
+    void ChooseFromMenu(const char* window, QPoint opener, QRect menu, QPoint item, const std::string& name)
+    {
+        const QImage before = Region(Window(window), menu, name + "-closed");
+        ClickIn(window, opener);
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return Region(Window(window), menu, name + "-open") != before; }))
+            << name;
+        ClickIn(window, item);
+    }
     void ChooseFromMenu(QPoint opener, QRect menu, QPoint item, const std::string& name)
     {
-        const QImage before = Region(Window(kMain), menu, name + "-closed");
-        ClickIn(kMain, opener);
-        ASSERT_TRUE(kvtest::WaitUntil([&] { return Region(Window(kMain), menu, name + "-open") != before; }))
-            << name;
-        ClickIn(kMain, item);
+        ChooseFromMenu(kMain, opener, menu, item, name);
     }
 
     // Waits until the window of that name shows something else than the display showed there before (a window that
@@ -196,6 +212,20 @@ protected:
         x.Type(letters);
         EXPECT_TRUE(RegionChanges(kCompose, at::kBodyText, body, name, 40)) << letters << " did not reach the body";
         Shot(name);
+    }
+
+    // "给作者写信" from the main window's help menu: the compose window, addressed already, has the keys, and its
+    // editor shows the caret's font once it is ready. The screens are kept under names that begin with Name.
+    void WriteToTheAuthor(const std::string& name)
+    {
+        const QImage before = Shot(name + "-before-compose");
+        ChooseFromMenu(at::kHelpMenu, at::kHelpMenuOpen, at::kWriteToAuthor, name + "-help-menu");
+        ASSERT_FALSE(Window(kCompose).empty()) << Log();
+        ASSERT_TRUE(HasTheKeys(kCompose));
+        EXPECT_TRUE(Painted(kCompose, before));
+        ASSERT_TRUE(kvtest::WaitUntil(
+            [&] { return kvtest::DarkPixels(Region(Window(kCompose), at::kFontName, name + "-editor-ready")) >= 10; }))
+            << "the editor never took the caret";
     }
 
     // "退出" on the main window's tool bar ends the program.
@@ -466,13 +496,139 @@ TEST_P(QuillmateKeys, AFreshComposeWindowTakesTheFirstKeysInItsToFieldOrInTheBod
 
     // "给作者写信": the mail is addressed; the body takes the keys once its page is there (the font box shows the
     // caret's font then).
-    ChooseFromMenu(at::kHelpMenu, at::kHelpMenuOpen, at::kWriteToAuthor, "46-help-menu");
-    ASSERT_FALSE(Window(kCompose).empty()) << Log();
-    ASSERT_TRUE(HasTheKeys(kCompose));
-    ASSERT_TRUE(kvtest::WaitUntil(
-        [&] { return kvtest::DarkPixels(Region(Window(kCompose), at::kFontName, "47-editor-ready")) >= 10; }))
-        << "the editor never took the caret";
+    ASSERT_NO_FATAL_FAILURE(WriteToTheAuthor("46"));
     ExpectTypedIntoTheBody("Hello", "48-typed-into-the-body");
+    ClickIn(kCompose, at::kComposeClose);
+    ASSERT_TRUE(x.WaitUntilGone(kCompose));
+    Exit();
+}
+
+// "从草稿加载" in the compose window: its file dialog closed with Esc gives the keys back to the compose window. Given
+// a file that is no draft and a draft whose attachment count is no number, each error comes in a "错误" box over the
+// compose window (the main window stays below it), which has the keys; Enter ends the box, and the compose window is
+// still in front with the keys: after the file that is no draft, which changed nothing, the letters typed go on in
+// the body. The draft names a picture of this machine: the "询问" about it, right after the file dialog, comes over
+// the compose window as well.
+TEST_P(QuillmateKeys, AnErrorOfTheComposeWindowsOwnCommandComesOverItAndItKeepsTheKeys)
+{
+    WriteSettings(kvtest::FreeLoopbackPort(), false); // nothing is sent
+    const std::string noDraft = dir.File("no-draft.mbk"), badCount = dir.File("bad-count.mbk");
+    kvtest::WriteFile(noDraft, "no draft here\n");
+    kvtest::WriteFile(dir.File("background.png"), "a picture of this machine");
+    {
+        TSynBigTableString draft(badCount, 128);
+        draft.Add("buyer@example.com", "SendTo");
+        draft.Add(dir.File("background.png"), "BgFile");
+        draft.Add("x", "AttacheCount");
+        draft.UpdateToFile(true);
+    }
+    ASSERT_NO_FATAL_FAILURE(SignIn());
+    ASSERT_NO_FATAL_FAILURE(WriteToTheAuthor("51"));
+    const std::string compose = Window(kCompose);
+    const std::string main = Window(kMain);
+    // The file dialog closed with Esc gives the keys back to the compose window.
+    ChooseFromMenu(kCompose, at::kMailMenu, at::kMailMenuOpen, at::kLoadDraft, "53-cancelled-menu");
+    ASSERT_FALSE(Window(kOpenFile).empty()) << Log();
+    ASSERT_TRUE(HasTheKeys(kOpenFile));
+    PressAway("Escape");
+    ASSERT_TRUE(x.WaitUntilGone(kOpenFile));
+    EXPECT_TRUE(HasTheKeys(kCompose)) << "after the file dialog";
+    struct Draft {
+        std::string file, name, typedAfter;
+        bool asks; // about a file of this machine the draft names, before the error
+    };
+    for (const Draft& d : {Draft{noDraft, "54-no-draft", "Hello", false}, Draft{badCount, "55-bad-count", "", true}}) {
+        ChooseFromMenu(kCompose, at::kMailMenu, at::kMailMenuOpen, at::kLoadDraft, d.name + "-menu");
+        ASSERT_FALSE(Window(kOpenFile).empty()) << Log();
+        ASSERT_TRUE(HasTheKeys(kOpenFile));
+        x.Type(d.file);
+        PressAway("Return");
+        if (d.asks) {
+            // The question comes right after the file dialog, over the compose window too.
+            const std::string question = Window(kQuestion);
+            ASSERT_FALSE(question.empty()) << Log();
+            EXPECT_TRUE(HasTheKeys(kQuestion));
+            EXPECT_TRUE(kvtest::WaitUntil([&] { return x.Above(question, compose) && x.Above(compose, main); }))
+                << d.name << ": the question is above the compose window, the compose window above the main window";
+            Shot(d.name + "-question");
+            PressAway("Escape");
+            ASSERT_TRUE(x.WaitUntilGone(kQuestion));
+        }
+        const std::string box = Window(kErrorBox);
+        ASSERT_FALSE(box.empty()) << d.name << " is told in a box titled 错误\n" << Log();
+        EXPECT_TRUE(HasTheKeys(kErrorBox)) << d.name;
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return x.Above(box, compose) && x.Above(compose, main); }))
+            << d.name << ": the box is above the compose window, the compose window above the main window";
+        Shot(d.name + "-box");
+        PressAway("Return");
+        ASSERT_TRUE(x.WaitUntilGone(kErrorBox)) << "Enter is the box's 确定";
+        EXPECT_TRUE(HasTheKeys(kCompose)) << d.name;
+        EXPECT_TRUE(x.Above(compose, main)) << d.name << ": the compose window stays in front";
+        if (!d.typedAfter.empty())
+            ExpectTypedIntoTheBody(d.typedAfter, d.name + "-typed-after-the-box");
+        Shot(d.name + "-after-box");
+    }
+    ClickIn(kCompose, at::kComposeClose);
+    ASSERT_TRUE(x.WaitUntilGone(kCompose));
+    Exit();
+}
+
+// A send delivered, then the server gone: the second send is refused with a "错误" box over the progress window. Enter
+// ends the box and the progress window, in front, has the keys (the letters typed then reach no body) until Enter
+// closes it; then the compose window has them again.
+TEST_P(QuillmateKeys, AfterTheErrorBoxOfASecondSendTheProgressWindowKeepsTheKeys)
+{
+    Gate gate;
+    std::atomic<int> delivered{0};
+    kvtest::SmtpScript script;
+    script.closeAfterMessages = 1;
+    script.beforeQueued = [&](const std::string&) {
+        ++delivered;
+        gate.Pass();
+    };
+    kvtest::ScriptedPeer server([&](kvtest::PeerConnection& c) {
+        if (c.Index() == 0)
+            kvtest::ServeSmtp(c, script);
+        else // gone: a new connection ends before the greeting
+            c.Close();
+    });
+    WriteSettings(server.Port(), false);
+    ASSERT_NO_FATAL_FAILURE(SignIn());
+    ASSERT_NO_FATAL_FAILURE(WriteToTheAuthor("61"));
+    TypeAt(kCompose, at::kSubject, "Offer");
+    ClickIn(kCompose, at::kBody);
+    ExpectTypedIntoTheBody("one", "63-body-typed");
+
+    const QImage running = SendAndSeeItRun("64-delivered");
+    gate.Open();
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return delivered == 1; })) << Log();
+    ASSERT_TRUE(SeeItDone(running, "64-delivered"));
+    ASSERT_TRUE(HasTheKeys(kSendProgress));
+    PressAway("Return");
+    ASSERT_TRUE(x.WaitUntilGone(kSendProgress)) << "Enter is the progress window's 完成";
+    ASSERT_TRUE(HasTheKeys(kCompose));
+    const QImage body = Region(Window(kCompose), at::kBodyText, "65-body-before-refused-send");
+
+    ClickIn(kCompose, at::kSend);
+    MouseAway();
+    const std::string box = Window(kErrorBox);
+    ASSERT_FALSE(box.empty()) << Log();
+    const std::string progress = Window(kSendProgress);
+    ASSERT_TRUE(HasTheKeys(kErrorBox));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return x.Above(box, progress); }));
+    Shot("66-refused-box");
+    PressAway("Return");
+    ASSERT_TRUE(x.WaitUntilGone(kErrorBox)) << "Enter is the box's 确定";
+    ASSERT_TRUE(HasTheKeys(kSendProgress)) << "the progress window in front has the keys after the box";
+    EXPECT_TRUE(x.Above(progress, Window(kCompose)));
+    Shot("67-after-the-box");
+    TypeAway("qq");
+    PressAway("Return");
+    ASSERT_TRUE(x.WaitUntilGone(kSendProgress)) << "Enter is the progress window's 完成";
+    ASSERT_TRUE(HasTheKeys(kCompose));
+    Shot("68-after-the-progress-window");
+    EXPECT_LT(DifferingPixels(Region(Window(kCompose), at::kBodyText, "68-body"), body), 40)
+        << "what was typed to the progress window reached the body";
     ClickIn(kCompose, at::kComposeClose);
     ASSERT_TRUE(x.WaitUntilGone(kCompose));
     Exit();

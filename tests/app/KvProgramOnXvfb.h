@@ -8,6 +8,7 @@
 
 #include "KvTestSupport.h"
 #include "KvXdo.h"
+#include "KvXvfbCases.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -168,14 +169,6 @@ protected:
 private:
     std::string shotPrefix_;
 };
-
-// The desktops a whole-program test runs on: the test's X server alone, and with a window manager.
-struct Desktop {
-    const char* name;
-    bool windowManager;
-};
-inline auto Desktops() { return ::testing::Values(Desktop{"NoWindowManager", false}, Desktop{"Openbox", true}); }
-inline std::string DesktopName(const ::testing::TestParamInfo<Desktop>& info) { return info.param.name; }
 
 // A whole-program test on each desktop: its display, the window manager when it has one and a fresh program folder;
 // the program is stopped at the end.

@@ -1,8 +1,8 @@
 // The whole program, started from a fresh program folder on an X display of the test's own and driven with real
-// keys and clicks: the password prompt, the main window, help, the lock and the way out; a lead found on a
-// yellow-pages site of our own, saved and listed on the lead page; every page opened with a contact added and a
-// Fetion message sent through the scripted service; a work-log entry written in its editor. Screenshots of each
-// step are kept under the build's test-output folder.
+// keys and clicks: the password prompt, the main window, help, the lock and the way out; a damaged settings file
+// told in an error box at start; a lead found on a yellow-pages site of our own, saved and listed on the lead page;
+// every page opened with a contact added and a Fetion message sent through the scripted service; a work-log entry
+// written in its editor. Screenshots of each step are kept under the build's test-output folder.
 #include <QImage>
 
 #include "KvConfig.h"
@@ -318,6 +318,23 @@ TEST_F(Quillmate, CancellingThePromptEndsTheProgramWithoutAMainWindow)
     ClickIn(prompt, 216 + 28, 78 + 10); // "取消"
     EXPECT_EQ(program->Wait(), 0) << kvtest::ReadFile(dir.File("program.log"));
     EXPECT_TRUE(x.Windows(kMain, false).empty());
+    ExpectSettingsWritten();
+}
+
+// A settings file that does not decipher is set aside and told at start in an error box titled "错误", before the
+// password prompt; the program goes on with the default settings.
+TEST_F(Quillmate, ADamagedSettingsFileIsToldInAnErrorBoxAndTheProgramGoesOn)
+{
+    kvtest::WriteFile(dir.File("Config.Data"), "short");
+    Start();
+    ASSERT_FALSE(x.WaitForWindow("^错误$").empty()) << kvtest::ReadFile(dir.File("program.log"));
+    Shot("damaged-settings");
+    AnswerErrorBox();
+    const std::string prompt = x.WaitForWindow(kPrompt);
+    ASSERT_FALSE(prompt.empty()) << kvtest::ReadFile(dir.File("program.log"));
+    EXPECT_TRUE(fs::exists(dir.File("Config.Data.damaged")));
+    ClickIn(prompt, 216 + 28, 78 + 10); // "取消"
+    EXPECT_EQ(program->Wait(), 0) << kvtest::ReadFile(dir.File("program.log"));
     ExpectSettingsWritten();
 }
 

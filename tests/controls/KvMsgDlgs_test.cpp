@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "KvControlsTest.h"
+#include "KvMsgBoxTest.h"
 #include "KvTestWaits.h"
 
+#include "Exception.h"
 #include "KvMsgDlgs.h"
 #include "MessageBeep.h"
 
@@ -68,6 +70,26 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutRow{"NoButtons", true, QSize(300, 16), {}, false, 352 + 42, 142, 100, Bounds(73, 63, 300, 16)},
         LayoutRow{"RightToLeft", true, QSize(300, 32), {60, 60}, true, 394, 142, 100, Bounds(394 - 73 - 300, 55, 300, 32)}),
     [](const ::testing::TestParamInfo<LayoutRow>& info) { return std::string(info.param.name); });
+
+// A dialog that would be taller than the room keeps its buttons and shows as much of the text as fits, in a place
+// wider by the scroller's chrome; one that fits is laid out as without a bound.
+TEST(MessageDialogLayout, ATextTallerThanTheRoomScrollsInWhatFits)
+{
+    const TMsgDlgLayout tall = LayoutMessageDialog(8, 16, true, QSize(300, 1000), {60}, 21, false, 400, 24);
+    EXPECT_TRUE(tall.scrolls);
+    EXPECT_EQ(tall.clientHeight, 400);
+    EXPECT_EQ(tall.label, Bounds(73, 55, 324, 400 - (28 + 20 + 32 + 30)));
+    EXPECT_EQ(tall.clientWidth, 324 + 32 + 20 + 32 + 10);
+    ASSERT_EQ(tall.buttons.size(), 1u);
+    EXPECT_EQ(tall.buttons[0].Bottom, 400 - 15);
+
+    const TMsgDlgLayout fits = LayoutMessageDialog(8, 16, true, QSize(300, 32), {60, 60}, 21, false, 142, 24);
+    const TMsgDlgLayout unbounded = LayoutMessageDialog(8, 16, true, QSize(300, 32), {60, 60}, 21, false);
+    EXPECT_FALSE(fits.scrolls);
+    EXPECT_EQ(fits.clientHeight, 142);
+    EXPECT_EQ(fits.label, unbounded.label);
+    EXPECT_EQ(fits.buttons, unbounded.buttons);
+}
 
 TEST(MessageDialogLayout, MetricsRoundToTheNearest)
 {
@@ -159,28 +181,20 @@ protected:
         Application->SetMainForm(nullptr);
     }
 
-    // Calls Show (which shows a dialog modally) while Act drives the dialog once it is on the screen.
+    // Calls Show (which shows a dialog modally) while Act drives the dialog once it is active.
     TModalResult Drive(const std::function<void(TMsgForm*)>& act, const std::function<TModalResult()>& show)
     {
-        QTimer timer;
-        timer.setInterval(5);
-        bool acted = false;
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            auto* form = dynamic_cast<TMsgForm*>(QApplication::activeModalWidget());
-            if (acted || !form || !form->isVisible())
-                return;
-            acted = true;
-            form->activateWindow();
-            (void)QTest::qWaitForWindowActive(form, kvtest::WaitLimitMs());
-            shown = form->BoundsRect();
-            shownCaption = form->Caption();
-            transientParent = form->windowHandle()->transientParent();
-            // A check of Act that fails ends the box, so Show returns and the test goes on to its end.
-            kvtest::EndModalOnFatalFailure guard(form);
-            act(form);
-        });
-        timer.start();
-        const TModalResult result = show();
+        TModalResult result = mrNone;
+        const bool acted = kvtest::DriveBox(
+            [&](TMsgForm* form) {
+                form->activateWindow();
+                (void)QTest::qWaitForWindowActive(form, kvtest::WaitLimitMs());
+                shown = form->BoundsRect();
+                shownCaption = form->Caption();
+                transientParent = form->windowHandle()->transientParent();
+                act(form);
+            },
+            [&] { result = show(); });
         EXPECT_TRUE(acted);
         return result;
     }
@@ -271,6 +285,37 @@ TEST_F(MessageDialogs, ALongTextWrapsAtHalfTheScreen)
     const std::unique_ptr<TMsgForm> form = CreateMessageDialog(words.join(' '), mtInformation, {mbOK});
     EXPECT_LE(form->Message()->Width(), half);
     EXPECT_GT(form->Message()->Height(), 3 * QFontMetrics(form->Font().ToQFont()).height());
+}
+
+// Sixty lines on a screen with 500 rows to spare: the box is no taller, its OK button inside; the text scrolls in a
+// read-only skinned memo with the skinned scroll bar, in the dialog's black font; the label keeps the text.
+TEST_F(MessageDialogs, ATextTallerThanTheScreenScrollsInsideTheBox)
+{
+    QStringList lines;
+    for (int i = 1; i <= 60; ++i)
+        lines << QStringLiteral("第%1封邮件过大（3.0 MB），已留在服务器上").arg(i);
+    const QString text = lines.join('\n');
+    const std::unique_ptr<TMsgForm> form = CreateMessageDialog(
+        text, mtInformation, {mbOK}, TMsgDlgScreen{QRect(0, 0, 1024, 768), QRect(0, 0, 1024, 500)});
+    EXPECT_LE(form->Height(), 500);
+    EXPECT_GT(form->Height(), 450) << "as much of the text as fits";
+    EXPECT_LE(form->Button(mbOK)->BoundsRect().Bottom, form->ClientHeight());
+    TKvMemo* scroller = form->Scroller();
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_EQ(scroller->Name(), "Scroller");
+    EXPECT_FALSE(form->Message()->Visible());
+    EXPECT_EQ(form->Message()->Caption(), text);
+    EXPECT_EQ(scroller->Memo()->Lines().Count(), 60);
+    EXPECT_EQ(scroller->Memo()->Lines()[59], lines.back());
+    EXPECT_EQ(scroller->Memo()->LaidOutLineCount(), 60) << "as wide as the lines measured";
+    EXPECT_TRUE(scroller->Memo()->ReadOnly());
+    EXPECT_EQ(scroller->Memo()->Font().Color, clBlack);
+    EXPECT_LE(scroller->BoundsRect().Bottom, form->Button(mbOK)->Top());
+
+    const std::unique_ptr<TMsgForm> shortText = CreateMessageDialog(
+        "Short", mtInformation, {mbOK}, TMsgDlgScreen{QRect(0, 0, 1024, 768), QRect(0, 0, 1024, 500)});
+    EXPECT_EQ(shortText->Scroller(), nullptr);
+    EXPECT_TRUE(shortText->Message()->Visible());
 }
 
 TEST_F(MessageDialogs, ButtonWidthsAreMeasuredOncePerProcess)
@@ -488,6 +533,78 @@ TEST_F(MessageDialogs, TheActiveFormOwnsTheDialogAndIsActiveAgainAfterIt)
     Drive([](TMsgForm* f) { Key(f, Qt::Key_Return); }, [] { return MsgBox("Owned", "", mtInformation, {mbOK}); });
     EXPECT_EQ(transientParent, main->windowHandle());
     EXPECT_TRUE(kvtest::WaitFor([&] { return main->isActiveWindow(); }));
+    Application->SetMainForm(nullptr);
+}
+
+// A box whose text scrolls: the memo has the keys, so Page Down and End scroll it to the last line; Ctrl+C copies the
+// whole box, Enter is still OK and Esc still cancels.
+TEST_F(MessageDialogs, TheKeysOfABoxWhoseTextScrolls)
+{
+    QStringList lines;
+    for (int i = 1; i <= 100; ++i)
+        lines << QStringLiteral("第%1行").arg(i);
+    const QString text = lines.join('\n');
+    ASSERT_GT(100 * QFontMetrics(QApplication::font()).height(), QGuiApplication::primaryScreen()->availableGeometry().height());
+    QString copied;
+    bool atTheEnd = false, atTheStart = false, paged = false;
+    const TModalResult r = Drive(
+        [&](TMsgForm* f) {
+            ASSERT_NE(f->Scroller(), nullptr);
+            TKvSkinMemo* memo = f->Scroller()->Memo();
+            ASSERT_TRUE(kvtest::WaitFor([memo] { return memo->hasFocus(); })) << "the memo has the keys";
+            const TScrollInfo start = memo->GetScrollInfo(SB_VERT);
+            atTheStart = start.nPos == 0 && start.nPage <= start.nMax;
+            Key(f, Qt::Key_PageDown);
+            paged = memo->GetScrollInfo(SB_VERT).nPos > 0;
+            Key(f, Qt::Key_End);
+            const TScrollInfo end = memo->GetScrollInfo(SB_VERT);
+            atTheEnd = end.nPos > 0 && end.nPos + end.nPage > end.nMax;
+            Key(f, Qt::Key_C, Qt::ControlModifier);
+            copied = QApplication::clipboard()->text();
+            Key(f, Qt::Key_Return);
+        },
+        [&] { return MsgBox(text, "", mtInformation, {mbOK}); });
+    EXPECT_EQ(r, mrOk);
+    EXPECT_TRUE(atTheStart) << "the box opens at the first line, with more below";
+    EXPECT_TRUE(paged) << "Page Down scrolls";
+    EXPECT_TRUE(atTheEnd) << "End shows the last line";
+    EXPECT_EQ(copied, kDivider + "信息\r\n" + kDivider + text + "\r\n" + kDivider + "确定   \r\n" + kDivider);
+    EXPECT_LE(shown.Height(), QGuiApplication::primaryScreen()->availableGeometry().height());
+    EXPECT_EQ(Drive([](TMsgForm* f) { Key(f, Qt::Key_Escape); }, [&] { return MsgBox(text, "", mtInformation, {mbOK}); }),
+              mrCancel);
+}
+
+// The program's exception box: an exception of a handler is told as an error ("错误") over the form whose handler
+// raised it, also when another form is the active one.
+TEST_F(MessageDialogs, AnExceptionIsToldOverTheFormWhoseHandlerRaisedIt)
+{
+    kvtest::ExceptionBoxScope programBox(nullptr);
+    UseMessageDialogForExceptions();
+    auto main = kvtest::MakeForm(Bounds(100, 100, 300, 200));
+    auto other = kvtest::MakeForm(Bounds(450, 100, 200, 120));
+    Application->SetMainForm(main.get());
+    auto* button = new TKvSpeedButton(other.get());
+    button->SetBounds(10, 10, 80, 22);
+    button->SetParent(other.get());
+    button->OnClick = [](TObject*) { throw Exception("文件不是有效的草稿文件"); };
+    other->Show();
+    main->Show();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), kvtest::WaitLimitMs()));
+    QString text;
+    Drive(
+        [&text](TMsgForm* f) {
+            text = f->Message()->Caption();
+            Key(f, Qt::Key_Return);
+        },
+        [&] {
+            kvtest::MouseMove(button, TPoint(40, 5));
+            kvtest::MouseClick(button, TPoint(40, 11));
+            return mrOk;
+        });
+    EXPECT_EQ(text, "文件不是有效的草稿文件");
+    EXPECT_EQ(shownCaption, "错误");
+    EXPECT_EQ(transientParent, other->windowHandle());
     Application->SetMainForm(nullptr);
 }
 

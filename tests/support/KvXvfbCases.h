@@ -8,6 +8,7 @@
 
 #include "KvTestSupport.h"
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,6 +37,30 @@ inline void RunUnderItsOwnXvfb(const std::string& filter, const std::string& log
     const std::string log = BinaryDir() + "/test-output/" + logName + ".log";
     EXPECT_EQ(RunCasesUnderXvfb(server, filter, log), 0) << "see " << log;
     EXPECT_TRUE(FileExists(log)) << "the child's output";
+}
+
+// The desktops a test runs on: the test's X server alone, and with a window manager.
+struct Desktop {
+    const char* name;
+    bool windowManager;
+};
+inline auto Desktops() { return ::testing::Values(Desktop{"NoWindowManager", false}, Desktop{"Openbox", true}); }
+inline std::string DesktopName(const ::testing::TestParamInfo<Desktop>& info) { return info.param.name; }
+
+// RunUnderItsOwnXvfb on the desktop, the log named LogPrefix + the desktop's name; the child finds that name in
+// DesktopOfTheRun (for the names of its screenshots).
+inline void RunOnDesktop(const Desktop& desktop, const std::string& filter, const std::string& logPrefix)
+{
+    setenv("KV_XVFB_DESKTOP", desktop.name, 1);
+    struct Unset {
+        ~Unset() { unsetenv("KV_XVFB_DESKTOP"); }
+    } unset;
+    RunUnderItsOwnXvfb(filter, logPrefix + desktop.name, desktop.windowManager);
+}
+inline std::string DesktopOfTheRun()
+{
+    const char* desktop = std::getenv("KV_XVFB_DESKTOP");
+    return desktop ? desktop : "xvfb";
 }
 
 } // namespace kvtest

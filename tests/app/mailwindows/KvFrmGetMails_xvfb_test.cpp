@@ -1,11 +1,13 @@
 // The receive dialog on a real X server of 1024 x 768 (the test's own Xvfb), without a window manager and with one
-// (openbox): a receive that leaves forty messages over the size ceiling on the server keeps the dialog inside the
+// (openbox): a receive that leaves sixty messages over the size ceiling on the server keeps the dialog inside the
 // screen, its progress bar and "完成" in sight, its state telling how many were left, while the "消息" box lists each
-// of them. What the screen shows is kept under the build's test-output folder. The test starts its Xvfb (and the
-// window manager) and runs the cases of this program again under them.
+// of them: more lines than the screen has room for, so the box lies inside the screen with its "确定" and its text
+// scrolls to the last of them with the X server's keys. What the screen shows is kept under the build's test-output
+// folder. The test starts its Xvfb (and the window manager) and runs the cases of this program again under them.
 #include "KvControlsTest.h"
 #include "KvXvfbCases.h"
 #include "KvMailWindowsTest.h"
+#include "KvMsgBoxTest.h"
 #include "KvXdo.h"
 
 #include "KvFrmGetMails.h"
@@ -26,26 +28,16 @@ using kvtest::PeerConnection;
 using kvtest::Pop3Script;
 using kvtest::ScriptedPeer;
 
-constexpr int kLeft = 40;  // the messages over the ceiling
+constexpr int kLeft = 60;  // the messages over the ceiling
 
-struct Desktop {
-    const char* name;
-    bool windowManager;
-};
-
-class ReceiveDialogXvfb : public ::testing::TestWithParam<Desktop> {};
+class ReceiveDialogXvfb : public ::testing::TestWithParam<kvtest::Desktop> {};
 
 TEST_P(ReceiveDialogXvfb, UnderARealXServer)
 {
-    setenv("KV_RECEIVE_DESKTOP", GetParam().name, 1);
-    const auto restore = qScopeGuard([] { unsetenv("KV_RECEIVE_DESKTOP"); });
-    kvtest::RunUnderItsOwnXvfb("XvfbChildReceiveDialog.*", std::string("receive-dialog-xvfb-") + GetParam().name,
-                               GetParam().windowManager);
+    kvtest::RunOnDesktop(GetParam(), "XvfbChildReceiveDialog.*", "receive-dialog-xvfb-");
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, ReceiveDialogXvfb,
-                         ::testing::Values(Desktop{"NoWindowManager", false}, Desktop{"Openbox", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Desktops, ReceiveDialogXvfb, kvtest::Desktops(), kvtest::DesktopName);
 
 class XvfbChildReceiveDialog : public ::testing::Test {
 protected:
@@ -75,9 +67,8 @@ protected:
     }
     static std::string Shot(const std::string& name)
     {
-        const char* desktop = std::getenv("KV_RECEIVE_DESKTOP");
-        const std::string path = kvtest::BinaryDir() + "/test-output/receive-dialog-" +
-                                 (desktop ? desktop : "xvfb") + "-" + name + ".png";
+        const std::string path =
+            kvtest::BinaryDir() + "/test-output/receive-dialog-" + kvtest::DesktopOfTheRun() + "-" + name + ".png";
         EXPECT_TRUE(kvtest::XDisplay(std::getenv("DISPLAY")).Screenshot(path)) << path;
         return path;
     }
@@ -120,26 +111,36 @@ protected:
     QPointer<TFrmGetMails> dialog;
 };
 
-TEST_F(XvfbChildReceiveDialog, FortyMessagesLeftOnTheServerKeepTheDialogInsideTheScreen)
+TEST_F(XvfbChildReceiveDialog, SixtyMessagesLeftOnTheServerKeepTheDialogAndTheBoxInsideTheScreen)
 {
     Pop3Script script;
     for (int n = 1; n <= kLeft; ++n) {
         script.Messages.emplace_back("U" + std::to_string(n), "never sent");
         script.Huge[n] = std::int64_t{3} << 20;
     }
-    script.Messages.emplace_back("U41", kvtest::TestMessage(41));
+    script.Messages.emplace_back("U" + std::to_string(kLeft + 1), kvtest::TestMessage(kLeft + 1));
     ScriptedPeer peer([&](PeerConnection& c) { kvtest::ServePop3(c, script); });
-    // The "消息" box at the end is answered once it has been seen.
+    // The "消息" box at the end is read to its last line and answered with Enter.
     std::vector<QString> told;
     QTimer answer;
+    bool reading = false;
     QObject::connect(&answer, &QTimer::timeout, [&] {
         auto* box = dynamic_cast<TMsgForm*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || box->ModalResult() != mrNone) return;
+        if (reading || !box || !box->isVisible() || box->ModalResult() != mrNone) return;
+        reading = true;
+        kvtest::EndModalOnFatalFailure guard(box);
         told.push_back(box->Message() ? box->Message()->Caption() : QString());
-        (void)QTest::qWaitForWindowExposed(box->windowHandle(), kvtest::WaitLimitMs());
+        kvtest::XDisplay x(std::getenv("DISPLAY"));
+        ASSERT_TRUE(kvtest::HasTheXKeys(x, box));
+        kvtest::ExpectBoxInsideTheScreen(x, box, QRect(0, 0, 1024, 768));
         (void)kvtest::PaintPending(box);
         Shot("box");
-        box->SetModalResult(mrOk);
+        kvtest::ScrollToTheLastLineByKeys(x, box);
+        (void)kvtest::PaintPending(box);
+        Shot("box-last-lines");
+        x.Key("Return");
+        EXPECT_TRUE(kvtest::WaitFor([box] { return box->ModalResult() == mrOk; })) << "Enter is 确定";
+        reading = false;
     });
     answer.start(5);
 
@@ -157,7 +158,7 @@ TEST_F(XvfbChildReceiveDialog, FortyMessagesLeftOnTheServerKeepTheDialogInsideTh
 
     ExpectInsideTheScreen("^收取完成$");
     ASSERT_TRUE(kvtest::PaintPending(dialog.data()));
-    Shot("40-left");
+    Shot("60-left");
 }
 
 // A download refused with a reply longer than the screen has lines: the state shows what the screen holds of it, and

@@ -4,6 +4,7 @@
 #include "KvWriteMailTest.h"
 
 #include "Dialogs.h"
+#include "Exception.h"
 #include "Forms.h"
 #include "KvDovecotServer.h"
 #include "KvEditorPageTest.h"
@@ -13,9 +14,11 @@
 #include "KvFrmWriteMail.h"
 #include "KvHtmlDialogs.h"
 #include "KvHtmlEditor.h"
+#include "KvConfig.h"
 #include "KvLabel.h"
 #include "KvListView.h"
 #include "KvMailStore.h"
+#include "KvMsgDlgs.h"
 #include "KvSkinCombobox.h"
 #include "KvSmtpScript.h"
 #include "KvSmtpSend.h"
@@ -312,6 +315,54 @@ TEST_F(WriteMail, AFileThatIsNoDraftIsToldAndTheMailBeingWrittenStaysAsItWas)
         EXPECT_TRUE(window->HtmlShown());
         EXPECT_TRUE(window->KvHtmlEditor1->GetHtml().contains(QString::fromUtf8("正在写的正文")));
         EXPECT_EQ(kvtest::ReadFile(file), row.bytes) << "the file is left as it was";
+    }
+}
+
+// What reaches the application's default handler is told in the program's own box as every error is, titled "错误":
+// a damaged settings file as the start-up tells it, and from "从草稿加载" a file that is no draft and a draft whose
+// attachment count is no number, those two over the compose window whose command failed.
+TEST_F(WriteMail, WhatReachesTheDefaultHandlerIsToldInABoxTitledError)
+{
+    kvtest::ExceptionBoxScope programBox(nullptr);
+    UseMessageDialogForExceptions();
+    const std::string settings = files->File("Config.Data"), noDraft = files->File("no-draft.txt"),
+                      badCount = files->File("bad-count.mbk");
+    kvtest::WriteFile(settings, "short");
+    kvtest::WriteFile(noDraft, "To: someone@x.com\r\nnot a draft at all\r\n");
+    {
+        TSynBigTableString draft(badCount, 128);
+        draft.Add("someone@example.com", "SendTo");
+        draft.Add("x", "AttacheCount");
+        draft.UpdateToFile(true);
+    }
+    const auto loadDraft = [](const std::string& file) {
+        TOpenDialog::Answer = [file](TOpenDialog& dialog) {
+            dialog.FileName = QString::fromStdString(file);
+            return true;
+        };
+        ChooseMenu(QStringLiteral("邮件"), QStringLiteral("从草稿加载"));
+    };
+    struct Cause {
+        const char* name;
+        std::function<void()> bring;
+        bool overTheWindow;
+    };
+    const Cause causes[] = {
+        {"ADamagedSettingsFile", [&] { Application->ShowException(Exception(TKvProgConfig(settings).LoadError())); },
+         false},
+        {"AFileThatIsNoDraft", [&] { loadDraft(noDraft); }, true},
+        {"ADraftWhoseCountIsNoNumber", [&] { loadDraft(badCount); }, true},
+    };
+    for (const Cause& c : causes) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = boxes.Captions.size();
+        c.bring();
+        ASSERT_TRUE(kvtest::WaitFor([&] { return boxes.Captions.size() > before; }));
+        EXPECT_EQ(boxes.Captions.back(), "错误");
+        EXPECT_FALSE(boxes.Texts.back().isEmpty());
+        if (c.overTheWindow) {
+            EXPECT_EQ(boxes.Owners.back(), window);
+        }
     }
 }
 

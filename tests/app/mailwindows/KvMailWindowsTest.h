@@ -26,8 +26,8 @@
 
 namespace kvtest {
 
-// Answers every message box that comes up while it lives: keeps its caption and text, then closes it with the
-// answer (OK for boxes without that button).
+// Answers every message box that comes up while it lives: keeps its caption, text and owner, then closes it with
+// the answer (OK for boxes without that button).
 class BoxAnswerer {
 public:
     explicit BoxAnswerer(TModalResult answer = mrOk) : answer_(answer)
@@ -42,6 +42,7 @@ public:
 
     std::vector<QString> Texts;
     std::vector<QString> Captions;
+    std::vector<QWidget*> Owners;
 
 private:
     void Look()
@@ -50,6 +51,7 @@ private:
         if (!form || !form->isVisible() || form->ModalResult() != mrNone) return;
         Texts.push_back(form->Message() ? form->Message()->Caption() : QString());
         Captions.push_back(form->Caption());
+        Owners.push_back(form->PopupParent());
         TModalResult answer = answer_;
         if (!form->Button(answer == mrYes ? mbYes : answer == mrNo ? mbNo : mbOK)) answer = mrOk;
         form->SetModalResult(answer);

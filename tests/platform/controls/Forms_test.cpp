@@ -246,6 +246,13 @@ struct Other {
     {
         counter->SetParent(form.get());
     }
+    // Shown and activated: it has the keys.
+    bool ShowActive()
+    {
+        form->Show();
+        form->activateWindow();
+        return QTest::qWaitForWindowActive(form.get(), kvtest::WaitLimitMs());
+    }
     // A click of the window system on the counter; false when it never arrived (the window was blocked).
     bool Clicked()
     {
@@ -295,9 +302,7 @@ TEST(ModalWindows, AVisibleFormBroughtToTheFrontWhileAModalFormRunsTakesTheMouse
 TEST(ModalWindows, AModalFormIsTheDialogOfTheActiveFormWhileItRuns)
 {
     Other owner;
-    owner.form->Show();
-    owner.form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(owner.form.get(), kvtest::WaitLimitMs()));
+    ASSERT_TRUE(owner.ShowActive());
     auto modal = MakeForm();
     QWidget* parentInside = nullptr;
     Qt::WindowType typeInside = Qt::Widget;
@@ -356,9 +361,7 @@ TEST(ModalWindows, BringToFrontActivatesTheModalDialogOfTheForm)
 TEST(ModalWindows, AFormThatGoesGivesTheActivationBackToTheWindowItWasOpenedFrom)
 {
     Other owner;
-    owner.form->Show();
-    owner.form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(owner.form.get(), kvtest::WaitLimitMs()));
+    ASSERT_TRUE(owner.ShowActive());
     const auto ownerActive = [&owner] {
         return kvtest::WaitFor([&owner] { return QApplication::activeWindow() == owner.form.get(); });
     };
@@ -389,9 +392,7 @@ TEST(ModalWindows, AFormThatGoesGivesTheActivationBackToTheWindowItWasOpenedFrom
 TEST(ModalWindows, ABoxOpenedWhileTheActiveWindowIsDisabledGivesTheActivationToItsOwner)
 {
     Other window;
-    window.form->Show();
-    window.form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.form.get(), kvtest::WaitLimitMs()));
+    ASSERT_TRUE(window.ShowActive());
     auto dialog = MakeForm();
     dialog->SetPopupParent(window.form.get());
     dialog->Show();
@@ -408,6 +409,28 @@ TEST(ModalWindows, ABoxOpenedWhileTheActiveWindowIsDisabledGivesTheActivationToI
     EXPECT_TRUE(kvtest::WaitFor([&] { return QApplication::activeWindow() == dialog.get(); }))
         << "the keys went to " << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString()
                                                                 : std::string("no window"));
+}
+
+// A form brought to the front is the active form at once, as on the platform, though the window system tells it
+// later: a modal form shown meanwhile (a question right after a file dialog) is that form's dialog. Once the window
+// system has spoken, its activation counts again.
+TEST(ModalWindows, AFormBroughtToTheFrontIsTheActiveFormAtOnce)
+{
+    Other window;
+    ASSERT_TRUE(window.ShowActive());
+    auto dialog = MakeForm();
+    dialog->Show();
+    dialog->BringToFront();
+    ASSERT_EQ(QApplication::activeWindow(), window.form.get()) << "the window system has not told yet";
+    EXPECT_EQ(Screen->ActiveForm(), dialog.get());
+    auto box = MakeForm();
+    QWindow* owner = nullptr;
+    WhileModal(box.get(), [&] { owner = box->windowHandle()->transientParent(); });
+    box->ShowModal();
+    EXPECT_EQ(owner, dialog->windowHandle());
+    ASSERT_TRUE(kvtest::WaitFor([&] { return QApplication::activeWindow() == dialog.get(); }));
+    window.form->activateWindow();
+    EXPECT_TRUE(kvtest::WaitFor([&] { return Screen->ActiveForm() == window.form.get(); }));
 }
 
 // ---- the default exception handler
@@ -464,6 +487,26 @@ TEST(DefaultHandler, TheExceptionBoxOfTheProgramShowsTheMessage)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].first, QStringLiteral("“2023-02-31”不是有效的日期"));
     EXPECT_EQ(shown[0].second, QStringLiteral("Quillmate"));
+}
+
+// While the box shows an exception, the application names the form whose handler raised it (the form of a control,
+// of a timer's owner), so that the box goes over that form; none for the application's own hooks.
+TEST(DefaultHandler, TheBoxKnowsTheFormWhoseHandlerRaisedIt)
+{
+    auto form = MakeForm();
+    auto* raiser = new Raiser(form.get());
+    raiser->SetBounds(10, 10, 50, 30);
+    raiser->SetParent(form.get());
+    auto* timer = new TTimer(form.get());
+    form->Show();
+    std::vector<TCustomForm*> owners;
+    kvtest::ExceptionBoxScope programBox(
+        [&owners](const QString&, const QString&) { owners.push_back(Application->ExceptionForm()); });
+    kvtest::MouseClick(raiser, TPoint(5, 5));
+    Application->HandleException(timer, Exception("超时"));
+    Application->HandleException(Application, Exception("钩子"));
+    EXPECT_EQ(owners, (std::vector<TCustomForm*>{form.get(), form.get(), nullptr}));
+    EXPECT_EQ(Application->ExceptionForm(), nullptr) << "only while the box shows";
 }
 
 // In a test program the box fails the running case with the message, and nothing waits for an answer: an exception
