@@ -30,9 +30,7 @@ class XvfbChildMessageBoxes : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!kvtest::InXvfbChild())
-            GTEST_SKIP() << "runs under the test's own Xvfb";
-        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        KV_ONLY_IN_XVFB_CHILD();
         ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1024, 768));
         main = kvtest::MakeForm(Bounds(112, 84, 800, 600));
         Application->SetMainForm(main.get());
