@@ -159,7 +159,9 @@ TEST_F(LeadSearch, NextPageAsksForThePageAfterTheShownOneUntilTheLast)
               (std::vector<std::string>{"POST /search.asp HTTP/1.1",
                                         "GET /search.asp?page=1&nr=%D6%D0%B9%FA&city=110100&Biglocation=11 HTTP/1.1",
                                         "GET /search.asp?page=2&nr=%D6%D0%B9%FA&city=110100&Biglocation=11 HTTP/1.1"}));
-    const std::string get = server.Requests()[1];
+    const std::vector<std::string> requests = server.Requests();
+    ASSERT_GE(requests.size(), 2u);
+    const std::string get = requests[1];
     EXPECT_NE(get.find("\r\nContent-Length: 0\r\n"), std::string::npos);
     EXPECT_EQ(get.substr(get.find("\r\n\r\n") + 4), "");
 }
