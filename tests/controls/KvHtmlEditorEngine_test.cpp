@@ -632,6 +632,28 @@ TEST_F(EditorEngine, APageLeftWithoutOurHelpersGetsThemAtItsFirstCall)
     kvtest::RenderToPng(fresh.form.get(), "html-editor-helpers-put-in-late");
 }
 
+// A page left without our helpers whose content has an element named "kv" (the window's named access shows it as
+// window.kv) gets them all the same.
+class ContentNamedKv : public ::testing::Test, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ContentNamedKv, DoesNotKeepOurHelpersOut)
+{
+    const QString statement = QStringLiteral("delete window.kv; document.body.innerHTML = '%1'").arg(GetParam());
+    TFirstPageEditor* late = nullptr;
+    TFreshEditor fresh([&late, statement](TComponent* owner) { return late = new TFirstPageEditor(owner, statement); });
+    ASSERT_TRUE(fresh.loaded) << GetParam();
+    EXPECT_TRUE(late->FirstPageBrowser()->completed);
+    EXPECT_TRUE(fresh.PageEditable());
+    EXPECT_TRUE(late->GetEmbeddedWB()->GetBodyText().contains(QLatin1String("named"))) << GetParam();
+    EXPECT_EQ(late->GetFontName().remove(QLatin1Char('"')).toStdString(), "宋体");
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorEngine, ContentNamedKv,
+                         ::testing::Values("<div id=\"kv\">named</div>", "<form name=\"kv\">named</form>"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.index == 0 ? "DivWithTheId" : "FormWithTheName");
+                         });
+
 // Keys typed into an editor whose page is not ready yet (its helpers do not answer) wait for it, and go in, in the
 // order typed, once it is: letters, a Backspace and an Enter.
 TEST_F(EditorEngine, KeysTypedBeforeThePageIsReadyGoInInOrderOnceItIs)
