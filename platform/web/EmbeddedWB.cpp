@@ -90,10 +90,19 @@ TEmbeddedWB::TEmbeddedWB(TComponent* owner) : TWinControl(owner)
     probeTimeout_ = new QTimer(this);
     probeTimeout_->setSingleShot(true);
     QObject::connect(probeTimeout_, &QTimer::timeout, this, [this] {
-        // The question stays out: the page is ready again once it answers it.
         Deliver([this] {
-            if (probing_ && !rendererDead_)
-                FinishProbe(wpsNotAnswering);
+            if (!probing_ || rendererDead_)
+                return;
+            // The engine now and then drops a question to a live page: a page is taken as not answering only when
+            // a second question finds no answer either. The questions stay out: the page is ready again once it
+            // answers one.
+            if (!probeAskedTwice_) {
+                probeAskedTwice_ = true;
+                probeTimeout_->start(ScriptTimeout);
+                SendProbe();
+                return;
+            }
+            FinishProbe(wpsNotAnswering);
         });
     });
 }
@@ -378,6 +387,7 @@ void TEmbeddedWB::ProbePage(std::function<void(TWebPageState)> answered)
         return;
     probing_ = true;
     probeRetried_ = false;
+    probeAskedTwice_ = false;
     probeTimeout_->start(ScriptTimeout);
     SendProbe();
 }

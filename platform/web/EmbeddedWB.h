@@ -220,6 +220,7 @@ private:
     int pageGeneration_ = 0; // pages asked for and loads begun: what a page before says is no answer of this one
     bool probing_ = false;
     bool probeRetried_ = false; // a page without our helpers got them and was asked once more
+    bool probeAskedTwice_ = false; // the first question found no answer in time, and a second went
     std::vector<std::function<void(TWebPageState)>> probeWaiters_;
     QTimer* probeTimeout_ = nullptr;
     bool holdingKeys_ = false;
