@@ -372,7 +372,6 @@ void TKVEmWeb::SetUpAnswering(TWebPageState state)
             ApplyDefaultFont();
             awaitingDefault_ = false;
             loaded_ = true;
-            reloadedLost_ = false;
         }
     } catch (const EWebScriptError&) {
         if (PageState() == wpsNotAnswering || PageState() == wpsGone)
@@ -393,21 +392,12 @@ void TKVEmWeb::PageLost(TWebPageState state)
     if (told_ || !editMode_)
         return;
     told_ = true;
-    QString text;
-    if (state == wpsNotAnswering) {
-        text = QStringLiteral("编辑器的网页没有响应，正文暂时无法编辑。请稍候再试；如果一直没有响应，请关闭本窗口后重新打开。");
-    } else if (!reloadedLost_) {
-        // The editor's page is loaded anew, empty, once: the window goes on working. A page that ends again before
-        // it is ready is left as it is.
-        reloadedLost_ = true;
-        text = QStringLiteral("编辑器的网页已意外关闭，其中的正文已丢失。编辑器已重新打开，请重新输入正文。");
-        QTimer::singleShot(0, this, [this, page = defaultPage_] {
-            defaultPage_.clear();
-            SetDefaultPage(page);
-        });
-    } else {
-        text = QStringLiteral("编辑器的网页再次意外关闭，正文无法编辑。请关闭本窗口后重新打开。");
-    }
+    // A page whose process ended stays as it is: a send or a save refuses it, and nothing empty replaces what the
+    // user wrote.
+    const QString text =
+        state == wpsNotAnswering
+            ? QStringLiteral("编辑器的网页没有响应，正文暂时无法编辑。请稍候再试；如果一直没有响应，请关闭本窗口后重新打开。")
+            : QStringLiteral("编辑器的网页已意外关闭，正文已无法编辑。请关闭本窗口后重新打开。");
     // Shown once the engine's report is done with, over the editor's window; a page that answers again by then
     // needs no word.
     QTimer::singleShot(0, this, [this, text, state] {
@@ -425,8 +415,9 @@ void TKVEmWeb::PageStateChanged()
         PageLost(PageState());
         break;
     case wpsReady:
-        // A page that answers again is set up now, if it still waits for that.
-        if ((awaitingDefault_ || setUpPending_) && !readyStateTimer_->Enabled()) {
+        // A page that answers again is set up now, if it still waits for that (a page still loading is set up as it
+        // completes).
+        if ((awaitingDefault_ || setUpPending_) && !readyStateTimer_->Enabled() && Document()) {
             readyStateTimer_->SetEnabled(true);
             AskToSetUp();
         }
@@ -644,16 +635,6 @@ bool TKVEmWeb::TranslateKey(TWebKeyMessage& message)
 {
     switch (message.Message) {
     case WM_KEYDOWN: {
-        // Typing into a page that no longer answers shows nothing: whether it answers is found out meanwhile, and
-        // a page that does not is told.
-        if (loaded_ && editMode_ && !asking_ && PageState() == wpsReady) {
-            asking_ = true;
-            QPointer<TKVEmWeb> self(this);
-            ProbePage([self](TWebPageState) {
-                if (self)
-                    self->asking_ = false;
-            });
-        }
         const unsigned short before = message.Key;
         if (OnKeyDown)
             OnKeyDown(this, message.Key, message.Shift);

@@ -191,7 +191,6 @@ private:
     bool awaitingDefault_ = false; // the default page is asked for and not yet found complete
     bool asking_ = false;          // a question whether the page answers is out
     bool told_ = false;            // the user heard that the page is lost
-    bool reloadedLost_ = false;    // a page whose process ended was loaded anew, and is not ready yet
     TTimer* readyStateTimer_ = nullptr;
     QTimer* loadWatch_ = nullptr;  // the default page has been loading for a call's time-out
 };

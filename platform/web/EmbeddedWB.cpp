@@ -49,6 +49,8 @@ const char* const kPageGone = "网页已意外关闭，操作未完成";
 const char* const kNoAnswer = "网页没有及时响应，操作未完成";
 // The question whether the page answers: any call of our helpers.
 const char* const kProbeCall = "kv.call(\"hasBody\", [], false)";
+// Further questions to a page that loads, before it is taken as not answering.
+constexpr int kLoadingAsks = 2;
 // Keys held for a page that is not ready, at most: the page gets the first ones.
 constexpr std::size_t kHeldKeysKept = 4096;
 
@@ -96,7 +98,10 @@ TEmbeddedWB::TEmbeddedWB(TComponent* owner) : TWinControl(owner)
             // The engine now and then drops a question to a live page: a page is taken as not answering only when
             // a second question finds no answer either. The questions stay out: the page is ready again once it
             // answers one.
-            if (!probeAskedTwice_) {
+            // A question while a page loads may go to the page it replaces, which answers none: one more goes then.
+            const bool loading = readyState_ == READYSTATE_LOADING && probeLoadingAsks_ < kLoadingAsks;
+            if (!probeAskedTwice_ || loading) {
+                probeLoadingAsks_ += probeAskedTwice_ ? 1 : 0;
                 probeAskedTwice_ = true;
                 probeTimeout_->start(ScriptTimeout);
                 SendProbe();
@@ -388,6 +393,7 @@ void TEmbeddedWB::ProbePage(std::function<void(TWebPageState)> answered)
     probing_ = true;
     probeRetried_ = false;
     probeAskedTwice_ = false;
+    probeLoadingAsks_ = 0;
     probeTimeout_->start(ScriptTimeout);
     SendProbe();
 }

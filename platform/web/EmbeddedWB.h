@@ -221,6 +221,7 @@ private:
     bool probing_ = false;
     bool probeRetried_ = false; // a page without our helpers got them and was asked once more
     bool probeAskedTwice_ = false; // the first question found no answer in time, and a second went
+    int probeLoadingAsks_ = 0;     // further questions while the page loads
     std::vector<std::function<void(TWebPageState)>> probeWaiters_;
     QTimer* probeTimeout_ = nullptr;
     bool holdingKeys_ = false;

@@ -656,8 +656,9 @@ TEST_P(QuillmateKeys, WhatIsTypedAsAnAddressedComposeWindowShowsReachesTheMail)
 }
 
 // The process of the compose window's editor page stops, or ends, as the window shows. The letters typed into 主题
-// land, in order; the "错误" box comes once, above the compose window. A stopped page that goes on, and an ended
-// page loaded anew, take the body; the mail the server gets shows the subject and the body.
+// land, in order; the "错误" box comes once, above the compose window. A stopped page that goes on takes the body,
+// and the mail the server gets shows the subject and the body; after an ended page, the window closed and opened
+// again as the box says works.
 TEST_P(QuillmateKeys, AComposeWindowWhoseEditorPageStopsOrEndsTakesTheKeysAndTellsItOnce)
 {
     MailsReceived server;
@@ -686,7 +687,7 @@ TEST_P(QuillmateKeys, AComposeWindowWhoseEditorPageStopsOrEndsTakesTheKeysAndTel
         });
         ASSERT_TRUE(HasTheKeys(kCompose));
         if (c.signal == SIGKILL) {
-            // The page is loaded anew at once, and the box says so.
+            // The box comes at once.
             ASSERT_FALSE(Window(kErrorBox).empty()) << Log();
         } else {
             TypeAt(kCompose, at::kSubject, "Offer 9");
@@ -706,6 +707,11 @@ TEST_P(QuillmateKeys, AComposeWindowWhoseEditorPageStopsOrEndsTakesTheKeysAndTel
             stopped.dismiss();
             goOn();
         } else {
+            ASSERT_TRUE(HasTheKeys(kCompose));
+            ClickIn(kCompose, at::kComposeClose);
+            ASSERT_TRUE(x.WaitUntilGone(kCompose));
+            ChooseFromMenu(at::kHelpMenu, at::kHelpMenuOpen, at::kWriteToAuthor, name + "-help-menu-again");
+            ASSERT_FALSE(Window(kCompose).empty()) << Log();
             ASSERT_TRUE(HasTheKeys(kCompose));
             TypeAt(kCompose, at::kSubject, "Offer 9");
             ClickIn(kCompose, at::kBody);

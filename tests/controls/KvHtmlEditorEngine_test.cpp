@@ -682,7 +682,7 @@ TEST_F(EditorEngine, KeysTypedBeforeThePageIsReadyGoInInOrderOnceItIs)
 
 // The page's process stops, or ends, as the page completes. The editor waits for no call meanwhile (the window
 // takes mouse and keys), ends its poll and tells it once in the error box; a stopped page that goes on is set up
-// then, and an ended one is loaded anew.
+// then, and an ended one comes back when the editor loads its page anew.
 struct PageEndCase {
     const char* name;
     int signal;
@@ -734,6 +734,10 @@ TEST_P(PageProcess, StopsOrEndsAsThePageCompletes)
         EXPECT_FALSE(late->GetEmbeddedWB()->IsLoaded());
         EXPECT_EQ(late->GetEmbeddedWB()->EditorState(), wpsNotAnswering);
         ::kill(pid_t(*pid), SIGCONT);
+    } else {
+        EXPECT_EQ(late->GetEmbeddedWB()->EditorState(), wpsGone);
+        late->SetEditMode(false);
+        late->SetEditMode(true);
     }
     ASSERT_TRUE(kvtest::WaitFor([&late] { return late->GetEmbeddedWB()->IsLoaded(); }));
     EXPECT_TRUE(fresh.PageEditable());
@@ -745,7 +749,7 @@ TEST_P(PageProcess, StopsOrEndsAsThePageCompletes)
 
 INSTANTIATE_TEST_SUITE_P(EditorEngine, PageProcess,
                          ::testing::Values(PageEndCase{"Stopped", SIGSTOP, "没有响应"},
-                                           PageEndCase{"Killed", SIGKILL, "已重新打开"}),
+                                           PageEndCase{"Killed", SIGKILL, "意外关闭"}),
                          [](const ::testing::TestParamInfo<PageEndCase>& info) { return std::string(info.param.name); });
 
 } // namespace

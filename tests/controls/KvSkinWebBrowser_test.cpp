@@ -560,37 +560,30 @@ TEST_F(EditingBrowser, APageThatDoesNotAnswerAsItCompletesEndsThePollAndIsToldOn
     ExpectSetUp(boxes, 1);
 }
 
-// A page whose process ends as it completes is told once and loaded anew, and the editor works with the new page;
-// when that one ends too before it is ready, it is told once more and left.
-TEST_F(EditingBrowser, APageWhoseProcessEndsAsItCompletesIsToldOnceAndLoadedAnew)
+// A page whose process ends as it completes ends the poll and is told once; loaded anew, the editor works.
+TEST_F(EditingBrowser, APageWhoseProcessEndsAsItCompletesIsToldOnce)
 {
     kvtest::BoxAnswerer boxes;
     browser->answers = false;
     browser->SetEditMode(true);
     browser->FinishLoad();
     browser->EndProcess();
-    ASSERT_TRUE(kvtest::WaitFor([&] { return browser->navigations.size() == 2; }));
     ASSERT_TRUE(kvtest::WaitFor([&] { return !boxes.Texts.empty(); }));
     EXPECT_EQ(boxes.Captions, std::vector<QString>{QString::fromUtf8("错误")});
-    EXPECT_TRUE(boxes.Texts.front().contains(QString::fromUtf8("已重新打开"))) << boxes.Texts.front().toStdString();
-    EXPECT_EQ(browser->navigations.last(), "about:blank");
-    EXPECT_EQ(browser->EditorState(), wpsNotReady);
-
-    browser->EndProcess();
-    ASSERT_TRUE(kvtest::WaitFor([&] { return boxes.Texts.size() == 2; }));
-    EXPECT_TRUE(boxes.Texts.back().contains(QString::fromUtf8("再次"))) << boxes.Texts.back().toStdString();
+    EXPECT_TRUE(boxes.Texts.front().contains(QString::fromUtf8("意外关闭"))) << boxes.Texts.front().toStdString();
+    const int probes = browser->probes;
     ASSERT_TRUE(kvtest::OutlastTimers(3 * TKVEmWeb::kReadyStateInterval));
-    EXPECT_EQ(browser->navigations.size(), 2) << "loaded anew once";
-    EXPECT_EQ(boxes.Texts.size(), 2u);
+    EXPECT_EQ(browser->probes, probes);
+    EXPECT_EQ(boxes.Texts.size(), 1u);
     EXPECT_EQ(browser->EditorState(), wpsGone);
+    EXPECT_EQ(browser->navigations.size(), 1) << "what the user wrote is not replaced by an empty page";
 
-    // Loaded anew by hand, it works.
     browser->answers = true;
     browser->SetEditMode(false);
     browser->SetEditMode(true);
     browser->StartLoad();
     browser->FinishLoad();
-    ExpectSetUp(boxes, 2);
+    ExpectSetUp(boxes, 1);
 }
 
 // A live page without our helpers answers empty: it is asked again on each tick, no box comes, and once it answers it

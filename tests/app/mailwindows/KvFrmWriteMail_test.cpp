@@ -416,7 +416,12 @@ TEST_P(WriteMailUnreadablePage, IsRefusedInTheErrorBoxAndNothingGoesOutOrIsWritt
     EXPECT_EQ(escaped, std::vector<std::string>{});
     ASSERT_FALSE(boxes.Captions.empty());
     EXPECT_EQ(boxes.Captions.back(), "错误");
-    const QString told = boxes.Texts.back();
+    // The refusal of the send or save; the editor tells of its page's end once besides.
+    QString told;
+    int pageTold = 0;
+    for (const QString& text : boxes.Texts)
+        (text.startsWith(QString::fromUtf8("编辑器的网页")) ? ++pageTold : (told = text, 0));
+    EXPECT_LE(pageTold, 1);
     EXPECT_TRUE(told.startsWith(row.page == EditorPage::NotReady ? QString::fromUtf8("编辑器中的邮件正文尚未载入完成")
                                                                 : QString::fromUtf8("无法读取编辑器中的邮件正文")))
         << told.toStdString();
