@@ -332,7 +332,7 @@ void TEmbeddedWB::StateArrived(const QVariantMap& state)
         return;
     // Only a page that has our helpers pushes its state.
     if (pageState_ != wpsGone)
-        SetPageState(wpsReady);
+        PageShowedLife();
     document_->Take(state);
     if (!loadedOnce_)
         return;
@@ -430,6 +430,21 @@ void TEmbeddedWB::SendProbe()
     });
 }
 
+void TEmbeddedWB::PageShowedLife()
+{
+    SetPageState(wpsReady);
+    if (!probing_ || !doubting_)
+        return;
+    // The question sent after a call that timed out has its answer in effect: it is not waited for.
+    probeTimeout_->stop();
+    QTimer::singleShot(0, this, [this, generation = pageGeneration_] {
+        Deliver([this, generation] {
+            if (probing_ && !rendererDead_ && generation == pageGeneration_)
+                PageAnswered(wpsReady);
+        });
+    });
+}
+
 void TEmbeddedWB::PageAnswered(TWebPageState state)
 {
     probing_ = false;
@@ -439,6 +454,7 @@ void TEmbeddedWB::PageAnswered(TWebPageState state)
 
 void TEmbeddedWB::FinishProbe(TWebPageState state)
 {
+    doubting_ = false;
     if (state == wpsGone || state == wpsNotReady) {
         probing_ = false;
         probeTimeout_->stop();
@@ -597,7 +613,7 @@ QVariant TEmbeddedWB::CallScript(const QString& function, const QVariantList& ar
         SetPageState(wpsNotReady);
         throw EWebScriptError("网页尚未准备好，操作未完成");
     }
-    SetPageState(wpsReady);
+    PageShowedLife();
     if (generation)
         *generation = answer.value(QStringLiteral("generation")).toInt();
     if (!answer.value(QStringLiteral("ok")).toBool())
@@ -628,7 +644,8 @@ QVariantMap TEmbeddedWB::AskPage(const QString& call)
         timeout.setSingleShot(true);
         QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
         QObject::connect(side_->Page(), &QObject::destroyed, &loop, &QEventLoop::quit);
-        timeout.start(ScriptTimeout);
+        // While a question whether the page answers is out, a call waits no longer than that question does.
+        timeout.start(probeTimeout_->isActive() ? std::max(1, probeTimeout_->remainingTime()) : ScriptTimeout);
         QPointer<TEmbeddedWB> self(this);
         TCloseRefusal refusal(GetParentForm(this));
         ++scriptDepth_;
@@ -644,8 +661,13 @@ QVariantMap TEmbeddedWB::AskPage(const QString& call)
     if (!reply->done) {
         if (rendererDead_)
             throw EWebScriptError(kPageGone);
-        // Later calls fail at once; the question sent now tells when the page answers again.
-        SetPageState(wpsNotAnswering);
+        // The engine now and then drops the answer of a live page: the page is taken as not answering (and later
+        // calls fail at once) only when the question sent now finds no answer either.
+        doubting_ = true;
+        probeAskedTwice_ = true; // this call was the first question
+        probeLoadingAsks_ = kLoadingAsks;
+        if (!probeTimeout_->isActive())
+            probeTimeout_->start(ScriptTimeout);
         if (!probing_) {
             probing_ = true;
             probeRetried_ = false;

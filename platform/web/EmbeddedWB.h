@@ -190,6 +190,9 @@ private:
     bool HoldKey(QEvent* event);
     // The question of ProbePage has its answer: the state, and each who asked hears it.
     void FinishProbe(TWebPageState state);
+    // A call had its answer, or the page pushed its state: it is ready, and the question sent after a call that timed
+    // out needs no answer.
+    void PageShowedLife();
 
     TWebProfileKind profileKind_ = wpMailView;
     QString viewFolder_;
@@ -222,6 +225,7 @@ private:
     bool probeRetried_ = false; // a page without our helpers got them and was asked once more
     bool probeAskedTwice_ = false; // the first question found no answer in time, and a second went
     int probeLoadingAsks_ = 0;     // further questions while the page loads
+    bool doubting_ = false;        // the question out went after a call that timed out
     std::vector<std::function<void(TWebPageState)>> probeWaiters_;
     QTimer* probeTimeout_ = nullptr;
     bool holdingKeys_ = false;

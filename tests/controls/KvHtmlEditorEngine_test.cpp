@@ -344,6 +344,9 @@ TEST_F(EditorEngine, ACallPastItsTimeOutEndsTheWaitAndTheNextCallGetsItsOwnAnswe
 {
     // The editor tells of a page that does not answer once, unless it answers again first.
     editor->WriteHtml("<html><head><title>late</title></head><body></body></html>");
+    // What the page reports of the write is heard before it stops.
+    ASSERT_EQ(Browser()->CallScript("title").toString(), "late");
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     const int timeout = Browser()->ScriptTimeout;
     {
         // A page that cannot answer: the call's answer comes only after its time-out.
@@ -356,10 +359,13 @@ TEST_F(EditorEngine, ACallPastItsTimeOutEndsTheWaitAndTheNextCallGetsItsOwnAnswe
         } catch (const EWebScriptError& e) {
             EXPECT_STREQ(e.what(), "网页没有及时响应，操作未完成");
         }
-        Browser()->ScriptTimeout = timeout;
         EXPECT_FALSE(Browser()->Busy());
+        // One answer missed is no proof: the engine drops one now and then. The page is taken as not answering once
+        // the question sent after the call finds no answer either.
+        EXPECT_EQ(Browser()->PageState(), wpsReady);
+        ASSERT_TRUE(kvtest::WaitFor([] { return Browser()->PageState() == wpsNotAnswering; }));
+        Browser()->ScriptTimeout = timeout;
         // While the page is known not to answer, a call fails at once: it is not sent, and nothing waits for it.
-        EXPECT_EQ(Browser()->PageState(), wpsNotAnswering);
         const int calls = Browser()->ScriptCalls();
         try {
             (void)Browser()->CallScript("title");
