@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "KvEmailCommon.h"
+#include "KvMsgDlgs.h"
 #include "KvSkinManager.h"
 
 namespace {
@@ -273,6 +274,8 @@ TKVEmWeb::TKVEmWeb(TComponent* owner) : TEmbeddedWB(owner)
     readyStateTimer_->SetEnabled(false);
     readyStateTimer_->SetInterval(kReadyStateInterval);
     readyStateTimer_->SetOnTimer([this](TObject* sender) { ReadyStateTimer(sender); });
+    loadWatch_ = new QTimer(this);
+    loadWatch_->setSingleShot(true);
 }
 
 TKVEmWeb::~TKVEmWeb() = default;
@@ -287,6 +290,14 @@ void TKVEmWeb::SetDefaultPage(const QString& page)
     if (page == defaultPage_ || !DoSetNewDefaultPage(page))
         return;
     defaultPage_ = page.isEmpty() ? QStringLiteral("about:blank") : page;
+    // What is typed before the page can be edited goes in once it can.
+    if (editMode_)
+        HoldKeys();
+    else
+        DropHeldKeys();
+    told_ = false;
+    awaitingDefault_ = true;
+    loadWatch_->start(ScriptTimeout);
     Navigate(defaultPage_);
     readyStateTimer_->SetEnabled(true);
     loaded_ = false;
@@ -301,22 +312,119 @@ void TKVEmWeb::SetEditMode(bool value)
     SetDefaultPage(QStringLiteral("about:blank"));
 }
 
+TWebPageState TKVEmWeb::EditorState() const
+{
+    const TWebPageState state = PageState();
+    if (state == wpsGone || state == wpsNotAnswering)
+        return state;
+    return loaded_ ? wpsReady : wpsNotReady;
+}
+
 void TKVEmWeb::ReadyStateTimer(TObject*)
 {
-    if (Busy())
-        return; // asked again on the next tick
-    TWebDocument* document = Document();
-    if (!document || document->ReadyState() != QLatin1String("complete"))
+    if (PageState() == wpsGone) {
+        PageLost(wpsGone);
         return;
+    }
+    // A page still loading is asked only once its load has taken a call's time-out: the page it replaces may
+    // answer no question meanwhile.
+    if (!Document() && loadWatch_->isActive())
+        return;
+    AskToSetUp();
+}
+
+void TKVEmWeb::AskToSetUp()
+{
+    if (asking_ || Busy())
+        return; // asked again on the next tick
+    asking_ = true;
+    QPointer<TKVEmWeb> self(this);
+    ProbePage([self](TWebPageState state) {
+        if (self)
+            self->SetUpAnswering(state);
+    });
+}
+
+void TKVEmWeb::SetUpAnswering(TWebPageState state)
+{
+    asking_ = false;
+    if (state == wpsNotAnswering || state == wpsGone) {
+        PageLost(state);
+        return;
+    }
+    TWebDocument* document = Document();
+    if (!document) {
+        // Alive and still loading: its completion asks again.
+        if (awaitingDefault_)
+            loadWatch_->start(ScriptTimeout);
+        return;
+    }
+    if (state == wpsNotReady) {
+        readyStateTimer_->SetEnabled(true); // asked again on the next tick
+        return;
+    }
     try {
         if (setUpPending_)
             SetUpPage(*document);
-        ApplyDefaultFont();
+        if (awaitingDefault_) {
+            if (document->ReadyState() != QLatin1String("complete"))
+                return;
+            ApplyDefaultFont();
+            awaitingDefault_ = false;
+            loaded_ = true;
+        }
     } catch (const EWebScriptError&) {
-        return; // the page does not answer yet: asked again on the next tick
+        if (PageState() == wpsNotAnswering || PageState() == wpsGone)
+            PageLost(PageState());
+        return; // otherwise asked again on the next tick
     }
     readyStateTimer_->SetEnabled(false);
-    loaded_ = true;
+    if (loaded_ && HoldingKeys())
+        LetKeysGo();
+}
+
+void TKVEmWeb::PageLost(TWebPageState state)
+{
+    readyStateTimer_->SetEnabled(false);
+    loadWatch_->stop();
+    if (state == wpsGone)
+        DropHeldKeys();
+    if (told_ || !editMode_)
+        return;
+    told_ = true;
+    // A page whose process ended stays as it is: a send or a save refuses it, and nothing empty replaces what the
+    // user wrote.
+    const QString text =
+        state == wpsNotAnswering
+            ? QStringLiteral("编辑器的网页没有响应，正文暂时无法编辑。请稍候再试；如果一直没有响应，请关闭本窗口后重新打开。")
+            : QStringLiteral("编辑器的网页已意外关闭，正文已无法编辑。请关闭本窗口后重新打开。");
+    // Shown once the engine's report is done with, over the editor's window; a page that answers again by then
+    // needs no word.
+    QTimer::singleShot(0, this, [this, text, state] {
+        if (state == wpsNotAnswering && PageState() != wpsNotAnswering)
+            return;
+        MessageBoxOwned(GetParentForm(this), text, QStringLiteral("错误"), mtError, {mbOK});
+    });
+}
+
+void TKVEmWeb::PageStateChanged()
+{
+    switch (PageState()) {
+    case wpsGone:
+    case wpsNotAnswering:
+        PageLost(PageState());
+        break;
+    case wpsReady:
+        // A page that answers again is set up now, if it still waits for that (a page still loading is set up as it
+        // completes).
+        if ((awaitingDefault_ || setUpPending_) && !readyStateTimer_->Enabled() && Document()) {
+            readyStateTimer_->SetEnabled(true);
+            AskToSetUp();
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 void TKVEmWeb::SetUpPage(TWebDocument& document)
@@ -493,14 +601,11 @@ void TKVEmWeb::InvokeEvent(int dispatchId, TWebEventArgs& args)
     case DISPID_DOCUMENTCOMPLETE:
         if (ComponentState() & csDesigning)
             break;
-        if (TWebDocument* document = Document()) {
-            // A page that does not answer yet is set up by the ready-state poll once it does.
+        if (Document()) {
+            // Set up once the page answers; a page that does not is not waited for.
             setUpPending_ = true;
-            try {
-                SetUpPage(*document);
-            } catch (const EWebScriptError&) {
-                readyStateTimer_->SetEnabled(true);
-            }
+            loadWatch_->stop();
+            AskToSetUp();
         }
         TopDocumentComplete(args);
         return;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <string>
 
@@ -129,6 +130,9 @@ public:
     bool EditMode() const { return editMode_; }
     void SetEditMode(bool value);
     bool IsLoaded() const { return loaded_; } // the default page reached its complete ready state
+    // The page as the editor sees it: not ready until the default page is set up (what is typed meanwhile waits
+    // for it), ready, not answering, or gone.
+    TWebPageState EditorState() const;
     bool FontUnity = false;                   // fonts apply to the whole document
 
     // The font the editor applies; setting it applies it.
@@ -163,12 +167,19 @@ protected:
     virtual void ApplyDefaultFont();
 
     void InvokeEvent(int dispatchId, TWebEventArgs& args) override;
+    void PageStateChanged() override;
 
 private:
     void BeforeNavigate2(TWebEventArgs& args, bool& passOn);
     void ReadyStateTimer(TObject* sender);
+    // Asks the page, without waiting, whether it answers; once it does, the shown document is set up and the
+    // default page found complete.
+    void AskToSetUp();
+    void SetUpAnswering(TWebPageState state);
     // The shown document in the editor's mode with the editor's font.
     void SetUpPage(TWebDocument& document);
+    // The page does not answer, or its process ended: the poll ends and the user hears of it once.
+    void PageLost(TWebPageState state);
 
     QString defaultPage_;
     TFont font_;
@@ -177,5 +188,9 @@ private:
     bool readingFont_ = false;
     bool defaultFontApplied_ = false;
     bool setUpPending_ = false; // the shown document still waits for its mode and font
+    bool awaitingDefault_ = false; // the default page is asked for and not yet found complete
+    bool asking_ = false;          // a question whether the page answers is out
+    bool told_ = false;            // the user heard that the page is lost
     TTimer* readyStateTimer_ = nullptr;
+    QTimer* loadWatch_ = nullptr;  // the default page has been loading for a call's time-out
 };

@@ -318,11 +318,13 @@ void TFrmWriteMail::FocusBody()
         KvMemo1->Memo()->setFocus(Qt::OtherFocusReason);
         return;
     }
-    // An empty page has its caret at its start (a page not there yet gets it when it comes).
+    // An empty page has its caret at its start. A page not ready yet gets it when it is, and what is typed meanwhile
+    // goes in then; a page that does not answer is not asked.
     KvHtmlEditor1->setFocus(Qt::OtherFocusReason);
     TKVEmWeb* page = KvHtmlEditor1->GetEmbeddedWB();
+    if (page->EditorState() != wpsReady) return;
     try {
-        if (page->Document() && page->GetBodyText().trimmed().isEmpty()) page->SetCaret(0);
+        if (page->GetBodyText().trimmed().isEmpty()) page->SetCaret(0);
     } catch (const EWebScriptError&) {
         // A page that went away takes no caret; the send or save that needs it says so.
     }

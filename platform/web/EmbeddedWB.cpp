@@ -44,8 +44,15 @@ bool AlwaysTheSame(const QUrl& address)
     return scheme == QLatin1String("about") || scheme == QLatin1String("data") || address == QUrl(EditorBlankAddress());
 }
 
-// What a call to a page whose process ended says.
+// What a call to a page whose process ended says, and one to a page that does not answer.
 const char* const kPageGone = "网页已意外关闭，操作未完成";
+const char* const kNoAnswer = "网页没有及时响应，操作未完成";
+// The question whether the page answers: any call of our helpers.
+const char* const kProbeCall = "kv.call(\"hasBody\", [], false)";
+// Further questions to a page that loads, before it is taken as not answering.
+constexpr int kLoadingAsks = 2;
+// Keys held for a page that is not ready, at most: the page gets the first ones.
+constexpr std::size_t kHeldKeysKept = 4096;
 
 // How often a page is asked for again when the engine reports the end of other pages instead.
 constexpr int kAwaitRetries = 3;
@@ -82,6 +89,27 @@ QString EditorBlankAddress() { return QStringLiteral("file:///KvEditor.htm"); }
 TEmbeddedWB::TEmbeddedWB(TComponent* owner) : TWinControl(owner)
 {
     SetTabStop(true);
+    probeTimeout_ = new QTimer(this);
+    probeTimeout_->setSingleShot(true);
+    QObject::connect(probeTimeout_, &QTimer::timeout, this, [this] {
+        Deliver([this] {
+            if (!probing_ || rendererDead_)
+                return;
+            // The engine now and then drops a question to a live page: a page is taken as not answering only when
+            // a second question finds no answer either. The questions stay out: the page is ready again once it
+            // answers one.
+            // A question while a page loads may go to the page it replaces, which answers none: one more goes then.
+            const bool loading = readyState_ == READYSTATE_LOADING && probeLoadingAsks_ < kLoadingAsks;
+            if (!probeAskedTwice_ || loading) {
+                probeLoadingAsks_ += probeAskedTwice_ ? 1 : 0;
+                probeAskedTwice_ = true;
+                probeTimeout_->start(ScriptTimeout);
+                SendProbe();
+                return;
+            }
+            FinishProbe(wpsNotAnswering);
+        });
+    });
 }
 
 TEmbeddedWB::~TEmbeddedWB()
@@ -139,12 +167,14 @@ void TEmbeddedWB::Navigate(const QString& url)
         return;
     Await(url, address, false);
     StartNavigation(url);
+    NewPage();
 }
 
 void TEmbeddedWB::Refresh()
 {
     Await(locationUrl_, side_ ? side_->Url() : QUrl(locationUrl_), true);
     ReloadPage();
+    NewPage();
 }
 
 void TEmbeddedWB::Await(const QString& url, const QUrl& address, bool reload)
@@ -237,6 +267,15 @@ void TEmbeddedWB::LoadStarted()
     rendererDead_ = false;
     if (document_)
         document_->Invalidate();
+    NewPage();
+}
+
+void TEmbeddedWB::NewPage()
+{
+    ++pageGeneration_;
+    if (probing_)
+        FinishProbe(wpsNotReady);
+    SetPageState(wpsNotReady);
 }
 
 void TEmbeddedWB::LoadProgress(int percent)
@@ -291,6 +330,9 @@ void TEmbeddedWB::StateArrived(const QVariantMap& state)
 {
     if (!document_)
         return;
+    // Only a page that has our helpers pushes its state.
+    if (pageState_ != wpsGone)
+        PageShowedLife();
     document_->Take(state);
     if (!loadedOnce_)
         return;
@@ -303,12 +345,127 @@ void TEmbeddedWB::StateArrived(const QVariantMap& state)
         FireEvent(OnUpdateUI, this);
 }
 
-void TEmbeddedWB::RendererGone()
+void TEmbeddedWB::RendererGone() { PageGone(); }
+
+void TEmbeddedWB::PageGone()
 {
     rendererDead_ = true;
     readyState_ = READYSTATE_COMPLETE;
     if (scriptLoop_)
         scriptLoop_->quit();
+    Deliver([this, generation = pageGeneration_] {
+        if (rendererDead_ && generation == pageGeneration_)
+            FinishProbe(wpsGone);
+    });
+}
+
+// ---- the page's state
+
+void TEmbeddedWB::SetPageState(TWebPageState state)
+{
+    if (state == pageState_)
+        return;
+    pageState_ = state;
+    // Heard once the engine is done and no call waits, when no other page has been asked for meanwhile: a handler
+    // may ask the page.
+    QTimer::singleShot(0, this, [this, generation = pageGeneration_] {
+        Deliver([this, generation] {
+            if (generation == pageGeneration_)
+                PageStateChanged();
+        });
+    });
+}
+
+void TEmbeddedWB::ProbePage(std::function<void(TWebPageState)> answered)
+{
+    if (rendererDead_) {
+        answered(wpsGone);
+        return;
+    }
+    // The question is out already and has found no answer in time.
+    if (probing_ && pageState_ == wpsNotAnswering) {
+        answered(wpsNotAnswering);
+        return;
+    }
+    probeWaiters_.push_back(std::move(answered));
+    if (probing_)
+        return;
+    probing_ = true;
+    probeRetried_ = false;
+    probeAskedTwice_ = false;
+    probeLoadingAsks_ = 0;
+    probeTimeout_->start(ScriptTimeout);
+    SendProbe();
+}
+
+void TEmbeddedWB::SendProbe()
+{
+    if (!side_) {
+        PageAnswered(wpsNotReady);
+        return;
+    }
+    ++scriptCalls_;
+    const int load = pageGeneration_;
+    QPointer<TEmbeddedWB> self(this);
+    side_->RunHelper(QString::fromLatin1(kProbeCall), [self, load](const QVariant& value) {
+        if (!self)
+            return;
+        const bool answers = !value.toMap().isEmpty();
+        // The engine answers from inside its own work: the answer is taken once it is done.
+        QTimer::singleShot(0, self.data(), [self, load, answers] {
+            if (self->pageGeneration_ != load || self->rendererDead_ || !self->probing_)
+                return;
+            if (!answers && !self->probeRetried_ && self->side_) {
+                // Alive, without our helpers in its document: they are put in, and it is asked once more.
+                self->probeRetried_ = true;
+                self->side_->InstallHelpers();
+                self->SendProbe();
+                return;
+            }
+            self->Deliver([self, answers] {
+                if (self)
+                    self->PageAnswered(answers ? wpsReady : wpsNotReady);
+            });
+        });
+    });
+}
+
+void TEmbeddedWB::PageShowedLife()
+{
+    SetPageState(wpsReady);
+    if (!probing_ || !doubting_)
+        return;
+    // The question sent after a call that timed out has its answer in effect: it is not waited for.
+    probeTimeout_->stop();
+    QTimer::singleShot(0, this, [this, generation = pageGeneration_] {
+        Deliver([this, generation] {
+            if (probing_ && !rendererDead_ && generation == pageGeneration_)
+                PageAnswered(wpsReady);
+        });
+    });
+}
+
+void TEmbeddedWB::PageAnswered(TWebPageState state)
+{
+    probing_ = false;
+    probeTimeout_->stop();
+    FinishProbe(state);
+}
+
+void TEmbeddedWB::FinishProbe(TWebPageState state)
+{
+    doubting_ = false;
+    if (state == wpsGone || state == wpsNotReady) {
+        probing_ = false;
+        probeTimeout_->stop();
+    }
+    SetPageState(state);
+    QPointer<TEmbeddedWB> self(this);
+    for (auto& answered : std::exchange(probeWaiters_, {})) {
+        answered(state);
+        if (!self)
+            return;
+    }
 }
 
 // ---- what the engine reports
@@ -437,6 +594,9 @@ QVariant TEmbeddedWB::CallScript(const QString& function, const QVariantList& ar
     // The engine answers no call made while another waits; failing at once beats waiting for the time-out.
     if (scriptDepth_ > 0)
         throw EWebScriptError("网页正忙，操作未完成");
+    // A page that let a call time out is not asked again until it answers the question that went after it.
+    if (pageState_ == wpsNotAnswering)
+        throw EWebScriptError(kNoAnswer);
     const QString call =
         QStringLiteral("kv.call(%1, %2, %3)")
             .arg(QString::fromUtf8(QJsonDocument(QJsonArray{function}).toJson(QJsonDocument::Compact)).mid(1).chopped(1),
@@ -449,8 +609,11 @@ QVariant TEmbeddedWB::CallScript(const QString& function, const QVariantList& ar
         side_->InstallHelpers();
         answer = AskPage(call);
     }
-    if (answer.isEmpty())
+    if (answer.isEmpty()) {
+        SetPageState(wpsNotReady);
         throw EWebScriptError("网页尚未准备好，操作未完成");
+    }
+    PageShowedLife();
     if (generation)
         *generation = answer.value(QStringLiteral("generation")).toInt();
     if (!answer.value(QStringLiteral("ok")).toBool())
@@ -481,7 +644,8 @@ QVariantMap TEmbeddedWB::AskPage(const QString& call)
         timeout.setSingleShot(true);
         QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
         QObject::connect(side_->Page(), &QObject::destroyed, &loop, &QEventLoop::quit);
-        timeout.start(ScriptTimeout);
+        // While a question whether the page answers is out, a call waits no longer than that question does.
+        timeout.start(probeTimeout_->isActive() ? std::max(1, probeTimeout_->remainingTime()) : ScriptTimeout);
         QPointer<TEmbeddedWB> self(this);
         TCloseRefusal refusal(GetParentForm(this));
         ++scriptDepth_;
@@ -494,8 +658,23 @@ QVariantMap TEmbeddedWB::AskPage(const QString& call)
         if (!deferred_.empty())
             QTimer::singleShot(0, this, [this] { DeliverDeferred(); });
     }
-    if (!reply->done)
-        throw EWebScriptError(rendererDead_ ? kPageGone : "网页没有及时响应，操作未完成");
+    if (!reply->done) {
+        if (rendererDead_)
+            throw EWebScriptError(kPageGone);
+        // The engine now and then drops the answer of a live page: the page is taken as not answering (and later
+        // calls fail at once) only when the question sent now finds no answer either.
+        doubting_ = true;
+        probeAskedTwice_ = true; // this call was the first question
+        probeLoadingAsks_ = kLoadingAsks;
+        if (!probeTimeout_->isActive())
+            probeTimeout_->start(ScriptTimeout);
+        if (!probing_) {
+            probing_ = true;
+            probeRetried_ = false;
+            SendProbe();
+        }
+        throw EWebScriptError(kNoAnswer);
+    }
     return reply->value.toMap();
 }
 
@@ -543,6 +722,8 @@ void TEmbeddedWB::resizeEvent(QResizeEvent* e)
 
 bool TEmbeddedWB::eventFilter(QObject* watched, QEvent* event)
 {
+    if (holdingKeys_ && HoldKey(event))
+        return true;
     if (side_ && watched == side_->View()) {
         if (event->type() == QEvent::ChildAdded)
             WatchInput(static_cast<QChildEvent*>(event)->child());
@@ -569,6 +750,36 @@ bool TEmbeddedWB::eventFilter(QObject* watched, QEvent* event)
     default:
         return false;
     }
+}
+
+bool TEmbeddedWB::HoldKey(QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return false;
+    if (heldKeys_.size() < kHeldKeysKept)
+        heldKeys_.emplace_back(event->clone());
+    return true;
+}
+
+void TEmbeddedWB::LetKeysGo()
+{
+    holdingKeys_ = false;
+    std::vector<std::unique_ptr<QEvent>> keys = std::exchange(heldKeys_, {});
+    QPointer<TEmbeddedWB> self(this);
+    for (const std::unique_ptr<QEvent>& key : keys) {
+        QWidget* view = View();
+        if (!self || !view)
+            return;
+        // The page's input widget, which has the keys while the page has them.
+        QWidget* input = view->focusProxy() ? view->focusProxy() : view;
+        QCoreApplication::sendEvent(input, key.get());
+    }
+}
+
+void TEmbeddedWB::DropHeldKeys()
+{
+    holdingKeys_ = false;
+    heldKeys_.clear();
 }
 
 bool TEmbeddedWB::FilterKey(QObject* widget, QKeyEvent* key)

@@ -16,6 +16,7 @@
 #include "WebEngineSide.h"
 
 class QEventLoop;
+class QTimer;
 class TWebEngineDocument;
 
 // The platform's READYSTATE_ numbers.
@@ -53,6 +54,11 @@ using TWebBeforeNavigate2 = std::function<void(TObject* sender, const QString& u
 using TWebUrlEvent = std::function<void(TObject* sender, const QString& url)>;
 using TWebProgressChange = std::function<void(TObject* sender, int progress, int progressMax)>;
 using TWebCommandStateChange = std::function<void(TObject* sender, int command, bool enable)>;
+
+// The page as its calls find it. A new page is not ready until it answers; a call that timed out leaves it not
+// answering, and calls fail at once until it answers again; a page whose process ended is gone until a new page
+// loads.
+enum TWebPageState { wpsNotReady, wpsReady, wpsNotAnswering, wpsGone };
 
 // A script call that failed: time-out, a page that went away, or an error in the script.
 class EWebScriptError : public std::runtime_error {
@@ -96,6 +102,17 @@ public:
     int ScriptCalls() const { return scriptCalls_; }
     // A script call is waiting for its answer; another cannot be made now.
     bool Busy() const { return scriptDepth_ > 0; }
+    TWebPageState PageState() const { return pageState_; }
+    // Asks the page whether it answers, without waiting: Answered runs once that is known (at once when it is
+    // known already): ready, not ready (alive, without our helpers yet; they are put in), not answering within
+    // ScriptTimeout, or gone. A page not answering is asked again until it answers.
+    void ProbePage(std::function<void(TWebPageState)> answered);
+
+    // While keys are held, the keys typed to the page wait, in order; let go, they reach the page as typed.
+    void HoldKeys() { holdingKeys_ = true; }
+    void LetKeysGo();
+    void DropHeldKeys();
+    bool HoldingKeys() const { return holdingKeys_; }
 
     // Opens the address outside, with the system's handler of its scheme.
     static void OpenOutside(const QString& url);
@@ -133,6 +150,14 @@ protected:
     // The end of a load; Url is the page the engine says it was (none: the page asked for last).
     void LoadFinished(bool ok, const QUrl& url = QUrl());
     void StateArrived(const QVariantMap& state);
+    // The page's answer to the question of ProbePage (fakes answer it the same way).
+    void PageAnswered(TWebPageState state);
+    // Sends the question of ProbePage to the page.
+    virtual void SendProbe();
+    // The page's state changed; heard once no call waits.
+    virtual void PageStateChanged() {}
+    // The page's process ended.
+    void PageGone();
 
     void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -159,6 +184,15 @@ private:
     // Runs one call of our helpers and waits for its answer (empty when the page has no helpers to answer).
     QVariantMap AskPage(const QString& call);
     void DeliverDeferred();
+    void SetPageState(TWebPageState state);
+    // Another page is asked for or begins to load: it is not ready, and no question to the page before stays out.
+    void NewPage();
+    bool HoldKey(QEvent* event);
+    // The question of ProbePage has its answer: the state, and each who asked hears it.
+    void FinishProbe(TWebPageState state);
+    // A call had its answer, or the page pushed its state: it is ready, and the question sent after a call that timed
+    // out needs no answer.
+    void PageShowedLife();
 
     TWebProfileKind profileKind_ = wpMailView;
     QString viewFolder_;
@@ -185,6 +219,17 @@ private:
     std::unique_ptr<TWebEngineSide> side_;  // the view and its page, once made
     QPointer<QEventLoop> scriptLoop_;        // the wait of a script call
     std::unique_ptr<TWebEngineDocument> document_;
+    TWebPageState pageState_ = wpsNotReady;
+    int pageGeneration_ = 0; // pages asked for and loads begun: what a page before says is no answer of this one
+    bool probing_ = false;
+    bool probeRetried_ = false; // a page without our helpers got them and was asked once more
+    bool probeAskedTwice_ = false; // the first question found no answer in time, and a second went
+    int probeLoadingAsks_ = 0;     // further questions while the page loads
+    bool doubting_ = false;        // the question out went after a call that timed out
+    std::vector<std::function<void(TWebPageState)>> probeWaiters_;
+    QTimer* probeTimeout_ = nullptr;
+    bool holdingKeys_ = false;
+    std::vector<std::unique_ptr<QEvent>> heldKeys_;
 };
 
 // The address of the editor's empty page ("about:blank" of an editor).

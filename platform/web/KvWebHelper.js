@@ -2,7 +2,9 @@
 // state of the document pushed to the control after every change. Page scripts cannot see any of this.
 (function () {
     'use strict';
-    if (window.kv) return;
+    // Ours only: an element of the page with the id or name "kv" shows as window.kv too, but never as the window's
+    // own property.
+    if (Object.prototype.hasOwnProperty.call(window, 'kv')) return;
     const kv = {};
     window.kv = kv;
     let generation = 0; // changes the host made through kv.call

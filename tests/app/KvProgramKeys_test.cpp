@@ -15,6 +15,7 @@
 // manager's stacking list or the X server's own order; each key is pressed with the mouse resting off every window,
 // so it goes where that focus is. Screenshots of the steps are kept under the build's test-output folder.
 #include <QImage>
+#include <QScopeGuard>
 
 #include "KvConfig.h"
 #include "KvProgramOnXvfb.h"
@@ -23,10 +24,18 @@
 #include "KvXdo.h"
 #include "SynBigTable.h"
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <semaphore>
+#include <set>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -65,6 +74,8 @@ const QRect kPageBar(130, 524, 580, 24), kWriteMenuOpen(345, 168, 110, 62);
 // The compose window's menu "邮件" and its item "从草稿加载".
 const QPoint kMailMenu(24, 41), kLoadDraft(67, 78);
 const QRect kMailMenuOpen(8, 52, 130, 100);
+// The mail page's first mail in its list.
+const QPoint kFirstMail(480, 212);
 } // namespace at
 
 // Where a script of the local server waits until the test lets it go on, once per opening.
@@ -76,6 +87,45 @@ public:
 private:
     std::counting_semaphore<16> go_{0};
 };
+
+// The processes of the program's pages: the children of the engine's zygote for pages (the one started without
+// "--no-zygote-sandbox"), which forks them without a command line of their own.
+std::set<int> PageProcesses(int program)
+{
+    namespace fs = std::filesystem;
+    std::map<int, int> parents;
+    std::map<int, std::string> commands;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        std::ifstream statFile(entry.path() / "stat");
+        std::string stat;
+        std::getline(statFile, stat);
+        const std::size_t end = stat.rfind(") ");
+        if (end == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(end + 2));
+        char state = 0;
+        int parent = 0;
+        rest >> state >> parent;
+        const int pid = std::stoi(name);
+        parents[pid] = parent;
+        std::ifstream commandFile(entry.path() / "cmdline");
+        commands[pid].assign(std::istreambuf_iterator<char>(commandFile), std::istreambuf_iterator<char>());
+    }
+    const auto pageZygote = [&](int pid) {
+        const std::string& command = commands[pid];
+        return parents[pid] == program && command.find("--type=zygote") != std::string::npos &&
+               command.find("--no-zygote-sandbox") == std::string::npos;
+    };
+    std::set<int> pages;
+    for (const auto& [pid, parent] : parents)
+        if (pageZygote(parent))
+            pages.insert(pid);
+    return pages;
+}
 
 // How many pixels of two pictures of one size differ.
 int DifferingPixels(const QImage& a, const QImage& b)
@@ -226,6 +276,33 @@ protected:
         ASSERT_TRUE(kvtest::WaitUntil(
             [&] { return kvtest::DarkPixels(Region(Window(kCompose), at::kFontName, name + "-editor-ready")) >= 10; }))
             << "the editor never took the caret";
+    }
+
+    // The signal sent to every process of the program's pages once there is one; the processes it went to.
+    std::set<int> SignalPages(int signal)
+    {
+        std::set<int> pages;
+        kvtest::WaitUntil([&] { return !(pages = PageProcesses(program->Pid())).empty(); });
+        for (const int pid : pages)
+            EXPECT_EQ(::kill(pid, signal), 0) << pid;
+        return pages;
+    }
+    // The compose window's editor shows the caret's font: its page is ready, and what was typed before is in it.
+    bool EditorReady(const std::string& name)
+    {
+        return kvtest::WaitUntil(
+            [&] { return kvtest::DarkPixels(Region(Window(kCompose), at::kFontName, name)) >= 10; });
+    }
+    // "发送" clicked, and the mail the local server gets; the progress window closed once it reads "完成".
+    std::string SendAndReceive(const std::function<std::size_t()>& mailCount,
+                               const std::function<std::string()>& lastMail, const std::string& name)
+    {
+        const std::size_t before = mailCount();
+        (void)SendAndSeeItRun(name);
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return mailCount() == before + 1; })) << Log();
+        ClickProgressButton(kSendProgress);
+        EXPECT_TRUE(x.WaitUntilGone(kSendProgress));
+        return lastMail();
     }
 
     // "退出" on the main window's tool bar ends the program.
@@ -573,6 +650,106 @@ TEST_P(QuillmateKeys, AnErrorOfTheComposeWindowsOwnCommandComesOverItAndItKeepsT
     Exit();
 }
 
+// The mails a local SMTP server (a scripted one) gets.
+class MailsReceived {
+public:
+    MailsReceived()
+        : server_([this](kvtest::PeerConnection& c) { kvtest::ServeSmtp(c, script_); })
+    {
+        script_.beforeQueued = [this](const std::string& mail) {
+            std::lock_guard<std::mutex> locked(lock_);
+            mails_.push_back(mail);
+        };
+    }
+    int Port() { return server_.Port(); }
+    std::size_t Count()
+    {
+        std::lock_guard<std::mutex> locked(lock_);
+        return mails_.size();
+    }
+    std::string Last()
+    {
+        std::lock_guard<std::mutex> locked(lock_);
+        return mails_.empty() ? std::string() : mails_.back();
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::string> mails_;
+    kvtest::SmtpScript script_;
+    kvtest::ScriptedPeer server_;
+};
+
+// An addressed compose window ("给作者写信", and "回复邮件" from a mail's own menu on the mail page) keeps what is typed
+// from the moment it shows, before its editor's page is there: letters, an Enter and a Backspace reach the mail the
+// server gets, in order.
+TEST_P(QuillmateKeys, WhatIsTypedAsAnAddressedComposeWindowShowsReachesTheMail)
+{
+    MailsReceived server;
+    WriteSettings(server.Port(), false);
+    {
+        // A mail in the account's inbox, for the mail page to list.
+        const std::string inbox = dir.File("Mails/sales@example.org/收件箱");
+        std::filesystem::create_directories(inbox);
+        kvtest::WriteFile(inbox + "/offer.eml", "From: Buyer <buyer@example.com>\r\nTo: sales@example.org\r\n"
+                                                "Subject: Offer\r\nDate: Mon, 7 Dec 2026 10:00:00 +0800\r\n"
+                                                "Content-Type: text/plain; charset=us-ascii\r\n\r\nPrices?\r\n");
+    }
+    ASSERT_NO_FATAL_FAILURE(SignIn());
+    const auto typeAtOnce = [&] {
+        ASSERT_FALSE(Window(kCompose).empty()) << Log();
+        ASSERT_TRUE(HasTheKeys(kCompose));
+        TypeAway("hello author 1234");
+        PressAway("Return");
+        TypeAway("55");
+        PressAway("BackSpace");
+        TypeAway("6");
+    };
+    const auto expectTyped = [](const std::string& mail) {
+        const std::size_t at = mail.find("hello author 1234");
+        ASSERT_NE(at, std::string::npos) << mail;
+        EXPECT_NE(mail.find("56", at), std::string::npos) << "the Enter, then 55, a Backspace and 6\n" << mail;
+        EXPECT_EQ(mail.find("556"), std::string::npos) << mail;
+        EXPECT_EQ(mail.find("hello author 123456"), std::string::npos) << "the Enter was lost\n" << mail;
+    };
+
+    ChooseFromMenu(at::kHelpMenu, at::kHelpMenuOpen, at::kWriteToAuthor, "51-help-menu");
+    ASSERT_NO_FATAL_FAILURE(typeAtOnce());
+    ASSERT_TRUE(EditorReady("52-editor-ready")) << Log();
+    Shot("52-typed-at-once");
+    TypeAt(kCompose, at::kSubject, "Feedback");
+    const std::string feedback = SendAndReceive([&] { return server.Count(); }, [&] { return server.Last(); },
+                                                "53-feedback");
+    ASSERT_NO_FATAL_FAILURE(expectTyped(feedback));
+    EXPECT_NE(feedback.find("Subject: Feedback"), std::string::npos) << feedback;
+    ClickIn(kCompose, at::kComposeClose);
+    ASSERT_TRUE(x.WaitUntilGone(kCompose));
+
+    // The mail page; its mail's own menu (a right click on it) > "回复邮件".
+    {
+        const QImage bar = Region(Window(kMain), at::kPageBar, "54-page-bar");
+        ClickIn(kMain, at::kMailPage);
+        ASSERT_TRUE(RegionChanges(kMain, at::kPageBar, bar, "54-mail-page")) << Log();
+    }
+    {
+        const QRect menu(at::kFirstMail.x(), at::kFirstMail.y(), 100, 30);
+        const QImage before = Region(Window(kMain), menu, "55-reply-menu-closed");
+        ClickIn(kMain, at::kFirstMail.x(), at::kFirstMail.y(), 3);
+        ASSERT_TRUE(RegionChanges(kMain, menu, before, "55-reply-menu-open")) << Log();
+        ClickIn(kMain, at::kFirstMail.x() + 40, at::kFirstMail.y() + 12);
+    }
+    ASSERT_NO_FATAL_FAILURE(typeAtOnce());
+    ASSERT_TRUE(EditorReady("56-editor-ready")) << Log();
+    Shot("56-reply-typed-at-once");
+    const std::string reply = SendAndReceive([&] { return server.Count(); }, [&] { return server.Last(); },
+                                             "57-reply");
+    ASSERT_NO_FATAL_FAILURE(expectTyped(reply));
+    EXPECT_NE(reply.find("Subject: =?"), std::string::npos) << "回复：Offer\n" << reply;
+    ClickIn(kCompose, at::kComposeClose);
+    ASSERT_TRUE(x.WaitUntilGone(kCompose));
+    Exit();
+}
+
 // A send delivered, then the server gone: the second send is refused with a "错误" box over the progress window. Enter
 // ends the box and the progress window, in front, has the keys (the letters typed then reach no body) until Enter
 // closes it; then the compose window has them again.
@@ -631,6 +808,81 @@ TEST_P(QuillmateKeys, AfterTheErrorBoxOfASecondSendTheProgressWindowKeepsTheKeys
         << "what was typed to the progress window reached the body";
     ClickIn(kCompose, at::kComposeClose);
     ASSERT_TRUE(x.WaitUntilGone(kCompose));
+    Exit();
+}
+
+// The process of the compose window's editor page stops, or ends, as the window shows. The letters typed into 主题
+// land, in order; the "错误" box comes once, above the compose window. A stopped page that goes on takes the body,
+// and the mail the server gets shows the subject and the body; after an ended page, the window closed and opened
+// again as the box says works.
+TEST_P(QuillmateKeys, AComposeWindowWhoseEditorPageStopsOrEndsTakesTheKeysAndTellsItOnce)
+{
+    MailsReceived server;
+    WriteSettings(server.Port(), false);
+    ASSERT_NO_FATAL_FAILURE(SignIn());
+    struct Case {
+        const char* name;
+        int signal;
+    };
+    for (const Case c : {Case{"61-stopped", SIGSTOP}, Case{"62-killed", SIGKILL}}) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        ChooseFromMenu(at::kHelpMenu, at::kHelpMenuOpen, at::kWriteToAuthor, name + "-help-menu");
+        ASSERT_FALSE(Window(kCompose).empty()) << Log();
+        // The main window shows no page: the pages' processes are the compose window's (the editor's, and one the
+        // engine keeps ready for the next page).
+        const std::set<int> pages = SignalPages(c.signal);
+        ASSERT_FALSE(pages.empty()) << "no page process came up\n" << Log();
+        const auto goOn = [pages] {
+            for (const int pid : pages)
+                ::kill(pid, SIGCONT);
+        };
+        auto stopped = qScopeGuard([&] {
+            if (c.signal == SIGSTOP)
+                goOn();
+        });
+        ASSERT_TRUE(HasTheKeys(kCompose));
+        if (c.signal == SIGKILL) {
+            // The box comes at once.
+            ASSERT_FALSE(Window(kErrorBox).empty()) << Log();
+        } else {
+            TypeAt(kCompose, at::kSubject, "Offer 9");
+            // Keys for the body: they show nothing while the page is stopped, and go in once it goes on.
+            ClickIn(kCompose, at::kBody);
+            TypeAway("xyz");
+            ASSERT_FALSE(Window(kErrorBox).empty()) << "nothing was told\n" << Log();
+        }
+        const std::string box = Window(kErrorBox);
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return x.Above(box, Window(kCompose)); })) << "the box is below the window";
+        EXPECT_EQ(x.Windows(kvtest::program::kErrorBox).size(), 1u);
+        Shot(name + "-told");
+        ASSERT_TRUE(HasTheKeys(kErrorBox));
+        PressAway("Return");
+        ASSERT_TRUE(x.WaitUntilGone(kErrorBox)) << "Enter is the box's 确定";
+        if (c.signal == SIGSTOP) {
+            stopped.dismiss();
+            goOn();
+        } else {
+            ASSERT_TRUE(HasTheKeys(kCompose));
+            ClickIn(kCompose, at::kComposeClose);
+            ASSERT_TRUE(x.WaitUntilGone(kCompose));
+            ChooseFromMenu(at::kHelpMenu, at::kHelpMenuOpen, at::kWriteToAuthor, name + "-help-menu-again");
+            ASSERT_FALSE(Window(kCompose).empty()) << Log();
+            ASSERT_TRUE(HasTheKeys(kCompose));
+            TypeAt(kCompose, at::kSubject, "Offer 9");
+            ClickIn(kCompose, at::kBody);
+            TypeAway("xyz");
+        }
+        ASSERT_TRUE(EditorReady(name + "-editor-ready")) << Log();
+        ExpectTypedIntoTheBody("after", name + "-body-typed");
+        const std::string mail =
+            SendAndReceive([&] { return server.Count(); }, [&] { return server.Last(); }, name + "-send");
+        EXPECT_NE(mail.find("Subject: Offer 9"), std::string::npos) << mail;
+        EXPECT_NE(mail.find("xyzafter"), std::string::npos) << mail;
+        EXPECT_TRUE(x.Windows(kvtest::program::kErrorBox).empty()) << "told more than once";
+        ClickIn(kCompose, at::kComposeClose);
+        ASSERT_TRUE(x.WaitUntilGone(kCompose));
+    }
     Exit();
 }
 

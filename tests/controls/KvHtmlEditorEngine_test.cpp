@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -18,6 +19,7 @@
 #include <string>
 #include <utility>
 
+#include "KvBoxAnswerer.h"
 #include "KvControlsTest.h"
 #include "KvHtmlEditor.h"
 #include "WebEngineDocument.h"
@@ -51,6 +53,8 @@ protected:
     }
 
     static TKVEmWeb* Browser() { return editor->GetEmbeddedWB(); }
+    // A page that does not answer in time is told in the error box, also on a machine too busy for its page.
+    kvtest::BoxAnswerer boxes;
     static QWidget* Input() { return Browser()->View()->focusProxy(); }
     // Whether every picture of the page is done loading, or failed to (its load or error event has been fired by
     // then), asked in our own script world.
@@ -338,7 +342,11 @@ TEST_F(EditorEngine, TheFormRefusesToCloseWhileThePageIsAsked)
 
 TEST_F(EditorEngine, ACallPastItsTimeOutEndsTheWaitAndTheNextCallGetsItsOwnAnswer)
 {
+    // The editor tells of a page that does not answer once, unless it answers again first.
     editor->WriteHtml("<html><head><title>late</title></head><body></body></html>");
+    // What the page reports of the write is heard before it stops.
+    ASSERT_EQ(Browser()->CallScript("title").toString(), "late");
+    ASSERT_TRUE(kvtest::PassPostedEvents());
     const int timeout = Browser()->ScriptTimeout;
     {
         // A page that cannot answer: the call's answer comes only after its time-out.
@@ -351,10 +359,26 @@ TEST_F(EditorEngine, ACallPastItsTimeOutEndsTheWaitAndTheNextCallGetsItsOwnAnswe
         } catch (const EWebScriptError& e) {
             EXPECT_STREQ(e.what(), "网页没有及时响应，操作未完成");
         }
-        Browser()->ScriptTimeout = timeout;
         EXPECT_FALSE(Browser()->Busy());
+        // One answer missed is no proof: the engine drops one now and then. The page is taken as not answering once
+        // the question sent after the call finds no answer either.
+        EXPECT_EQ(Browser()->PageState(), wpsReady);
+        ASSERT_TRUE(kvtest::WaitFor([] { return Browser()->PageState() == wpsNotAnswering; }));
+        Browser()->ScriptTimeout = timeout;
+        // While the page is known not to answer, a call fails at once: it is not sent, and nothing waits for it.
+        const int calls = Browser()->ScriptCalls();
+        try {
+            (void)Browser()->CallScript("title");
+            ADD_FAILURE() << "a page that cannot answer answered";
+        } catch (const EWebScriptError& e) {
+            EXPECT_STREQ(e.what(), "网页没有及时响应，操作未完成");
+        }
+        EXPECT_EQ(Browser()->ScriptCalls(), calls);
     }
+    // The question that went after the call finds the page answering again.
+    ASSERT_TRUE(kvtest::WaitFor([] { return Browser()->PageState() == wpsReady; }));
     EXPECT_EQ(Browser()->CallScript("title").toString(), "late");
+    EXPECT_LE(boxes.Texts.size(), 1u);
 }
 
 TEST_F(EditorEngine, ACallToAPageWhoseProcessEndsFailsInChineseAndAReloadBringsThePageBack)
@@ -399,11 +423,13 @@ bool RunInOurWorld(QWidget* view, const QString& statement)
     return kvtest::WaitFor([ran] { return *ran; });
 }
 
-// The editor's browser, with a statement run in our world of the first page as the page completes, before the
-// browser hears of it: the page can be made to answer no call of the control there.
+// The editor's browser, with something done to the first page as it completes, before the browser hears of it (a
+// statement run in our world of the page, or a signal sent to its process): the page can be made to answer no call
+// of the control there.
 class TFirstPageEmWeb : public TKVEmWeb {
 public:
-    TFirstPageEmWeb(TComponent* owner, QString statement) : TKVEmWeb(owner), statement_(std::move(statement)) {}
+    using TAction = std::function<void(QWidget* view)>;
+    TFirstPageEmWeb(TComponent* owner, TAction action) : TKVEmWeb(owner), action_(std::move(action)) {}
     bool completed = false;
 
 protected:
@@ -411,19 +437,23 @@ protected:
     {
         if (dispatchId == DISPID_DOCUMENTCOMPLETE && !completed) {
             completed = true;
-            EXPECT_TRUE(RunInOurWorld(View(), statement_));
+            action_(View());
         }
         TKVEmWeb::InvokeEvent(dispatchId, args);
     }
 
 private:
-    QString statement_;
+    TAction action_;
 };
 
 class TFirstPageEditor : public TKvHtmlEditor {
 public:
     TFirstPageEditor(TComponent* owner, const QString& statement)
-        : TKvHtmlEditor(owner, [statement](TComponent* o) -> TEmbeddedWB* { return new TFirstPageEmWeb(o, statement); })
+        : TFirstPageEditor(owner, [statement](QWidget* view) { EXPECT_TRUE(RunInOurWorld(view, statement)); })
+    {
+    }
+    TFirstPageEditor(TComponent* owner, const TFirstPageEmWeb::TAction& action)
+        : TKvHtmlEditor(owner, [action](TComponent* o) -> TEmbeddedWB* { return new TFirstPageEmWeb(o, action); })
     {
     }
     TFirstPageEmWeb* FirstPageBrowser() const { return dynamic_cast<TFirstPageEmWeb*>(Browser()); }
@@ -475,9 +505,29 @@ struct TFreshEditor {
         return kvtest::WaitFor([&] { return editor->GetEmbeddedWB()->GetBodyText().trimmed() == text; });
     }
 
+    // A page that does not answer in time is told in the error box, also on a machine too busy for its page.
+    kvtest::BoxAnswerer boxes;
     std::unique_ptr<TForm> form;
     TKvHtmlEditor* editor = nullptr;
     bool loaded = false;
+};
+
+// A fresh editor whose first page holds, as it completes, helpers that are not ours: it answers no call of the
+// control until they go.
+struct TNotOurHelpers {
+    TNotOurHelpers()
+        : fresh([this](TComponent* owner) {
+              return late = new TFirstPageEditor(owner, QStringLiteral("window.kv = {}"));
+          }, false)
+    {
+        completed = kvtest::WaitFor([this] { return late->FirstPageBrowser()->completed; });
+    }
+    // They go: the control's next question finds its own helpers put in.
+    bool Go() const { return RunInOurWorld(fresh.View(), QStringLiteral("delete window.kv")); }
+
+    TFirstPageEditor* late = nullptr;
+    TFreshEditor fresh;
+    bool completed = false;
 };
 
 // The empty page's default font is the body's: the font box reads it before anything is clicked, and the letters
@@ -543,11 +593,10 @@ TEST_F(EditorEngine, TextWithItsOwnFontKeepsItUnderTheDefaultFont)
 // up once it answers. The editor is then in edit mode with its default font, as any fresh editor.
 TEST_F(EditorEngine, APageThatAnswersNothingAsItCompletesIsSetUpOnceItAnswers)
 {
-    TFirstPageEditor* late = nullptr;
-    TFreshEditor fresh(
-        [&late](TComponent* owner) { return late = new TFirstPageEditor(owner, QStringLiteral("window.kv = {}")); },
-        false);
-    ASSERT_TRUE(kvtest::WaitFor([&late] { return late->FirstPageBrowser()->completed; }));
+    TNotOurHelpers page;
+    ASSERT_TRUE(page.completed);
+    TFirstPageEditor* late = page.late;
+    TFreshEditor& fresh = page.fresh;
     // The ready-state poll has asked the page more than once by now, and it has not answered.
     const int calls = late->GetEmbeddedWB()->ScriptCalls();
     ASSERT_TRUE(kvtest::OutlastTimers(3 * TKVEmWeb::kReadyStateInterval));
@@ -556,7 +605,7 @@ TEST_F(EditorEngine, APageThatAnswersNothingAsItCompletesIsSetUpOnceItAnswers)
     EXPECT_FALSE(fresh.PageEditable());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
-    ASSERT_TRUE(RunInOurWorld(fresh.View(), QStringLiteral("delete window.kv")));
+    ASSERT_TRUE(page.Go());
     ASSERT_TRUE(kvtest::WaitFor([&late] { return late->GetEmbeddedWB()->IsLoaded(); }));
     EXPECT_TRUE(fresh.PageEditable());
     EXPECT_EQ(late->GetFontName().remove(QLatin1Char('"')).toStdString(), "宋体");
@@ -588,5 +637,125 @@ TEST_F(EditorEngine, APageLeftWithoutOurHelpersGetsThemAtItsFirstCall)
     EXPECT_EQ(fresh.FirstTextFamily().toStdString(), "宋体") << late->GetHtml().toStdString();
     kvtest::RenderToPng(fresh.form.get(), "html-editor-helpers-put-in-late");
 }
+
+// A page left without our helpers whose content has an element named "kv" (the window's named access shows it as
+// window.kv) gets them all the same.
+class ContentNamedKv : public ::testing::Test, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ContentNamedKv, DoesNotKeepOurHelpersOut)
+{
+    const QString statement = QStringLiteral("delete window.kv; document.body.innerHTML = '%1'").arg(GetParam());
+    TFirstPageEditor* late = nullptr;
+    TFreshEditor fresh([&late, statement](TComponent* owner) { return late = new TFirstPageEditor(owner, statement); });
+    ASSERT_TRUE(fresh.loaded) << GetParam();
+    EXPECT_TRUE(late->FirstPageBrowser()->completed);
+    EXPECT_TRUE(fresh.PageEditable());
+    EXPECT_TRUE(late->GetEmbeddedWB()->GetBodyText().contains(QLatin1String("named"))) << GetParam();
+    EXPECT_EQ(late->GetFontName().remove(QLatin1Char('"')).toStdString(), "宋体");
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorEngine, ContentNamedKv,
+                         ::testing::Values("<div id=\"kv\">named</div>", "<form name=\"kv\">named</form>"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.index == 0 ? "DivWithTheId" : "FormWithTheName");
+                         });
+
+// Keys typed into an editor whose page is not ready yet (its helpers do not answer) wait for it, and go in, in the
+// order typed, once it is: letters, a Backspace and an Enter.
+TEST_F(EditorEngine, KeysTypedBeforeThePageIsReadyGoInInOrderOnceItIs)
+{
+    TNotOurHelpers page;
+    ASSERT_TRUE(page.completed);
+    TFirstPageEditor* late = page.late;
+    TFreshEditor& fresh = page.fresh;
+    EXPECT_EQ(late->GetEmbeddedWB()->EditorState(), wpsNotReady);
+    fresh.editor->setFocus();
+    QTest::keyClicks(fresh.Input(), "helo");
+    QTest::keyClick(fresh.Input(), Qt::Key_Backspace);
+    QTest::keyClicks(fresh.Input(), "lo");
+    QTest::keyClick(fresh.Input(), Qt::Key_Return);
+    QTest::keyClicks(fresh.Input(), "world");
+    EXPECT_FALSE(fresh.PageEditable()) << "typed before the page could be edited";
+    EXPECT_FALSE(late->GetEmbeddedWB()->IsLoaded());
+
+    ASSERT_TRUE(page.Go());
+    ASSERT_TRUE(kvtest::WaitFor([&late] { return late->GetEmbeddedWB()->IsLoaded(); }));
+    EXPECT_TRUE(fresh.BodyTextIs("hello\nworld")) << late->GetHtml().toStdString();
+    QTest::keyClicks(fresh.Input(), "!");
+    EXPECT_TRUE(fresh.BodyTextIs("hello\nworld!")) << "typed after the page is ready\n" << late->GetHtml().toStdString();
+    kvtest::RenderToPng(fresh.form.get(), "html-editor-keys-typed-before-ready");
+}
+
+// The page's process stops, or ends, as the page completes. The editor waits for no call meanwhile (the window
+// takes mouse and keys), ends its poll and tells it once in the error box; a stopped page that goes on is set up
+// then, and an ended one comes back when the editor loads its page anew.
+struct PageEndCase {
+    const char* name;
+    int signal;
+    const char* told; // a part of what the box says
+};
+
+class PageProcess : public ::testing::Test, public ::testing::WithParamInterface<PageEndCase> {};
+
+TEST_P(PageProcess, StopsOrEndsAsThePageCompletes)
+{
+    const PageEndCase& c = GetParam();
+    auto pid = std::make_shared<qint64>(0); // set once the signal went
+    auto goOn = qScopeGuard([pid] {
+        if (*pid > 0)
+            ::kill(pid_t(*pid), SIGCONT);
+    });
+    TFirstPageEditor* late = nullptr;
+    TFreshEditor fresh(
+        [&late, pid, &c](TComponent* owner) {
+            late = new TFirstPageEditor(owner, [pid, &c](QWidget* view) {
+                const qint64 process = qobject_cast<QWebEngineView*>(view)->page()->renderProcessPid();
+                ASSERT_GT(process, 0);
+                ASSERT_EQ(::kill(pid_t(process), c.signal), 0);
+                *pid = process;
+            });
+            late->GetEmbeddedWB()->ScriptTimeout = 3000;
+            return late;
+        },
+        false);
+    const kvtest::BoxAnswerer& boxes = fresh.boxes;
+    // Whether a script call waits on the page at any moment after the signal (a wait that holds back the user's
+    // input).
+    bool waited = false;
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout,
+                     [&] { waited = waited || (*pid > 0 && late->GetEmbeddedWB()->Busy()); });
+    watch.start();
+    ASSERT_TRUE(kvtest::WaitFor([&late] { return late->FirstPageBrowser()->completed; }));
+    ASSERT_TRUE(kvtest::WaitFor([&boxes] { return !boxes.Texts.empty(); })) << "nothing was told";
+    EXPECT_EQ(boxes.Captions, std::vector<QString>{QString::fromUtf8("错误")});
+    EXPECT_TRUE(boxes.Texts.front().contains(QString::fromUtf8(c.told))) << boxes.Texts.front().toStdString();
+    EXPECT_FALSE(waited) << "a script call waited on the page";
+    watch.stop();
+    if (c.signal == SIGSTOP) {
+        const int calls = late->GetEmbeddedWB()->ScriptCalls();
+        ASSERT_TRUE(kvtest::OutlastTimers(3 * TKVEmWeb::kReadyStateInterval));
+        EXPECT_EQ(late->GetEmbeddedWB()->ScriptCalls(), calls) << "the poll goes on asking";
+        EXPECT_FALSE(late->GetEmbeddedWB()->IsLoaded());
+        EXPECT_EQ(late->GetEmbeddedWB()->EditorState(), wpsNotAnswering);
+        ::kill(pid_t(*pid), SIGCONT);
+    } else {
+        EXPECT_EQ(late->GetEmbeddedWB()->EditorState(), wpsGone);
+        late->SetEditMode(false);
+        late->SetEditMode(true);
+    }
+    ASSERT_TRUE(kvtest::WaitFor([&late] { return late->GetEmbeddedWB()->IsLoaded(); }));
+    EXPECT_TRUE(fresh.PageEditable());
+    QTest::mouseClick(fresh.Input(), Qt::LeftButton, {}, QPoint(300, 200));
+    QTest::keyClicks(fresh.Input(), "abc");
+    EXPECT_TRUE(fresh.BodyTextIs("abc")) << late->GetHtml().toStdString();
+    EXPECT_EQ(boxes.Texts.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorEngine, PageProcess,
+                         ::testing::Values(PageEndCase{"Stopped", SIGSTOP, "没有响应"},
+                                           PageEndCase{"Killed", SIGKILL, "意外关闭"}),
+                         [](const ::testing::TestParamInfo<PageEndCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include "KvBoxAnswerer.h"
 #include "KvControlsTest.h"
 #include "KvWebFakes.h"
 
@@ -21,6 +22,15 @@ protected:
             forwarded << url;
             forwardedCancel = cancel;
         };
+    }
+
+    // The page is set up once it answers: loaded, in edit mode, ready, and no more boxes than those shown before.
+    void ExpectSetUp(const kvtest::BoxAnswerer& boxes, std::size_t told)
+    {
+        ASSERT_TRUE(kvtest::WaitFor([&] { return browser->IsLoaded(); }));
+        EXPECT_EQ(browser->document.Count("SetDesignMode 1"), 1);
+        EXPECT_EQ(browser->EditorState(), wpsReady);
+        EXPECT_EQ(boxes.Texts.size(), told);
     }
 
     std::unique_ptr<TForm> form;
@@ -520,6 +530,77 @@ TEST_F(EditingBrowser, TheDefaultFontIsTheBodysOwnAndTheToolBarsHearOfIt)
     EXPECT_EQ(doc.Count("SetBodyStyle fontSize small"), 1) << "9 pt is HTML size 2";
     EXPECT_EQ(updatesWithTheFont, 1);
     browser->OnUpdateUI = nullptr;
+}
+
+// ---- a page that does not answer, or whose process ends, as it completes
+
+// The editor asks the completed page whether it answers without waiting for it. A page that does not ends the poll
+// and is told once in the error box; once it answers again it is set up.
+TEST_F(EditingBrowser, APageThatDoesNotAnswerAsItCompletesEndsThePollAndIsToldOnce)
+{
+    kvtest::BoxAnswerer boxes;
+    browser->ScriptTimeout = 0; // it never answers: its time-out comes at once
+    browser->answers = false;
+    browser->SetEditMode(true);
+    browser->FinishLoad();
+    ASSERT_TRUE(kvtest::WaitFor([&] { return !boxes.Texts.empty(); }));
+    EXPECT_EQ(boxes.Captions, std::vector<QString>{QString::fromUtf8("错误")});
+    EXPECT_TRUE(boxes.Texts.front().contains(QString::fromUtf8("没有响应"))) << boxes.Texts.front().toStdString();
+    EXPECT_EQ(browser->EditorState(), wpsNotAnswering);
+    // The poll has ended: the page is asked nothing more, and nothing more is told.
+    const int probes = browser->probes;
+    ASSERT_TRUE(kvtest::OutlastTimers(3 * TKVEmWeb::kReadyStateInterval));
+    EXPECT_EQ(browser->probes, probes);
+    EXPECT_EQ(boxes.Texts.size(), 1u);
+    EXPECT_FALSE(browser->IsLoaded());
+    EXPECT_EQ(browser->document.Count("SetDesignMode 1"), 0);
+    // The page answers the question that is out at last: it is set up now.
+    browser->answers = true;
+    browser->Answer(wpsReady);
+    ExpectSetUp(boxes, 1);
+}
+
+// A page whose process ends as it completes ends the poll and is told once; loaded anew, the editor works.
+TEST_F(EditingBrowser, APageWhoseProcessEndsAsItCompletesIsToldOnce)
+{
+    kvtest::BoxAnswerer boxes;
+    browser->answers = false;
+    browser->SetEditMode(true);
+    browser->FinishLoad();
+    browser->EndProcess();
+    ASSERT_TRUE(kvtest::WaitFor([&] { return !boxes.Texts.empty(); }));
+    EXPECT_EQ(boxes.Captions, std::vector<QString>{QString::fromUtf8("错误")});
+    EXPECT_TRUE(boxes.Texts.front().contains(QString::fromUtf8("意外关闭"))) << boxes.Texts.front().toStdString();
+    const int probes = browser->probes;
+    ASSERT_TRUE(kvtest::OutlastTimers(3 * TKVEmWeb::kReadyStateInterval));
+    EXPECT_EQ(browser->probes, probes);
+    EXPECT_EQ(boxes.Texts.size(), 1u);
+    EXPECT_EQ(browser->EditorState(), wpsGone);
+    EXPECT_EQ(browser->navigations.size(), 1) << "what the user wrote is not replaced by an empty page";
+
+    browser->answers = true;
+    browser->SetEditMode(false);
+    browser->SetEditMode(true);
+    browser->StartLoad();
+    browser->FinishLoad();
+    ExpectSetUp(boxes, 1);
+}
+
+// A live page without our helpers answers empty: it is asked again on each tick, no box comes, and once it answers it
+// is set up.
+TEST_F(EditingBrowser, APageThatAnswersEmptyIsAskedAgainUntilItAnswers)
+{
+    kvtest::BoxAnswerer boxes;
+    browser->answer = wpsNotReady;
+    browser->SetEditMode(true);
+    browser->FinishLoad();
+    const int probes = browser->probes;
+    ASSERT_TRUE(kvtest::OutlastTimers(3 * TKVEmWeb::kReadyStateInterval));
+    EXPECT_GT(browser->probes, probes);
+    EXPECT_FALSE(browser->IsLoaded());
+    EXPECT_EQ(browser->EditorState(), wpsNotReady);
+    browser->answer = wpsReady;
+    ExpectSetUp(boxes, 0);
 }
 
 } // namespace

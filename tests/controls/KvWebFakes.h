@@ -132,13 +132,30 @@ public:
     bool hasDocument = true;
     QStringList navigations;
 
+    // How the page answers whether it answers: at once (ready, or not ready yet), or not at all (a page whose
+    // process is stopped), and the questions it was asked.
+    bool answers = true;
+    TWebPageState answer = wpsReady;
+    int probes = 0;
+
     TWebDocument* Document() override { return hasDocument ? &document : nullptr; }
-    // The page reports the end of a load.
+    // The page reports the start and the end of a load.
+    void StartLoad() { LoadStarted(); }
     void FinishLoad() { LoadFinished(true); }
+    // The page's process ends.
+    void EndProcess() { PageGone(); }
+    // The page answers the question that is out.
+    void Answer(TWebPageState state) { PageAnswered(state); }
 
 protected:
     void StartNavigation(const QString& url) override { navigations << url; }
     void ReloadPage() override { navigations << QStringLiteral("(reload)"); }
+    void SendProbe() override
+    {
+        ++probes;
+        if (answers)
+            PageAnswered(answer);
+    }
 };
 
 // The plain browser over the fake document; loads it is asked to start are written down.

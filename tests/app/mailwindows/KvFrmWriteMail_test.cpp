@@ -398,7 +398,12 @@ protected:
     {
         ASSERT_FALSE(boxes.Captions.empty());
         EXPECT_EQ(boxes.Captions.back(), "错误");
-        const QString told = boxes.Texts.back();
+        // The refusal; the editor tells of its page's end once besides.
+        QString told;
+        int pageTold = 0;
+        for (const QString& text : boxes.Texts)
+            (text.startsWith(QString::fromUtf8("编辑器的网页")) ? ++pageTold : (told = text, 0));
+        EXPECT_LE(pageTold, 1);
         EXPECT_TRUE(told.startsWith(page == EditorPage::NotReady ? QString::fromUtf8("编辑器中的邮件正文尚未载入完成，")
                                                                 : QString::fromUtf8("无法读取编辑器中的邮件正文")))
             << told.toStdString();
@@ -551,7 +556,9 @@ TEST_P(WriteMailUnreadablePageKeeps, TheMailAsItWasAndALaterSendSendsNoneOfThePa
         // What the memo held when the mail was last plain text.
         mail->KvMemo1->Memo()->SetText("older text");
     }
-    ASSERT_TRUE(boxes.Texts.empty());
+    // Nothing told yet but, of a page gone, the editor's word on it.
+    for (const QString& text : boxes.Texts)
+        ASSERT_TRUE(text.startsWith(QString::fromUtf8("编辑器的网页已意外关闭"))) << text.toStdString();
     const bool html = mail->HtmlShown();
     const QString memo = mail->KvMemo1->Memo()->Text(), to = mail->EdtSEndTo->Text(), cc = mail->EdtCs->Text(),
                   subject = mail->EdtSubject->Text();
