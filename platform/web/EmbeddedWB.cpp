@@ -1,5 +1,6 @@
 #include "EmbeddedWB.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QJsonArray>
@@ -650,6 +651,10 @@ QVariantMap TEmbeddedWB::AskPage(const QString& call)
         TCloseRefusal refusal(GetParentForm(this));
         ++scriptDepth_;
         scriptLoop_ = &loop;  // a renderer that goes ends the wait
+        // While a posted event is handled, Qt takes the events queued behind it as already woken for: the loop
+        // would not send them (the engine's wake-up among them) until yet another event is posted.
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+            dispatcher->wakeUp();
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         if (!self)
             throw EWebScriptError("浏览器已关闭，操作未完成");
