@@ -850,7 +850,9 @@ TEST_P(QuillmateKeys, AComposeWindowWhoseEditorPageStopsOrEndsTakesTheKeysAndTel
             // Keys for the body: they show nothing while the page is stopped, and go in once it goes on.
             ClickIn(kCompose, at::kBody);
             TypeAway("xyz");
-            ASSERT_FALSE(Window(kErrorBox).empty()) << "nothing was told\n" << Log();
+            // A loading page is given a few of a call's time-outs (ten seconds each) before it counts as not
+            // answering.
+            ASSERT_FALSE(x.WaitForWindow(kErrorBox, 2 * kvtest::WaitLimit()).empty()) << "nothing was told\n" << Log();
         }
         const std::string box = Window(kErrorBox);
         EXPECT_TRUE(kvtest::WaitUntil([&] { return x.Above(box, Window(kCompose)); })) << "the box is below the window";
