@@ -376,7 +376,9 @@ void TKVEmWeb::SetUpAnswering(TWebPageState state)
     } catch (const EWebScriptError&) {
         if (PageState() == wpsNotAnswering || PageState() == wpsGone)
             PageLost(PageState());
-        return; // otherwise asked again on the next tick
+        else
+            readyStateTimer_->SetEnabled(true); // asked again on the next tick
+        return;
     }
     readyStateTimer_->SetEnabled(false);
     if (loaded_ && HoldingKeys())

@@ -588,6 +588,22 @@ TEST_F(EditingBrowser, APageWhoseProcessEndsAsItCompletesIsToldOnce)
 
 // A live page without our helpers answers empty: it is asked again on each tick, no box comes, and once it answers it
 // is set up.
+// A document written later (a draft, a new mail) whose set-up fails at first is set up on a later tick; it was left
+// out of the editor's mode, and the keys typed into it went nowhere.
+TEST_F(EditingBrowser, ALaterDocumentWhoseSetUpFailsAtFirstIsSetUpOnceItCan)
+{
+    kvtest::BoxAnswerer boxes;
+    browser->SetEditMode(true);
+    browser->FinishLoad();
+    ExpectSetUp(boxes, 0);
+    browser->document.designModeRefusals = 1;
+    browser->FinishLoad();
+    EXPECT_TRUE(kvtest::WaitFor([&] { return browser->document.Count("SetDesignMode 1") == 2; }))
+        << browser->document.calls.join('\n').toStdString();
+    EXPECT_EQ(browser->EditorState(), wpsReady);
+    EXPECT_TRUE(boxes.Texts.empty());
+}
+
 TEST_F(EditingBrowser, APageThatAnswersEmptyIsAskedAgainUntilItAnswers)
 {
     kvtest::BoxAnswerer boxes;

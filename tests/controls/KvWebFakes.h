@@ -112,7 +112,15 @@ public:
     void MoveElementIntoHead(const QString& tag) override { calls << QStringLiteral("MoveElementIntoHead ") + tag; }
     void Write(const QString& html) override { calls << QStringLiteral("Write ") + html; }
     bool DesignMode() override { return false; }
-    void SetDesignMode(bool on) override { calls << QStringLiteral("SetDesignMode %1").arg(on); }
+    int designModeRefusals = 0; // how often the design mode is refused as by a page without our helpers yet
+    void SetDesignMode(bool on) override
+    {
+        if (designModeRefusals > 0) {
+            --designModeRefusals;
+            throw EWebScriptError("网页尚未准备好，操作未完成");
+        }
+        calls << QStringLiteral("SetDesignMode %1").arg(on);
+    }
     bool IsDirty() override { return false; }
 
 private:

@@ -272,7 +272,9 @@ TEST_F(WriteMailSend, AnEmptyMailAnsweredNoGoesNowhereAndTheBodyTakesTheKeys)
     ASSERT_TRUE(QTest::qWaitForWindowActive(window, kvtest::WaitLimitMs()));
     for (const char c : std::string("xyz")) QTest::keyClick(window->windowHandle(), c);
     EXPECT_TRUE(kvtest::WaitFor([] { return Browser()->GetBodyText().contains("xyz"); }))
-        << "the keys went elsewhere: " << Browser()->GetBodyText().toStdString();
+        << "the keys went elsewhere: " << Browser()->GetBodyText().toStdString() << "; the editor's page "
+        << int(Browser()->EditorState()) << (Browser()->HoldingKeys() ? ", holding keys" : "") << "; focus on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
     EXPECT_EQ(window->EdtSubject->Text(), "empty");
 }
 
