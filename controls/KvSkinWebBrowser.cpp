@@ -295,7 +295,8 @@ void TKVEmWeb::SetDefaultPage(const QString& page)
         HoldKeys();
     else
         DropHeldKeys();
-    told_ = false;
+    toldNotAnswering_ = false;
+    toldGone_ = false;
     awaitingDefault_ = true;
     loadWatch_->start(ScriptTimeout);
     Navigate(defaultPage_);
@@ -373,6 +374,8 @@ void TKVEmWeb::SetUpAnswering(TWebPageState state)
             awaitingDefault_ = false;
             loaded_ = true;
         }
+        // Keys typed meanwhile reach the page on another way than the set-up's commands: it takes these first.
+        document->Flush();
     } catch (const EWebScriptError&) {
         if (PageState() == wpsNotAnswering || PageState() == wpsGone)
             PageLost(PageState());
@@ -391,21 +394,25 @@ void TKVEmWeb::PageLost(TWebPageState state)
     loadWatch_->stop();
     if (state == wpsGone)
         DropHeldKeys();
-    if (told_ || !editMode_)
+    bool& told = state == wpsGone ? toldGone_ : toldNotAnswering_;
+    if (told || !editMode_)
         return;
-    told_ = true;
-    // A page whose process ended stays as it is: a send or a save refuses it, and nothing empty replaces what the
-    // user wrote.
-    const QString text =
-        state == wpsNotAnswering
-            ? QStringLiteral("编辑器的网页没有响应，正文暂时无法编辑。请稍候再试；如果一直没有响应，请关闭本窗口后重新打开。")
-            : QStringLiteral("编辑器的网页已意外关闭，正文已无法编辑。请关闭本窗口后重新打开。");
-    // Shown once the engine's report is done with, over the editor's window; a page that answers again by then
-    // needs no word.
-    QTimer::singleShot(0, this, [this, text, state] {
+    told = true;
+    // Shown once the engine's report is done with, over the editor's window, in the words that fit what the window
+    // shows then; a page that answers again by then needs no word.
+    QTimer::singleShot(0, this, [this, state] {
         if (state == wpsNotAnswering && PageState() != wpsNotAnswering)
             return;
-        MessageBoxOwned(GetParentForm(this), text, QStringLiteral("错误"), mtError, {mbOK});
+        // A page whose process ended stays as it is: a send or a save refuses it, and nothing empty replaces what
+        // the user wrote.
+        QString text =
+            state == wpsNotAnswering
+                ? QStringLiteral("编辑器的网页没有响应，正文暂时无法编辑。请稍候再试；如果一直没有响应，请关闭本窗口后重新打开。")
+                : QStringLiteral("编辑器的网页已意外关闭，正文已无法编辑。请关闭本窗口后重新打开。");
+        if (OnPageLost)
+            OnPageLost(this, state, text);
+        if (!text.isEmpty())
+            MessageBoxOwned(GetParentForm(this), text, QStringLiteral("错误"), mtError, {mbOK});
     });
 }
 
@@ -417,6 +424,8 @@ void TKVEmWeb::PageStateChanged()
         PageLost(PageState());
         break;
     case wpsReady:
+        // A page that stops answering again is told again.
+        toldNotAnswering_ = false;
         // A page that answers again is set up now, if it still waits for that (a page still loading is set up as it
         // completes).
         if ((awaitingDefault_ || setUpPending_) && !readyStateTimer_->Enabled() && Document()) {

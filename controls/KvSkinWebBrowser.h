@@ -119,6 +119,9 @@ private:
 // Asks whether a new default page may be taken.
 using TKvOnSetNewDefaultPage = std::function<bool(TObject* sender, const QString& page)>;
 using TKvInnerEvent = std::function<void(TObject* sender, const QString& text)>;
+// The words of the box that tells of a page that does not answer, or whose process ended; a handler may put the
+// window's own in their place (none: nothing is told).
+using TKvPageLostEvent = std::function<void(TObject* sender, TWebPageState state, QString& text)>;
 
 class TKVEmWeb : public TEmbeddedWB {
 public:
@@ -156,6 +159,7 @@ public:
     TKvOnSetNewDefaultPage OnSetNewDefaultPage;
     TKvInnerEvent OnInnerText;
     TKvInnerEvent OnInnerHtml;
+    TKvPageLostEvent OnPageLost;
 
     static constexpr int kReadyStateInterval = 500; // ms
 
@@ -178,7 +182,8 @@ private:
     void SetUpAnswering(TWebPageState state);
     // The shown document in the editor's mode with the editor's font.
     void SetUpPage(TWebDocument& document);
-    // The page does not answer, or its process ended: the poll ends and the user hears of it once.
+    // The page does not answer, or its process ended: the poll ends and the user hears of each once (of a page that
+    // does not answer again once it answered meanwhile).
     void PageLost(TWebPageState state);
 
     QString defaultPage_;
@@ -190,7 +195,8 @@ private:
     bool setUpPending_ = false; // the shown document still waits for its mode and font
     bool awaitingDefault_ = false; // the default page is asked for and not yet found complete
     bool asking_ = false;          // a question whether the page answers is out
-    bool told_ = false;            // the user heard that the page is lost
+    bool toldNotAnswering_ = false; // the user heard that the page does not answer
+    bool toldGone_ = false;         // the user heard that the page's process ended
     TTimer* readyStateTimer_ = nullptr;
     QTimer* loadWatch_ = nullptr;  // the default page has been loading for a call's time-out
 };
