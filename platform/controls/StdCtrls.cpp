@@ -209,6 +209,26 @@ unsigned TLabel::DrawTextFlags() const
     return flags;
 }
 
+void TLabel::DoDrawText(TRect& r, unsigned flags)
+{
+    TCanvas& canvas = Canvas();
+    canvas.Font = Font();
+    if (flags & DT_CALCRECT) {
+        // An empty caption measures as high as a line.
+        canvas.DrawText(Caption().isEmpty() ? QStringLiteral(" ") : Caption(), r, flags);
+        return;
+    }
+    if (Enabled()) {
+        canvas.DrawText(Caption(), r, flags);
+        return;
+    }
+    TRect raised = r.Offset(1, 1);
+    canvas.Font.Color = clBtnHighlight;
+    canvas.DrawText(Caption(), raised, flags);
+    canvas.Font.Color = clBtnShadow;
+    canvas.DrawText(Caption(), r, flags);
+}
+
 void TLabel::Paint()
 {
     TCanvas& canvas = Canvas();
@@ -218,28 +238,16 @@ void TLabel::Paint()
         canvas.FillRect(ClientRect());
     }
     canvas.Brush.Style = bsClear;
-    canvas.Font = Font();
     TRect r = ClientRect();
-    if (Enabled()) {
-        canvas.DrawText(Caption(), r, DrawTextFlags());
-        return;
-    }
-    TRect raised = r.Offset(1, 1);
-    canvas.Font.Color = clBtnHighlight;
-    canvas.DrawText(Caption(), raised, DrawTextFlags());
-    canvas.Font.Color = clBtnShadow;
-    canvas.DrawText(Caption(), r, DrawTextFlags());
+    DoDrawText(r, DrawTextFlags());
 }
 
 void TLabel::AdjustBounds()
 {
     if (!autoSize_)
         return;
-    TCanvas& canvas = Canvas();
-    canvas.Font = Font();
     TRect r = Rect(0, 0, wordWrap_ ? Width() : 0, 0);
-    const QString text = Caption().isEmpty() ? QStringLiteral(" ") : Caption();
-    canvas.DrawText(text, r, DrawTextFlags() | DT_CALCRECT);
+    DoDrawText(r, DrawTextFlags() | DT_CALCRECT);
     int left = Left();
     if (alignment_ == taRightJustify && !wordWrap_)
         left += Width() - r.Width();

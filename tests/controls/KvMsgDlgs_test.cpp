@@ -318,6 +318,52 @@ TEST_F(MessageDialogs, ATextTallerThanTheScreenScrollsInsideTheBox)
     EXPECT_TRUE(shortText->Message()->Visible());
 }
 
+// The rows of a picture between top and bottom (exclusive) and from left to right (exclusive) where the text's black
+// ink lies.
+int InkIn(const QImage& image, int left, int top, int right, int bottom)
+{
+    int ink = 0;
+    for (int y = std::max(0, top); y < std::min(bottom, image.height()); ++y)
+        for (int x = std::max(0, left); x < std::min(right, image.width()); ++x)
+            ink += qGray(image.pixel(x, y)) < 96;
+    return ink;
+}
+
+// A line no word break can shorten, on a screen of 1024 x 768: it wraps inside its words at half the screen's width,
+// the box fits the screen with its button, and the label draws the text down to its last line and not past its
+// right edge.
+TEST_F(MessageDialogs, ALineWithoutBreaksWrapsInsideABoxThatFitsTheScreen)
+{
+    const TMsgDlgScreen screen{QRect(0, 0, 1024, 768), QRect(0, 0, 1024, 740)};
+    for (const kvtest::LineWithoutBreaks& row : kvtest::LinesWithoutBreaks()) {
+        SCOPED_TRACE(row.name);
+        const std::unique_ptr<TMsgForm> form = CreateMessageDialog(row.text, mtError, {mbOK}, screen);
+        EXPECT_LE(form->Width(), 1024);
+        EXPECT_LE(form->Height(), 740);
+        EXPECT_EQ(form->Scroller(), nullptr) << "the text fits without scrolling";
+        TLabel* label = form->Message();
+        EXPECT_LE(label->Width(), 512);
+        const int line = QFontMetrics(form->Font().ToQFont()).height();
+        EXPECT_GE(label->Height(), 4 * line) << "broken over lines";
+        EXPECT_LE(form->Button(mbOK)->BoundsRect().Right, form->ClientWidth());
+        form->FrameSkin()->UpdateRegion();
+        const QImage shown = kvtest::RenderToPng(form.get(), QStringLiteral("message-box-unbroken-") + row.name);
+        const TRect r = label->BoundsRect();
+        EXPECT_GT(InkIn(shown, r.Left, r.Bottom - line, r.Right, r.Bottom), 0) << "the last line is drawn";
+        EXPECT_EQ(InkIn(shown, r.Right + 1, r.Top, form->ClientWidth() - 8, r.Bottom), 0) << "nothing past the edge";
+    }
+    // Twenty such paths are taller than the screen: they scroll in the memo, broken as the label breaks them, in a
+    // box that fits all the same.
+    const QStringList paths(20, kvtest::LinesWithoutBreaks().front().text);
+    const std::unique_ptr<TMsgForm> tall = CreateMessageDialog(paths.join('\n'), mtError, {mbOK}, screen);
+    ASSERT_NE(tall->Scroller(), nullptr);
+    EXPECT_LE(tall->Width(), 1024);
+    EXPECT_LE(tall->Height(), 740);
+    tall->FrameSkin()->UpdateRegion();
+    kvtest::RenderToPng(tall.get(), QStringLiteral("message-box-unbroken-paths"));
+    EXPECT_GE(tall->Scroller()->Memo()->LaidOutLineCount(), 20 * 4);
+}
+
 TEST_F(MessageDialogs, ButtonWidthsAreMeasuredOncePerProcess)
 {
     const std::unique_ptr<TMsgForm> first = CreateMessageDialog("x", mtInformation, {mbRetry});

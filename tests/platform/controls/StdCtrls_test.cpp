@@ -508,6 +508,31 @@ TEST(Label, AnAutoSizedLabelFitsItsCaption)
     EXPECT_EQ(label.DrawTextFlags(), unsigned(DT_EXPANDTABS | DT_WORDBREAK | DT_NOPREFIX | DT_CENTER));
 }
 
+// A label that draws its text otherwise (here a word wider than the label breaks inside it) is sized by the same
+// flags it draws with.
+TEST(Label, ALabelsOwnDrawingFlagsSizeItToo)
+{
+    class BreakingLabel : public TLabel {
+    public:
+        using TLabel::TLabel;
+
+    protected:
+        void DoDrawText(TRect& r, unsigned flags) override { TLabel::DoDrawText(r, flags | DT_EDITCONTROL); }
+    };
+    const QString word(40, QLatin1Char('x'));
+    TLabel plain(nullptr);
+    BreakingLabel breaking(nullptr);
+    const int line = QFontMetrics(plain.Font().ToQFont()).height();
+    for (TLabel* label : {&plain, static_cast<TLabel*>(&breaking)}) {
+        label->SetWordWrap(true);
+        label->SetBounds(0, 0, 60, 17);
+        label->SetCaption(word);
+    }
+    EXPECT_EQ(plain.Height(), line) << "Qt's word wrap lets the word run over";
+    EXPECT_GE(breaking.Height(), 3 * line);
+    EXPECT_EQ(breaking.Width(), 60);
+}
+
 TEST(Image, APictureIsStretchedCentredOrAtTheTopLeft)
 {
     TImage image(nullptr);
