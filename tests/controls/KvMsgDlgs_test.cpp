@@ -574,6 +574,36 @@ TEST_F(MessageDialogs, TheKeysOfABoxWhoseTextScrolls)
               mrCancel);
 }
 
+// Tab goes round the box's buttons (and its scrolled text); Enter and Space click the button it brought the focus to,
+// Esc still closes the box.
+TEST_F(MessageDialogs, TabReachesEachButtonAndEnterOrSpaceClicksTheFocusedOne)
+{
+    struct Step {
+        std::vector<Qt::Key> keys;
+        TModalResult result;
+    } steps[] = {{{Qt::Key_Tab, Qt::Key_Return}, mrYes},
+                 {{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return}, mrNo},
+                 {{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space}, mrNo},
+                 {{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space}, mrNo},
+                 {{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return}, mrIgnore},
+                 {{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Escape}, mrCancel}};
+    for (const Step& step : steps) {
+        std::vector<QString> focused;
+        const TModalResult r = Drive(
+            [&](TMsgForm* f) {
+                for (Qt::Key key : step.keys) {
+                    Key(f, key);
+                    if (const auto* b = dynamic_cast<const TKvSpeedButton*>(QApplication::focusWidget()))
+                        focused.push_back(b->Caption());
+                }
+            },
+            [] { return MsgBox("是否接受？", "", mtConfirmation, {mbYes, mbNo, mbIgnore}); });
+        EXPECT_EQ(r, step.result) << step.keys.size() << " keys";
+        ASSERT_FALSE(focused.empty());
+        EXPECT_EQ(focused.front(), "是(&Y)") << "Tab goes to the first button first";
+    }
+}
+
 // The program's exception box: an exception of a handler is told as an error ("错误") over the form whose handler
 // raised it, also when another form is the active one.
 TEST_F(MessageDialogs, AnExceptionIsToldOverTheFormWhoseHandlerRaisedIt)
