@@ -258,6 +258,9 @@ void TMsgForm::KeyHandler(unsigned short& key, TShiftState shift)
     }
     if (key != VK_RETURN && key != VK_SPACE)
         return;
+    // A button that Tab brought the focus to takes them itself.
+    if (const auto* focused = dynamic_cast<const TKvSpeedButton*>(focusWidget()); focused && focused->Focused())
+        return;
     key = 0;
     TKvSpeedButton* target = buttons_.Contains(mbOK) ? Button(mbOK) : buttons_.Contains(mbYes) ? Button(mbYes) : nullptr;
     if (target)

@@ -1211,6 +1211,12 @@ void TCustomEdit::WndProc(TMessage& message)
 
 void TCustomEdit::DefaultKeyDown(unsigned short key, TShiftState shift)
 {
+    // A read-only text scrolls by the keys that move through it (Home and End to its first and last lines); Qt's
+    // read-only editor hands Ctrl+Home and Ctrl+End to a caret that it does not move.
+    if (multiLine_ && editor_->ReadOnly() && shift == ssCtrl && (key == VK_HOME || key == VK_END)) {
+        Perform(WM_VSCROLL, key == VK_HOME ? SB_TOP : SB_BOTTOM);
+        return;
+    }
     if (NavigationQtKey(key) != 0) {
         PassKeyToEditor(key, shift);
         return;

@@ -620,6 +620,98 @@ TEST_F(MessageDialogs, TheKeysOfABoxWhoseTextScrolls)
               mrCancel);
 }
 
+// The scrolled text of a box takes the keys that move through a read-only text: Ctrl+End goes to the last line and
+// Ctrl+Home back to the first, the skinned bar following; typing changes nothing.
+struct ScrollKeysCase {
+    const char* name;
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+    bool atTheEnd; // else at the start
+};
+
+class ScrolledBoxKeys : public MessageDialogs, public ::testing::WithParamInterface<ScrollKeysCase> {};
+
+TEST_P(ScrolledBoxKeys, MoveThroughTheText)
+{
+    QStringList lines;
+    for (int i = 1; i <= 100; ++i)
+        lines << QStringLiteral("第%1行").arg(i);
+    const QString text = lines.join('\n');
+    TScrollInfo info{};
+    int barPosition = -1;
+    QString shown;
+    Drive(
+        [&](TMsgForm* f) {
+            ASSERT_NE(f->Scroller(), nullptr);
+            TKvSkinMemo* memo = f->Scroller()->Memo();
+            ASSERT_TRUE(kvtest::WaitFor([memo] { return memo->hasFocus(); }));
+            for (const auto& [key, modifiers] : GetParam().keys)
+                Key(f, key, modifiers);
+            info = memo->GetScrollInfo(SB_VERT);
+            barPosition = f->Scroller()->VScrollBar()->Position();
+            shown = memo->Text();
+            Key(f, Qt::Key_Return);
+        },
+        [&] { return MsgBox(text, "", mtInformation, {mbOK}); });
+    ASSERT_LT(int(info.nPage), info.nMax) << "the text scrolls";
+    if (GetParam().atTheEnd)
+        EXPECT_EQ(info.nPos + int(info.nPage), info.nMax + 1) << "the last line shows";
+    else
+        EXPECT_EQ(info.nPos, 0) << "the first line shows";
+    EXPECT_EQ(barPosition, info.nPos) << "the bar follows";
+    EXPECT_EQ(shown, QString(text).replace("\n", "\r\n")) << "the keys changed the text";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MessageDialogs, ScrolledBoxKeys,
+    ::testing::Values(
+        ScrollKeysCase{"CtrlEnd", {{Qt::Key_End, Qt::ControlModifier}}, true},
+        ScrollKeysCase{"CtrlHomeAfterCtrlEnd",
+                       {{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Home, Qt::ControlModifier}},
+                       false},
+        ScrollKeysCase{"CtrlHomeAfterPageDowns",
+                       {{Qt::Key_PageDown, Qt::NoModifier}, {Qt::Key_PageDown, Qt::NoModifier},
+                        {Qt::Key_Home, Qt::ControlModifier}},
+                       false},
+        ScrollKeysCase{"DownToTheEndAfterCtrlEndStaysThere",
+                       {{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Down, Qt::NoModifier}}, true},
+        ScrollKeysCase{"TypingChangesNothing",
+                       {{Qt::Key_End, Qt::ControlModifier},
+                        {Qt::Key_X, Qt::NoModifier},
+                        {Qt::Key_Backspace, Qt::NoModifier},
+                        {Qt::Key_Delete, Qt::NoModifier}},
+                       true}),
+    [](const ::testing::TestParamInfo<ScrollKeysCase>& info) { return std::string(info.param.name); });
+
+// Tab goes round the box's buttons (and its scrolled text); Enter and Space click the button it brought the focus to,
+// Esc still closes the box.
+TEST_F(MessageDialogs, TabReachesEachButtonAndEnterOrSpaceClicksTheFocusedOne)
+{
+    struct Step {
+        std::vector<Qt::Key> keys;
+        TModalResult result;
+    } steps[] = {{{Qt::Key_Tab, Qt::Key_Return}, mrYes},
+                 {{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return}, mrNo},
+                 {{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space}, mrNo},
+                 {{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space}, mrNo},
+                 {{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return}, mrIgnore},
+                 {{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Escape}, mrCancel}};
+    for (const Step& step : steps) {
+        std::vector<QString> focused;
+        const TModalResult r = Drive(
+            [&](TMsgForm* f) {
+                for (Qt::Key key : step.keys) {
+                    Key(f, key);
+                    if (const auto* b = dynamic_cast<const TKvSpeedButton*>(QApplication::focusWidget()))
+                        focused.push_back(b->Caption());
+                }
+            },
+            [] { return MsgBox("是否接受？", "", mtConfirmation, {mbYes, mbNo, mbIgnore}); });
+        EXPECT_EQ(r, step.result) << step.keys.size() << " keys";
+        ASSERT_FALSE(focused.empty());
+        EXPECT_EQ(focused.front(), "是(&Y)") << "Tab goes to the first button first";
+    }
+}
+
 // The program's exception box: an exception of a handler is told as an error ("错误") over the form whose handler
 // raised it, also when another form is the active one.
 TEST_F(MessageDialogs, AnExceptionIsToldOverTheFormWhoseHandlerRaisedIt)
