@@ -41,7 +41,11 @@
         start.collapse(true);
         return start;
     }
+    // A selection put into an editable document gives the body the document's focus first, as a click does. The
+    // engine does so itself only while the page has the focus; a caret put there before (the window not yet active
+    // again after a box) leaves no element focused, and the keys that come once the page has the focus type nothing.
     function select(r) {
+        if (isEditable() && document.body) document.body.focus({ preventScroll: true });
         const s = selection();
         s.removeAllRanges();
         s.addRange(r);

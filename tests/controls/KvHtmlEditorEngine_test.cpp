@@ -686,6 +686,30 @@ TEST_F(EditorEngine, KeysTypedBeforeThePageIsReadyGoInInOrderOnceItIs)
     kvtest::RenderToPng(fresh.form.get(), "html-editor-keys-typed-before-ready");
 }
 
+// A caret put into the body while the editor's window is not active (a question box has just closed, and the window
+// system gives the window back its activation later) is where the keys go once the window has them: the page is
+// told of its focus after the caret is in place.
+TEST_F(EditorEngine, ACaretPutWhileTheWindowIsInactiveTakesTheKeysOnceItIsActive)
+{
+    TFreshEditor fresh;
+    ASSERT_TRUE(fresh.loaded);
+    TKvHtmlEditor* own = fresh.editor;
+    own->WriteHtml("<html><head></head><body></body></html>");
+    std::unique_ptr<TForm> other = kvtest::MakeForm(Bounds(600, 40, 700, 140));
+    other->Show();
+    other->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(other.get(), kvtest::WaitLimitMs()));
+    own->setFocus();
+    own->GetEmbeddedWB()->SetCaret(0);
+    fresh.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fresh.form.get(), kvtest::WaitLimitMs()));
+    ASSERT_TRUE(kvtest::WaitFor([&fresh] { return fresh.Input()->hasFocus(); }));
+    for (const char c : std::string("xyz"))
+        QTest::keyClick(fresh.form->windowHandle(), c);
+    EXPECT_TRUE(fresh.BodyTextIs("xyz")) << own->GetHtml().toStdString();
+    kvtest::RenderToPng(fresh.form.get(), "html-editor-keys-after-the-window-is-active-again");
+}
+
 // The page's process stops, or ends, as the page completes. The editor waits for no call meanwhile (the window
 // takes mouse and keys), ends its poll and tells it once in the error box; a stopped page that goes on is set up
 // then, and an ended one comes back when the editor loads its page anew.
