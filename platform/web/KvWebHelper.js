@@ -342,6 +342,30 @@
         watch();
         return true;
     };
+    // What was typed before the page could be edited, each piece the editing its keys stand for, at the caret (the
+    // start of the body without one). False when the page cannot edit.
+    kv.type = function (pieces) {
+        if (!document.body || !isEditable()) return false;
+        try {
+            select(currentRange() || rangeOrBodyStart());
+            const s = selection();
+            for (const p of pieces) {
+                switch (p[0]) {
+                case 'text': document.execCommand('insertText', false, p[1]); break;
+                case 'paragraph': document.execCommand('insertParagraph'); break;
+                case 'line': document.execCommand('insertLineBreak'); break;
+                case 'delete':
+                    if (s.isCollapsed && p[2] === 'word') s.modify('extend', p[1], 'word');
+                    document.execCommand(p[1] === 'forward' ? 'forwardDelete' : 'delete');
+                    break;
+                case 'move': s.modify(p[1], p[2], p[3]); break;
+                }
+            }
+        } catch (e) {
+            return false;
+        }
+        return true;
+    };
     kv.designMode = function () { return document.designMode === 'on'; };
     kv.setDesignMode = function (on) { document.designMode = on ? 'on' : 'off'; return true; };
     kv.dirty = function () { watcher.takeRecords().length && (dirty = true); return dirty; };
