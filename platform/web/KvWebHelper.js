@@ -359,6 +359,7 @@
                     document.execCommand(p[1] === 'forward' ? 'forwardDelete' : 'delete');
                     break;
                 case 'move': s.modify(p[1], p[2], p[3]); break;
+                case 'command': document.execCommand(p[1]); break;
                 }
             }
         } catch (e) {

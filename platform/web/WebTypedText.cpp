@@ -56,6 +56,21 @@ bool TWebTypedText::Key(int key, Qt::KeyboardModifiers modifiers, const QString&
     case Qt::Key_End: Add({QStringLiteral("move"), alter, QStringLiteral("forward"), boundary}); return true;
     default: break;
     }
+    // The editing shortcuts of the page: formats, select all, undo and redo.
+    if (control) {
+        static const struct {
+            int key;
+            bool shift;
+            const char* command;
+        } shortcuts[] = {{Qt::Key_B, false, "bold"},      {Qt::Key_I, false, "italic"}, {Qt::Key_U, false, "underline"},
+                         {Qt::Key_A, false, "selectAll"}, {Qt::Key_Z, false, "undo"},   {Qt::Key_Z, true, "redo"},
+                         {Qt::Key_Y, false, "redo"}};
+        for (const auto& shortcut : shortcuts)
+            if (shortcut.key == key && shortcut.shift == shift) {
+                Add({QStringLiteral("command"), QString::fromLatin1(shortcut.command)});
+                return true;
+            }
+    }
     // A paste brings the clipboard's text as it is now.
     const bool paste = (key == Qt::Key_V && control && !shift) || (key == Qt::Key_Insert && shift && !control);
     if (paste) {

@@ -1,6 +1,6 @@
 // What is typed for a page that cannot be edited yet: keys and input-method text kept as the editing they stand for
-// (text, a new paragraph or line, a deletion, a move of the caret), in order, for our helpers to apply once the page
-// can be edited, whatever has the keys by then. Keys that stand for no editing of the text (shortcuts) are not kept.
+// (text, a new paragraph or line, a deletion, a move of the caret, an editing shortcut), in order, for our helpers to
+// apply once the page can be edited, whatever has the keys by then. Keys that edit nothing are not kept.
 #pragma once
 
 #include <QString>

@@ -669,6 +669,7 @@ struct TypedAheadCase {
     const char* name;
     std::function<void(QWidget* input)> type; // into the input widget of a window that has the keys
     std::string body;                         // the body's text once the page is ready
+    std::string html = {};                    // a piece of the body's HTML then, when it matters
 };
 
 void PrintTo(const TypedAheadCase& c, std::ostream* out) { *out << c.name; }
@@ -694,6 +695,7 @@ TEST_P(TypedAhead, GoesInInOrderOnceThePageIsReady)
     ASSERT_TRUE(kvtest::WaitFor([&late] { return late->GetEmbeddedWB()->IsLoaded(); }));
     EXPECT_TRUE(fresh.BodyTextIs(QString::fromStdString(c.body))) << late->GetEmbeddedWB()->GetBodyText().toStdString();
     EXPECT_FALSE(late->GetEmbeddedWB()->HoldsTypedText());
+    EXPECT_TRUE(late->GetHtml().contains(QString::fromStdString(c.html))) << late->GetHtml().toStdString();
     EXPECT_EQ(fresh.FirstTextFamily().toStdString(), "宋体") << "the editor's default font";
     EXPECT_TRUE(fresh.boxes.Texts.empty()) << fresh.boxes.Texts.front().toStdString();
     fresh.editor->setFocus();
@@ -788,6 +790,17 @@ const TypedAheadCase kTypedAhead[] = {
      },
      "abcd one three\ne"},
     {"Paste", Paste, "a pasted"},
+    {"EditingShortcuts",
+     [](QWidget* input) {
+         QTest::keyClicks(input, "gone");
+         QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+         QTest::keyClicks(input, "a");
+         QTest::keyClick(input, Qt::Key_B, Qt::ControlModifier);
+         QTest::keyClicks(input, "b");
+         QTest::keyClick(input, Qt::Key_B, Qt::ControlModifier);
+         QTest::keyClicks(input, "c");
+     },
+     "abc", "<b>b</b>c"},
     // Far more keys than a user types in the time a page takes: none is left out.
     {"ThousandsOfKeys", [](QWidget* input) { QTest::keyClicks(input, QStringLiteral("0123456789").repeated(300)); },
      Repeated("0123456789", 300)},
