@@ -180,6 +180,10 @@ private:
     void SetUpPage(TWebDocument& document);
     // The page does not answer, or its process ended: the poll ends and the user hears of it once.
     void PageLost(TWebPageState state);
+    // What was typed before the page was ready goes in once it is; a page that cannot be asked yet keeps it.
+    void PlaceTypedText();
+    // What was typed cannot go into the page: the user is told, with the text.
+    void TellTypedTextLost();
 
     QString defaultPage_;
     TFont font_;

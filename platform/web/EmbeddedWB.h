@@ -14,8 +14,10 @@
 #include "Controls.h"
 #include "WebDocument.h"
 #include "WebEngineSide.h"
+#include "WebTypedText.h"
 
 class QEventLoop;
+class QKeyEvent;
 class QTimer;
 class TWebEngineDocument;
 
@@ -108,11 +110,18 @@ public:
     // ScriptTimeout, or gone. A page not answering is asked again until it answers.
     void ProbePage(std::function<void(TWebPageState)> answered);
 
-    // While keys are held, the keys typed to the page wait, in order; let go, they reach the page as typed.
+    // While keys are held, what is typed to the page (keys through the key filter, and input-method text) waits, in
+    // order, as the editing it stands for. Let go, it goes into the page at its caret, whatever has the keys by then,
+    // and keys reach the page again as they come: placed (or nothing was held), refused by the page, or not now (the
+    // page cannot be asked yet; it stays held).
+    enum TTypedPlacing { tpPlaced, tpRefused, tpNotNow };
     void HoldKeys() { holdingKeys_ = true; }
-    void LetKeysGo();
+    TTypedPlacing LetKeysGo();
     void DropHeldKeys();
     bool HoldingKeys() const { return holdingKeys_; }
+    // Text typed for the page that is not in it yet, and that text as the user typed it.
+    bool HoldsTypedText() const { return !typed_.Empty(); }
+    QString HeldText() const { return typed_.Text(); }
 
     // Opens the address outside, with the system's handler of its scheme.
     static void OpenOutside(const QString& url);
@@ -188,6 +197,7 @@ private:
     // Another page is asked for or begins to load: it is not ready, and no question to the page before stays out.
     void NewPage();
     bool HoldKey(QEvent* event);
+    void HoldTypedKey(const QKeyEvent* key);
     // The question of ProbePage has its answer: the state, and each who asked hears it.
     void FinishProbe(TWebPageState state);
     // A call had its answer, or the page pushed its state: it is ready, and the question sent after a call that timed
@@ -229,7 +239,7 @@ private:
     std::vector<std::function<void(TWebPageState)>> probeWaiters_;
     QTimer* probeTimeout_ = nullptr;
     bool holdingKeys_ = false;
-    std::vector<std::unique_ptr<QEvent>> heldKeys_;
+    TWebTypedText typed_;
 };
 
 // The address of the editor's empty page ("about:blank" of an editor).

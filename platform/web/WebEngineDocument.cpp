@@ -357,3 +357,13 @@ bool TWebEngineDocument::DesignMode() { return Query(QStringLiteral("designMode"
 void TWebEngineDocument::SetDesignMode(bool on) { Act(QStringLiteral("setDesignMode"), {on}); }
 
 bool TWebEngineDocument::IsDirty() { return Query(QStringLiteral("dirty")).toBool(); }
+
+// ---- typed text
+
+bool TWebEngineDocument::TypeText(const QVariantList& pieces)
+{
+    if (!browser_)
+        throw EWebScriptError("浏览器已关闭，操作未完成");
+    stateValid_ = false;
+    return browser_->CallScript(QStringLiteral("type"), {QVariant(pieces)}, true, &generation_).toBool();
+}

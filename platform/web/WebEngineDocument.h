@@ -62,6 +62,9 @@ public:
     bool DesignMode() override;
     void SetDesignMode(bool on) override;
     bool IsDirty() override;
+    // What was typed before the page could be edited (TWebTypedText's pieces) goes in at the caret; waits for the
+    // page's answer, false when the page cannot edit.
+    bool TypeText(const QVariantList& pieces);
 
 private:
     QVariant Query(const QString& function, const QVariantList& arguments = {});
