@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <xcb/xcb.h>
 
@@ -863,17 +864,57 @@ static void FreeSharedGlContext()
 
 // The browser engine asks for shared GL contexts before the application exists (it warns when they were not). Its
 // views draw in software, so the shared context is held unmade: no GL driver starts.
-static int& WithSharedGlContexts(int& argc)
+static void WithSharedGlContexts()
 {
     if (!QOpenGLContext::globalShareContext()) {
         qt_gl_set_global_share_context(new QOpenGLContext);
         qAddPostRoutine(FreeSharedGlContext);
     }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+// The variable by which the X11 platform chooses its GL integration, read at its first GL question; what it held
+// before the application.
+static const char kGlIntegration[] = "QT_XCB_GL_INTEGRATION";
+static std::optional<QByteArray>& GlIntegrationBefore()
+{
+    static std::optional<QByteArray> value;
+    return value;
+}
+
+// The program draws nothing with GL, so the X11 platform loads no GL integration: with one, the browser engine's
+// start asks it for a GL configuration, which loads Mesa's driver for nothing, and the driver, unloaded again when
+// the display closes, leaves blocks behind that nobody can name.
+static void WithoutGlIntegration()
+{
+    GlIntegrationBefore() = qEnvironmentVariableIsSet(kGlIntegration)
+                                ? std::optional<QByteArray>(qgetenv(kGlIntegration))
+                                : std::nullopt;
+    qputenv(kGlIntegration, "none");
+}
+
+// The platform's first GL question, so that it chooses now; then the programs started from here (a browser for a
+// link) get the variable as it was.
+static void PutBackGlIntegration()
+{
+    (void)QOpenGLContext::supportsThreadedOpenGL();
+    if (GlIntegrationBefore())
+        qputenv(kGlIntegration, *GlIntegrationBefore());
+    else
+        qunsetenv(kGlIntegration);
+}
+
+static int& BeforeTheApplication(int& argc)
+{
+    WithSharedGlContexts();
+    WithoutGlIntegration();
     return argc;
 }
 
-TGuiApplication::TGuiApplication(int& argc, char** argv) : QApplication(WithSharedGlContexts(argc), argv) {}
+TGuiApplication::TGuiApplication(int& argc, char** argv) : QApplication(BeforeTheApplication(argc), argv)
+{
+    PutBackGlIntegration();
+}
 
 TGuiApplication::~TGuiApplication() { Application->DestroyComponents(); }
 
