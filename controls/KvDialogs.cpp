@@ -155,6 +155,7 @@ TFormColor::TFormColor(TComponent* owner) : TFormBase1(owner)
     BuildControls();
     // Only the swatches and the three buttons show until the custom colours are asked for.
     SetBounds(Left(), Top(), 225, Height() - 50);
+    ShowCustomColourEdits(false);
     Shape1->SetPen({SkinManagers ? SkinManagers->GetFrameColor() : clGray, 1, psSolid});
     FillSample(KvLColorPanel1->GetColor());
     KvLColorPanel1->OnChange = [this](TObject* sender) { KvHsvPanel1Change(sender); };
@@ -234,7 +235,16 @@ void TFormColor::KvHsvPanel1Change(TObject* sender)
 void TFormColor::KvSpeedButton1Click(TObject*)
 {
     SetWidth(480);
+    ShowCustomColourEdits(true);
     KvSpeedButton1->SetEnabled(false);
+}
+
+// The edits of the custom colours lie beyond the right edge of the narrow window: hidden there, so that Tab does not
+// take the keys out of sight.
+void TFormColor::ShowCustomColourEdits(bool show)
+{
+    for (const EditRow& row : kEdits)
+        (this->*row.edit)->SetVisible(show);
 }
 
 void TFormColor::KvSpeedButton2Click(TObject*)

@@ -79,6 +79,7 @@ public:
 private:
     void BuildControls();
     void FillSample(TColor color);
+    void ShowCustomColourEdits(bool show);
 
     TColor pickedColor_ = RGB(255, 0, 0);
 };

@@ -76,6 +76,19 @@ QStyle::StandardPixmap IconOf(TMsgDlgType type)
 // on either side and its caret, and the vertical scroll bar.
 constexpr int kScrollerWidth = 3 + 2 + 2 * 1 + 1 + 16;
 
+// The message wraps at its width; a word wider than that (a path, an address) breaks inside the word, as in an edit
+// control, so that no line makes the box wider than the room it was measured for.
+constexpr unsigned kMessageBreaks = DT_WORDBREAK | DT_EDITCONTROL;
+
+// The message label draws its text broken as it was measured.
+class TMsgLabel : public TLabel {
+public:
+    using TLabel::TLabel;
+
+protected:
+    void DoDrawText(TRect& r, unsigned flags) override { TLabel::DoDrawText(r, flags | kMessageBreaks); }
+};
+
 } // namespace
 
 // ---- the texts and results
@@ -245,6 +258,9 @@ void TMsgForm::KeyHandler(unsigned short& key, TShiftState shift)
     }
     if (key != VK_RETURN && key != VK_SPACE)
         return;
+    // A button that Tab brought the focus to takes them itself.
+    if (const auto* focused = dynamic_cast<const TKvSpeedButton*>(focusWidget()); focused && focused->Focused())
+        return;
     key = 0;
     TKvSpeedButton* target = buttons_.Contains(mbOK) ? Button(mbOK) : buttons_.Contains(mbYes) ? Button(mbYes) : nullptr;
     if (target)
@@ -292,7 +308,7 @@ std::unique_ptr<TMsgForm> CreateMessageDialog(const QString& msg, TMsgDlgType dl
     }
 
     TRect textRect = Rect(0, 0, screen.geometry.width() / 2, 0);
-    canvas.DrawText(msg, textRect, DT_EXPANDTABS | DT_CALCRECT | DT_WORDBREAK);
+    canvas.DrawText(msg, textRect, DT_EXPANDTABS | DT_CALCRECT | kMessageBreaks);
     const bool hasIcon = dlgType != mtCustom;
     const int buttonHeight = made.empty() ? 21 : made.front()->Height();
     // The frame is drawn inside the window: the client is the whole window, which must fit the screen.
@@ -316,7 +332,7 @@ std::unique_ptr<TMsgForm> CreateMessageDialog(const QString& msg, TMsgDlgType dl
         image->SetParent(form.get());
     }
 
-    auto* label = new TLabel(form.get());
+    auto* label = new TMsgLabel(form.get());
     label->SetName(QStringLiteral("Message"));
     label->SetParent(form.get());
     label->SetWordWrap(true);

@@ -91,8 +91,8 @@ TMsgDlgLayout LayoutMessageDialog(int cx, int cy, bool hasIcon, QSize textSize, 
                                   int buttonHeight, bool rightToLeft,
                                   int maxClientHeight = std::numeric_limits<int>::max(), int scrollerWidth = 0);
 
-// The screen a box is laid out for: its text wraps at half the screen's width, and the box is no taller than the
-// screen's available height.
+// The screen a box is laid out for: its text wraps at half the screen's width (a word longer than that inside the
+// word), and the box is no taller than the screen's available height.
 struct TMsgDlgScreen {
     QRect geometry;
     QRect available;

@@ -384,8 +384,39 @@ void TKVEmWeb::SetUpAnswering(TWebPageState state)
         return;
     }
     readyStateTimer_->SetEnabled(false);
-    if (loaded_ && HoldingKeys())
-        LetKeysGo();
+    if (loaded_)
+        PlaceTypedText();
+}
+
+void TKVEmWeb::PlaceTypedText()
+{
+    if (!HoldingKeys())
+        return;
+    switch (LetKeysGo()) {
+    case tpPlaced:
+        return;
+    case tpRefused:
+        TellTypedTextLost();
+        return;
+    case tpNotNow:
+        // A page that does not answer is asked again once it does; one that answers is asked on the next tick.
+        if (PageState() != wpsNotAnswering && PageState() != wpsGone)
+            readyStateTimer_->SetEnabled(true);
+        return;
+    }
+}
+
+void TKVEmWeb::TellTypedTextLost()
+{
+    const QString typed = HeldText();
+    DropHeldKeys();
+    if (typed.trimmed().isEmpty())
+        return;
+    // The text is in the box, which copies it with Ctrl+C: what was typed is not lost with the page.
+    QTimer::singleShot(0, this, [this, typed] {
+        MessageBoxOwned(GetParentForm(this), QStringLiteral("刚才输入的以下文字未能放入正文：\n\n") + typed,
+                        QStringLiteral("错误"), mtError, {mbOK});
+    });
 }
 
 void TKVEmWeb::PageLost(TWebPageState state)
@@ -393,7 +424,7 @@ void TKVEmWeb::PageLost(TWebPageState state)
     readyStateTimer_->SetEnabled(false);
     loadWatch_->stop();
     if (state == wpsGone)
-        DropHeldKeys();
+        TellTypedTextLost();
     bool& told = state == wpsGone ? toldGone_ : toldNotAnswering_;
     if (told || !editMode_)
         return;
@@ -428,7 +459,7 @@ void TKVEmWeb::PageStateChanged()
         toldNotAnswering_ = false;
         // A page that answers again is set up now, if it still waits for that (a page still loading is set up as it
         // completes).
-        if ((awaitingDefault_ || setUpPending_) && !readyStateTimer_->Enabled() && Document()) {
+        if ((awaitingDefault_ || setUpPending_ || HoldingKeys()) && !readyStateTimer_->Enabled() && Document()) {
             readyStateTimer_->SetEnabled(true);
             AskToSetUp();
         }

@@ -185,6 +185,10 @@ private:
     // The page does not answer, or its process ended: the poll ends and the user hears of each once (of a page that
     // does not answer again once it answered meanwhile).
     void PageLost(TWebPageState state);
+    // What was typed before the page was ready goes in once it is; a page that cannot be asked yet keeps it.
+    void PlaceTypedText();
+    // What was typed cannot go into the page: the user is told, with the text.
+    void TellTypedTextLost();
 
     QString defaultPage_;
     TFont font_;

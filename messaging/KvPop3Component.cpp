@@ -227,6 +227,16 @@ void TKvEmailComponent::AddCommand(const std::string& line, std::stringstream* s
     worker_->WorkEvent().SetEvent();
 }
 
+bool TKvEmailComponent::AddSessionCommand(const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(queueLock_);
+    // The close sets the flag before it empties the queue under this lock: a line is either refused or emptied.
+    if (!logedIn_.load()) return false;
+    queue_.push_back({line, nullptr});
+    worker_->WorkEvent().SetEvent();
+    return true;
+}
+
 int TKvEmailComponent::QueuedCount() const
 {
     std::lock_guard<std::mutex> lock(queueLock_);

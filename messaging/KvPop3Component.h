@@ -142,6 +142,9 @@ public:
     virtual void Abort();
     // Appends a line "command=arguments" to the queue; the worker runs it when its turn comes.
     void AddCommand(const std::string& line, std::stringstream* stream = nullptr);
+    // Appends a command of the session now open; false once its connection is gone. Checked under the queue lock,
+    // so the close, which empties the queue, leaves none of it to run in a later session, whose numbers may differ.
+    bool AddSessionCommand(const std::string& line);
 
     bool LogedIn() const { return logedIn_.load(); }
     bool Aborted() const { return aborted_.load(); }  // the worker has carried out an abort

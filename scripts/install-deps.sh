@@ -13,7 +13,7 @@ packages=(
   qt6-translations-l10n
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev lld
-  xvfb xauth x11-utils xdotool openbox
+  libxcb1-dev xvfb xauth x11-utils xdotool openbox
   dovecot-core dovecot-pop3d
   python3 python3-aiosmtpd
 )

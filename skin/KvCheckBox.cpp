@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <algorithm>
 
 namespace {
 
@@ -38,15 +39,25 @@ TRect CheckCaptionRect(TKvLayout layout, int width, int height, int textHeight)
     }
 }
 
+TRect CheckFocusRect(TKvLayout layout, const TRect& caption, const TRect& glyph, int textW, int textH)
+{
+    if (textW <= 0)
+        return glyph.Inflate(1, 1);
+    const int width = std::min(textW, caption.Width());
+    const int left = layout == Kv_LayRight ? caption.Right - width : caption.Left;
+    return Rect(left - 1, caption.Top, left + width + 1, caption.Top + std::min(textH, caption.Height()));
+}
+
 void PaintCheckControl(TCanvas& canvas, TKvControlSkinManager* image, const TRect& client, const QString& caption,
                        const TFont& font, const TKvCheckLook& look)
 {
     if (look.layout != Kv_LayLeft && look.layout != Kv_LayRight)
         return;
+    const TRect glyph = CheckGlyphRect(look.layout, client.Width(), client.Height());
     if (image) {
         const TColor key = image->IsPng() ? clWhite : image->GetPixel(0, 0);
-        image->DrawTransparent(canvas, CheckGlyphSource(look.radio, look.checked, look.hot && look.enabled),
-                               CheckGlyphRect(look.layout, client.Width(), client.Height()), key, false);
+        image->DrawTransparent(canvas, CheckGlyphSource(look.radio, look.checked, look.hot && look.enabled), glyph,
+                               key, false);
     }
     canvas.Font = font;
     canvas.Brush.Style = bsClear;
@@ -54,13 +65,20 @@ void PaintCheckControl(TCanvas& canvas, TKvControlSkinManager* image, const TRec
     const unsigned flags = DT_WORDBREAK | (look.layout == Kv_LayRight ? DT_RIGHT : DT_LEFT);
     if (look.enabled) {
         canvas.DrawText(caption, text, flags);
-        return;
+    } else {
+        TRect raised = text.Offset(1, 1);
+        canvas.Font.Color = clBtnHighlight;
+        canvas.DrawText(caption, raised, flags);
+        canvas.Font.Color = clBtnShadow;
+        canvas.DrawText(caption, text, flags);
     }
-    TRect raised = text.Offset(1, 1);
-    canvas.Font.Color = clBtnHighlight;
-    canvas.DrawText(caption, raised, flags);
-    canvas.Font.Color = clBtnShadow;
-    canvas.DrawText(caption, text, flags);
+    if (!look.focused)
+        return;
+    TRect measured = text;
+    if (!caption.isEmpty())
+        canvas.DrawText(caption, measured, flags | DT_CALCRECT);
+    canvas.DrawFocusRect(CheckFocusRect(look.layout, text, glyph, caption.isEmpty() ? 0 : measured.Width(),
+                                        measured.Height()));
 }
 
 bool ApplicationActive() { return QApplication::activeWindow() != nullptr; }
@@ -71,6 +89,7 @@ TKvCheckBox::TKvCheckBox(TComponent* owner) : TKvGraphicControl(owner)
 {
     SetControlStyle(csCaptureMouse | csClickEvents | csSetCaption);
     RequestSkin(QStringLiteral("CheckRadiobtn"));
+    SetTabFocus(true);
 }
 
 void TKvCheckBox::SetChecked(bool checked)
@@ -90,7 +109,7 @@ void TKvCheckBox::SetLayout(TKvLayout layout)
 void TKvCheckBox::Paint()
 {
     PaintCheckControl(Canvas(), SkinManager(), ClientRect(), Caption(), Font(),
-                      {layout_, false, checked_, hot_, Enabled()});
+                      {layout_, false, checked_, hot_, Enabled(), Focused()});
 }
 
 void TKvCheckBox::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
@@ -144,3 +163,28 @@ void TKvCheckBox::TextChanged()
 }
 
 void TKvCheckBox::FontChanged() { Invalidate(); }
+
+void TKvCheckBox::KeyDown(unsigned short& key, TShiftState shift)
+{
+    if (key == VK_SPACE && shift == 0 && Enabled()) {
+        key = 0;
+        spacePressed_ = true;
+    }
+}
+
+void TKvCheckBox::KeyUp(unsigned short& key, TShiftState)
+{
+    if (key != VK_SPACE || !spacePressed_)
+        return;
+    key = 0;
+    spacePressed_ = false;
+    SetChecked(!checked_);
+    Click();
+}
+
+void TKvCheckBox::FocusChanged()
+{
+    if (!Focused())
+        spacePressed_ = false;
+    Invalidate();
+}

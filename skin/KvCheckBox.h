@@ -1,5 +1,6 @@
 // The skinned check box: a box from "CheckRadiobtn" beside a word-wrapped caption, toggled by a press of the left
-// button. The glyph and caption geometry it shares with the radio button are plain functions here.
+// button, or by Space once Tab has brought the focus to it (a dotted frame round its caption shows the focus). The
+// glyph and caption geometry it shares with the radio button are plain functions here.
 #pragma once
 
 #include "KvCommonTypes.h"
@@ -15,6 +16,10 @@ TRect CheckGlyphSource(bool radio, bool checked, bool hot);
 // (1, y, Width - 19, Height - y) on the right, y = (Height - TextHeight) div 2.
 TRect CheckCaptionRect(TKvLayout layout, int width, int height, int textHeight);
 
+// The dotted frame of a focused check box or radio button: round the caption's text (TextW x TextH, laid out in
+// Caption), one pixel wider on either side; round the glyph when there is no caption.
+TRect CheckFocusRect(TKvLayout layout, const TRect& caption, const TRect& glyph, int textW, int textH);
+
 // What a check box or radio button shows.
 struct TKvCheckLook {
     TKvLayout layout = Kv_LayLeft;
@@ -22,6 +27,7 @@ struct TKvCheckLook {
     bool checked = false;
     bool hot = false; // shown only while enabled
     bool enabled = true;
+    bool focused = false;
 };
 // Paints the glyph and the caption (word-wrapped; embossed when disabled) of a check box or radio button.
 void PaintCheckControl(TCanvas& canvas, TKvControlSkinManager* image, const TRect& client, const QString& caption,
@@ -48,6 +54,9 @@ protected:
     void MouseLeave() override;
     void TextChanged() override;
     void FontChanged() override;
+    void KeyDown(unsigned short& key, TShiftState shift) override;
+    void KeyUp(unsigned short& key, TShiftState shift) override;
+    void FocusChanged() override;
 
 private:
     bool checked_ = false;
@@ -55,4 +64,5 @@ private:
     bool hot_ = false;
     bool pressed_ = false;           // a left press toggled the box and its release is still to come
     bool checkedBeforePress_ = false; // what a release outside goes back to
+    bool spacePressed_ = false;      // Space went down on the box; letting it go toggles it
 };

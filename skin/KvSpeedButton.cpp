@@ -75,6 +75,8 @@ TKvButtonPlaces SpeedButtonPlaces(TKvLayout layout, int width, int height, int g
 
 TRect SpeedButtonTextRect(int width, int height) { return Rect(2, 3, width - 3, height - 3); }
 
+TRect SpeedButtonFocusRect(int width, int height) { return Rect(3, 3, width - 3, height - 3); }
+
 TKvNinePiece ToolBtnPieces(int c, int r, int width, int height)
 {
     const int srcRows[4] = {r, r + 6, r + 29, r + kLook};
@@ -99,6 +101,7 @@ TKvSpeedButton::TKvSpeedButton(TComponent* owner) : TKvGraphicControl(owner)
     UseSkin(kButton);
     SetBounds(0, 0, 70, SkinManager() ? SkinManager()->GetHeight() : 21);
     glyph_.OnChange = [this] { Invalidate(); };
+    SetTabFocus(true);
 }
 
 void TKvSpeedButton::UseSkin(const QString& element)
@@ -120,6 +123,7 @@ void TKvSpeedButton::SetToolBarBtnStyle(bool value)
     const QString& wanted = value ? kToolBtn : kButton;
     if (skinElement_ != wanted)
         UseSkin(wanted);
+    SetTabFocus(Framed());
 }
 
 void TKvSpeedButton::SetFlat(bool flat)
@@ -128,6 +132,7 @@ void TKvSpeedButton::SetFlat(bool flat)
         return;
     flat_ = flat;
     UseSkin(flat || toolBarBtnStyle_ ? kToolBtn : kButton);
+    SetTabFocus(Framed());
     Invalidate();
 }
 
@@ -191,6 +196,46 @@ void TKvSpeedButton::MouseUp(TMouseButton button, TShiftState shift, int x, int 
         TKvGraphicControl::MouseUp(button, shift, x, y);
 }
 
+// ---- keys: only a framed button takes the focus
+
+void TKvSpeedButton::KeyDown(unsigned short& key, TShiftState shift)
+{
+    if (shift != 0 || !Enabled())
+        return;
+    if (key == VK_RETURN) {
+        key = 0;
+        Click();
+        return;
+    }
+    if (key == VK_SPACE) {
+        key = 0;
+        spacePressed_ = true;
+        pressed_ = true;
+        Invalidate();
+    }
+}
+
+void TKvSpeedButton::KeyUp(unsigned short& key, TShiftState)
+{
+    if (key != VK_SPACE || !spacePressed_)
+        return;
+    key = 0;
+    spacePressed_ = false;
+    pressed_ = false;
+    Invalidate();
+    Click();
+}
+
+void TKvSpeedButton::FocusChanged()
+{
+    // Space let go elsewhere clicks nothing.
+    if (spacePressed_ && !Focused()) {
+        spacePressed_ = false;
+        pressed_ = false;
+    }
+    Invalidate();
+}
+
 void TKvSpeedButton::WndProc(TMessage& message)
 {
     const bool dialogKey = message.Msg == CM_DIALOGKEY && ((message.WParam == VK_RETURN && Default) ||
@@ -250,9 +295,11 @@ void TKvSpeedButton::Paint()
                                                          graphic->Height(), extent.width(), extent.height());
         PaintGlyph(canvas, places.glyph);
         PaintCaption(canvas, places.text);
-        return;
+    } else {
+        PaintCaption(canvas, SpeedButtonTextRect(Width(), Height()));
     }
-    PaintCaption(canvas, SpeedButtonTextRect(Width(), Height()));
+    if (Focused() && Framed())
+        canvas.DrawFocusRect(SpeedButtonFocusRect(Width(), Height()));
 }
 
 void TKvSpeedButton::PaintBackground(TCanvas& canvas)

@@ -1,6 +1,7 @@
 // The push button of every dialog and window in three looks: the framed "Button" look, the flat look that shows only
 // when hovered or pressed, and the tool-bar look (both from "ToolBtn"); an optional picture beside or above the
-// caption, and embossed text when disabled. Where picture and caption go is a plain function.
+// caption, and embossed text when disabled. Where picture and caption go is a plain function. The framed button is
+// reached by Tab: it shows the focus with a dotted frame, and Enter or Space clicks it.
 #pragma once
 
 #include "KvCommonTypes.h"
@@ -15,6 +16,8 @@ struct TKvButtonPlaces {
 TKvButtonPlaces SpeedButtonPlaces(TKvLayout layout, int width, int height, int glyphW, int glyphH, int textW, int textH);
 // The caption's rectangle of a button without a picture: (2, 3, Width - 3, Height - 3).
 TRect SpeedButtonTextRect(int width, int height);
+// The dotted frame of a focused framed button: (3, 3, Width - 3, Height - 3).
+TRect SpeedButtonFocusRect(int width, int height);
 // The nine pieces of a "ToolBtn" look (column C, row band R, each 0 or 39) stretched over Width x Height:
 // source and destination rectangles, in rows top, middle, bottom and columns left, middle, right.
 struct TKvNinePiece {
@@ -60,9 +63,13 @@ protected:
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
     void Click() override;
     void Notification(TComponent* component, TOperation operation) override;
+    void KeyDown(unsigned short& key, TShiftState shift) override;
+    void KeyUp(unsigned short& key, TShiftState shift) override;
+    void FocusChanged() override;
 
 private:
     void UseSkin(const QString& element);
+    bool Framed() const { return !flat_ && !toolBarBtnStyle_; }
     void PaintBackground(TCanvas& canvas);
     void PaintToolBtn(TCanvas& canvas, int c, int r);
     void PaintButtonLook(TCanvas& canvas);
@@ -77,6 +84,7 @@ private:
     bool down_ = false;
     bool hot_ = false;
     bool pressed_ = false;
+    bool spacePressed_ = false; // pressed by Space, which clicks when it is let go
     int leftRSplit_ = 0; // the edge width of "Button", read once
     QString skinElement_;
     TKvMenu* popupMenu_ = nullptr;

@@ -75,6 +75,13 @@ void PlayChosenMusic(TMusicPlayer& player, const QString& file, QObject* context
 bool ReadEditorPage(TKvHtmlEditor& editor, const QString& content, const QString& refused, QWidget* owner,
                     QString& html, QString* text)
 {
+    // What was typed before the page was ready goes in once it is; read before, the page lacks it.
+    if (const TKVEmWeb* browser = editor.GetEmbeddedWB(); browser && browser->HoldsTypedText()) {
+        ShowErrorBox(QStringLiteral("刚才输入的") + content + QStringLiteral("还没有放入编辑器，") + refused +
+                         QStringLiteral("请稍候再试。"),
+                     owner);
+        return false;
+    }
     QString problem;
     const QString page = editor.GetHtml();
     QString body;

@@ -15,9 +15,9 @@ namespace KvCurFuncLibs {
 // sound, no such file) a message says so, once, while the window (context) stands. The file stays chosen.
 void PlayChosenMusic(TMusicPlayer& player, const QString& file, QObject* context);
 
-// The editor's page as HTML, and its text when asked. False when the page is not there yet or cannot be read: the
-// error box above owner says so, naming the page's content (content, "邮件正文") and what was refused (refused,
-// "邮件未发送。"), and html and text keep what they held.
+// The editor's page as HTML, and its text when asked. False when the page is not there yet, cannot be read, or still
+// waits for what was typed before it was ready: the error box above owner says so, naming the page's content
+// (content, "邮件正文") and what was refused (refused, "邮件未发送。"), and html and text keep what they held.
 bool ReadEditorPage(TKvHtmlEditor& editor, const QString& content, const QString& refused, QWidget* owner,
                     QString& html, QString* text = nullptr);
 

@@ -36,6 +36,8 @@ namespace {
 constexpr int kDesignedFrameHeight = 34;
 
 const QString kDone = QStringLiteral("完成");
+// Between the texts of several messages in the state.
+const QString kToldApart = QStringLiteral("；");
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -207,12 +209,23 @@ void TFrmGetMails::BeginReceive(const TKvMailConfig& account, const std::string&
 
 void TFrmGetMails::MailLoged(TObject*, bool logedIn, const std::string& msgInfo)
 {
+    connecting_ = false;
     if (!logedIn) {
-        KvLabel4->SetCaption(QStringLiteral("共收取0封邮件"));
+        // A login again after a lost connection keeps the counts so far.
+        if (wanted_.empty()) KvLabel4->SetCaption(QStringLiteral("共收取0封邮件"));
         FailReceive(QStringLiteral("收取发生错误"));
         ShowReceiveError(QStringLiteral("发生错误：") + Q(msgInfo));
         return;
     }
+    // A new session: nothing of the one before is asked in it.
+    queued_.clear();
+    numbers_.clear();
+    deletesAsked_.clear();
+    current_ = 0;
+    listed_ = false;
+    loggingOut_ = false;
+    connectionGone_ = false;
+    settledAtLogin_ = settled_.size();
     KvLabel3->SetCaption(QStringLiteral("正在下载邮件"));
     // One listing of every message's id, run by the worker.
     Pop3Component->AddCommand("Uidl=0");
@@ -225,10 +238,13 @@ void TFrmGetMails::MailCommandReturn(TObject*, const std::string& command, int m
         ListedUids(ok, retstr, retValues);
         return;
     }
-    if (kv::SameTextAscii(command, "Delete") && queued_.count(mailNo)) {
-        // A refused DELE leaves the message on the server; its id is known, so it is not fetched again.
-        --deletesAsked_;
-        EndWhenAllDone();
+    if (kv::SameTextAscii(command, "Delete") && deletesAsked_.count(mailNo)) {
+        // A refused DELE leaves the message on the server; its id is known, so it is not fetched again. One that
+        // went with the connection is asked again on the next.
+        if (!ok && Pop3Component->LogedIn()) deleteDue_.erase(deletesAsked_[mailNo]);
+        deletesAsked_.erase(mailNo);
+        NoteConnection();
+        GoOn();
         return;
     }
     KvLabel3->SetCaption(QStringLiteral("执行：") + Q(command) + QStringLiteral("返回") +
@@ -238,23 +254,23 @@ void TFrmGetMails::MailCommandReturn(TObject*, const std::string& command, int m
 void TFrmGetMails::ListedUids(bool ok, const std::string& retstr, const std::vector<std::string>& lines)
 {
     if (!ok) {
-        KvLabel4->SetCaption(QStringLiteral("共收取0封邮件"));
+        if (wanted_.empty()) KvLabel4->SetCaption(QStringLiteral("共收取0封邮件"));
         FailReceive(QStringLiteral("收取发生错误"));
         Pop3Component->Logout();  // nothing was asked of the server yet
         ShowReceiveError(QStringLiteral("发生错误：") + Q(retstr));
         return;
     }
-    std::vector<std::string> queuedIds;
     const std::int64_t ceiling = KvBuildSettings::MailCeilingBytes();
     for (const std::string& line : lines) {
         int mailNo = 0;
         std::string uid;
         if (!ParseUidlLine(line, mailNo, uid) || mailNo > Pop3Component->GetMailCount()) continue;
-        if (store_->Uidl().Contains(uid) || queued_.count(mailNo) ||
-            std::find(queuedIds.begin(), queuedIds.end(), uid) != queuedIds.end())
-            continue;
-        // Not fetched, not deleted: it stays on the server, and the next receive says so again.
-        if (const std::int64_t size = Pop3Component->GetMailSize(mailNo); size > ceiling) {
+        if (!numbers_.emplace(uid, mailNo).second) continue;  // an id listed twice is fetched once
+        if (store_->Uidl().Contains(uid) || settled_.count(uid) || leftIds_.count(uid)) continue;
+        // Not fetched, not deleted: it stays on the server, and the next receive says so again. A message an
+        // earlier connection queued is fetched as queued; the ceiling bounds its download all the same.
+        if (const std::int64_t size = Pop3Component->GetMailSize(mailNo); size > ceiling && !wanted_.count(uid)) {
+            leftIds_.insert(uid);
             leftOnServer_ << QStringLiteral("第%1封邮件过大（%2 MB），已留在服务器上")
                                  .arg(mailNo)
                                  .arg(static_cast<double>(size) / (1 << 20), 0, 'f', 1);
@@ -262,15 +278,36 @@ void TFrmGetMails::ListedUids(bool ok, const std::string& retstr, const std::vec
             continue;
         }
         queued_[mailNo] = uid;
-        queuedIds.push_back(uid);
+        wanted_.emplace(uid, mailNo);
         Pop3Component->RetrStream(mailNo, nullptr);
     }
-    remaining_ = QueuedCount();
-    ShowCounts();
-    if (queued_.empty()) {
-        KvProgressBar1->SetPosition(100);
-        Pop3Component->Logout();
+    listed_ = true;
+    // What an earlier connection left and the server no longer has ends here.
+    for (const auto& [uid, firstNo] : wanted_) {
+        if (settled_.count(uid) || numbers_.count(uid)) continue;
+        settled_.insert(uid);
+        failures_ << QStringLiteral("第%1封邮件已不在服务器上").arg(firstNo);
+        ended_.insert(uid);
     }
+    for (const std::string& uid : std::set<std::string>(deleteDue_)) AskDelete(uid);
+    remaining_ = QueuedCount() - static_cast<int>(ended_.size());
+    ShowCounts();
+    if (queued_.empty()) KvProgressBar1->SetPosition(100);
+    GoOn();
+}
+
+// DELE for a stored message, on the connection that listed the ids; until then, or once it went, the next
+// connection's listing asks it.
+void TFrmGetMails::AskDelete(const std::string& uid)
+{
+    if (!listed_ || connectionGone_ || loggingOut_) return;
+    const auto number = numbers_.find(uid);
+    if (number == numbers_.end()) {
+        deleteDue_.erase(uid);  // no longer on the server
+        return;
+    }
+    if (Pop3Component->AddSessionCommand("Delete=" + std::to_string(number->second)))
+        deletesAsked_[number->second] = uid;
 }
 
 void TFrmGetMails::MailBeginDown(TObject*, int mailNo)
@@ -286,69 +323,110 @@ void TFrmGetMails::MailProgress(TObject*, float, int percent)
 
 void TFrmGetMails::MailReceived(TObject*, int mailNo, bool, std::stringstream* stream)
 {
-    if (!queued_.count(mailNo)) return;
+    const auto queued = queued_.find(mailNo);
+    if (queued == queued_.end()) return;
     current_ = 0;
+    settled_.insert(queued->second);
+    parsing_.push_back(queued->second);
     // The parse runs beside the next downloads; the message is stored when its turn comes.
     parses_->Add(mailNo, stream->str());
 }
 
 void TFrmGetMails::StoreParsed(TKvParsedMail& parsed)
 {
+    if (parsing_.empty()) return;
     const int mailNo = parsed.MailNo;
+    const std::string uid = parsing_.front();
+    parsing_.pop_front();
     try {
         if (!parsed.Mail) throw Exception(parsed.Error);
         // The file, the record and the UIDL line first: when any fails (it raises), the message stays on the
         // server for the next receive.
-        const bool added = store_->StoreReceivedMail(parsed.Bytes, queued_[mailNo], mailNo, *parsed.Mail);
-        if (DeleteAfterReceive && Pop3Component->LogedIn()) {
-            ++deletesAsked_;
-            Pop3Component->AddCommand("Delete=" + std::to_string(mailNo));
+        const bool added = store_->StoreReceivedMail(parsed.Bytes, uid, mailNo, *parsed.Mail);
+        if (DeleteAfterReceive) {
+            deleteDue_.insert(uid);
+            AskDelete(uid);
         }
         if (added && CurMailFrame && CurMailFrame->ListsInboxOf(address_))
             CurMailFrame->AddReceivedMail(std::move(parsed.Mail));
     } catch (const std::exception& e) {
-        KvLabel3->SetCaption(QStringLiteral("第%1封邮件保存失败：").arg(mailNo) + QString::fromUtf8(e.what()));
-        failedDownloads_ = true;
+        failures_ << QStringLiteral("第%1封邮件保存失败：").arg(mailNo) + QString::fromUtf8(e.what());
+        KvLabel3->SetCaption(failures_.back());
     }
-    DownloadEnded(mailNo);
+    MailEnded(uid);
 }
 
 void TFrmGetMails::MailError(TObject*, const std::string& errMsg)
 {
+    lastError_ = errMsg;
     if (current_ != 0) {
         // A failed download: shown, counted as ended; the message stays on the server for the next receive.
-        const int mailNo = current_;
-        KvLabel3->SetCaption(QStringLiteral("第%1封邮件下载失败：").arg(mailNo) + Q(errMsg));
-        failedDownloads_ = true;
-        DownloadEnded(mailNo);
-        return;
+        DownloadFailed(current_, QStringLiteral("第%1封邮件下载失败：").arg(current_) + Q(errMsg));
+    } else if (!failed_ && !finished_ && Pop3Component->LogedIn()) {
+        KvLabel3->SetCaption(QStringLiteral("发生错误：") + Q(errMsg));
     }
-    if (failed_ || Pop3Component->LogedIn() || KvSpeedButton1->Caption() == kDone) {
-        if (!failed_) KvLabel3->SetCaption(QStringLiteral("发生错误：") + Q(errMsg));
-        return;
-    }
-    // The connection is gone with downloads still queued: they went with it.
-    FailReceive(QStringLiteral("发生错误：") + Q(errMsg));
+    NoteConnection();
+    GoOn();
 }
 
-void TFrmGetMails::DownloadEnded(int mailNo)
+void TFrmGetMails::DownloadFailed(int mailNo, const QString& text)
 {
-    if (mailNo == current_) current_ = 0;
-    if (!queued_.count(mailNo) || !ended_.insert(mailNo).second) return;
+    current_ = 0;
+    const auto queued = queued_.find(mailNo);
+    if (queued == queued_.end()) return;
+    failures_ << text;
+    KvLabel3->SetCaption(text);
+    settled_.insert(queued->second);
+    MailEnded(queued->second);
+}
+
+void TFrmGetMails::MailEnded(const std::string& uid)
+{
+    if (!wanted_.count(uid) || !ended_.insert(uid).second) return;
     remaining_ = QueuedCount() - static_cast<int>(ended_.size());
     ShowCounts();
-    EndWhenAllDone();
+    GoOn();
 }
 
-void TFrmGetMails::EndWhenAllDone()
+// Inside the component's events only, where the worker waits: the close that took the connection has happened,
+// and the queue it emptied stays empty.
+void TFrmGetMails::NoteConnection()
 {
-    if (failed_ || remaining_ > 0) return;
-    if (!Pop3Component->LogedIn()) {
-        // The connection went meanwhile (queued DELEs with it): there is no logout to wait for.
-        FailReceive(KvLabel3->Caption());
+    if (!connecting_ && !Pop3Component->LogedIn()) connectionGone_ = true;
+}
+
+// The next step once something ended: log out when nothing is left, or see to a connection that went.
+void TFrmGetMails::GoOn()
+{
+    if (failed_ || finished_ || cancelled_ || connecting_) return;
+    // Also with a logout asked: the close emptied the queue, the logout with it.
+    if (connectionGone_) {
+        ConnectionGone();
         return;
     }
-    if (deletesAsked_ == 0) Pop3Component->Logout();
+    // A connection that went unnoticed here is told by the component's event that follows its close.
+    if (loggingOut_ || !listed_ || remaining_ > 0 || !deletesAsked_.empty() || !Pop3Component->LogedIn()) return;
+    loggingOut_ = true;
+    Pop3Component->Logout();
+}
+
+// The connection went with its queue: downloads not yet settled and deletions not yet committed are left.
+void TFrmGetMails::ConnectionGone()
+{
+    const bool downloadsLeft = settled_.size() < wanted_.size();
+    const bool deletionsLeft = !deleteDue_.empty() || (DeleteAfterReceive && !parsing_.empty());
+    if (!downloadsLeft && !deletionsLeft) {
+        // Nothing left on the server; the parses still under way end the receive.
+        if (remaining_ == 0) EndReceive();
+        return;
+    }
+    // A connection that settled nothing would go the same way again.
+    if (settled_.size() == settledAtLogin_) {
+        FailReceive(QStringLiteral("发生错误：") + Q(lastError_));
+        return;
+    }
+    connecting_ = true;
+    Pop3Component->Login();
 }
 
 void TFrmGetMails::ShowCounts()
@@ -358,23 +436,39 @@ void TFrmGetMails::ShowCounts()
 
 void TFrmGetMails::MailLogOut(TObject*, bool, const std::string&)
 {
+    if (!failed_) EndReceive();
+}
+
+void TFrmGetMails::EndReceive()
+{
+    if (finished_) return;
+    finished_ = true;
     KvSpeedButton1->SetCaption(kDone);
     if (CurMailFrame) CurMailFrame->SetReceiving(false);
-    if (failed_) return;
-    // A failed download keeps its text; else the messages left on the server keep theirs, or, when those would not
-    // fit on the screen, how many they are.
-    if (!failedDownloads_) {
-        QString state = leftOnServer_.join(QStringLiteral("；"));
-        if (leftOnServer_.isEmpty())
-            state = QStringLiteral("信件全部下载完成");
-        else if (StateGrowthFor(state) > MaxStateGrowth())
-            state = QStringLiteral("%1封邮件过大，已留在服务器上").arg(leftOnServer_.size());
-        KvLabel3->SetCaption(state);
+    // What failed keeps its texts; else the messages left on the server keep theirs. Every message left on the
+    // server is told in a box, one a line; so is each failure when the state can only count them.
+    QString state = QStringLiteral("信件全部下载完成");
+    QStringList boxed = leftOnServer_;
+    if (!failures_.isEmpty()) {
+        const bool whole = FitsTheState(failures_);
+        state = whole ? failures_.join(kToldApart)
+                      : QStringLiteral("%1封邮件收取失败，已留在服务器上").arg(failures_.size());
+        if (!whole) boxed = failures_ + leftOnServer_;
+    } else if (!leftOnServer_.isEmpty()) {
+        state = FitsTheState(leftOnServer_) ? leftOnServer_.join(kToldApart)
+                                            : QStringLiteral("%1封邮件过大，已留在服务器上").arg(leftOnServer_.size());
     }
+    KvLabel3->SetCaption(state);
     SetCaption(QStringLiteral("收取完成"));
-    // Every message left on the server is told in a box, one a line.
-    if (!leftOnServer_.isEmpty() && !cancelled_)
-        MessageBoxOwned(this, leftOnServer_.join(QLatin1Char('\n')), QStringLiteral("消息"), mtInformation, {mbOK});
+    if (!boxed.isEmpty() && !cancelled_)
+        MessageBoxOwned(this, boxed.join(QLatin1Char('\n')), QStringLiteral("消息"), mtInformation, {mbOK});
+}
+
+// Texts told one after the other fit when the dialog can grow to show them on its screen; one text alone is shown
+// as far as the screen holds it.
+bool TFrmGetMails::FitsTheState(const QStringList& texts)
+{
+    return texts.size() == 1 || StateGrowthFor(texts.join(kToldApart)) <= MaxStateGrowth();
 }
 
 void TFrmGetMails::FailReceive(const QString& state)

@@ -4,7 +4,11 @@
 // each message the account's UIDL file does not know is queued for download, parsed while the next ones download,
 // stored in order (its ".eml" file, its index record, its UIDL line, then DELE queued for the worker when the
 // account deletes after receiving) and listed in the mail page while the page shows that inbox; once every queued
-// download has ended and every DELE has been answered the dialog logs out.
+// download has ended and every DELE has been answered the dialog logs out. A connection that goes while work is
+// left (a message longer than it was listed closes it) takes its queue with it: the dialog logs in again for the
+// rest, as long as the connection before settled a download, so one receive opens at most one connection more than
+// it has messages, and a message that failed is not asked for again within it. It always ends with "完成", telling
+// what failed.
 // Send: the dialog watches the compose window's SMTP socket and shows percent and rate of the DATA transfer.
 // Its button (Esc, and Enter once it reads "完成") cancels what still runs; closed by the button, the dialog frees
 // itself once its handler has returned. Its state wraps, the dialog growing under it within the screen.
@@ -21,6 +25,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -146,17 +151,23 @@ public:
     // The rate as KvLabel4 shows it: "0.00" + "KB/S".
     static QString RateText(double rate);
 
-    // The receive so far.
-    int QueuedCount() const { return static_cast<int>(queued_.size()); }
+    // The receive so far: the messages it set out to fetch, on any of its connections.
+    int QueuedCount() const { return static_cast<int>(wanted_.size()); }
     int Remaining() const { return remaining_; }
     const std::string& AccountAddress() const { return address_; }
     TKvMailStore* Store() const { return store_.get(); }
 
 private:
     void ListedUids(bool ok, const std::string& retstr, const std::vector<std::string>& lines);
+    void AskDelete(const std::string& uid);
     void StoreParsed(TKvParsedMail& parsed);
-    void DownloadEnded(int mailNo);
-    void EndWhenAllDone();
+    void DownloadFailed(int mailNo, const QString& text);
+    void MailEnded(const std::string& uid);
+    void NoteConnection();
+    void GoOn();
+    void ConnectionGone();
+    void EndReceive();
+    bool FitsTheState(const QStringList& texts);
     void ShowCounts();
     void FailReceive(const QString& state);
     void ShowReceiveError(const QString& text);
@@ -169,15 +180,30 @@ private:
     std::string address_;
     std::shared_ptr<TKvMailStore> store_;
     std::unique_ptr<TKvParseAhead> parses_;
-    std::map<int, std::string> queued_;  // message number -> unique id, of the downloads queued
-    std::set<int> ended_;                // the queued downloads that have ended, stored or failed
+    // The whole receive, by unique id.
+    std::map<std::string, int> wanted_;  // the messages queued on any connection, with their first number
+    std::set<std::string> settled_;      // received or failed: not asked for again
+    std::set<std::string> ended_;        // stored or failed
+    std::deque<std::string> parsing_;    // received and handed to the parses, in their order
+    std::set<std::string> deleteDue_;    // stored, to go from the server; asked again on a new connection
+    std::set<std::string> leftIds_;      // over the ceiling, told once
     int remaining_ = 0;
-    int current_ = 0;  // the download begun and not yet received
-    int deletesAsked_ = 0;     // DELE commands queued for the worker and not yet answered
+    std::size_t settledAtLogin_ = 0;  // settled_ when the connection began
+    std::string lastError_;
+    bool connecting_ = false;       // a login runs
     bool failed_ = false;           // the receive ended in an error
-    bool failedDownloads_ = false;  // a download failed
+    bool finished_ = false;         // the receive ended and said how
     bool cancelled_ = false;        // the button cancelled what still ran
+    QStringList failures_;          // what was said of each message that failed, told again at the end
     QStringList leftOnServer_;      // what was said of each message over the ceiling, told again at the end
+    // The connection now open; its message numbers are its own.
+    std::map<int, std::string> queued_;        // message number -> unique id, of its downloads
+    std::map<std::string, int> numbers_;       // unique id -> message number, from its listing
+    std::map<int, std::string> deletesAsked_;  // DELE commands queued and not yet answered
+    int current_ = 0;                 // the download begun and not yet received
+    bool listed_ = false;             // its ids were listed
+    bool loggingOut_ = false;
+    bool connectionGone_ = false;     // one of its events found it closed
     QMovie* movie_ = nullptr;
     int stateGrowth_ = 0;  // what the state's lines beyond the first added to the dialog's height
 };

@@ -1,6 +1,5 @@
 #include "KvFrmMailConfig.h"
 
-#include <QMessageBox>
 #include <cmath>
 #include <limits>
 
@@ -17,6 +16,7 @@
 #include "KvDataModule.h"
 #include "KvMailPictures.h"
 #include "KvMailRows.h"
+#include "KvMsgDlgs.h"
 #include "KvNoteBook.h"
 #include "KvRadioButton.h"
 #include "KvSpeedButton.h"
@@ -258,11 +258,11 @@ void TFormMailConfig::ChkMimeClick(TObject*)
     ChkUse8Bit->SetEnabled(ChkMime->Checked());
 }
 
-void TFormMailConfig::Refuse(const QString& message, Section section, TWinControl* field, bool plainNotice)
+void TFormMailConfig::Refuse(const QString& message, Section section, TWinControl* field, bool notice)
 {
     ListConfig->SetSelectedIndex(section);
-    if (plainNotice)
-        QMessageBox::information(this, Application->Title, message);
+    if (notice)
+        MsgBox(message, QStringLiteral("消息"), mtInformation, {mbOK});
     else
         KvCurFuncLibs::ShowErrorBox(message);
     field->SetFocus();

@@ -105,8 +105,8 @@ public:
 
 private:
     void WireHandlers();
-    // A failed check: the error box (or the plain notice), the section shown and the field focused.
-    void Refuse(const QString& message, Section section, TWinControl* field, bool plainNotice = false);
+    // A failed check: the error box (or the notice box "消息"), the section shown and the field focused.
+    void Refuse(const QString& message, Section section, TWinControl* field, bool notice = false);
     bool AddressTaken(const QString& address) const;
     void DrawListRow(TObject* sender, TBitmap* buffer, TKvExpandListItem* item, TRect itemRect, bool selected,
                      bool& defaultDraw);

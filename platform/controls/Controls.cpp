@@ -882,6 +882,111 @@ void TControl::resizeEvent(QResizeEvent* e)
 
 TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner) {}
 
+void TGraphicControl::SetTabFocus(bool tabFocus)
+{
+    if (tabFocus == TabFocus())
+        return;
+    setFocusPolicy(tabFocus ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void TGraphicControl::TakeFocus()
+{
+    if (TabFocus() && isVisible() && isEnabled())
+        setFocus(Qt::OtherFocusReason);
+}
+
+void TGraphicControl::KeyDown(unsigned short&, TShiftState) {}
+
+void TGraphicControl::KeyUp(unsigned short&, TShiftState) {}
+
+void TGraphicControl::keyPressEvent(QKeyEvent* e)
+{
+    e->accept();
+    unsigned short key = VirtualKeyOf(e->key());
+    if (key == 0)
+        return;
+    const TShiftState shift = ShiftOfModifiers(e->modifiers());
+    QPointer<TGraphicControl> guard(this);
+    TCustomForm* parentForm = GetParentForm(this);
+    const QPointer<TWinControl> form = parentForm;
+    const bool preview = parentForm && parentForm->KeyPreview;
+    if (preview) {
+        form->KeyDown(key, shift);
+        if (!guard || key == 0)
+            return;
+    }
+    KeyDown(key, shift);
+    if (!guard || key == 0 || !form)
+        return;
+    if (!preview) {
+        form->KeyDown(key, shift);
+        if (!guard || !form || key == 0)
+            return;
+    }
+    if (DialogKeyToForm(form, key, shift) || !guard || !form)
+        return;
+    if (!e->text().isEmpty()) {
+        QChar ch = e->text().at(0);
+        form->KeyPress(ch);
+    }
+}
+
+void TGraphicControl::keyReleaseEvent(QKeyEvent* e)
+{
+    e->accept();
+    unsigned short key = VirtualKeyOf(e->key());
+    if (key == 0 || e->isAutoRepeat())
+        return;
+    const TShiftState shift = ShiftOfModifiers(e->modifiers());
+    QPointer<TGraphicControl> guard(this);
+    KeyUp(key, shift);
+    if (!guard || key == 0)
+        return;
+    if (TWinControl* form = GetParentForm(this))
+        form->KeyUp(key, shift);
+}
+
+void TGraphicControl::focusInEvent(QFocusEvent* e)
+{
+    QWidget::focusInEvent(e);
+    switch (e->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::OtherFocusReason: keyboardFocus_ = true; break;
+    default:
+        // The window came to the front and Qt chose its first control that Tab reaches: the keyboard did not.
+        if (!keyboardFocus_) {
+            PassFocusOn();
+            return;
+        }
+    }
+    FocusChanged();
+}
+
+void TGraphicControl::focusOutEvent(QFocusEvent* e)
+{
+    QWidget::focusOutEvent(e);
+    // The window going to the background keeps its focused control.
+    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason)
+        keyboardFocus_ = false;
+    FocusChanged();
+}
+
+void TGraphicControl::PassFocusOn()
+{
+    QWidget* top = window();
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        const bool candidate = (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() &&
+                               !dynamic_cast<TGraphicControl*>(w) && w != top && top->isAncestorOf(w) &&
+                               w->isVisibleTo(top) && w->isEnabled();
+        if (candidate) {
+            w->setFocus(Qt::ActiveWindowFocusReason);
+            return;
+        }
+    }
+    clearFocus();
+}
+
 // ---- TWinControl
 
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}

@@ -251,10 +251,38 @@ private:
     std::map<unsigned, QBasicTimer> timers_;
 };
 
-// A windowless control: it has no window of its own and cannot take the focus.
+// A windowless control: it has no window of its own. It takes the focus only when it asks to be reached by Tab, and
+// then only from the keyboard (Tab, Backtab, or the control's own keys): a click leaves the focus where it is, and a
+// window that comes to the front without a focused control gives it to its first windowed tab stop, as before.
 class TGraphicControl : public TControl {
 public:
     explicit TGraphicControl(TComponent* owner);
+
+    bool TabFocus() const { return focusPolicy() == Qt::TabFocus; }
+    bool Focused() const { return hasFocus(); }
+
+protected:
+    // Whether Tab reaches the control; a control that has the focus keeps it.
+    void SetTabFocus(bool tabFocus);
+    // Gives the control the focus as the keyboard does (an arrow key moving in a group of radio buttons).
+    void TakeFocus();
+    // The keys of the focused control, after its form's preview (KeyPreview). What it leaves (Key not 0) is the
+    // form's, as when the form itself has the focus: its OnKeyDown, then Enter, Esc and accelerators as dialog
+    // keys. A key held down is released once.
+    virtual void KeyDown(unsigned short& key, TShiftState shift);
+    virtual void KeyUp(unsigned short& key, TShiftState shift);
+    virtual void FocusChanged() { Invalidate(); } // the focus came or went
+
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    // Hands a focus the control was given without the keyboard to the first windowed tab stop after it.
+    void PassFocusOn();
+
+    bool keyboardFocus_ = false; // the keyboard gave it the focus; it keeps it while its window is in the background
 };
 
 // A windowed control: it has a window, holds child controls (aligning them), takes the keyboard focus and may
@@ -324,6 +352,7 @@ protected:
 
 private:
     friend class TControl;
+    friend class TGraphicControl;
     void DoAlign(TControl* control, TAlign align, TRect& rect);
     void AlignAnchored(TControl* control);
     void InsertControl(TControl* control);

@@ -1,6 +1,7 @@
 #include "Forms.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QOpenGLContext>
@@ -8,8 +9,13 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <utility>
+#include <xcb/xcb.h>
 
 #include "Exception.h"
 
@@ -164,6 +170,80 @@ private:
     Qt::Edges edges_;
     TPoint start_;
     TRect bounds_;
+};
+
+// Tells the X window manager to stop the move or size it runs for the window (_NET_WM_MOVERESIZE_CANCEL); nothing
+// off X.
+void CancelWindowManagerMove(QWindow* window)
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !window)
+        return;
+    xcb_connection_t* connection = x11->connection();
+    const auto windowId = xcb_window_t(window->winId());
+    static const char kMoveResize[] = "_NET_WM_MOVERESIZE";
+    const xcb_intern_atom_cookie_t atomAsked = xcb_intern_atom(connection, 0, std::strlen(kMoveResize), kMoveResize);
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(connection, atomAsked, nullptr);
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, windowId), nullptr);
+    const auto freeReplies = qScopeGuard([atom, geometry] {
+        std::free(atom);
+        std::free(geometry);
+    });
+    if (!atom || !geometry)
+        return;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = windowId;
+    message.type = atom->atom;
+    message.data.data32[2] = 11; // _NET_WM_MOVERESIZE_CANCEL
+    message.data.data32[4] = 1;  // asked by an application
+    xcb_send_event(connection, 0, geometry->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+}
+
+// A move or size the window manager runs takes the mouse from the press on and ends with the release, which the
+// window manager then hears of. A release that comes here instead came before the window manager took the mouse
+// (a tap, whose press and release the window system sends together): the window manager would wait for a release
+// that never comes, the window following the pointer until the next click, so it is told to stop. The watch ends
+// at the first mouse message that shows the window manager let go.
+class TSystemMoveWatch : public QObject {
+public:
+    explicit TSystemMoveWatch(TCustomForm* form) : form_(form) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!qobject_cast<QWindow*>(watched))
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                if (form_)
+                    CancelWindowManagerMove(form_->windowHandle());
+                Finish();
+            }
+            return false;
+        case QEvent::MouseButtonPress: Finish(); return false;
+        case QEvent::MouseMove:
+            if (!(static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton))
+                Finish();
+            return false;
+        default: return false;
+        }
+    }
+
+private:
+    void Finish()
+    {
+        qApp->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QPointer<TCustomForm> form_;
 };
 
 Qt::Edges EdgesOf(unsigned command)
@@ -685,8 +765,10 @@ void TCustomForm::StartMoveSize(unsigned command, std::intptr_t lParam)
         return;
     // The window manager does it when there is one; otherwise the form follows the mouse itself.
     QWindow* window = windowHandle();
-    if (window && (move ? window->startSystemMove() : window->startSystemResize(edges)))
+    if (window && (move ? window->startSystemMove() : window->startSystemResize(edges))) {
+        new TSystemMoveWatch(this);
         return;
+    }
     const TPoint start = lParam ? TPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)) : GetCursorPos();
     new TMoveSizeDragger(this, edges, start);
 }
@@ -782,17 +864,57 @@ static void FreeSharedGlContext()
 
 // The browser engine asks for shared GL contexts before the application exists (it warns when they were not). Its
 // views draw in software, so the shared context is held unmade: no GL driver starts.
-static int& WithSharedGlContexts(int& argc)
+static void WithSharedGlContexts()
 {
     if (!QOpenGLContext::globalShareContext()) {
         qt_gl_set_global_share_context(new QOpenGLContext);
         qAddPostRoutine(FreeSharedGlContext);
     }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+// The variable by which the X11 platform chooses its GL integration, read at its first GL question; what it held
+// before the application.
+static const char kGlIntegration[] = "QT_XCB_GL_INTEGRATION";
+static std::optional<QByteArray>& GlIntegrationBefore()
+{
+    static std::optional<QByteArray> value;
+    return value;
+}
+
+// The program draws nothing with GL, so the X11 platform loads no GL integration: with one, the browser engine's
+// start asks it for a GL configuration, which loads Mesa's driver for nothing, and the driver, unloaded again when
+// the display closes, leaves blocks behind that nobody can name.
+static void WithoutGlIntegration()
+{
+    GlIntegrationBefore() = qEnvironmentVariableIsSet(kGlIntegration)
+                                ? std::optional<QByteArray>(qgetenv(kGlIntegration))
+                                : std::nullopt;
+    qputenv(kGlIntegration, "none");
+}
+
+// The platform's first GL question, so that it chooses now; then the programs started from here (a browser for a
+// link) get the variable as it was.
+static void PutBackGlIntegration()
+{
+    (void)QOpenGLContext::supportsThreadedOpenGL();
+    if (GlIntegrationBefore())
+        qputenv(kGlIntegration, *GlIntegrationBefore());
+    else
+        qunsetenv(kGlIntegration);
+}
+
+static int& BeforeTheApplication(int& argc)
+{
+    WithSharedGlContexts();
+    WithoutGlIntegration();
     return argc;
 }
 
-TGuiApplication::TGuiApplication(int& argc, char** argv) : QApplication(WithSharedGlContexts(argc), argv) {}
+TGuiApplication::TGuiApplication(int& argc, char** argv) : QApplication(BeforeTheApplication(argc), argv)
+{
+    PutBackGlIntegration();
+}
 
 TGuiApplication::~TGuiApplication() { Application->DestroyComponents(); }
 

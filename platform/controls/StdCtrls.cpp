@@ -209,6 +209,26 @@ unsigned TLabel::DrawTextFlags() const
     return flags;
 }
 
+void TLabel::DoDrawText(TRect& r, unsigned flags)
+{
+    TCanvas& canvas = Canvas();
+    canvas.Font = Font();
+    if (flags & DT_CALCRECT) {
+        // An empty caption measures as high as a line.
+        canvas.DrawText(Caption().isEmpty() ? QStringLiteral(" ") : Caption(), r, flags);
+        return;
+    }
+    if (Enabled()) {
+        canvas.DrawText(Caption(), r, flags);
+        return;
+    }
+    TRect raised = r.Offset(1, 1);
+    canvas.Font.Color = clBtnHighlight;
+    canvas.DrawText(Caption(), raised, flags);
+    canvas.Font.Color = clBtnShadow;
+    canvas.DrawText(Caption(), r, flags);
+}
+
 void TLabel::Paint()
 {
     TCanvas& canvas = Canvas();
@@ -218,28 +238,16 @@ void TLabel::Paint()
         canvas.FillRect(ClientRect());
     }
     canvas.Brush.Style = bsClear;
-    canvas.Font = Font();
     TRect r = ClientRect();
-    if (Enabled()) {
-        canvas.DrawText(Caption(), r, DrawTextFlags());
-        return;
-    }
-    TRect raised = r.Offset(1, 1);
-    canvas.Font.Color = clBtnHighlight;
-    canvas.DrawText(Caption(), raised, DrawTextFlags());
-    canvas.Font.Color = clBtnShadow;
-    canvas.DrawText(Caption(), r, DrawTextFlags());
+    DoDrawText(r, DrawTextFlags());
 }
 
 void TLabel::AdjustBounds()
 {
     if (!autoSize_)
         return;
-    TCanvas& canvas = Canvas();
-    canvas.Font = Font();
     TRect r = Rect(0, 0, wordWrap_ ? Width() : 0, 0);
-    const QString text = Caption().isEmpty() ? QStringLiteral(" ") : Caption();
-    canvas.DrawText(text, r, DrawTextFlags() | DT_CALCRECT);
+    DoDrawText(r, DrawTextFlags() | DT_CALCRECT);
     int left = Left();
     if (alignment_ == taRightJustify && !wordWrap_)
         left += Width() - r.Width();
@@ -1203,6 +1211,12 @@ void TCustomEdit::WndProc(TMessage& message)
 
 void TCustomEdit::DefaultKeyDown(unsigned short key, TShiftState shift)
 {
+    // A read-only text scrolls by the keys that move through it (Home and End to its first and last lines); Qt's
+    // read-only editor hands Ctrl+Home and Ctrl+End to a caret that it does not move.
+    if (multiLine_ && editor_->ReadOnly() && shift == ssCtrl && (key == VK_HOME || key == VK_END)) {
+        Perform(WM_VSCROLL, key == VK_HOME ? SB_TOP : SB_BOTTOM);
+        return;
+    }
     if (NavigationQtKey(key) != 0) {
         PassKeyToEditor(key, shift);
         return;

@@ -46,6 +46,9 @@ public:
     unsigned DrawTextFlags() const; // the DrawText flags of the caption
 
 protected:
+    // Draws the caption in r with the flags, or measures it into r with DT_CALCRECT; a label that draws its text
+    // otherwise changes the flags here, for its painting and its size alike.
+    virtual void DoDrawText(TRect& r, unsigned flags);
     void Paint() override;
     void TextChanged() override;
     void FontChanged() override;

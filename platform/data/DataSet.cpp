@@ -10,6 +10,12 @@ namespace {
 
 const SqlValue NullValue;
 
+// The failures a user can meet on a list of rows, in Chinese with the data set's own words after them.
+const char* const kClosed =
+    "数据列表没有打开，无法进行此操作，请重新选择要显示的数据或重新打开本页后再试"
+    "（Cannot perform this operation on a closed dataset）";
+const char* const kRecordNotFound = "找不到这条记录，它可能已被删除，请刷新后再试（Record not found）";
+
 std::vector<std::string> SplitFieldNames(const std::string& names)
 {
     std::vector<std::string> result;
@@ -256,7 +262,7 @@ void TDataSet::RemoveRecord(std::size_t recordIndex)
 
 void TDataSet::CheckActive() const
 {
-    if (!Active()) throw EDatabaseError("Cannot perform this operation on a closed dataset");
+    if (!Active()) throw EDatabaseError(kClosed);
 }
 
 // ---- fields ----
@@ -443,10 +449,10 @@ bool TDataSet::BookmarkValid(const TBookmark& bookmark) const { return Active() 
 void TDataSet::GotoBookmark(const TBookmark& bookmark)
 {
     CheckActive();
-    if (FindInView(bookmark) < 0) throw EDatabaseError("Record not found");
+    if (FindInView(bookmark) < 0) throw EDatabaseError(kRecordNotFound);
     if (!BeginScroll()) return;
     const int index = FindInView(bookmark);
-    if (index < 0) throw EDatabaseError("Record not found");
+    if (index < 0) throw EDatabaseError(kRecordNotFound);
     cur_ = index;
     bof_ = eof_ = false;
     EndScroll();

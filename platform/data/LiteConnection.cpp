@@ -69,15 +69,22 @@ void UnloadLibrary(EngineState& e)
     e.api = TSQLiteApi{};
 }
 
+// What a user reads when the engine library is missing or unusable, the provider's own words after it.
+Exception LibraryNotLoaded(const std::string& file)
+{
+    return Exception("无法加载数据库引擎，程序文件缺失或已损坏，请重新安装本程序（Cannot load client DLL: " + file +
+                     "）");
+}
+
 // Called with the engine lock held.
 void LoadLibrary(EngineState& e)
 {
     void* handle = dlopen(e.loadedName.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) throw Exception("Cannot load client DLL: " + e.loadedName);
+    if (!handle) throw LibraryNotLoaded(e.loadedName);
     TSQLiteApi api{};
     if (!BindEntryPoints(handle, api)) {
         dlclose(handle);
-        throw Exception("Cannot load client DLL: " + e.loadedName);
+        throw LibraryNotLoaded(e.loadedName);
     }
     e.handle = handle;
     e.api = api;
@@ -85,28 +92,30 @@ void LoadLibrary(EngineState& e)
 
 std::string Text(const char* s) { return s ? std::string(s) : std::string(); }
 
-// What a user reads for the engine's result code.
+// What a user reads for the engine's result code: what happened to the file, that the operation was not done, and
+// what the user can do about it.
 std::string ChineseText(int errorCode)
 {
     switch (errorCode & 0xFF) {
     case SQLITE_CANTOPEN:
-        return "无法打开数据库文件：文件不存在、没有读写权限或磁盘已满";
+        return "无法打开数据库文件：文件不存在、没有读写权限或磁盘已满，请检查该文件和磁盘后再试";
     case SQLITE_PERM:
-        return "没有权限读写数据库文件，操作未完成";
+        return "没有权限读写数据库文件，操作未完成，请检查该文件的读写权限后再试";
     case SQLITE_READONLY:
-        return "数据库文件是只读的或没有写入权限，数据未能保存";
+        return "数据库文件是只读的或没有写入权限，数据未能保存，请检查该文件的读写权限后再试";
     case SQLITE_IOERR:
-        return "读写数据库文件时出错，数据可能未能保存";
+        return "读写数据库文件时出错，操作未完成，请检查磁盘是否已满或已损坏后再试";
     case SQLITE_FULL:
-        return "磁盘已满或数据库文件已达到大小上限，数据未能保存";
+        return "磁盘已满或数据库文件已达到大小上限，操作未完成，请腾出磁盘空间后再试";
     case SQLITE_NOMEM:
-        return "内存不足，数据库操作未完成";
+        return "内存不足，数据库操作未完成，请关闭其他程序后再试";
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return "数据库文件正被其他程序使用，操作未完成，请稍后再试";
+        return "数据库文件正被其他程序使用，操作未完成，请关闭使用它的其他程序或稍后再试";
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-        return "数据库文件已损坏，或不是本程序的数据库";
+        return "数据库文件已损坏，或不是本程序的数据库，操作未完成，"
+               "请退出程序，用备份的数据库文件替换它后重新启动";
     case SQLITE_CONSTRAINT:
         return "数据不完整或与已有的记录冲突，操作未完成";
     case SQLITE_INTERRUPT:

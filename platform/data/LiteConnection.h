@@ -13,7 +13,7 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 // An error of the engine: its result code and its last error message. The message a user reads says in Chinese
-// what happened to the data file, with the engine's English text after it in brackets.
+// what happened to the data file and what the user can do, with the engine's English text after it in brackets.
 class ESQLiteError : public Exception {
 public:
     ESQLiteError(int errorCode, const std::string& detail);
@@ -127,7 +127,8 @@ public:
     bool UseUnicode = true;
 
     // Opens the database read-write, keyed when Password is set, in the cipher settings of SQLCipher 3 that the
-    // database files have always been written in. A missing file raises "数据库文件不存在：" and its name.
+    // database files have always been written in. A missing file raises "数据库文件不存在：" and its name; an engine
+    // library that cannot be loaded says so in Chinese, "Cannot load client DLL: " and its name in brackets.
     void Connect();
     void Disconnect();
     bool Connected() const { return db_ != nullptr; }

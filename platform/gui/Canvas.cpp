@@ -183,6 +183,30 @@ void TCanvas::FrameRect(const TRect& r)
     p.fillRect(QRect(r.Right - 1, r.Top, 1, r.Height()), c);
 }
 
+void TCanvas::DrawFocusRect(const TRect& r)
+{
+    if (r.IsEmpty())
+        return;
+    Prepare(false, false);
+    QPainter& p = Painter();
+    p.setCompositionMode(QPainter::RasterOp_NotDestination);
+    const auto dot = [&p](int x, int y) {
+        if (((x + y) & 1) == 0)
+            p.fillRect(QRect(x, y, 1, 1), Qt::black);
+    };
+    for (int x = r.Left; x < r.Right; ++x) {
+        dot(x, r.Top);
+        if (r.Bottom - 1 > r.Top)
+            dot(x, r.Bottom - 1);
+    }
+    for (int y = r.Top + 1; y < r.Bottom - 1; ++y) {
+        dot(r.Left, y);
+        if (r.Right - 1 > r.Left)
+            dot(r.Right - 1, y);
+    }
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
 void TCanvas::Rectangle(const TRect& r)
 {
     if (r.IsEmpty())

@@ -45,6 +45,7 @@ public:
 
     void FillRect(const TRect& r);                       // brush colour, Right and Bottom outside
     void FrameRect(const TRect& r);                      // 1-pixel outline in the brush colour
+    void DrawFocusRect(const TRect& r);                  // the dotted outline of the focus: (x + y) even, inverted
     void Rectangle(const TRect& r);                      // pen outline and brush interior
     void RoundRect(const TRect& r, int cornerW, int cornerH);
     void Ellipse(const TRect& r);

@@ -51,8 +51,6 @@ const char* const kPageGone = "网页已意外关闭，操作未完成";
 const char* const kNoAnswer = "网页没有及时响应，操作未完成";
 // The question whether the page answers: any call of our helpers.
 const char* const kProbeCall = "kv.call(\"hasBody\", [], false)";
-// Keys held for a page that is not ready, at most: the page gets the first ones.
-constexpr std::size_t kHeldKeysKept = 4096;
 
 // How often a page is asked for again when the engine reports the end of other pages instead.
 constexpr int kAwaitRetries = 3;
@@ -66,6 +64,25 @@ QString HelperCall(const QString& function, const QVariantList& arguments, bool 
         .arg(QString::fromUtf8(QJsonDocument(QJsonArray{function}).toJson(QJsonDocument::Compact)).mid(1).chopped(1),
              QString::fromUtf8(QJsonDocument(QJsonArray::fromVariantList(arguments)).toJson(QJsonDocument::Compact)),
              changes ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+// A key as the key filter sees it: its press or release, and the character a press with text types.
+TWebKeyMessage KeyMessageOf(const QKeyEvent* key)
+{
+    TWebKeyMessage message;
+    message.Message = key->type() == QEvent::KeyPress ? WM_KEYDOWN : WM_KEYUP;
+    message.Key = VirtualKeyOf(key->key());
+    message.Shift = ShiftOfModifiers(key->modifiers());
+    return message;
+}
+
+TWebKeyMessage CharMessageOf(const QKeyEvent* key)
+{
+    TWebKeyMessage character;
+    character.Message = WM_CHAR;
+    character.Shift = ShiftOfModifiers(key->modifiers());
+    character.Char = key->text().at(0);
+    return character;
 }
 
 // While a script call waits, the form refuses to close: its close query is replaced and put back afterwards.
@@ -836,32 +853,60 @@ bool TEmbeddedWB::eventFilter(QObject* watched, QEvent* event)
 
 bool TEmbeddedWB::HoldKey(QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+    switch (event->type()) {
+    case QEvent::InputMethod:
+        // Only committed text goes into the page; what an input method composes meanwhile shows nowhere.
+        typed_.Commit(static_cast<QInputMethodEvent*>(event)->commitString());
+        return true;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        HoldTypedKey(static_cast<QKeyEvent*>(event));
+        return true;
+    default:
         return false;
-    if (heldKeys_.size() < kHeldKeysKept)
-        heldKeys_.emplace_back(event->clone());
-    return true;
+    }
 }
 
-void TEmbeddedWB::LetKeysGo()
+// The key filter sees a held key as it is typed, as it sees every key for the page.
+void TEmbeddedWB::HoldTypedKey(const QKeyEvent* key)
 {
-    holdingKeys_ = false;
-    std::vector<std::unique_ptr<QEvent>> keys = std::exchange(heldKeys_, {});
+    const bool press = key->type() == QEvent::KeyPress;
+    TWebKeyMessage message = KeyMessageOf(key);
     QPointer<TEmbeddedWB> self(this);
-    for (const std::unique_ptr<QEvent>& key : keys) {
-        QWidget* view = View();
-        if (!self || !view)
+    if (TranslateKey(message) || !self || !press)
+        return;
+    QString text = key->text();
+    if (!text.isEmpty()) {
+        TWebKeyMessage character = CharMessageOf(key);
+        if (TranslateKey(character) || !self)
             return;
-        // The page's input widget, which has the keys while the page has them.
-        QWidget* input = view->focusProxy() ? view->focusProxy() : view;
-        QCoreApplication::sendEvent(input, key.get());
+        if (character.Char != text.at(0))
+            text = QString(character.Char);
     }
+    typed_.Key(key->key(), key->modifiers(), text);
+}
+
+TEmbeddedWB::TTypedPlacing TEmbeddedWB::LetKeysGo()
+{
+    if (!typed_.Empty()) {
+        if (!document_)
+            return tpNotNow;
+        try {
+            if (!document_->TypeText(typed_.Pieces()))
+                return tpRefused;
+        } catch (const EWebScriptError&) {
+            return tpNotNow;
+        }
+        typed_.Clear();
+    }
+    holdingKeys_ = false;
+    return tpPlaced;
 }
 
 void TEmbeddedWB::DropHeldKeys()
 {
     holdingKeys_ = false;
-    heldKeys_.clear();
+    typed_.Clear();
 }
 
 bool TEmbeddedWB::FilterKey(QObject* widget, QKeyEvent* key)
@@ -869,19 +914,13 @@ bool TEmbeddedWB::FilterKey(QObject* widget, QKeyEvent* key)
     if (passingKey_)
         return false;
     const bool press = key->type() == QEvent::KeyPress;
-    TWebKeyMessage message;
-    message.Message = press ? WM_KEYDOWN : WM_KEYUP;
-    message.Key = VirtualKeyOf(key->key());
-    message.Shift = ShiftOfModifiers(key->modifiers());
+    TWebKeyMessage message = KeyMessageOf(key);
     QPointer<TEmbeddedWB> self(this);
     if (TranslateKey(message) || !self)
         return true;
     if (!press || key->text().isEmpty())
         return false;
-    TWebKeyMessage character;
-    character.Message = WM_CHAR;
-    character.Shift = message.Shift;
-    character.Char = key->text().at(0);
+    TWebKeyMessage character = CharMessageOf(key);
     if (TranslateKey(character) || !self)
         return true;
     if (character.Char == key->text().at(0))

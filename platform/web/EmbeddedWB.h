@@ -14,8 +14,10 @@
 #include "Controls.h"
 #include "WebDocument.h"
 #include "WebEngineSide.h"
+#include "WebTypedText.h"
 
 class QEventLoop;
+class QKeyEvent;
 class QTimer;
 class TWebEngineDocument;
 
@@ -121,11 +123,18 @@ public:
     // answering stays out: the page is ready again once it answers it.
     void ProbePage(std::function<void(TWebPageState)> answered);
 
-    // While keys are held, the keys typed to the page wait, in order; let go, they reach the page as typed.
+    // While keys are held, what is typed to the page (keys through the key filter, and input-method text) waits, in
+    // order, as the editing it stands for. Let go, it goes into the page at its caret, whatever has the keys by then,
+    // and keys reach the page again as they come: placed (or nothing was held), refused by the page, or not now (the
+    // page cannot be asked yet; it stays held).
+    enum TTypedPlacing { tpPlaced, tpRefused, tpNotNow };
     void HoldKeys() { holdingKeys_ = true; }
-    void LetKeysGo();
+    TTypedPlacing LetKeysGo();
     void DropHeldKeys();
     bool HoldingKeys() const { return holdingKeys_; }
+    // Text typed for the page that is not in it yet, and that text as the user typed it.
+    bool HoldsTypedText() const { return !typed_.Empty(); }
+    QString HeldText() const { return typed_.Text(); }
 
     // Opens the address outside, with the system's handler of its scheme.
     static void OpenOutside(const QString& url);
@@ -209,6 +218,7 @@ private:
     // Another page is asked for or begins to load: it is not ready, and no question to the page before stays out.
     void NewPage();
     bool HoldKey(QEvent* event);
+    void HoldTypedKey(const QKeyEvent* key);
     // The question of ProbePage has its answer: the state, and each who asked hears it.
     void FinishProbe(TWebPageState state);
     // A call had its answer, or the page pushed its state: it owes nothing, it is ready, and the question that is
@@ -257,7 +267,7 @@ private:
     bool lifeOwed_ = false;
     QTimer* lifeWatch_ = nullptr;
     bool holdingKeys_ = false;
-    std::vector<std::unique_ptr<QEvent>> heldKeys_;
+    TWebTypedText typed_;
 };
 
 // The address of the editor's empty page ("about:blank" of an editor).

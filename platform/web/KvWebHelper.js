@@ -41,7 +41,11 @@
         start.collapse(true);
         return start;
     }
+    // A selection put into an editable document gives the body the document's focus first, as a click does. The
+    // engine does so itself only while the page has the focus; a caret put there before (the window not yet active
+    // again after a box) leaves no element focused, and the keys that come once the page has the focus type nothing.
     function select(r) {
+        if (isEditable() && document.body) document.body.focus({ preventScroll: true });
         const s = selection();
         s.removeAllRanges();
         s.addRange(r);
@@ -337,6 +341,31 @@
         dirty = false;
         layoutChanged();
         watch();
+        return true;
+    };
+    // What was typed before the page could be edited, each piece the editing its keys stand for, at the caret (the
+    // start of the body without one). False when the page cannot edit.
+    kv.type = function (pieces) {
+        if (!document.body || !isEditable()) return false;
+        try {
+            select(currentRange() || rangeOrBodyStart());
+            const s = selection();
+            for (const p of pieces) {
+                switch (p[0]) {
+                case 'text': document.execCommand('insertText', false, p[1]); break;
+                case 'paragraph': document.execCommand('insertParagraph'); break;
+                case 'line': document.execCommand('insertLineBreak'); break;
+                case 'delete':
+                    if (s.isCollapsed && p[2] === 'word') s.modify('extend', p[1], 'word');
+                    document.execCommand(p[1] === 'forward' ? 'forwardDelete' : 'delete');
+                    break;
+                case 'move': s.modify(p[1], p[2], p[3]); break;
+                case 'command': document.execCommand(p[1]); break;
+                }
+            }
+        } catch (e) {
+            return false;
+        }
         return true;
     };
     kv.designMode = function () { return document.designMode === 'on'; };

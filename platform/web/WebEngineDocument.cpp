@@ -395,3 +395,10 @@ void TWebEngineDocument::Flush()
     if (Browser().CommandsOut() > 0)
         Query(QStringLiteral("hasBody"));
 }
+
+// ---- typed text
+
+bool TWebEngineDocument::TypeText(const QVariantList& pieces)
+{
+    return Act(QStringLiteral("type"), {QVariant(pieces)}).toBool();
+}

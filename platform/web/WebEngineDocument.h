@@ -68,6 +68,9 @@ public:
     void SetDesignMode(bool on) override;
     bool IsDirty() override;
     void Flush() override;
+    // What was typed before the page could be edited (TWebTypedText's pieces) goes in at the caret; waits for the
+    // page's answer, false when the page cannot edit.
+    bool TypeText(const QVariantList& pieces);
 
 private:
     TEmbeddedWB& Browser() const;

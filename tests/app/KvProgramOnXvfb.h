@@ -73,15 +73,10 @@ protected:
             program->Stop();
     }
 
-    // Starts the program on the test's display. It is checked for address errors but not for leaks there: the
-    // software GL driver its GL context loads and unloads leaves a block LeakSanitizer cannot trace.
+    // Starts the program on the test's display; in the sanitizer build it is checked as the tests are, leaks too.
     void Start(std::map<std::string, std::string> env = {})
     {
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        env.insert({{"DISPLAY", xvfb.Display()},
-                    {"QT_QPA_PLATFORM", "xcb"},
-                    {"XDG_CACHE_HOME", dir.File("cache")},
-                    {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"}});
+        env.insert({{"DISPLAY", xvfb.Display()}, {"QT_QPA_PLATFORM", "xcb"}, {"XDG_CACHE_HOME", dir.File("cache")}});
         program = std::make_unique<ChildProcess>(std::vector<std::string>{dir.File("KvQuillmate")}, env,
                                                  dir.File("program.log"));
     }

@@ -52,13 +52,9 @@ protected:
 
     void Start(std::map<std::string, std::string> env = {})
     {
-        // In the sanitizer build the program is checked for address errors and undefined behaviour but not for
-        // leaks: Mesa's software GL driver, which its GL context loads and unloads again, leaves a block behind
-        // that LeakSanitizer can neither trace nor name once the driver is gone. The unit tests check our leaks.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        env.insert({{"DISPLAY", xvfb.Display()},
-                    {"QT_QPA_PLATFORM", "xcb"},
-                    {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"}});
+        // In the sanitizer build the program is checked as the tests are: address errors, undefined behaviour and
+        // leaks (the sanitizers' options come with the environment).
+        env.insert({{"DISPLAY", xvfb.Display()}, {"QT_QPA_PLATFORM", "xcb"}});
         program = std::make_unique<kvtest::ChildProcess>(std::vector<std::string>{dir.File("KvQuillmate")}, env,
                                                          dir.File("program.log"));
     }

@@ -5,11 +5,13 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -745,30 +747,217 @@ INSTANTIATE_TEST_SUITE_P(EditorEngine, ContentNamedKv,
                              return std::string(info.index == 0 ? "DivWithTheId" : "FormWithTheName");
                          });
 
-// Keys typed into an editor whose page is not ready yet (its helpers do not answer) wait for it, and go in, in the
-// order typed, once it is: letters, a Backspace and an Enter.
-TEST_F(EditorEngine, KeysTypedBeforeThePageIsReadyGoInInOrderOnceItIs)
+// What is typed into an editor whose page is not ready yet (its helpers do not answer) waits for it, and goes in, in
+// the order typed, once it is: keys through the key filter and an input method's text, wherever the keys went
+// meanwhile. What is typed once it is ready goes on from there.
+struct TypedAheadCase {
+    const char* name;
+    std::function<void(QWidget* input)> type; // into the input widget of a window that has the keys
+    std::string body;                         // the body's text once the page is ready
+    std::string html = {};                    // a piece of the body's HTML then, when it matters
+};
+
+void PrintTo(const TypedAheadCase& c, std::ostream* out) { *out << c.name; }
+
+class TypedAhead : public ::testing::Test, public ::testing::WithParamInterface<TypedAheadCase> {};
+
+TEST_P(TypedAhead, GoesInInOrderOnceThePageIsReady)
 {
+    const TypedAheadCase& c = GetParam();
     TNotOurHelpers page;
     ASSERT_TRUE(page.completed);
     TFirstPageEditor* late = page.late;
     TFreshEditor& fresh = page.fresh;
     EXPECT_EQ(late->GetEmbeddedWB()->EditorState(), wpsNotReady);
     fresh.editor->setFocus();
-    QTest::keyClicks(fresh.Input(), "helo");
-    QTest::keyClick(fresh.Input(), Qt::Key_Backspace);
-    QTest::keyClicks(fresh.Input(), "lo");
-    QTest::keyClick(fresh.Input(), Qt::Key_Return);
-    QTest::keyClicks(fresh.Input(), "world");
+    ASSERT_TRUE(kvtest::WaitFor([&fresh] { return fresh.Input()->hasFocus(); }));
+    c.type(fresh.Input());
     EXPECT_FALSE(fresh.PageEditable()) << "typed before the page could be edited";
     EXPECT_FALSE(late->GetEmbeddedWB()->IsLoaded());
+    EXPECT_TRUE(late->GetEmbeddedWB()->HoldsTypedText());
 
     ASSERT_TRUE(page.Go());
     ASSERT_TRUE(kvtest::WaitFor([&late] { return late->GetEmbeddedWB()->IsLoaded(); }));
-    EXPECT_TRUE(fresh.BodyTextIs("hello\nworld")) << late->GetHtml().toStdString();
+    EXPECT_TRUE(fresh.BodyTextIs(QString::fromStdString(c.body))) << late->GetEmbeddedWB()->GetBodyText().toStdString();
+    EXPECT_FALSE(late->GetEmbeddedWB()->HoldsTypedText());
+    EXPECT_TRUE(late->GetHtml().contains(QString::fromStdString(c.html))) << late->GetHtml().toStdString();
+    EXPECT_EQ(fresh.FirstTextFamily().toStdString(), "宋体") << "the editor's default font";
+    EXPECT_TRUE(fresh.boxes.Texts.empty()) << fresh.boxes.Texts.front().toStdString();
+    fresh.editor->setFocus();
+    ASSERT_TRUE(kvtest::WaitFor([&fresh] { return fresh.Input()->hasFocus(); }));
     QTest::keyClicks(fresh.Input(), "!");
-    EXPECT_TRUE(fresh.BodyTextIs("hello\nworld!")) << "typed after the page is ready\n" << late->GetHtml().toStdString();
-    kvtest::RenderToPng(fresh.form.get(), "html-editor-keys-typed-before-ready");
+    EXPECT_TRUE(fresh.BodyTextIs(QString::fromStdString(c.body) + "!"))
+        << "typed after the page is ready\n" << late->GetEmbeddedWB()->GetBodyText().toStdString();
+    kvtest::RenderToPng(fresh.form.get(), QStringLiteral("html-editor-typed-ahead-") + QString::fromLatin1(c.name));
+}
+
+std::string Repeated(const std::string& text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+
+// Keys into the input widget; a line edit of the same window takes the keys in the middle.
+void FocusMovesAway(QWidget* input)
+{
+    QTest::keyClicks(input, "abc");
+    auto* other = new QLineEdit(input->window());
+    other->setGeometry(0, 0, 40, 20);
+    other->show();
+    other->setFocus();
+    ASSERT_TRUE(kvtest::WaitFor([other] { return other->hasFocus(); }));
+    QTest::keyClicks(other, "zz");
+    EXPECT_EQ(other->text(), "zz");
+}
+
+void InputMethodCommit(QWidget* input)
+{
+    QTest::keyClicks(input, "ab");
+    QInputMethodEvent composing(QString::fromUtf8("zhong"), {});
+    QCoreApplication::sendEvent(input, &composing);
+    QInputMethodEvent committed;
+    committed.setCommitString(QString::fromUtf8("中文"));
+    QCoreApplication::sendEvent(input, &committed);
+    QTest::keyClicks(input, "cd");
+}
+
+void KeysThroughTheFilter(QWidget* input)
+{
+    auto* browser = dynamic_cast<TKVEmWeb*>(input->parentWidget()->parentWidget());
+    ASSERT_NE(browser, nullptr);
+    browser->OnKeyPress = [](TObject*, QChar& key) {
+        if (key == QLatin1Char('x'))
+            key = QLatin1Char('y');
+    };
+    browser->OnKeyDown = [](TObject*, unsigned short& key, TShiftState) {
+        if (key == 'Q')
+            key = 0;
+    };
+    QTest::keyClicks(input, "axqb");
+    browser->OnKeyPress = nullptr;
+    browser->OnKeyDown = nullptr;
+}
+
+void Paste(QWidget* input)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+    QTest::keyClicks(input, "a ");
+    QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+    QGuiApplication::clipboard()->setText(QStringLiteral("later"));
+}
+
+const TypedAheadCase kTypedAhead[] = {
+    {"LettersBackspaceAndEnter",
+     [](QWidget* input) {
+         QTest::keyClicks(input, "helo");
+         QTest::keyClick(input, Qt::Key_Backspace);
+         QTest::keyClicks(input, "lo");
+         QTest::keyClick(input, Qt::Key_Return);
+         QTest::keyClicks(input, "world");
+     },
+     "hello\nworld"},
+    {"FocusMovedAway", FocusMovesAway, "abc"},
+    {"InputMethodCommit", InputMethodCommit, "ab中文cd"},
+    {"KeysThroughTheFilter", KeysThroughTheFilter, "ayb"},
+    {"CaretMovesAndAWordDeleted",
+     [](QWidget* input) {
+         QTest::keyClicks(input, "ac");
+         QTest::keyClick(input, Qt::Key_Left);
+         QTest::keyClicks(input, "b");
+         QTest::keyClick(input, Qt::Key_End);
+         QTest::keyClicks(input, "d one two");
+         QTest::keyClick(input, Qt::Key_Backspace, Qt::ControlModifier);
+         QTest::keyClicks(input, "three");
+         QTest::keyClick(input, Qt::Key_Return, Qt::ShiftModifier);
+         QTest::keyClicks(input, "e");
+     },
+     "abcd one three\ne"},
+    {"Paste", Paste, "a pasted"},
+    {"EditingShortcuts",
+     [](QWidget* input) {
+         QTest::keyClicks(input, "gone");
+         QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+         QTest::keyClicks(input, "a");
+         QTest::keyClick(input, Qt::Key_B, Qt::ControlModifier);
+         QTest::keyClicks(input, "b");
+         QTest::keyClick(input, Qt::Key_B, Qt::ControlModifier);
+         QTest::keyClicks(input, "c");
+     },
+     "abc", "<b>b</b>c"},
+    // Far more keys than a user types in the time a page takes: none is left out.
+    {"ThousandsOfKeys", [](QWidget* input) { QTest::keyClicks(input, QStringLiteral("0123456789").repeated(300)); },
+     Repeated("0123456789", 300)},
+};
+
+INSTANTIATE_TEST_SUITE_P(EditorEngine, TypedAhead, ::testing::ValuesIn(kTypedAhead),
+                         [](const ::testing::TestParamInfo<TypedAheadCase>& info) { return std::string(info.param.name); });
+
+// The page's process ends before the page is ready: what was typed for it cannot go in. The error box says so once,
+// with the text as typed, which the box copies; a send or save no longer waits for it.
+TEST_F(EditorEngine, TextTypedForAPageThatEndsBeforeItIsReadyIsToldWithTheText)
+{
+    boxes.Stop(); // the fresh editor's answerer sees every box
+    TNotOurHelpers page;
+    ASSERT_TRUE(page.completed);
+    TFreshEditor& fresh = page.fresh;
+    TKVEmWeb* browser = page.late->GetEmbeddedWB();
+    fresh.editor->setFocus();
+    ASSERT_TRUE(kvtest::WaitFor([&fresh] { return fresh.Input()->hasFocus(); }));
+    QTest::keyClicks(fresh.Input(), "lost wordz");
+    QTest::keyClick(fresh.Input(), Qt::Key_Backspace);
+    QTest::keyClicks(fresh.Input(), "s");
+    QTest::keyClick(fresh.Input(), Qt::Key_Return);
+    QInputMethodEvent committed;
+    committed.setCommitString(QString::fromUtf8("第二行"));
+    QCoreApplication::sendEvent(fresh.Input(), &committed);
+    ASSERT_TRUE(browser->HoldsTypedText());
+    const qint64 pid = fresh.View()->page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_NE(pid, qobject_cast<QWebEngineView*>(Browser()->View())->page()->renderProcessPid())
+        << "the suite's editor would lose its page too";
+    ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+
+    const QString told = QString::fromUtf8("刚才输入的以下文字未能放入正文：\n\nlost words\n第二行");
+    const auto toldTimes = [&fresh, &told] {
+        return std::count(fresh.boxes.Texts.begin(), fresh.boxes.Texts.end(), told);
+    };
+    ASSERT_TRUE(kvtest::WaitFor([&] { return toldTimes() > 0; })) << "nothing was told";
+    EXPECT_FALSE(browser->HoldsTypedText());
+    ASSERT_TRUE(kvtest::OutlastTimers(3 * TKVEmWeb::kReadyStateInterval));
+    EXPECT_EQ(toldTimes(), 1);
+    for (std::size_t i = 0; i < fresh.boxes.Texts.size(); ++i)
+        EXPECT_EQ(fresh.boxes.Captions[i], QString::fromUtf8("错误")) << fresh.boxes.Texts[i].toStdString();
+    // The box as it showed.
+    const std::unique_ptr<TMsgForm> box = CreateMessageDialog(told, mtError, {mbOK});
+    box->SetCaption(QString::fromUtf8("错误"));
+    box->Show();
+    kvtest::RenderToPng(box.get(), "html-editor-typed-text-not-placed-box");
+}
+
+// A caret put into the body while the editor's window is not active (a question box has just closed, and the window
+// system gives the window back its activation later) is where the keys go once the window has them: the page is
+// told of its focus after the caret is in place.
+TEST_F(EditorEngine, ACaretPutWhileTheWindowIsInactiveTakesTheKeysOnceItIsActive)
+{
+    TFreshEditor fresh;
+    ASSERT_TRUE(fresh.loaded);
+    TKvHtmlEditor* own = fresh.editor;
+    own->WriteHtml("<html><head></head><body></body></html>");
+    std::unique_ptr<TForm> other = kvtest::MakeForm(Bounds(600, 40, 700, 140));
+    other->Show();
+    other->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(other.get(), kvtest::WaitLimitMs()));
+    own->setFocus();
+    own->GetEmbeddedWB()->SetCaret(0);
+    fresh.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fresh.form.get(), kvtest::WaitLimitMs()));
+    ASSERT_TRUE(kvtest::WaitFor([&fresh] { return fresh.Input()->hasFocus(); }));
+    for (const char c : std::string("xyz"))
+        QTest::keyClick(fresh.form->windowHandle(), c);
+    EXPECT_TRUE(fresh.BodyTextIs("xyz")) << own->GetHtml().toStdString();
+    kvtest::RenderToPng(fresh.form.get(), "html-editor-keys-after-the-window-is-active-again");
 }
 
 // The page's process stops, or ends, as the page completes. The editor waits for no call meanwhile (the window

@@ -1,6 +1,7 @@
-// What the tests of message boxes share: a box driven while it shows modally; and on a real X server (the test's own
-// Xvfb) where the X server has a window and its keys, a box that lies inside the screen with its buttons, and its
-// scrolling text read to the last line with the X server's keys. Include after KvControlsTest.h.
+// What the tests of message boxes share: texts with a line no word break can shorten; a box driven while it shows
+// modally; and on a real X server (the test's own Xvfb) where the X server has a window and its keys, a box that
+// lies inside the screen with its buttons, and its scrolling text read to the last line with the X server's keys.
+// Include after KvControlsTest.h.
 #pragma once
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QTimer>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,28 @@
 #include "KvXdo.h"
 
 namespace kvtest {
+
+// Texts with a line no word break can shorten: a path of 600 characters without a blank (its file name alone
+// longer than half a screen), and an address of 300 in a sentence.
+struct LineWithoutBreaks {
+    const char* name;
+    QString text;
+};
+inline std::vector<LineWithoutBreaks> LinesWithoutBreaks()
+{
+    QString path = QStringLiteral("/home/lisi/Documents/");
+    while (path.size() < 600)
+        path += QStringLiteral("Quarterly_Report_2026_Q3_final.");
+    path.truncate(596);
+    path += QStringLiteral(".doc");
+    QString local;
+    while (local.size() < 280)
+        local += QStringLiteral("sales.department.");
+    local.truncate(280);
+    const QString address = local + QStringLiteral("@example.com");
+    return {{"path", path},
+            {"address", QStringLiteral("邮箱地址 ") + address + QStringLiteral(" 已经创建相应的账户！")}};
+}
 
 // Calls Show, which shows a message box modally, while Act drives the box once it shows; false when no box came. A
 // check of Act that fails ends the box, so Show returns and the test goes on to its end.

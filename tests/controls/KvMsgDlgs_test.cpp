@@ -318,6 +318,52 @@ TEST_F(MessageDialogs, ATextTallerThanTheScreenScrollsInsideTheBox)
     EXPECT_TRUE(shortText->Message()->Visible());
 }
 
+// The rows of a picture between top and bottom (exclusive) and from left to right (exclusive) where the text's black
+// ink lies.
+int InkIn(const QImage& image, int left, int top, int right, int bottom)
+{
+    int ink = 0;
+    for (int y = std::max(0, top); y < std::min(bottom, image.height()); ++y)
+        for (int x = std::max(0, left); x < std::min(right, image.width()); ++x)
+            ink += qGray(image.pixel(x, y)) < 96;
+    return ink;
+}
+
+// A line no word break can shorten, on a screen of 1024 x 768: it wraps inside its words at half the screen's width,
+// the box fits the screen with its button, and the label draws the text down to its last line and not past its
+// right edge.
+TEST_F(MessageDialogs, ALineWithoutBreaksWrapsInsideABoxThatFitsTheScreen)
+{
+    const TMsgDlgScreen screen{QRect(0, 0, 1024, 768), QRect(0, 0, 1024, 740)};
+    for (const kvtest::LineWithoutBreaks& row : kvtest::LinesWithoutBreaks()) {
+        SCOPED_TRACE(row.name);
+        const std::unique_ptr<TMsgForm> form = CreateMessageDialog(row.text, mtError, {mbOK}, screen);
+        EXPECT_LE(form->Width(), 1024);
+        EXPECT_LE(form->Height(), 740);
+        EXPECT_EQ(form->Scroller(), nullptr) << "the text fits without scrolling";
+        TLabel* label = form->Message();
+        EXPECT_LE(label->Width(), 512);
+        const int line = QFontMetrics(form->Font().ToQFont()).height();
+        EXPECT_GE(label->Height(), 4 * line) << "broken over lines";
+        EXPECT_LE(form->Button(mbOK)->BoundsRect().Right, form->ClientWidth());
+        form->FrameSkin()->UpdateRegion();
+        const QImage shown = kvtest::RenderToPng(form.get(), QStringLiteral("message-box-unbroken-") + row.name);
+        const TRect r = label->BoundsRect();
+        EXPECT_GT(InkIn(shown, r.Left, r.Bottom - line, r.Right, r.Bottom), 0) << "the last line is drawn";
+        EXPECT_EQ(InkIn(shown, r.Right + 1, r.Top, form->ClientWidth() - 8, r.Bottom), 0) << "nothing past the edge";
+    }
+    // Twenty such paths are taller than the screen: they scroll in the memo, broken as the label breaks them, in a
+    // box that fits all the same.
+    const QStringList paths(20, kvtest::LinesWithoutBreaks().front().text);
+    const std::unique_ptr<TMsgForm> tall = CreateMessageDialog(paths.join('\n'), mtError, {mbOK}, screen);
+    ASSERT_NE(tall->Scroller(), nullptr);
+    EXPECT_LE(tall->Width(), 1024);
+    EXPECT_LE(tall->Height(), 740);
+    tall->FrameSkin()->UpdateRegion();
+    kvtest::RenderToPng(tall.get(), QStringLiteral("message-box-unbroken-paths"));
+    EXPECT_GE(tall->Scroller()->Memo()->LaidOutLineCount(), 20 * 4);
+}
+
 TEST_F(MessageDialogs, ButtonWidthsAreMeasuredOncePerProcess)
 {
     const std::unique_ptr<TMsgForm> first = CreateMessageDialog("x", mtInformation, {mbRetry});
@@ -572,6 +618,98 @@ TEST_F(MessageDialogs, TheKeysOfABoxWhoseTextScrolls)
     EXPECT_LE(shown.Height(), QGuiApplication::primaryScreen()->availableGeometry().height());
     EXPECT_EQ(Drive([](TMsgForm* f) { Key(f, Qt::Key_Escape); }, [&] { return MsgBox(text, "", mtInformation, {mbOK}); }),
               mrCancel);
+}
+
+// The scrolled text of a box takes the keys that move through a read-only text: Ctrl+End goes to the last line and
+// Ctrl+Home back to the first, the skinned bar following; typing changes nothing.
+struct ScrollKeysCase {
+    const char* name;
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+    bool atTheEnd; // else at the start
+};
+
+class ScrolledBoxKeys : public MessageDialogs, public ::testing::WithParamInterface<ScrollKeysCase> {};
+
+TEST_P(ScrolledBoxKeys, MoveThroughTheText)
+{
+    QStringList lines;
+    for (int i = 1; i <= 100; ++i)
+        lines << QStringLiteral("第%1行").arg(i);
+    const QString text = lines.join('\n');
+    TScrollInfo info{};
+    int barPosition = -1;
+    QString shown;
+    Drive(
+        [&](TMsgForm* f) {
+            ASSERT_NE(f->Scroller(), nullptr);
+            TKvSkinMemo* memo = f->Scroller()->Memo();
+            ASSERT_TRUE(kvtest::WaitFor([memo] { return memo->hasFocus(); }));
+            for (const auto& [key, modifiers] : GetParam().keys)
+                Key(f, key, modifiers);
+            info = memo->GetScrollInfo(SB_VERT);
+            barPosition = f->Scroller()->VScrollBar()->Position();
+            shown = memo->Text();
+            Key(f, Qt::Key_Return);
+        },
+        [&] { return MsgBox(text, "", mtInformation, {mbOK}); });
+    ASSERT_LT(int(info.nPage), info.nMax) << "the text scrolls";
+    if (GetParam().atTheEnd)
+        EXPECT_EQ(info.nPos + int(info.nPage), info.nMax + 1) << "the last line shows";
+    else
+        EXPECT_EQ(info.nPos, 0) << "the first line shows";
+    EXPECT_EQ(barPosition, info.nPos) << "the bar follows";
+    EXPECT_EQ(shown, QString(text).replace("\n", "\r\n")) << "the keys changed the text";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MessageDialogs, ScrolledBoxKeys,
+    ::testing::Values(
+        ScrollKeysCase{"CtrlEnd", {{Qt::Key_End, Qt::ControlModifier}}, true},
+        ScrollKeysCase{"CtrlHomeAfterCtrlEnd",
+                       {{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Home, Qt::ControlModifier}},
+                       false},
+        ScrollKeysCase{"CtrlHomeAfterPageDowns",
+                       {{Qt::Key_PageDown, Qt::NoModifier}, {Qt::Key_PageDown, Qt::NoModifier},
+                        {Qt::Key_Home, Qt::ControlModifier}},
+                       false},
+        ScrollKeysCase{"DownToTheEndAfterCtrlEndStaysThere",
+                       {{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Down, Qt::NoModifier}}, true},
+        ScrollKeysCase{"TypingChangesNothing",
+                       {{Qt::Key_End, Qt::ControlModifier},
+                        {Qt::Key_X, Qt::NoModifier},
+                        {Qt::Key_Backspace, Qt::NoModifier},
+                        {Qt::Key_Delete, Qt::NoModifier}},
+                       true}),
+    [](const ::testing::TestParamInfo<ScrollKeysCase>& info) { return std::string(info.param.name); });
+
+// Tab goes round the box's buttons (and its scrolled text); Enter and Space click the button it brought the focus to,
+// Esc still closes the box.
+TEST_F(MessageDialogs, TabReachesEachButtonAndEnterOrSpaceClicksTheFocusedOne)
+{
+    struct Step {
+        std::vector<Qt::Key> keys;
+        TModalResult result;
+    } steps[] = {{{Qt::Key_Tab, Qt::Key_Return}, mrYes},
+                 {{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return}, mrNo},
+                 {{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space}, mrNo},
+                 {{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space}, mrNo},
+                 {{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return}, mrIgnore},
+                 {{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Escape}, mrCancel}};
+    for (const Step& step : steps) {
+        std::vector<QString> focused;
+        const TModalResult r = Drive(
+            [&](TMsgForm* f) {
+                for (Qt::Key key : step.keys) {
+                    Key(f, key);
+                    if (const auto* b = dynamic_cast<const TKvSpeedButton*>(QApplication::focusWidget()))
+                        focused.push_back(b->Caption());
+                }
+            },
+            [] { return MsgBox("是否接受？", "", mtConfirmation, {mbYes, mbNo, mbIgnore}); });
+        EXPECT_EQ(r, step.result) << step.keys.size() << " keys";
+        ASSERT_FALSE(focused.empty());
+        EXPECT_EQ(focused.front(), "是(&Y)") << "Tab goes to the first button first";
+    }
 }
 
 // The program's exception box: an exception of a handler is told as an error ("错误") over the form whose handler

@@ -1,6 +1,7 @@
 // The message box on a real X server of 1024 x 768 (the test's own Xvfb), without a window manager and with one
 // (openbox), driven with the X server's keys: a box whose text is taller than the screen lies inside the screen with
-// its button, and its text scrolls to the last line; a box opened for a window that has not yet got the keys (the
+// its button, and its text scrolls to the last line; a box whose line no word break can shorten (a long path, a long
+// address) lies inside the screen, the line broken inside its words; a box opened for a window that has not yet got the keys (the
 // window system tells the activation late) gives them to that window when it closes, not to the one that had them
 // before. What the screen shows is kept under the build's test-output folder. The test starts its Xvfb (and the
 // window manager) and runs the cases of this program again under it.
@@ -93,6 +94,26 @@ TEST_F(XvfbChildMessageBoxes, ATextTallerThanTheScreenScrollsInsideTheBox)
         },
         [&] { return MsgBox(lines.join('\n'), QStringLiteral("消息"), mtInformation, {mbOK}); });
     EXPECT_EQ(r, mrOk);
+}
+
+// A path of 600 characters without a blank and a long address in a sentence: each box lies inside the screen with
+// its "确定", the text broken inside its words; Enter is "确定".
+TEST_F(XvfbChildMessageBoxes, ALineWithoutBreaksWrapsInsideABoxOnTheScreen)
+{
+    for (const kvtest::LineWithoutBreaks& row : kvtest::LinesWithoutBreaks()) {
+        SCOPED_TRACE(row.name);
+        const TModalResult r = Drive(
+            [&](TMsgForm* box) {
+                kvtest::ExpectBoxInsideTheScreen(x, box, QRect(0, 0, 1024, 768));
+                EXPECT_EQ(box->Scroller(), nullptr);
+                EXPECT_LE(box->Message()->Width(), 512);
+                EXPECT_TRUE(kvtest::PaintPending(box));
+                EXPECT_TRUE(x.Screenshot(Shot(std::string("unbroken-") + row.name)));
+                x.Key("Return");
+            },
+            [&] { return MsgBox(row.text, QStringLiteral("错误"), mtError, {mbOK}); });
+        EXPECT_EQ(r, mrOk);
+    }
 }
 
 // A window of the main window's (a progress window, say) shown and brought to the front, and its box opened at once,

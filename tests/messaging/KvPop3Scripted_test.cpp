@@ -376,6 +376,60 @@ INSTANTIATE_TEST_SUITE_P(Streams, Pop3ScriptedOverlong,
                          ::testing::Values(OverlongCase{"OwnStream", false}, OverlongCase{"GivenStream", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The connection that a message far longer than listed closed took its queue along. From inside the error event a
+// command of that session is refused, and a login opens a new session, which fetches the rest and runs the commands
+// asked in it.
+TEST_F(Pop3Scripted, ALoginFromTheErrorOfAClosedConnectionFetchesTheRestOnANewOne)
+{
+    ScriptedPeer peer([](PeerConnection& c) {
+        ServeLogin(c, "1 100\r\n2 8\r\n");
+        if (c.Index() == 0) {
+            if (c.ReadLine() != "RETR 1") return;
+            c.Send("+OK\r\n");
+            SendForever(c, std::string(98, 'm') + "\r\n");
+            return;
+        }
+        ServeRetr(c, 2, "second\r\n.\r\n");
+        if (c.ReadLine() != "NOOP") return;
+        c.Send("+OK\r\n");
+        if (c.ReadLine() != "QUIT") return;
+        c.Send("+OK bye\r\n");
+    });
+    auto pop = Component(peer);
+    int queuedAtError = -1;
+    bool refusedAtError = false, takenInSession = false;
+    rec.onLoged = [&] {
+        if (rec.logedCount == 1) pop->RetrStream(1);
+        pop->RetrStream(2);
+    };
+    rec.onError = [&] {
+        queuedAtError = pop->QueuedCount();
+        refusedAtError = !pop->AddSessionCommand("Noop");
+        pop->Login();
+    };
+    rec.onReceived = [&](int, std::stringstream&) { takenInSession = pop->AddSessionCommand("Noop"); };
+    pop->Login();
+    ASSERT_TRUE(PumpUntil([&] { return rec.commands.size() == 1; }));
+    pop->Logout();
+    ASSERT_TRUE(PumpUntil([&] { return rec.logoutCount == 1; }));
+    EXPECT_EQ(queuedAtError, 0);
+    EXPECT_TRUE(refusedAtError);
+    EXPECT_TRUE(takenInSession);
+    EXPECT_EQ(rec.logedCount, 2);
+    ASSERT_EQ(rec.errors.size(), 1u);
+    EXPECT_EQ(rec.errors[0], "邮件超过了允许的 1048776 字节（服务器列出的大小：100 字节），连接已断开");
+    EXPECT_EQ(rec.begins, (std::vector<int>{1, 2}));
+    EXPECT_EQ(rec.received, (std::map<int, std::string>{{2, "second\r\n"}}));
+    EXPECT_EQ(rec.commands[0].command, "Noop");
+    EXPECT_TRUE(rec.commands[0].ok);
+    EXPECT_TRUE(rec.logoutOk);
+    EXPECT_FALSE(rec.offMainThread);
+    pop.reset();
+    peer.WaitScripts();
+    EXPECT_EQ(peer.Connections(), 2);
+    EXPECT_EQ(peer.Received(0).find("NOOP"), std::string::npos);
+}
+
 // A server that lists a message small and sends it without end is cut off at the ceiling, whatever twice its listed
 // size would allow.
 TEST_F(Pop3Scripted, AMessageListedSmallIsCutOffAtTheCeiling)

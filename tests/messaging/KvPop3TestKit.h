@@ -43,6 +43,7 @@ struct Pop3Recorder {
     std::function<void(int mailNo, std::stringstream& stream)> onReceived;
     std::function<void()> onProgress;
     std::function<void(int mailNo)> onBegin;
+    std::function<void()> onError;
 
     void Bind(kv::TKvPop3Component& pop)
     {
@@ -65,6 +66,7 @@ struct Pop3Recorder {
             Check();
             errors.push_back(msg);
             order.push_back("error");
+            if (onError) onError();
         };
         pop.OnBeginDownMail = [this](TObject*, int no) {
             Check();

@@ -1,6 +1,7 @@
 // The skinned window frame and the base forms: hit tests, button layout and the window's shape as plain functions;
-// the frame on a form (styles, constraints, hooks); moving, sizing, maximising by the mouse; the rendered window
-// against the cuts of "SkinForm".
+// the frame on a form (styles, constraints, hooks); moving, sizing, maximising by the mouse, also by a press and
+// release that come together on the window's title or a page's; the rendered window against the cuts of "SkinForm".
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include "Exception.h"
 #include "FrmBase2.h"
+#include "KvBaseFrame.h"
 
 namespace {
 
@@ -532,5 +534,62 @@ TEST_F(BaseForm, RendersTheTallBottomBarWithItsGripFromTheSkin)
     EXPECT_FALSE(frame->MinButton()->Visible());
     EXPECT_EQ(frame->Title()->TextRect.Left, 6);
 }
+
+// ---- a press and release that come together
+
+struct TapStrip {
+    const char* name;
+    bool pageTitle;
+    TPoint at; // in the strip
+};
+
+// A TFormBase2 at (100, 80) with a page; the window system's mouse messages posted to the window in one go, as a
+// tap's press and release arrive.
+class TitleTap : public ::testing::TestWithParam<TapStrip> {
+protected:
+    void SetUp() override
+    {
+        form = Create<TFormBase2>(nullptr);
+        form->SetBounds(100, 80, 500, 360);
+        page = new TKvFrame(form->KvFormClient1);
+        page->SetParent(form->KvFormClient1);
+        page->SetCaption("人脉管理");
+        form->Show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form, kvtest::WaitLimitMs()));
+        TControl* strip = GetParam().pageTitle ? static_cast<TControl*>(page->FrameClient->Title())
+                                               : static_cast<TControl*>(form->KvFrmSkin1->Title());
+        at = kvtest::InWindow(strip, GetParam().at);
+    }
+    void TearDown() override { delete form; }
+
+    // Posted events of the mouse share its one point, so a press and release posted together are at one place.
+    void Post(QEvent::Type type, Qt::MouseButtons buttons)
+    {
+        QWindow* window = form->windowHandle();
+        QCoreApplication::postEvent(window, new QMouseEvent(type, at, window->mapToGlobal(at), Qt::LeftButton, buttons,
+                                                            Qt::NoModifier));
+    }
+
+    TFormBase2* form = nullptr;
+    TKvFrame* page = nullptr;
+    QPoint at;
+};
+
+TEST_P(TitleTap, APressAndReleaseTogetherLeaveTheWindowWhereItIs)
+{
+    Post(QEvent::MouseButtonPress, Qt::LeftButton);
+    Post(QEvent::MouseButtonRelease, Qt::NoButton);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
+    QTest::mouseMove(form->windowHandle(), at + QPoint(40, 30));
+    QTest::mouseMove(form->windowHandle(), at + QPoint(80, 60));
+    ASSERT_TRUE(kvtest::PassPostedEvents());
+    EXPECT_EQ(form->BoundsRect(), Bounds(100, 80, 500, 360));
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameMoves, TitleTap,
+                         ::testing::Values(TapStrip{"TheWindowsTitle", false, TPoint(150, 15)},
+                                           TapStrip{"APagesTitle", true, TPoint(100, 10)}),
+                         [](const ::testing::TestParamInfo<TapStrip>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,5 +1,6 @@
 // The speed button: where picture and caption go, the nine pieces of a tool-bar look, its skin images, clicks under
-// real mouse events and the pop-up menu it shows after a click.
+// real mouse events and the pop-up menu it shows after a click; the framed button under the keyboard (Tab, Enter,
+// Space, Esc) and its focus frame.
 #include <gtest/gtest.h>
 
 #include "KvControlsTest.h"
@@ -47,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SpeedButtonGeometry, TheCaptionAloneSitsInsideTheEdges)
 {
     EXPECT_EQ(SpeedButtonTextRect(70, 21), Rect(2, 3, 67, 18));
+    EXPECT_EQ(SpeedButtonFocusRect(70, 21), Rect(3, 3, 67, 18));
 }
 
 TEST(SpeedButtonGeometry, ToolBtnLooksAreCutInNinePieces)
@@ -203,6 +205,163 @@ TEST_F(SpeedButtonMouse, AFreedPopupMenuIsLetGo)
     kvtest::MouseMove(button, TPoint(30, 10));
     kvtest::MouseClick(button, TPoint(30, 10));
     EXPECT_EQ(clicks, 1);
+}
+
+// ---- the keyboard
+
+// A windowed control in the tab order, where the keys are before Tab takes them on.
+class TabStopControl : public TCustomControl {
+public:
+    explicit TabStopControl(TComponent* owner) : TCustomControl(owner) { SetTabStop(true); }
+};
+
+// An edit-like tab stop, then "确定" (the default button) and "取消" (the cancel button) on an active form.
+class SpeedButtonKeys : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = kvtest::MakeForm(Bounds(60, 60, 300, 200));
+        edit = new TabStopControl(form.get());
+        edit->SetBounds(20, 10, 100, 20);
+        edit->SetParent(form.get());
+        ok = AddButton("确定", Bounds(20, 50, 70, 21));
+        cancel = AddButton("取消", Bounds(100, 50, 70, 21));
+        ok->Default = true;
+        cancel->Cancel = true;
+        kvtest::WindowOf(edit);
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kvtest::WaitLimitMs()));
+        ASSERT_TRUE(edit->Focused());
+    }
+    TKvSpeedButton* AddButton(const char* caption, const TRect& bounds)
+    {
+        auto* button = new TKvSpeedButton(form.get());
+        button->SetBoundsRect(bounds);
+        button->SetCaption(QString::fromUtf8(caption));
+        button->SetParent(form.get());
+        button->OnClick = [this, caption](TObject*) { clicks.push_back(caption); };
+        return button;
+    }
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(form->windowHandle(), key, modifiers);
+    }
+    void SendKey(QEvent::Type type, Qt::Key key, bool autoRepeat)
+    {
+        QKeyEvent e(type, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QString(), autoRepeat);
+        QApplication::sendEvent(QApplication::focusWidget(), &e);
+    }
+
+    std::unique_ptr<TForm> form;
+    TabStopControl* edit = nullptr;
+    TKvSpeedButton* ok = nullptr;
+    TKvSpeedButton* cancel = nullptr;
+    std::vector<std::string> clicks;
+};
+
+struct LookCase {
+    const char* name;
+    bool flat;
+    bool toolBar;
+    bool reached;
+};
+
+class SpeedButtonLooks : public SpeedButtonKeys, public ::testing::WithParamInterface<LookCase> {};
+
+TEST_P(SpeedButtonLooks, TabReachesTheFramedLookOnly)
+{
+    const LookCase& c = GetParam();
+    ok->SetFlat(c.flat);
+    ok->SetToolBarBtnStyle(c.toolBar);
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(ok->Focused(), c.reached);
+    EXPECT_EQ(cancel->Focused(), !c.reached);
+}
+
+INSTANTIATE_TEST_SUITE_P(SpeedButtonKeys, SpeedButtonLooks,
+                         ::testing::Values(LookCase{"Framed", false, false, true}, LookCase{"Flat", true, false, false},
+                                           LookCase{"ToolBar", false, true, false},
+                                           LookCase{"FlatAndToolBar", true, true, false}),
+                         [](const ::testing::TestParamInfo<LookCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SpeedButtonKeys, EnterClicksTheFocusedButtonNotTheDefaultOne)
+{
+    Key(Qt::Key_Tab);
+    Key(Qt::Key_Tab);
+    ASSERT_TRUE(cancel->Focused());
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_TRUE(ok->Focused());
+    Key(Qt::Key_Return);
+    EXPECT_EQ(clicks, (std::vector<std::string>{"取消", "确定"}));
+}
+
+TEST_F(SpeedButtonKeys, SpacePressesTheFocusedButtonAndClicksItWhenLetGoOnce)
+{
+    Key(Qt::Key_Tab);
+    ASSERT_TRUE(ok->Focused());
+    SendKey(QEvent::KeyPress, Qt::Key_Space, false);
+    EXPECT_TRUE(ok->Pressed());
+    // Held down, the key repeats: the window system sends releases and presses marked as repeated.
+    for (int i = 0; i < 3; ++i) {
+        SendKey(QEvent::KeyRelease, Qt::Key_Space, true);
+        SendKey(QEvent::KeyPress, Qt::Key_Space, true);
+    }
+    EXPECT_TRUE(clicks.empty());
+    SendKey(QEvent::KeyRelease, Qt::Key_Space, false);
+    EXPECT_FALSE(ok->Pressed());
+    EXPECT_EQ(clicks, std::vector<std::string>{"确定"});
+}
+
+TEST_F(SpeedButtonKeys, SpaceLetGoAfterTheFocusLeftClicksNothing)
+{
+    Key(Qt::Key_Tab);
+    SendKey(QEvent::KeyPress, Qt::Key_Space, false);
+    ASSERT_TRUE(ok->Pressed());
+    edit->SetFocus();
+    EXPECT_FALSE(ok->Pressed());
+    SendKey(QEvent::KeyRelease, Qt::Key_Space, false);
+    EXPECT_TRUE(clicks.empty());
+}
+
+TEST_F(SpeedButtonKeys, EscOnAFocusedButtonIsTheFormsCancelAndAShiftedEnterNothing)
+{
+    Key(Qt::Key_Tab);
+    ASSERT_TRUE(ok->Focused());
+    Key(Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_TRUE(clicks.empty());
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(clicks, std::vector<std::string>{"取消"});
+}
+
+TEST_F(SpeedButtonKeys, ADisabledButtonIsPassedBy)
+{
+    ok->SetEnabled(false);
+    Key(Qt::Key_Tab);
+    EXPECT_TRUE(cancel->Focused());
+}
+
+// The focus frame inverts every other pixel of (3, 3, Width - 3, Height - 3) and changes nothing else.
+TEST_F(SpeedButtonKeys, TheFocusShowsAsADottedFrameInsideTheEdges)
+{
+    const QRect place = ok->BoundsRect().ToQRect();
+    const QImage before = kvtest::RenderToPng(form.get(), "speed-button-unfocused").copy(place);
+    Key(Qt::Key_Tab);
+    ASSERT_TRUE(ok->Focused());
+    const QImage after = kvtest::RenderToPng(form.get(), "speed-button-focused").copy(place);
+    ASSERT_EQ(before.size(), after.size());
+    const TRect frame = SpeedButtonFocusRect(ok->Width(), ok->Height());
+    int inverted = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x) {
+            const bool outline = (x == frame.Left || x == frame.Right - 1 || y == frame.Top || y == frame.Bottom - 1) &&
+                                 frame.Contains(TPoint(x, y));
+            const QRgb was = before.pixel(x, y) & 0xFFFFFF;
+            const QRgb expected = outline && (x + y) % 2 == 0 ? ~was & 0xFFFFFF : was;
+            ASSERT_EQ(after.pixel(x, y) & 0xFFFFFF, expected) << x << ", " << y;
+            inverted += expected != was;
+        }
+    EXPECT_EQ(inverted, frame.Width() + frame.Height() - 2);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -167,6 +168,45 @@ inline QImage RenderWithBox(QWidget* window, QWidget* box, const QString& name)
     QDir().mkpath(folder);
     image.save(folder + "/" + name + ".png", "PNG");
     return image;
+}
+
+// A control of a window by the name a test gives it.
+struct NamedControl {
+    std::string name;
+    const QWidget* control;
+};
+
+// The control the window's focus is on: the first of Known that the focused widget is or lies in, walking out from it;
+// "(none)" without a focus, "?" and the class of the focused widget when it lies in none of them.
+inline std::string FocusedControl(const QWidget* window, const std::vector<NamedControl>& known)
+{
+    const QWidget* focus = window->focusWidget();
+    if (!focus || !focus->hasFocus())
+        return "(none)";
+    for (const QWidget* w = focus; w && w != window; w = w->parentWidget())
+        for (const NamedControl& k : known)
+            if (k.control == w)
+                return k.name;
+    return std::string("? ") + focus->metaObject()->className();
+}
+
+// Where one press of Tab after another takes the keys of the active window, from where they are, once round: the
+// controls in the order Tab reaches them, starting at the first of Known when Tab reaches it (at most Limit presses).
+inline std::vector<std::string> TabRound(QWidget* window, const std::vector<NamedControl>& known,
+                                         Qt::KeyboardModifiers modifiers = Qt::NoModifier, int limit = 60)
+{
+    std::vector<std::string> round;
+    for (int i = 0; i < limit; ++i) {
+        QTest::keyClick(window->windowHandle(), Qt::Key_Tab, modifiers);
+        const std::string at = FocusedControl(window, known);
+        if (!round.empty() && at == round.front())
+            break;
+        round.push_back(at);
+    }
+    if (!known.empty())
+        if (const auto first = std::find(round.begin(), round.end(), known.front().name); first != round.end())
+            std::rotate(round.begin(), first, round.end());
+    return round;
 }
 
 // Ends a modal window as its close button would, whatever it answers to a close: a dialog is rejected; a form's

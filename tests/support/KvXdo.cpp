@@ -130,6 +130,13 @@ void XDisplay::Click(int x, int y, int button) const { Run(MoveTo(x, y) + "click
 
 void XDisplay::DoubleClick(int x, int y) const { Run(MoveTo(x, y) + "click --repeat 2 --delay 80 1"); }
 
+void XDisplay::MouseDown(int x, int y, int button) const
+{
+    Run(MoveTo(x, y) + "mousedown " + std::to_string(button));
+}
+
+void XDisplay::MouseUp(int button) const { Run("mouseup " + std::to_string(button)); }
+
 void XDisplay::MoveMouse(int x, int y) const
 {
     if (const std::string move = MoveTo(x, y); !move.empty())

@@ -35,6 +35,9 @@ public:
     void Click(int x, int y, int button = 1) const;
     // The same with two clicks in quick succession.
     void DoubleClick(int x, int y) const;
+    // Moves the mouse to a point of the screen and presses a button there, which stays down until MouseUp.
+    void MouseDown(int x, int y, int button = 1) const;
+    void MouseUp(int button = 1) const;
     // Moves the mouse to a point of the screen without a click.
     void MoveMouse(int x, int y) const;
     // What the display shows, saved as PNG.

@@ -223,7 +223,8 @@ TEST_F(ProgramFolder, StartUpErrorsAreShownInChineseNamingTheFileAndLeaveThePass
         std::string message;
     } cases[] = {
         {"missing engine", [&] { fs::remove(dir.File("libKvDbEngine.so")); },
-         "Cannot load client DLL: " + dir.File("libKvDbEngine.so")},
+         "无法加载数据库引擎，程序文件缺失或已损坏，请重新安装本程序（Cannot load client DLL: " +
+             dir.File("libKvDbEngine.so") + "）"},
         {"wrong key", [&] { setenv("QUILLMATE_DB_KEY", "WrongKey99", 1); }, damaged + "file is not a database"},
         {"no database at all", [&] { kvtest::WriteFile(dir.File("KvUseData.DB"), std::string(8192, '\x5A')); },
          damaged + "file is not a database"},

@@ -1,11 +1,13 @@
 // The texts the windows show for failures a user, a mail or a server can bring about, each a Chinese sentence (the
 // system's, a library's or the server's own English text may follow in （）), each brought about where the user
 // meets it and read off the window that shows it: a draft whose attachment count is no number (the compose window),
-// an event handler's exception that is no standard one, a damaged settings file (the start), a damaged mail index and
-// an index the parser gets no room for (the mail page), the random source failing at the Fetion sign-in (the Fetion
-// page), and what a POP3 server brings into a receive (the receive dialog): a message far longer than listed, a reply
-// or a line without end, no TLS where the account asks for it. The program's own boxes show what reaches the
-// application's default handler.
+// an event handler's exception that is no standard one, a damaged settings file and a missing database engine (the
+// start), a damaged mail index and an index the parser gets no room for (the mail page), the random source failing
+// at the Fetion sign-in (the Fetion page), what a POP3 server brings into a receive (the receive dialog): a message
+// far longer than listed, a reply or a line without end, no TLS where the account asks for it; and the database: a
+// compaction while another program holds the file, on a disk with no room left and of a damaged file (the main
+// window), a new lead on a list another program kept from being read (the lead page). The program's own boxes show
+// what reaches the application's default handler.
 #define OPENSSL_SUPPRESS_DEPRECATED // a failing random source is set through the method table
 #include <openssl/rand.h>
 
@@ -20,6 +22,7 @@
 #include "Exception.h"
 #include "FrameEmail.h"
 #include "FrameFetion.h"
+#include "FrmMain.h"
 #include "KvAppPictures.h"
 #include "KvConfig.h"
 #include "KvDataModule.h"
@@ -27,7 +30,10 @@
 #include "KvLabel.h"
 #include "KvMsgDlgs.h"
 #include "KvSecrets.h"
+#include "KvSjInfo.h"
 #include "KvTestDatabase.h"
+#include "KvToolBar.h"
+#include "KvTreeView.h"
 #include "SynBigTable.h"
 
 namespace {
@@ -58,6 +64,10 @@ public:
     void TearDown() override
     {
         form.reset();
+        if (mainWindow) {
+            Application->SetMainForm(nullptr);
+            mainWindow.reset();
+        }
         module.reset();
         WriteMailWindow::TearDown();
     }
@@ -75,12 +85,34 @@ public:
     }
 
     // The data module as the program's start makes it on the case's folder (the program's own files from the build's
-    // program folder): what it finds wrong goes to the default handler's box.
-    void StartDataModule()
+    // program folder unless another is given): what it finds wrong goes to the default handler's box.
+    void StartDataModule(const std::string& programFolder = ProgramDir())
     {
-        module = std::make_unique<TKvDModule>(TKvFolders{ProgramDir() + "/", folder.Path() + "/"},
+        module = std::make_unique<TKvDModule>(TKvFolders{programFolder + "/", folder.Path() + "/"},
                                               [](const std::string& m) { Application->ShowException(Exception(m)); });
         module->ImageList1 = KvAppPictures::MakeImageList1();
+    }
+    // Another program's connection to the case's database, through the engine the data module loaded.
+    std::unique_ptr<TLiteConnection> OtherProgram() const
+    {
+        auto other = std::make_unique<TLiteConnection>();
+        other->ClientLibrary = ProgramDir() + "/libKvDbEngine.so";
+        other->Database = folder.Database();
+        other->Password = DatabaseKey();
+        other->Connect();
+        return other;
+    }
+    // The main window as the program shows it once the password was given, active.
+    TFormMain* OpenMainWindow()
+    {
+        StartDataModule();
+        module->ProgConfig()->SetShowDayTip(false);
+        mainWindow.reset(Create<TFormMain>(nullptr));
+        Application->SetMainForm(mainWindow.get());
+        mainWindow->Show();
+        mainWindow->activateWindow();
+        (void)QTest::qWaitForWindowActive(mainWindow.get(), WaitLimitMs());
+        return mainWindow.get();
     }
     // A window of the case's own, shown and active, for a page.
     void ShowForm()
@@ -265,6 +297,76 @@ public:
         return t.BoxText();
     }
 
+    // The program starts from a folder without its database engine.
+    static QString NoDatabaseEngine(ErrorTexts& t)
+    {
+        const std::string program = t.folder.File("program");
+        std::filesystem::create_directories(program);
+        t.StartDataModule(program);
+        return t.InFolder(t.BoxText());
+    }
+
+    // "系统" → "收缩数据库" on the main window.
+    static QString Compact(TFormMain* main, ErrorTexts& t)
+    {
+        ChooseMenuIn(main->KvMenuBar1, QStringLiteral("系统"), QStringLiteral("收缩数据库"));
+        return t.BoxText();
+    }
+    static QString CompactionWhileAnotherProgramHoldsTheFile(ErrorTexts& t)
+    {
+        TFormMain* main = t.OpenMainWindow();
+        const auto other = t.OtherProgram();
+        other->ExecuteDirect("begin immediate");
+        return Compact(main, t);
+    }
+    static QString CompactionOnADiskWithNoRoomLeft(ErrorTexts& t)
+    {
+        TFormMain* main = t.OpenMainWindow();
+        FileSizeLimit noRoom(4096);
+        return Compact(main, t);
+    }
+    static QString CompactionOfADamagedFile(ErrorTexts& t)
+    {
+        TFormMain* main = t.OpenMainWindow();
+        std::FILE* file = std::fopen(t.folder.Database().c_str(), "r+b");
+        if (!file)
+            return QStringLiteral("<no database>");
+        const std::string garbage(100, '\x5A');
+        std::fwrite(garbage.data(), 1, garbage.size(), file);
+        std::fclose(file);
+        return Compact(main, t);
+    }
+
+    // "新增" on the lead page after another program held the database while a region was chosen, so that its list
+    // could not be read.
+    static QString NewLeadOnAListNotRead(ErrorTexts& t)
+    {
+        t.StartDataModule();
+        t.form = MakeForm(Bounds(10, 10, 900, 640));
+        auto* page = new TFrameSjInfo(t.form.get());
+        page->SetParent(t.form.get());
+        t.ShowForm();
+        TKvTreeNode* country = page->KvTreeView1->Items().GetItem(0);
+        const auto click = [page](TKvTreeNode* node) {
+            (void)WaitFor([node] { return !node->ItemRect.IsEmpty(); });
+            const TRect r = node->ItemRect;
+            MouseClick(page->KvTreeView1, TPoint(r.Right - 10, (r.Top + r.Bottom) / 2));
+        };
+        click(country->GetItem(1)); // a province without leads: the boxes show it, so that "新增" has a region
+        {
+            const auto other = t.OtherProgram();
+            other->ExecuteDirect("begin exclusive");
+            click(country->GetItem(0));
+            if (!WaitFor([&t] { return !t.boxes.Texts.empty(); }))
+                return QStringLiteral("<the list was read>");
+            if (!t.boxes.Texts.front().endsWith(QStringLiteral("（database is locked）")))
+                return QStringLiteral("<another failure: %1>").arg(t.boxes.Texts.front());
+        }
+        t.boxes.Texts.clear();
+        ClickToolButton(page->KvToolBar1, TFrameSjInfo::kNewButton);
+        return t.BoxText();
+    }
+
     // What a POP3 server brings into a receive.
     static QString MessageFarLongerThanListed(ErrorTexts& t)
     {
@@ -290,6 +392,7 @@ public:
 
     DatabaseFolder folder;
     std::unique_ptr<TKvDModule> module;
+    std::unique_ptr<TFormMain> mainWindow;
     std::unique_ptr<TForm> form;
     ExceptionBoxScope programBox{nullptr}; // the test's own box comes back after the case
 };
@@ -332,6 +435,18 @@ const Cause kCauses[] = {
      "发生错误：服务器发来的一行过长（Received line is too long）"},
     {"NoTlsWhereTheAccountAsksForIt", &ErrorTexts::NoTlsWhereTheAccountAsksForIt,
      "发生错误：安全连接失败（TLS handshake failed…"},
+    {"NoDatabaseEngineAtTheStart", &ErrorTexts::NoDatabaseEngine,
+     "无法加载数据库引擎，程序文件缺失或已损坏，请重新安装本程序（Cannot load client DLL: <dir>/program/libKvDbEngine.so）"},
+    {"ACompactionWhileAnotherProgramHoldsTheFile", &ErrorTexts::CompactionWhileAnotherProgramHoldsTheFile,
+     "数据库文件正被其他程序使用，操作未完成，请关闭使用它的其他程序或稍后再试（database is locked）"},
+    {"ACompactionOnADiskWithNoRoomLeft", &ErrorTexts::CompactionOnADiskWithNoRoomLeft,
+     "读写数据库文件时出错，操作未完成，请检查磁盘是否已满或已损坏后再试（disk I/O error）"},
+    {"ACompactionOfADamagedFile", &ErrorTexts::CompactionOfADamagedFile,
+     "数据库文件已损坏，或不是本程序的数据库，操作未完成，请退出程序，用备份的数据库文件替换它后重新启动"
+     "（file is not a database）"},
+    {"ANewLeadOnAListAnotherProgramKeptFromBeingRead", &ErrorTexts::NewLeadOnAListNotRead,
+     "数据列表没有打开，无法进行此操作，请重新选择要显示的数据或重新打开本页后再试"
+     "（Cannot perform this operation on a closed dataset）"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Causes, ErrorTexts, ::testing::ValuesIn(kCauses),

@@ -255,6 +255,204 @@ TEST_F(FrmGetMails, ARefusedDownloadIsShownTheRestAreStoredAndTheNextReceiveFetc
     EXPECT_EQ(State(), "信件全部下载完成");
 }
 
+// A server that lists a message with its own size and then sends 1.4 MB for it: the download is cut off and the
+// connection closed with what was queued behind it.
+struct LongerCase {
+    const char* name;
+    std::set<int> longer;  // of the three messages
+    bool pipelining;
+    bool deleteAfter;
+    std::vector<int> stored;  // in their order
+    int connections;          // the first receive's; one more than it has failures when anything follows them
+    friend void PrintTo(const LongerCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FrmGetMailsLonger : public FrmGetMails, public ::testing::WithParamInterface<LongerCase> {
+protected:
+    // What the state tells of message n, listed with the size of kvtest::TestMessage(n).
+    static QString TooLong(int n)
+    {
+        const std::size_t listed = kvtest::TestMessage(n).size();
+        return QStringLiteral("第%1封邮件下载失败：邮件超过了允许的 %2 字节（服务器列出的大小：%3 字节），连接已断开")
+            .arg(n)
+            .arg((std::size_t{1} << 20) + 2 * listed)
+            .arg(listed);
+    }
+    static QString TooLongAll(const std::set<int>& messages)
+    {
+        QStringList told;
+        for (int n : messages) told << TooLong(n);
+        return told.join(QStringLiteral("；"));
+    }
+    // Every command of every connection, in order.
+    static std::string AllReceived(ScriptedPeer& peer)
+    {
+        peer.WaitScripts();
+        std::string all;
+        for (int i = 0; i < peer.Connections(); ++i) all += peer.Received(i);
+        return all;
+    }
+    std::vector<std::string> StoredMails() const
+    {
+        std::vector<std::string> stored;
+        for (const auto& m : page.Mails) stored.push_back(kvtest::ReadFile(m->MailInfo.MailFile));
+        return stored;
+    }
+    static std::string Ids(const std::vector<int>& messages)
+    {
+        std::string ids;
+        for (int n : messages) ids += "U" + std::to_string(n) + "\r\n";
+        return ids;
+    }
+};
+
+// The receive goes on past each message cut off, on a new connection for the rest, and ends telling each of them;
+// none is asked for twice within one receive, none is deleted, and no connection stays open. The next receive
+// meets them again, tells them again and fetches what came meanwhile behind them.
+TEST_P(FrmGetMailsLonger, TheReceiveEndsTellingEachMessageCutOffAndStoresTheRest)
+{
+    const LongerCase& c = GetParam();
+    Pop3Script script;
+    script.Pipelining = c.pipelining;
+    script.Messages = {{"U1", kvtest::TestMessage(1)}, {"U2", kvtest::TestMessage(2)}, {"U3", kvtest::TestMessage(3)}};
+    for (int n : c.longer) script.Longer[n] = 1400 * 1000;
+    const QString told = TooLongAll(c.longer);
+    std::vector<std::string> stored;
+    for (int n : c.stored) stored.push_back(kvtest::TestMessage(n));
+    {
+        ScriptedPeer peer([&](PeerConnection& pc) { kvtest::ServePop3(pc, script); });
+        Receive(peer, c.deleteAfter);
+        ASSERT_TRUE(Done()) << State().toStdString() << " " << Counts().toStdString();
+        EXPECT_EQ(State(), told);
+        EXPECT_EQ(Counts(), "共3，还剩：0");
+        EXPECT_EQ(dialog->Caption(), "收取完成");
+        EXPECT_FALSE(page.Receiving);
+        EXPECT_EQ(StoredMails(), stored);
+        EXPECT_EQ(EmlFiles(Inbox()).size(), c.stored.size());
+        EXPECT_EQ(fs::exists(Inbox() + "/UIDL") ? kvtest::ReadFile(Inbox() + "/UIDL") : "", Ids(c.stored));
+        kvtest::RenderToPng(dialog, QStringLiteral("FrmGetMails_longer_") + QString::fromLatin1(c.name));
+
+        const std::string all = AllReceived(peer);
+        EXPECT_EQ(peer.Connections(), c.connections);
+        for (int n = 1; n <= 3; ++n) {
+            const std::string retr = "RETR " + std::to_string(n) + "\r\n", dele = "DELE " + std::to_string(n) + "\r\n";
+            if (c.longer.count(n)) {
+                EXPECT_EQ(kvtest::Occurrences(all, retr), 1) << retr;
+                EXPECT_EQ(kvtest::Occurrences(all, dele), 0) << dele;
+            }
+        }
+        // What was stored goes from the server with the QUIT of the last connection, whichever connection
+        // fetched it; a last connection that was cut off has nothing left to quit.
+        const std::string last = peer.Received(peer.Connections() - 1);
+        EXPECT_EQ(At(last, "QUIT") != std::string::npos, !c.stored.empty());
+        for (int n : c.stored)
+            EXPECT_EQ(At(last, "DELE " + std::to_string(n)) < At(last, "QUIT"), c.deleteAfter) << n;
+    }
+
+    // The next receive: the same messages are cut off and told again, and one come meanwhile is fetched.
+    delete dialog.data();
+    page.Mails.clear();
+    script.Messages.push_back({"U4", kvtest::TestMessage(4)});
+    ScriptedPeer again([&](PeerConnection& pc) { kvtest::ServePop3(pc, script); });
+    Receive(again);
+    ASSERT_TRUE(Done()) << State().toStdString() << " " << Counts().toStdString();
+    EXPECT_EQ(State(), told);
+    EXPECT_EQ(Counts(), QStringLiteral("共%1，还剩：0").arg(c.longer.size() + 1));
+    EXPECT_EQ(StoredMails(), std::vector<std::string>{kvtest::TestMessage(4)});
+    std::vector<int> ids = c.stored;
+    ids.push_back(4);
+    EXPECT_EQ(kvtest::ReadFile(Inbox() + "/UIDL"), Ids(ids));
+    const std::string all = AllReceived(again);
+    EXPECT_EQ(again.Connections(), static_cast<int>(c.longer.size()) + 1);
+    for (int n : c.longer) EXPECT_EQ(kvtest::Occurrences(all, "RETR " + std::to_string(n) + "\r\n"), 1) << n;
+    EXPECT_NE(At(again.Received(again.Connections() - 1), "QUIT"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, FrmGetMailsLonger,
+    ::testing::Values(LongerCase{"FirstOfThree", {1}, false, false, {2, 3}, 2},
+                      LongerCase{"FirstOfThreePipelined", {1}, true, false, {2, 3}, 2},
+                      LongerCase{"LastOfThreeDeletingAfterReceive", {3}, false, true, {1, 2}, 2},
+                      LongerCase{"AllThree", {1, 2, 3}, false, false, {}, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The connection for the rest is refused: the receive ends with the login's error, the counts as far as they came.
+TEST_F(FrmGetMails, ALoginRefusedForTheRestEndsTheReceiveWithItsError)
+{
+    Pop3Script script;
+    script.Messages = {{"U1", kvtest::TestMessage(1)}, {"U2", kvtest::TestMessage(2)}, {"U3", kvtest::TestMessage(3)}};
+    script.Longer[1] = 1400 * 1000;
+    ScriptedPeer peer([&](PeerConnection& pc) {
+        Pop3Script served = script;
+        served.RefuseLogin = pc.Index() > 0;
+        kvtest::ServePop3(pc, served);
+    });
+    Receive(peer);
+    ASSERT_TRUE(Done());
+    ASSERT_TRUE(kvtest::WaitFor([&] { return !boxes.Texts.empty(); }));
+    EXPECT_EQ(boxes.Texts, std::vector<QString>{"发生错误：-ERR [AUTH] Authentication failed."});
+    EXPECT_EQ(State(), "收取发生错误");
+    EXPECT_EQ(Counts(), "共3，还剩：2");
+    EXPECT_FALSE(page.Receiving);
+    EXPECT_TRUE(EmlFiles(Inbox()).empty());
+    peer.WaitScripts();
+    EXPECT_EQ(peer.Connections(), 2);
+}
+
+// A connection that settles nothing is not opened again: the one for the rest is lost at its first DELE, and the
+// receive ends there with the socket's error, what it stored kept and left on the server.
+TEST_F(FrmGetMails, AConnectionForTheRestThatSettlesNothingIsNotOpenedAgain)
+{
+    Pop3Script script;
+    script.Messages = {{"U1", kvtest::TestMessage(1)}, {"U2", kvtest::TestMessage(2)}, {"U3", kvtest::TestMessage(3)}};
+    script.Longer[3] = 1400 * 1000;
+    script.DropAtDele = true;
+    ScriptedPeer peer([&](PeerConnection& pc) { kvtest::ServePop3(pc, script); });
+    Receive(peer, true);
+    ASSERT_TRUE(Done());
+    EXPECT_TRUE(State().startsWith("发生错误：")) << State().toStdString();
+    EXPECT_EQ(Counts(), "共3，还剩：0");
+    EXPECT_FALSE(page.Receiving);
+    EXPECT_EQ(kvtest::ReadFile(Inbox() + "/UIDL"), "U1\r\nU2\r\n");
+    peer.WaitScripts();
+    EXPECT_EQ(peer.Connections(), 2);
+    EXPECT_NE(At(peer.Received(1), "DELE 1"), std::string::npos);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(peer.Received(i).find("QUIT"), std::string::npos) << i;
+}
+
+// Forty refused downloads tell more than the screen holds: the state counts them, and the box at the end names each.
+TEST_F(FrmGetMails, FailuresBeyondTheScreenAreCountedInTheStateAndEachIsToldInTheBox)
+{
+    constexpr int kRefused = 40;
+    Pop3Script script;
+    for (int n = 1; n <= kRefused + 1; ++n) {
+        script.Messages.push_back({"U" + std::to_string(n), kvtest::TestMessage(n)});
+        if (n <= kRefused) script.RefusedRetr.insert(n);
+    }
+    ScriptedPeer peer([&](PeerConnection& pc) { kvtest::ServePop3(pc, script); });
+    boxes.Stop();
+    std::vector<QString> texts;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = dynamic_cast<TMsgForm*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box->ModalResult() != mrNone) return;
+        texts.push_back(box->Message() ? box->Message()->Caption() : QString());
+        box->SetModalResult(mrOk);
+    });
+    answer.start(5);
+    Receive(peer);
+    ASSERT_TRUE(Done());
+    ASSERT_TRUE(kvtest::WaitFor([&] { return !texts.empty(); }));
+    QStringList refused;
+    for (int n = 1; n <= kRefused; ++n) refused << QStringLiteral("第%1封邮件下载失败：-ERR Message not available").arg(n);
+    EXPECT_EQ(texts, std::vector<QString>{refused.join(QLatin1Char('\n'))});
+    EXPECT_EQ(State(), QStringLiteral("%1封邮件收取失败，已留在服务器上").arg(kRefused));
+    EXPECT_EQ(Counts(), QStringLiteral("共%1，还剩：0").arg(kRefused + 1));
+    ASSERT_EQ(page.Mails.size(), 1u);
+    EXPECT_EQ(kvtest::ReadFile(page.Mails[0]->MailInfo.MailFile), kvtest::TestMessage(kRefused + 1));
+    kvtest::RenderToPng(dialog, "FrmGetMails_failuresCounted");
+}
+
 TEST_F(FrmGetMails, WithDeleteAfterReceiveEachDeleComesAfterItsFileRecordAndId)
 {
     Pop3Script script;

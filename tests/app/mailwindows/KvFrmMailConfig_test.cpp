@@ -100,12 +100,13 @@ TEST_F(MailConfigDialog, ClickingASectionRowShowsItsPage)
     EXPECT_EQ(ShowModally(script, d), mrCancel);
 }
 
-// A check of OK: what spoils a valid form, the message, the plain notice or the error box, the section and field.
+// A check of OK: what spoils a valid form, the message and the caption of the program's box that tells it, the
+// section and field.
 struct CheckRow {
     const char* name;
     std::function<void(S*)> spoil;
     QString message;
-    bool plainNotice;
+    QString caption;
     S::Section section;
     std::function<TWinControl*(S*)> field;
 };
@@ -114,27 +115,26 @@ TEST_F(MailConfigDialog, EachFailedCheckShowsItsMessageSelectsItsSectionAndFocus
 {
     const std::vector<CheckRow> rows = {
         {"no user name", [](S* d) { Section(d, S::Personal), TypeInto(d->edtUserName, ""); },
-         "请指定一个有效的用户名", false, S::Personal, [](S* d) { return d->edtUserName; }},
+         "请指定一个有效的用户名", "错误", S::Personal, [](S* d) { return d->edtUserName; }},
         {"blank user name", [](S* d) { Section(d, S::Personal), TypeInto(d->edtUserName, "   "); },
-         "请指定一个有效的用户名", false, S::Personal, [](S* d) { return d->edtUserName; }},
+         "请指定一个有效的用户名", "错误", S::Personal, [](S* d) { return d->edtUserName; }},
         {"no address", [](S* d) { Section(d, S::Personal), TypeInto(d->edtMailAddr1, ""); },
-         "请指定一个有效的邮箱账户", false, S::Personal, [](S* d) { return d->edtMailAddr1; }},
+         "请指定一个有效的邮箱账户", "错误", S::Personal, [](S* d) { return d->edtMailAddr1; }},
         {"no address in it", [](S* d) { Section(d, S::Personal), TypeInto(d->edtMailAddr1, "li.si at example"); },
-         "请指定一个有效的邮箱账户", false, S::Personal, [](S* d) { return d->edtMailAddr1; }},
+         "请指定一个有效的邮箱账户", "错误", S::Personal, [](S* d) { return d->edtMailAddr1; }},
         {"another account's address",
          [](S* d) { Section(d, S::Personal), TypeInto(d->edtMailAddr1, "Taken@Example.com"); },
-         "邮箱地址 Taken@Example.com 已经创建相应的账户！", true, S::Personal, [](S* d) { return d->edtMailAddr1; }},
+         "邮箱地址 Taken@Example.com 已经创建相应的账户！", "消息", S::Personal, [](S* d) { return d->edtMailAddr1; }},
         {"no SMTP server", [](S* d) { Section(d, S::Servers), TypeInto(d->edtSmtpServer, " "); },
-         "请指定一个有效的SMTP邮件发送服务器", false, S::Servers, [](S* d) { return d->edtSmtpServer; }},
+         "请指定一个有效的SMTP邮件发送服务器", "错误", S::Servers, [](S* d) { return d->edtSmtpServer; }},
         {"no POP3 server", [](S* d) { Section(d, S::Servers), TypeInto(d->edtPop3Server, ""); },
-         "请指定一个有效的接收邮件服务器", false, S::Servers, [](S* d) { return d->edtPop3Server; }},
+         "请指定一个有效的接收邮件服务器", "错误", S::Servers, [](S* d) { return d->edtPop3Server; }},
         {"no password", [](S* d) { Section(d, S::Servers), TypeInto(d->edtPassword, ""); },
-         "请指定一个有效的密码", false, S::Servers, [](S* d) { return d->edtPassword; }},
+         "请指定一个有效的密码", "错误", S::Servers, [](S* d) { return d->edtPassword; }},
     };
     for (const CheckRow& row : rows) {
         SCOPED_TRACE(row.name);
         kvtest::ModalScript rowScript;
-        QString notice;
         rowScript.On<S>([&row](S* d) {
             FillValid(d);
             row.spoil(d);
@@ -146,20 +146,12 @@ TEST_F(MailConfigDialog, EachFailedCheckShowsItsMessageSelectsItsSectionAndFocus
             EXPECT_TRUE(kvtest::WaitFor([&] { return HasFocus(row.field(d)); }));
             Click(d->KvSpeedButton2);
         });
-        if (row.plainNotice)
-            NoteMessageBox(rowScript, &notice);
-        else
-            PressOk(rowScript);
+        PressOk(rowScript);
         S* d = NewDialog();
         d->Settings = settings;
         EXPECT_EQ(ShowModally(rowScript, d), mrCancel);
-        if (row.plainNotice) {
-            EXPECT_EQ(notice, row.message);
-            EXPECT_TRUE(rowScript.boxTexts.empty());
-        } else {
-            EXPECT_EQ(rowScript.boxTexts, std::vector<QString>{row.message});
-            EXPECT_EQ(rowScript.boxCaptions, std::vector<QString>{"错误"});
-        }
+        EXPECT_EQ(rowScript.boxTexts, std::vector<QString>{row.message});
+        EXPECT_EQ(rowScript.boxCaptions, std::vector<QString>{row.caption});
         EXPECT_EQ(settings->GetMailConfigCount(), 1);
     }
 }
@@ -168,7 +160,6 @@ TEST_F(MailConfigDialog, EditingAnAccountToAnotherAccountsAddressIsRefusedWithTh
 {
     settings->AddMailAccountFrom(SampleAccount("mine@example.com"));
     TKvMailConfig* mine = settings->GetMailConfig(1);
-    QString text;
     script.On<S>([](S* d) {
         EXPECT_EQ(d->edtMailAddr1->Text(), "mine@example.com");
         TypeInto(d->edtMailAddr1, "TAKEN@example.com");
@@ -179,9 +170,14 @@ TEST_F(MailConfigDialog, EditingAnAccountToAnotherAccountsAddressIsRefusedWithTh
         TypeInto(d->edtMailAddr1, "MINE@example.com");
         Click(d->KvSpeedButton1);
     });
-    NoteMessageBox(script, &text);
+    script.On<TMsgForm>([](TMsgForm* box) {
+        kvtest::RenderToPng(box, "mail_config_address_taken");
+        ASSERT_NE(box->Button(mbOK), nullptr);
+        Click(box->Button(mbOK));
+    });
     script.Run([this] { settings->EditMailAccount(1); });
-    EXPECT_EQ(text, "邮箱地址 TAKEN@example.com 已经创建相应的账户！");
+    EXPECT_EQ(script.boxTexts, std::vector<QString>{"邮箱地址 TAKEN@example.com 已经创建相应的账户！"});
+    EXPECT_EQ(script.boxCaptions, std::vector<QString>{"消息"});
     EXPECT_EQ(mine->EmailAddress(), "MINE@example.com");
 }
 

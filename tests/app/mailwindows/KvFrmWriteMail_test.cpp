@@ -492,6 +492,110 @@ INSTANTIATE_TEST_SUITE_P(
                       UnreadablePageRow{"SaveOverGone", EditorPage::Gone, Keeping::SaveDraftOver}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- what was typed before the editor's page was ready
+
+struct TypedAheadRow {
+    const char* name;
+    Keeping action;
+};
+
+// An addressed compose window whose editor's page has completed and is not set up yet: what is typed into the body
+// then waits for the page. A send or a draft save in that gap is refused in the error box, and nothing goes out or is
+// written; once the page is set up, the text is in the body and the same command carries it.
+class WriteMailTypedAhead : public WriteMailPage, public ::testing::WithParamInterface<TypedAheadRow> {
+protected:
+    // The window, with what inGap does as its editor hears that the page completed: before the page is asked
+    // whether it answers.
+    TFrmWriteMail* WindowWithAGap(std::function<void(TFrmWriteMail*)> inGap)
+    {
+        fresh = Create<TFrmWriteMail>(Application);
+        fresh->Account = account->Config.get();
+        fresh->KvSkinCombobox1->Items().Add(QStringLiteral("bob@example.com"));
+        fresh->KvSkinCombobox1->SetItemIndex(0);
+        fresh->EdtSEndTo->SetText("a@x.com");
+        fresh->EdtSubject->SetText(QStringLiteral("typed ahead"));
+        auto completed = std::make_shared<bool>(false);
+        fresh->KvHtmlEditor1->OnNewDocumentComplete = [mail = fresh.data(), inGap, completed](TObject*,
+                                                                                                const QString&) {
+            if (*completed) return;
+            *completed = true;
+            inGap(mail);
+        };
+        fresh->Show();
+        EXPECT_TRUE(kvtest::WaitFor([completed] { return *completed; }));
+        return fresh;
+    }
+    // The row's command, as the "发送" button or the menu's "保存为草稿" gives it; its boxes are answered before it
+    // returns. In the gap nothing may let the page answer first: the mouse's moves to the button let events run.
+    static void Act(TFrmWriteMail* mail, Keeping action, bool inTheGap)
+    {
+        if (action == Keeping::SaveDraft)
+            mail->SaveDraft();
+        else if (inTheGap)
+            mail->KvToolBar1Buttons0Click(mail->KvToolBar1);
+        else
+            kvtest::ClickToolButton(mail->KvToolBar1, 0);
+    }
+};
+
+TEST_P(WriteMailTypedAhead, IsRefusedInTheGapAndCarriesTheTextOnceItIsIn)
+{
+    const TypedAheadRow& row = GetParam();
+    const std::string draft = files->File(std::string(row.name) + ".mbk");
+    TOpenDialog::Answer = [&](TOpenDialog& dialog) {
+        dialog.FileName = QString::fromStdString(draft);
+        return true;
+    };
+    // An empty mail would go.
+    boxes.SetAnswer(mrYes);
+    bool heldInTheGap = false;
+    TFrmWriteMail* mail = WindowWithAGap([&](TFrmWriteMail* gap) {
+        TKVEmWeb* browser = gap->KvHtmlEditor1->GetEmbeddedWB();
+        EXPECT_FALSE(browser->IsLoaded()) << "not set up yet";
+        QTest::keyClicks(browser->View()->focusProxy(), "words typed ahead");
+        heldInTheGap = browser->HoldsTypedText();
+        Act(gap, row.action, true);
+    });
+    ASSERT_NE(mail, nullptr);
+    TKVEmWeb* browser = mail->KvHtmlEditor1->GetEmbeddedWB();
+    EXPECT_TRUE(heldInTheGap);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
+    const QString refused = row.action == Keeping::Send ? QString::fromUtf8("邮件未发送。") : QString::fromUtf8("草稿未保存。");
+    EXPECT_EQ(boxes.Texts, std::vector<QString>{QString::fromUtf8("刚才输入的邮件正文还没有放入编辑器，") + refused +
+                                                QString::fromUtf8("请稍候再试。")});
+    EXPECT_EQ(boxes.Captions, std::vector<QString>{QString::fromUtf8("错误")});
+    EXPECT_EQ(mail->ProgressDialog(), nullptr);
+    EXPECT_EQ(peer->Connections(), 0) << "a mail went out";
+    EXPECT_FALSE(fs::exists(draft)) << "a draft was written";
+
+    ASSERT_TRUE(kvtest::WaitFor([browser] { return browser->IsLoaded() && !browser->HoldsTypedText(); }));
+    EXPECT_TRUE(browser->GetBodyText().contains("words typed ahead")) << browser->GetBodyText().toStdString();
+    Act(mail, row.action, false);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
+    EXPECT_EQ(boxes.Texts.size(), 1u) << boxes.Texts.back().toStdString();
+    if (row.action == Keeping::Send) {
+        ASSERT_TRUE(kvtest::WaitFor([mail] {
+            return !mail->ThreadRunning() && mail->ProgressDialog() &&
+                   mail->ProgressDialog()->KvSpeedButton1->Caption() == "完成";
+        }));
+        if (kv::TKvSmtpSend* client = mail->SmtpClient()) client->Sock().CloseSocket();
+        peer->WaitScripts();
+        ASSERT_EQ(peer->Connections(), 1);
+        EXPECT_NE(peer->Received(0).find("words typed ahead"), std::string::npos) << peer->Received(0);
+    } else {
+        TSynBigTableString table(draft, 128);
+        std::string source;
+        ASSERT_TRUE(table.Get("Source", source));
+        EXPECT_NE(source.find("words typed ahead"), std::string::npos) << source;
+    }
+    kvtest::RenderToPng(mail, QStringLiteral("write-mail-typed-ahead-") + QString::fromLatin1(row.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, WriteMailTypedAhead,
+                         ::testing::Values(TypedAheadRow{"Send", Keeping::Send},
+                                           TypedAheadRow{"SaveDraft", Keeping::SaveDraft}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- what the editor's page cannot give or take stays out of the mail
 
 enum class Command { TextMail, HtmlMail, Table, SaveBody, HtmlDraft };

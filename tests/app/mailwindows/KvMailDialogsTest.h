@@ -5,7 +5,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QMessageBox>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -128,16 +127,7 @@ TModalResult ShowModally(kvtest::ModalScript& script, Form* form)
     return script.Run<TModalResult>([form] { return form->ShowModal(); });
 }
 
-// The plain notice: keeps its text and presses its OK.
-inline void NoteMessageBox(kvtest::ModalScript& script, QString* text)
-{
-    script.On<QMessageBox>([text](QMessageBox* box) {
-        *text = box->text();
-        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-    });
-}
-
-// The error box (the script keeps its caption and text): a click on its OK.
+// The program's box of an error or a notice (the script keeps its caption and text): a click on its OK.
 inline void PressOk(kvtest::ModalScript& script)
 {
     script.On<TMsgForm>([](TMsgForm* box) {

@@ -94,7 +94,9 @@ struct Pop3Script {
     bool EndlessUidl = false;         // the listing of the ids never ends
     bool EndlessGreeting = false;     // the greeting is one line that never ends
     std::map<int, std::int64_t> Huge;  // message n is listed with this size, and RETR sends that much filler
+    std::map<int, std::int64_t> Longer;  // message n is listed with its own size, but RETR sends this much filler
     std::function<void(int)> OnDele;  // runs on the server's thread when "DELE n" arrives, before the answer
+    bool DropAtDele = false;          // "DELE n" closes the connection unanswered
 };
 
 // The message as it goes on the wire after "+OK": dot-stuffed lines and the "." line.
@@ -175,12 +177,13 @@ inline void ServePop3(PeerConnection& c, const Pop3Script& s)
                 c.Send("+OK\r\n");
                 SendWithoutEnd(c, std::string(62, 'h') + "\r\n");
                 return;
-            } else if (s.Huge.count(n)) {
-                // Filler lines as fast as the client takes them, until the listed size or its close.
+            } else if (s.Huge.count(n) || s.Longer.count(n)) {
+                // Filler lines as fast as the client takes them, until the size or its close.
+                const std::int64_t size = s.Huge.count(n) ? s.Huge.at(n) : s.Longer.at(n);
                 std::string block;
                 for (int i = 0; i < 1024; ++i) block += std::string(62, 'h') + "\r\n";
                 bool open = c.Send("+OK\r\n");
-                for (std::int64_t sent = 0; open && sent < s.Huge.at(n); sent += static_cast<std::int64_t>(block.size()))
+                for (std::int64_t sent = 0; open && sent < size; sent += static_cast<std::int64_t>(block.size()))
                     open = c.Send(block);
                 if (!open || !c.Send(".\r\n")) return;
             } else if (n == s.StallRetr) {
@@ -193,6 +196,7 @@ inline void ServePop3(PeerConnection& c, const Pop3Script& s)
             }
         } else if (command.rfind("DELE ", 0) == 0) {
             if (s.OnDele) s.OnDele(number());
+            if (s.DropAtDele) return;
             c.Send("+OK Marked to be deleted.\r\n");
         } else if (command == "QUIT") {
             c.Send("+OK Logging out.\r\n");

@@ -209,7 +209,11 @@ protected:
     // The same on another compose window, as it stands: nothing waits for it to become active.
     static void ChooseMenuOf(TFrmWriteMail* on, const QString& entry, const QString& item)
     {
-        TKvMenuBar* bar = on->KvMenuBar1;
+        ChooseMenuIn(on->KvMenuBar1, entry, item);
+    }
+    // The same on the menu bar of any window.
+    static void ChooseMenuIn(TKvMenuBar* bar, const QString& entry, const QString& item)
+    {
         int index = -1;
         for (int i = 0; i < bar->EntryCount(); ++i)
             if (bar->Entry(i).Menu->Items()->Caption() == entry) index = i;

@@ -643,6 +643,197 @@ TEST(Keys, AClickTakesTheFocusOnlyToAControlInTheTabOrder)
     EXPECT_TRUE(panel->Focused()) << "out of the tab order, it still takes the focus it asks for";
 }
 
+// ---- windowless controls that Tab reaches
+
+// A windowless control that asks to be reached by Tab; it takes Space and logs its keys and its focus.
+class TabGraphic : public TGraphicControl {
+public:
+    explicit TabGraphic(TComponent* owner) : TGraphicControl(owner) { SetTabFocus(true); }
+    std::vector<std::string> log;
+
+protected:
+    void KeyDown(unsigned short& key, TShiftState) override
+    {
+        log.push_back("down " + std::to_string(key));
+        if (key == VK_SPACE)
+            key = 0;
+    }
+    void KeyUp(unsigned short& key, TShiftState) override { log.push_back("up " + std::to_string(key)); }
+    void FocusChanged() override { log.push_back(Focused() ? "focus" : "no focus"); }
+};
+
+// Takes the dialog key Esc as a form's cancel button does, and the accelerator X.
+class CancelTaker : public TGraphicControl {
+public:
+    using TGraphicControl::TGraphicControl;
+    std::vector<std::string> log;
+
+protected:
+    void WndProc(TMessage& message) override
+    {
+        if ((message.Msg == CM_DIALOGKEY && message.WParam == VK_ESCAPE) ||
+            (message.Msg == CM_DIALOGCHAR && message.WParam == 'X')) {
+            log.push_back(message.Msg == CM_DIALOGKEY ? "cancel" : "accelerator");
+            message.Result = 1;
+            return;
+        }
+        TGraphicControl::WndProc(message);
+    }
+};
+
+class WindowlessFocus : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = MakeForm();
+        first = Add<KeyControl>(0);
+        first->SetTabStop(true);
+        graphic = Add<TabGraphic>(30);
+        shape = Add<TShape>(60); // windowless, out of the tab order
+        last = Add<KeyControl>(90);
+        last->SetTabStop(true);
+        cancel = Add<CancelTaker>(120);
+    }
+    template <class T>
+    T* Add(int top)
+    {
+        auto* control = new T(form.get());
+        control->SetBounds(0, top, 50, 20);
+        control->SetParent(form.get());
+        return control;
+    }
+    void Activate(TCustomForm* f)
+    {
+        f->Show();
+        f->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f, kvtest::WaitLimitMs()));
+    }
+    void Tab(Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(form->windowHandle(), Qt::Key_Tab, modifiers);
+    }
+    QWidget* Focus() const { return QApplication::focusWidget(); }
+
+    std::unique_ptr<TForm> form;
+    KeyControl* first = nullptr;
+    TabGraphic* graphic = nullptr;
+    TShape* shape = nullptr;
+    KeyControl* last = nullptr;
+    CancelTaker* cancel = nullptr;
+};
+
+TEST_F(WindowlessFocus, TabAndBacktabReachAWindowlessControlThatAsksForIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Activate(form.get()));
+    ASSERT_EQ(Focus(), first);
+    const std::vector<QWidget*> forward{graphic, last, first, graphic};
+    for (QWidget* expected : forward) {
+        Tab();
+        EXPECT_EQ(Focus(), expected);
+    }
+    Tab(Qt::ShiftModifier);
+    EXPECT_EQ(Focus(), first);
+    Tab(Qt::ShiftModifier);
+    EXPECT_EQ(Focus(), last);
+    EXPECT_TRUE(last->Focused());
+    EXPECT_FALSE(graphic->Focused());
+    std::vector<std::string> focusLog;
+    std::copy_if(graphic->log.begin(), graphic->log.end(), std::back_inserter(focusLog),
+                 [](const std::string& entry) { return entry.find("focus") != std::string::npos; });
+    EXPECT_EQ(focusLog, (std::vector<std::string>{"focus", "no focus", "focus", "no focus"}));
+}
+
+TEST_F(WindowlessFocus, AClickLeavesTheFocusWhereItIs)
+{
+    ASSERT_NO_FATAL_FAILURE(Activate(form.get()));
+    Tab();
+    ASSERT_TRUE(graphic->Focused());
+    MouseClick(last, TPoint(5, 5));
+    ASSERT_TRUE(last->Focused());
+    MouseClick(graphic, TPoint(5, 5));
+    EXPECT_TRUE(last->Focused()) << "a click gave the windowless control the focus";
+}
+
+// A window that comes to the front without a focused control gives the keys to its first windowed tab stop, or
+// keeps them itself, as it did before windowless controls took the focus; a windowless control that Tab gave the
+// focus has it again when its window comes back.
+TEST_F(WindowlessFocus, AWindowThatComesToTheFrontGivesNoWindowlessControlTheFocus)
+{
+    const std::unique_ptr<TForm> dialog = kvtest::MakeForm(Bounds(300, 0, 200, 100));
+    auto* button = new TabGraphic(dialog.get()); // first in the tab order
+    button->SetBounds(0, 0, 50, 20);
+    button->SetParent(dialog.get());
+    auto* edit = new KeyControl(dialog.get());
+    edit->SetBounds(0, 30, 50, 20);
+    edit->SetTabStop(true);
+    edit->SetParent(dialog.get());
+    ASSERT_NO_FATAL_FAILURE(Activate(dialog.get()));
+    EXPECT_TRUE(edit->Focused()) << "the first windowed tab stop has the keys";
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_TRUE(button->Focused());
+    ASSERT_NO_FATAL_FAILURE(Activate(form.get()));
+    ASSERT_NO_FATAL_FAILURE(Activate(dialog.get()));
+    EXPECT_TRUE(button->Focused()) << "Tab gave it the focus, so it has it again";
+
+    const std::unique_ptr<TForm> buttonsOnly = kvtest::MakeForm(Bounds(300, 200, 100, 100));
+    auto* alone = new TabGraphic(buttonsOnly.get());
+    alone->SetBounds(0, 0, 50, 20);
+    alone->SetParent(buttonsOnly.get());
+    ASSERT_NO_FATAL_FAILURE(Activate(buttonsOnly.get()));
+    EXPECT_EQ(buttonsOnly->focusWidget(), nullptr) << "the form keeps the keys";
+    QTest::keyClick(buttonsOnly->windowHandle(), Qt::Key_Tab);
+    EXPECT_TRUE(alone->Focused());
+}
+
+// The focused windowless control's keys: the form's preview first (it may take them), then the control, then the
+// form as if it had the focus itself: its OnKeyDown, Esc to its cancel button, accelerators, OnKeyPress.
+struct WindowlessKeysCase {
+    const char* name;
+    bool keyPreview;
+    std::vector<std::string> formLog;
+    std::vector<std::string> controlLog;
+};
+
+class WindowlessKeys : public WindowlessFocus, public ::testing::WithParamInterface<WindowlessKeysCase> {};
+
+TEST_P(WindowlessKeys, GoToThePreviewTheControlAndTheForm)
+{
+    const WindowlessKeysCase& c = GetParam();
+    std::vector<std::string> formLog;
+    form->KeyPreview = c.keyPreview;
+    form->OnKeyDown = [&formLog](TObject*, unsigned short& key, TShiftState) {
+        formLog.push_back("form " + std::to_string(key));
+        if (key == VK_F1 + 1) // F2
+            key = 0;
+    };
+    form->OnKeyPress = [&formLog](TObject*, QChar& key) {
+        formLog.push_back(std::string("press ") + char(key.unicode()));
+    };
+    ASSERT_NO_FATAL_FAILURE(Activate(form.get()));
+    Tab();
+    ASSERT_TRUE(graphic->Focused());
+    graphic->log.clear();
+    for (Qt::Key key : {Qt::Key_F2, Qt::Key_Space, Qt::Key_A, Qt::Key_Escape, Qt::Key_X})
+        QTest::keyClick(form->windowHandle(), key);
+    EXPECT_EQ(formLog, c.formLog);
+    EXPECT_EQ(graphic->log, c.controlLog);
+    EXPECT_EQ(cancel->log, (std::vector<std::string>{"cancel", "accelerator"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowlessFocus, WindowlessKeys,
+    ::testing::Values(
+        WindowlessKeysCase{"WithKeyPreview",
+                           true,
+                           {"form 113", "form 32", "form 65", "press a", "form 27", "form 88"},
+                           {"up 113", "down 32", "up 32", "down 65", "up 65", "down 27", "up 27", "down 88", "up 88"}},
+        WindowlessKeysCase{"WithoutKeyPreview",
+                           false,
+                           {"form 113", "form 65", "press a", "form 27", "form 88"},
+                           {"down 113", "up 113", "down 32", "up 32", "down 65", "up 65", "down 27", "up 27",
+                            "down 88", "up 88"}}),
+    [](const ::testing::TestParamInfo<WindowlessKeysCase>& info) { return std::string(info.param.name); });
+
 // What is disabled and enabled again while a control in it has the focus (the compose window while it sends), and
 // what happens meanwhile.
 struct DisabledCase {

@@ -399,6 +399,58 @@ QString NumberedLines(int count)
     return lines.join("\r\n");
 }
 
+// The keys that move through a text scroll a read-only memo: Ctrl+End and End to its last line, Ctrl+Home and Home
+// to its first, the page keys by a page; an editable memo's Ctrl+End and Ctrl+Home move its caret there.
+struct ThroughTheTextCase {
+    const char* name;
+    bool readOnly;
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+    bool atTheEnd; // else at the first line
+};
+
+class MemoKeys : public EditWindows, public ::testing::WithParamInterface<ThroughTheTextCase> {};
+
+TEST_P(MemoKeys, MoveThroughTheText)
+{
+    const ThroughTheTextCase& c = GetParam();
+    memo->SetText(NumberedLines(100));
+    memo->SetReadOnly(c.readOnly);
+    Focus(memo);
+    for (const auto& [key, modifiers] : c.keys)
+        Key(key, modifiers);
+    const TScrollInfo v = memo->GetScrollInfo(SB_VERT);
+    ASSERT_LT(int(v.nPage), v.nMax);
+    if (c.atTheEnd)
+        EXPECT_EQ(v.nPos + int(v.nPage), v.nMax + 1) << "the last line shows";
+    else
+        EXPECT_EQ(v.nPos, 0) << "the first line shows";
+    if (!c.readOnly) {
+        EXPECT_EQ(memo->SelStart(), c.atTheEnd ? memo->Text().size() : 0) << "the caret";
+    }
+    EXPECT_EQ(memo->Text(), NumberedLines(100));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EditWindows, MemoKeys,
+    ::testing::Values(
+        ThroughTheTextCase{"ReadOnlyCtrlEnd", true, {{Qt::Key_End, Qt::ControlModifier}}, true},
+        ThroughTheTextCase{"ReadOnlyCtrlHomeAfterCtrlEnd",
+                           true,
+                           {{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Home, Qt::ControlModifier}},
+                           false},
+        ThroughTheTextCase{"ReadOnlyEnd", true, {{Qt::Key_End, Qt::NoModifier}}, true},
+        ThroughTheTextCase{"ReadOnlyHomeAfterPageDowns",
+                           true,
+                           {{Qt::Key_PageDown, Qt::NoModifier}, {Qt::Key_PageDown, Qt::NoModifier},
+                            {Qt::Key_Home, Qt::NoModifier}},
+                           false},
+        ThroughTheTextCase{"EditableCtrlEnd", false, {{Qt::Key_End, Qt::ControlModifier}}, true},
+        ThroughTheTextCase{"EditableCtrlHomeAfterCtrlEnd",
+                           false,
+                           {{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Home, Qt::ControlModifier}},
+                           false}),
+    [](const ::testing::TestParamInfo<ThroughTheTextCase>& info) { return std::string(info.param.name); });
+
 TEST_F(EditWindows, AMemoThatFitsHasNothingToScroll)
 {
     memo->SetText("short");
@@ -506,6 +558,31 @@ TEST(Label, AnAutoSizedLabelFitsItsCaption)
     label.SetShowAccelChar(false);
     label.SetAlignment(taCenter);
     EXPECT_EQ(label.DrawTextFlags(), unsigned(DT_EXPANDTABS | DT_WORDBREAK | DT_NOPREFIX | DT_CENTER));
+}
+
+// A label that draws its text otherwise (here a word wider than the label breaks inside it) is sized by the same
+// flags it draws with.
+TEST(Label, ALabelsOwnDrawingFlagsSizeItToo)
+{
+    class BreakingLabel : public TLabel {
+    public:
+        using TLabel::TLabel;
+
+    protected:
+        void DoDrawText(TRect& r, unsigned flags) override { TLabel::DoDrawText(r, flags | DT_EDITCONTROL); }
+    };
+    const QString word(40, QLatin1Char('x'));
+    TLabel plain(nullptr);
+    BreakingLabel breaking(nullptr);
+    const int line = QFontMetrics(plain.Font().ToQFont()).height();
+    for (TLabel* label : {&plain, static_cast<TLabel*>(&breaking)}) {
+        label->SetWordWrap(true);
+        label->SetBounds(0, 0, 60, 17);
+        label->SetCaption(word);
+    }
+    EXPECT_EQ(plain.Height(), line) << "Qt's word wrap lets the word run over";
+    EXPECT_GE(breaking.Height(), 3 * line);
+    EXPECT_EQ(breaking.Width(), 60);
 }
 
 TEST(Image, APictureIsStretchedCentredOrAtTheTopLeft)

@@ -1,5 +1,6 @@
 #include "Exception.h"
 #include "KvTestConnection.h"
+#include "KvTestSupport.h"
 #include "LiteConnection.h"
 
 #include <cstdio>
@@ -39,7 +40,8 @@ TEST_F(LiteConnection, WrongKeyIsRefused)
         s.Step();
         FAIL() << "a wrong key must not read the database";
     } catch (const ESQLiteError& e) {
-        EXPECT_EQ(e.Message(), "数据库文件已损坏，或不是本程序的数据库（file is not a database）");
+        EXPECT_EQ(e.Message(), "数据库文件已损坏，或不是本程序的数据库，操作未完成，请退出程序，用备份的数据库文件替换它后重新启动"
+                               "（file is not a database）");
         EXPECT_EQ(e.Detail(), "file is not a database");
     }
 }
@@ -73,7 +75,8 @@ TEST_F(LiteConnection, EngineLibraryIsLoadedByFileNameAndCounted)
         missing.Connect();
         FAIL();
     } catch (const Exception& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot load client DLL: " + folder.File("nothere/libKvDbEngine.so"));
+        EXPECT_EQ(std::string(e.what()), "无法加载数据库引擎，程序文件缺失或已损坏，请重新安装本程序（Cannot load client DLL: " +
+                                             folder.File("nothere/libKvDbEngine.so") + "）");
     }
     EXPECT_EQ(TLiteConnection::UsersCount(), before) << "a failed load leaves no user behind";
 }
@@ -191,7 +194,7 @@ TEST_F(LiteConnection, WhatHappenedToTheFileIsSaidInChineseWithTheEnginesTextInB
              if (geteuid() == 0) c.ExecuteDirect("PRAGMA query_only = 1");
              c.ExecuteDirect(write);
          },
-         "数据库文件是只读的或没有写入权限，数据未能保存（attempt to write a readonly database）",
+         "数据库文件是只读的或没有写入权限，数据未能保存，请检查该文件的读写权限后再试（attempt to write a readonly database）",
          ESQLiteError::FileNotUsable},
         {"a file another connection holds",
          [&](TLiteConnection& c) {
@@ -201,21 +204,32 @@ TEST_F(LiteConnection, WhatHappenedToTheFileIsSaidInChineseWithTheEnginesTextInB
              holder->ExecuteDirect("begin exclusive");
              c.ExecuteDirect(write);
          },
-         "数据库文件正被其他程序使用，操作未完成，请稍后再试（database is locked）", ESQLiteError::FileInUse},
+         "数据库文件正被其他程序使用，操作未完成，请关闭使用它的其他程序或稍后再试（database is locked）",
+         ESQLiteError::FileInUse},
         {"a full file",
          [&](TLiteConnection& c) {
              Open(c);
              QueryRows(c, "PRAGMA max_page_count = " + QueryRows(c, "PRAGMA page_count")[0][0]);
              c.ExecuteDirect("insert into KVT0_Contact (ContactName) values (?)", {std::string(256 * 1024, 'x')});
          },
-         "磁盘已满或数据库文件已达到大小上限，数据未能保存（database or disk is full）", ESQLiteError::FileNotUsable},
+         "磁盘已满或数据库文件已达到大小上限，操作未完成，请腾出磁盘空间后再试（database or disk is full）",
+         ESQLiteError::FileNotUsable},
+        {"a file that may grow no more on the disk",
+         [&](TLiteConnection& c) {
+             Open(c);
+             kvtest::FileSizeLimit limit(std::filesystem::file_size(folder.Database()));
+             c.ExecuteDirect("insert into KVT0_Contact (ContactName) values (?)", {std::string(256 * 1024, 'x')});
+         },
+         "读写数据库文件时出错，操作未完成，请检查磁盘是否已满或已损坏后再试（disk I/O error）", ESQLiteError::FileNotUsable},
         {"a damaged file",
          [&](TLiteConnection& c) {
              kvtest::WriteFile(folder.Database(), std::string(8192, '\x5A'));
              Open(c);
              QueryRows(c, "select PassWord from Quillmate");
          },
-         "数据库文件已损坏，或不是本程序的数据库（file is not a database）", ESQLiteError::FileDamaged},
+         "数据库文件已损坏，或不是本程序的数据库，操作未完成，请退出程序，用备份的数据库文件替换它后重新启动"
+         "（file is not a database）",
+         ESQLiteError::FileDamaged},
     };
     const std::string original = folder.File("original.DB");
     std::filesystem::copy_file(folder.Database(), original);

@@ -487,7 +487,7 @@ TEST_F(UniQueryTest, RowsWrittenWhileAnotherProgramHoldsTheFileFailInChinese)
         kvtest::ConnectDirect(holder, folder);
         holder.ExecuteDirect("begin exclusive");
         ExpectError<ESQLiteError>([&] { row.run(*q); },
-                                  "数据库文件正被其他程序使用，操作未完成，请稍后再试（database is locked）");
+                                  "数据库文件正被其他程序使用，操作未完成，请关闭使用它的其他程序或稍后再试（database is locked）");
         q->Cancel();
     }
     EXPECT_EQ(Scalar("select group_concat(CompName) || ifnull(group_concat(Remark), '') from KvT1_GDInfo"), "甲");
@@ -660,7 +660,7 @@ TEST_F(UniQueryTest, BookmarksReturnToTheRowAfterRefresh)
 
     q->Delete();
     EXPECT_FALSE(q->BookmarkValid(mark));
-    ExpectError([&] { q->GotoBookmark(mark); }, "Record not found");
+    ExpectError([&] { q->GotoBookmark(mark); }, "找不到这条记录，它可能已被删除，请刷新后再试（Record not found）");
     q->Append();
     EXPECT_TRUE(q->GetBookmark().Empty()) << "a row not yet posted has no mark";
 }
@@ -852,7 +852,8 @@ TEST_F(UniQueryTest, ClosedDataSetsAndBrowseModeRefuseWrites)
     auto q = Query({"select * from KvT1_GDInfo"});
     for (const auto& step : std::vector<std::function<void()>>{
              [&] { q->FieldByName("CompName"); }, [&] { q->Next(); }, [&] { q->Append(); }, [&] { q->Edit(); }})
-        ExpectError(step, "Cannot perform this operation on a closed dataset");
+        ExpectError(step, "数据列表没有打开，无法进行此操作，请重新选择要显示的数据或重新打开本页后再试"
+                          "（Cannot perform this operation on a closed dataset）");
     q->Open();
     ExpectError([&] { q->FieldByName("CompName").SetAsString("乙"); }, "Dataset not in edit or insert mode");
     q->Post();    // nothing to post

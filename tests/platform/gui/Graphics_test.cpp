@@ -88,6 +88,25 @@ TEST(Canvas, FrameRectIsOnePixelInsideTheRectangle)
     EXPECT_EQ(Row(b, 4), (std::vector<TColor>{W, W, W, W, W}));
 }
 
+// The focus frame inverts every other pixel of the outline, those whose x + y is even, and leaves the inside; drawn
+// twice it is gone.
+TEST(Canvas, AFocusRectInvertsEveryOtherPixelOfTheOutline)
+{
+    TBitmap b = Blank(6, 5);
+    b.Canvas().Brush.Color = R;
+    b.Canvas().FillRect(Rect(0, 0, 3, 5));
+    const TColor C = RGB(0, 255, 255); // red inverted
+    b.Canvas().DrawFocusRect(Rect(0, 0, 6, 5));
+    EXPECT_EQ(Row(b, 0), (std::vector<TColor>{C, R, C, W, K, W}));
+    EXPECT_EQ(Row(b, 1), (std::vector<TColor>{R, R, R, W, W, K}));
+    EXPECT_EQ(Row(b, 2), (std::vector<TColor>{C, R, R, W, W, W}));
+    EXPECT_EQ(Row(b, 3), (std::vector<TColor>{R, R, R, W, W, K}));
+    EXPECT_EQ(Row(b, 4), (std::vector<TColor>{C, R, C, W, K, W}));
+    b.Canvas().DrawFocusRect(Rect(0, 0, 6, 5));
+    EXPECT_EQ(Row(b, 0), (std::vector<TColor>{R, R, R, W, W, W}));
+    EXPECT_EQ(Row(b, 4), (std::vector<TColor>{R, R, R, W, W, W}));
+}
+
 TEST(Canvas, LinesLeaveOutTheirEndPixel)
 {
     TBitmap b = Blank(6, 6);
