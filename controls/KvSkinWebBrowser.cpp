@@ -471,8 +471,9 @@ void TKVEmWeb::PageStateChanged()
 
 void TKVEmWeb::SetUpPage(TWebDocument& document)
 {
-    document.SetDesignMode(editMode_);
-    ApplyFont();
+    // The font's reads go before the design mode is sent: a command makes the state the page pushed stale, and a
+    // read after it would wait for the page.
+    ApplyFont([&] { document.SetDesignMode(editMode_); });
     setUpPending_ = false;
 }
 
@@ -528,26 +529,39 @@ const TFont& TKVEmWeb::ReadFont()
     return font_;
 }
 
-void TKVEmWeb::ApplyFont()
+void TKVEmWeb::ApplyFont(const std::function<void()>& first)
 {
     TWebDocument* document = Document();
-    if (readingFont_ || !document || !document->HasBody())
+    if (readingFont_ || !document || !document->HasBody()) {
+        if (first)
+            first();
         return;
+    }
+    // The styles the selection has are switched off, then the font's own are switched on. Without the font's
+    // unity the selection is the caret's as it stands: its styles are read before anything is sent.
+    const QString styles[] = {QStringLiteral("Bold"), QStringLiteral("Italic"), QStringLiteral("Underline")};
+    const TFontStyle flags[] = {fsBold, fsItalic, fsUnderline};
+    bool on[3] = {};
+    const auto readStyles = [&] {
+        for (int i = 0; i < 3; ++i)
+            on[i] = document->QueryCommandState(styles[i]);
+    };
     int caret = 0, length = 0;
     if (FontUnity) {
         caret = GetCaretPosition();
         length = GetSelectionLength();
-        document->Exec(IDM_SELECTALL);
+    } else {
+        readStyles();
     }
+    if (first)
+        first();
+    if (FontUnity)
+        document->Exec(IDM_SELECTALL);
     document->ExecCommand(QStringLiteral("FontName"), false, font_.Name);
     document->ExecCommand(QStringLiteral("ForeColor"), false, ColorToRGB(font_.Color));
     document->ExecCommand(QStringLiteral("FontSize"), false, KvSkinWebBrowser::HtmlFontSizeOfPoints(font_.Size()));
-    // The styles the selection has are switched off, then the font's own are switched on.
-    const QString styles[] = {QStringLiteral("Bold"), QStringLiteral("Italic"), QStringLiteral("Underline")};
-    const TFontStyle flags[] = {fsBold, fsItalic, fsUnderline};
-    bool on[3];
-    for (int i = 0; i < 3; ++i)
-        on[i] = document->QueryCommandState(styles[i]);
+    if (FontUnity)
+        readStyles();
     for (int i = 0; i < 3; ++i)
         if (on[i])
             document->ExecCommand(styles[i]);

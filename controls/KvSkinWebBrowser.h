@@ -143,7 +143,8 @@ public:
     void SetEditorFont(const TFont& font);
     // The font at the selection, read from the document.
     const TFont& ReadFont();
-    void ApplyFont();
+    // Sets the font on the page; First, when given, is done once the font's reads are done, before its commands.
+    void ApplyFont(const std::function<void()>& first = {});
 
     void InsertHtml(const QString& html);
     void PasteHtml(const QString& html) { InsertHtml(html); }

@@ -720,6 +720,7 @@ QVariantMap TEmbeddedWB::AskPage(const QString& call)
     if (!reply->done) {
         if (rendererDead_)
             throw EWebScriptError(kPageGone);
+        ++scriptTimeouts_;
         // Every later call fails at once: the handler that made this one waits no more.
         TakeAsNotAnswering();
         throw EWebScriptError(kNoAnswer);

@@ -110,10 +110,11 @@ public:
     // given before the page has loaded run once it has, in order. Only a view whose profile runs page scripts
     // runs them.
     void ExecScript(const QString& code);
-    // Script calls made so far (each is one round trip to the page), and those of them whose caller waited for the
-    // answer.
+    // Script calls made so far (each is one round trip to the page), those of them whose caller waited for the
+    // answer, and those whose wait ran out with no answer.
     int ScriptCalls() const { return scriptCalls_; }
     int ScriptWaits() const { return scriptWaits_; }
+    int ScriptTimeouts() const { return scriptTimeouts_; }
     // A script call is waiting for its answer; another cannot be made now.
     bool Busy() const { return scriptDepth_ > 0; }
     TWebPageState PageState() const { return pageState_; }
@@ -250,6 +251,7 @@ private:
     bool passingKey_ = false;
     int scriptCalls_ = 0;
     int scriptWaits_ = 0;
+    int scriptTimeouts_ = 0;
     int scriptDepth_ = 0;
     int commandsOut_ = 0;
     std::vector<QString> pageScripts_; // statements that wait for the page to load

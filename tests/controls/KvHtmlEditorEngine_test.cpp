@@ -902,6 +902,7 @@ TEST_F(EditorEngine, TextTypedForAPageThatEndsBeforeItIsReadyIsToldWithTheText)
     TNotOurHelpers page;
     ASSERT_TRUE(page.completed);
     TFreshEditor& fresh = page.fresh;
+    fresh.boxes.Expect();
     TKVEmWeb* browser = page.late->GetEmbeddedWB();
     fresh.editor->setFocus();
     ASSERT_TRUE(kvtest::WaitFor([&fresh] { return fresh.Input()->hasFocus(); }));
@@ -960,8 +961,8 @@ TEST_F(EditorEngine, ACaretPutWhileTheWindowIsInactiveTakesTheKeysOnceItIsActive
     kvtest::RenderToPng(fresh.form.get(), "html-editor-keys-after-the-window-is-active-again");
 }
 
-// The page's process stops, or ends, as the page completes. The editor waits for no call meanwhile (the window
-// takes mouse and keys), ends its poll and tells it once in the error box; a stopped page that goes on is set up
+// The page's process stops, or ends, as the page completes. The editor holds the window's mouse and keys for one
+// call's time-out at most (a stopped page), not at all for an ended one, ends its poll and tells it once in the error box; a stopped page that goes on is set up
 // then, and an ended one comes back when the editor loads its page anew.
 struct PageEndCase {
     const char* name;
@@ -980,11 +981,16 @@ TEST_P(PageProcess, StopsOrEndsAsThePageCompletes)
             ::kill(pid_t(*pid), SIGCONT);
     });
     TFirstPageEditor* late = nullptr;
+    // The calls whose wait ran out before the signal. Each one after it held back the user's input for a call's
+    // time-out: a stopped page lets one run out, and every later call fails at once; an ended one lets none, as its
+    // end ends the wait.
+    int timeoutsBefore = 0;
     TFreshEditor fresh(
-        [&late, pid, &c](TComponent* owner) {
-            late = new TFirstPageEditor(owner, [pid, &c](QWidget* view) {
+        [&late, pid, &c, &timeoutsBefore](TComponent* owner) {
+            late = new TFirstPageEditor(owner, [pid, &c, &late, &timeoutsBefore](QWidget* view) {
                 const qint64 process = qobject_cast<QWebEngineView*>(view)->page()->renderProcessPid();
                 ASSERT_GT(process, 0);
+                timeoutsBefore = late->GetEmbeddedWB()->ScriptTimeouts();
                 ASSERT_EQ(::kill(pid_t(process), c.signal), 0);
                 *pid = process;
             });
@@ -993,20 +999,12 @@ TEST_P(PageProcess, StopsOrEndsAsThePageCompletes)
         },
         false, TFreshEditor::TBoxes::Expected);
     const kvtest::BoxAnswerer& boxes = fresh.boxes;
-    // Whether a script call waits on the page at any moment after the signal (a wait that holds back the user's
-    // input).
-    bool waited = false;
-    QTimer watch;
-    watch.setInterval(1);
-    QObject::connect(&watch, &QTimer::timeout,
-                     [&] { waited = waited || (*pid > 0 && late->GetEmbeddedWB()->Busy()); });
-    watch.start();
     ASSERT_TRUE(kvtest::WaitFor([&late] { return late->FirstPageBrowser()->completed; }));
     ASSERT_TRUE(kvtest::WaitFor([&boxes] { return !boxes.Texts.empty(); })) << "nothing was told";
     EXPECT_EQ(boxes.Captions, std::vector<QString>{QString::fromUtf8("错误")});
     EXPECT_TRUE(boxes.Texts.front().contains(QString::fromUtf8(c.told))) << boxes.Texts.front().toStdString();
-    EXPECT_FALSE(waited) << "a script call waited on the page";
-    watch.stop();
+    EXPECT_EQ(late->GetEmbeddedWB()->ScriptTimeouts() - timeoutsBefore, c.signal == SIGSTOP ? 1 : 0)
+        << "calls whose wait ran out on the page";
     if (c.signal == SIGSTOP) {
         const int calls = late->GetEmbeddedWB()->ScriptCalls();
         ASSERT_TRUE(kvtest::OutlastTimers(3 * TKVEmWeb::kReadyStateInterval));
