@@ -453,6 +453,13 @@ void TKvHtmlEditor::WriteHtml(const QString& html)
 
 // ---- queries
 
+bool TKvHtmlEditor::StateAtHand() const
+{
+    const TKVEmWeb* browser = GetEmbeddedWB();
+    TWebDocument* document = Document();
+    return document && document->StateCurrent() && (!browser || browser->IsLoaded());
+}
+
 bool TKvHtmlEditor::IsState(const QString& commandName, unsigned commandId, unsigned triStateId)
 {
     TWebDocument* document = Document();

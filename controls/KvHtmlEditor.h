@@ -62,6 +62,10 @@ public:
     void WriteHtml(const QString& html);
 
     // ---- queries
+    // The queries below answer from the state the page pushed, and ask the page nothing: the editor's page is set up,
+    // and no change of ours or of the user's came after that state. A tool bar refreshes from them only then; the
+    // page pushes its state after every change.
+    bool StateAtHand() const;
     bool IsBold();
     bool IsItalic();
     bool IsUnderline();

@@ -295,7 +295,8 @@ void TKVEmWeb::SetDefaultPage(const QString& page)
         HoldKeys();
     else
         DropHeldKeys();
-    told_ = false;
+    toldNotAnswering_ = false;
+    toldGone_ = false;
     awaitingDefault_ = true;
     loadWatch_->start(ScriptTimeout);
     Navigate(defaultPage_);
@@ -373,6 +374,8 @@ void TKVEmWeb::SetUpAnswering(TWebPageState state)
             awaitingDefault_ = false;
             loaded_ = true;
         }
+        // Keys typed meanwhile reach the page on another way than the set-up's commands: it takes these first.
+        document->Flush();
     } catch (const EWebScriptError&) {
         if (PageState() == wpsNotAnswering || PageState() == wpsGone)
             PageLost(PageState());
@@ -422,21 +425,25 @@ void TKVEmWeb::PageLost(TWebPageState state)
     loadWatch_->stop();
     if (state == wpsGone)
         TellTypedTextLost();
-    if (told_ || !editMode_)
+    bool& told = state == wpsGone ? toldGone_ : toldNotAnswering_;
+    if (told || !editMode_)
         return;
-    told_ = true;
-    // A page whose process ended stays as it is: a send or a save refuses it, and nothing empty replaces what the
-    // user wrote.
-    const QString text =
-        state == wpsNotAnswering
-            ? QStringLiteral("编辑器的网页没有响应，正文暂时无法编辑。请稍候再试；如果一直没有响应，请关闭本窗口后重新打开。")
-            : QStringLiteral("编辑器的网页已意外关闭，正文已无法编辑。请关闭本窗口后重新打开。");
-    // Shown once the engine's report is done with, over the editor's window; a page that answers again by then
-    // needs no word.
-    QTimer::singleShot(0, this, [this, text, state] {
+    told = true;
+    // Shown once the engine's report is done with, over the editor's window, in the words that fit what the window
+    // shows then; a page that answers again by then needs no word.
+    QTimer::singleShot(0, this, [this, state] {
         if (state == wpsNotAnswering && PageState() != wpsNotAnswering)
             return;
-        MessageBoxOwned(GetParentForm(this), text, QStringLiteral("错误"), mtError, {mbOK});
+        // A page whose process ended stays as it is: a send or a save refuses it, and nothing empty replaces what
+        // the user wrote.
+        QString text =
+            state == wpsNotAnswering
+                ? QStringLiteral("编辑器的网页没有响应，正文暂时无法编辑。请稍候再试；如果一直没有响应，请关闭本窗口后重新打开。")
+                : QStringLiteral("编辑器的网页已意外关闭，正文已无法编辑。请关闭本窗口后重新打开。");
+        if (OnPageLost)
+            OnPageLost(this, state, text);
+        if (!text.isEmpty())
+            MessageBoxOwned(GetParentForm(this), text, QStringLiteral("错误"), mtError, {mbOK});
     });
 }
 
@@ -448,6 +455,8 @@ void TKVEmWeb::PageStateChanged()
         PageLost(PageState());
         break;
     case wpsReady:
+        // A page that stops answering again is told again.
+        toldNotAnswering_ = false;
         // A page that answers again is set up now, if it still waits for that (a page still loading is set up as it
         // completes).
         if ((awaitingDefault_ || setUpPending_ || HoldingKeys()) && !readyStateTimer_->Enabled() && Document()) {
@@ -462,8 +471,9 @@ void TKVEmWeb::PageStateChanged()
 
 void TKVEmWeb::SetUpPage(TWebDocument& document)
 {
-    document.SetDesignMode(editMode_);
-    ApplyFont();
+    // The font's reads go before the design mode is sent: a command makes the state the page pushed stale, and a
+    // read after it would wait for the page.
+    ApplyFont([&] { document.SetDesignMode(editMode_); });
     setUpPending_ = false;
 }
 
@@ -519,26 +529,39 @@ const TFont& TKVEmWeb::ReadFont()
     return font_;
 }
 
-void TKVEmWeb::ApplyFont()
+void TKVEmWeb::ApplyFont(const std::function<void()>& first)
 {
     TWebDocument* document = Document();
-    if (readingFont_ || !document || !document->HasBody())
+    if (readingFont_ || !document || !document->HasBody()) {
+        if (first)
+            first();
         return;
+    }
+    // The styles the selection has are switched off, then the font's own are switched on. Without the font's
+    // unity the selection is the caret's as it stands: its styles are read before anything is sent.
+    const QString styles[] = {QStringLiteral("Bold"), QStringLiteral("Italic"), QStringLiteral("Underline")};
+    const TFontStyle flags[] = {fsBold, fsItalic, fsUnderline};
+    bool on[3] = {};
+    const auto readStyles = [&] {
+        for (int i = 0; i < 3; ++i)
+            on[i] = document->QueryCommandState(styles[i]);
+    };
     int caret = 0, length = 0;
     if (FontUnity) {
         caret = GetCaretPosition();
         length = GetSelectionLength();
-        document->Exec(IDM_SELECTALL);
+    } else {
+        readStyles();
     }
+    if (first)
+        first();
+    if (FontUnity)
+        document->Exec(IDM_SELECTALL);
     document->ExecCommand(QStringLiteral("FontName"), false, font_.Name);
     document->ExecCommand(QStringLiteral("ForeColor"), false, ColorToRGB(font_.Color));
     document->ExecCommand(QStringLiteral("FontSize"), false, KvSkinWebBrowser::HtmlFontSizeOfPoints(font_.Size()));
-    // The styles the selection has are switched off, then the font's own are switched on.
-    const QString styles[] = {QStringLiteral("Bold"), QStringLiteral("Italic"), QStringLiteral("Underline")};
-    const TFontStyle flags[] = {fsBold, fsItalic, fsUnderline};
-    bool on[3];
-    for (int i = 0; i < 3; ++i)
-        on[i] = document->QueryCommandState(styles[i]);
+    if (FontUnity)
+        readStyles();
     for (int i = 0; i < 3; ++i)
         if (on[i])
             document->ExecCommand(styles[i]);

@@ -119,6 +119,9 @@ private:
 // Asks whether a new default page may be taken.
 using TKvOnSetNewDefaultPage = std::function<bool(TObject* sender, const QString& page)>;
 using TKvInnerEvent = std::function<void(TObject* sender, const QString& text)>;
+// The words of the box that tells of a page that does not answer, or whose process ended; a handler may put the
+// window's own in their place (none: nothing is told).
+using TKvPageLostEvent = std::function<void(TObject* sender, TWebPageState state, QString& text)>;
 
 class TKVEmWeb : public TEmbeddedWB {
 public:
@@ -140,7 +143,8 @@ public:
     void SetEditorFont(const TFont& font);
     // The font at the selection, read from the document.
     const TFont& ReadFont();
-    void ApplyFont();
+    // Sets the font on the page; First, when given, is done once the font's reads are done, before its commands.
+    void ApplyFont(const std::function<void()>& first = {});
 
     void InsertHtml(const QString& html);
     void PasteHtml(const QString& html) { InsertHtml(html); }
@@ -156,6 +160,7 @@ public:
     TKvOnSetNewDefaultPage OnSetNewDefaultPage;
     TKvInnerEvent OnInnerText;
     TKvInnerEvent OnInnerHtml;
+    TKvPageLostEvent OnPageLost;
 
     static constexpr int kReadyStateInterval = 500; // ms
 
@@ -178,7 +183,8 @@ private:
     void SetUpAnswering(TWebPageState state);
     // The shown document in the editor's mode with the editor's font.
     void SetUpPage(TWebDocument& document);
-    // The page does not answer, or its process ended: the poll ends and the user hears of it once.
+    // The page does not answer, or its process ended: the poll ends and the user hears of each once (of a page that
+    // does not answer again once it answered meanwhile).
     void PageLost(TWebPageState state);
     // What was typed before the page was ready goes in once it is; a page that cannot be asked yet keeps it.
     void PlaceTypedText();
@@ -194,7 +200,8 @@ private:
     bool setUpPending_ = false; // the shown document still waits for its mode and font
     bool awaitingDefault_ = false; // the default page is asked for and not yet found complete
     bool asking_ = false;          // a question whether the page answers is out
-    bool told_ = false;            // the user heard that the page is lost
+    bool toldNotAnswering_ = false; // the user heard that the page does not answer
+    bool toldGone_ = false;         // the user heard that the page's process ended
     TTimer* readyStateTimer_ = nullptr;
     QTimer* loadWatch_ = nullptr;  // the default page has been loading for a call's time-out
 };

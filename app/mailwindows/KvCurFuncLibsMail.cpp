@@ -107,6 +107,19 @@ bool ReadEditorPage(TKvHtmlEditor& editor, const QString& content, const QString
     return true;
 }
 
+bool EditorTakesCommands(TKvHtmlEditor& editor, const QString& content, const QString& refused, QWidget* owner)
+{
+    TKVEmWeb* page = editor.GetEmbeddedWB();
+    const TWebPageState state = page ? page->EditorState() : editor.Browser()->PageState();
+    if (state == wpsReady && editor.Browser()->Document())
+        return true;
+    const QString problem = state == wpsNotAnswering || state == wpsGone
+                                ? QStringLiteral("无法读取编辑器中的") + content + QStringLiteral("，")
+                                : QStringLiteral("编辑器中的") + content + QStringLiteral("尚未载入完成，");
+    ShowErrorBox(problem + refused, owner);
+    return false;
+}
+
 QString EditorFontName(TKvHtmlEditor& editor)
 {
     const QString name = editor.GetFontName();

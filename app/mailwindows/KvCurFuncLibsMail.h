@@ -21,6 +21,10 @@ void PlayChosenMusic(TMusicPlayer& player, const QString& file, QObject* context
 bool ReadEditorPage(TKvHtmlEditor& editor, const QString& content, const QString& refused, QWidget* owner,
                     QString& html, QString* text = nullptr);
 
+// Whether the editor's page takes a command now. When it does not (not there yet, not answering, or gone) the error
+// box above owner says so, in the words of ReadEditorPage, and the command is not given.
+bool EditorTakesCommands(TKvHtmlEditor& editor, const QString& content, const QString& refused, QWidget* owner);
+
 // The font name at the editor's selection as a font box shows it, without the quotes a name with spaces comes in;
 // empty when the page tells none (also when it is not there yet or cannot be read).
 QString EditorFontName(TKvHtmlEditor& editor);

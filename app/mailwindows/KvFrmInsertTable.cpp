@@ -6,6 +6,7 @@
 
 #include "KvCheckBox.h"
 #include "KvControlTable.h"
+#include "KvCurFuncLibsForms.h"
 #include "KvCurFuncLibsMail.h"
 #include "KvDataModule.h"
 #include "KvEdits.h"
@@ -179,6 +180,9 @@ bool InsertTableByDialog(TCustomForm* window, TKvHtmlEditor* editor, const QStri
     cell.Background = dialog->EditCellBackground->Text();
     if (editor->InsertTable(IntOf(dialog->EditRows), IntOf(dialog->EditCols), dialog->EditCaption->Text()))
         return true;
-    KvCurFuncLibs::ReadEditorPage(*editor, content, refused, window, html);
+    // A page that can no longer be read says so; one that can be took no table all the same.
+    if (KvCurFuncLibs::ReadEditorPage(*editor, content, refused, window, html))
+        KvCurFuncLibs::ShowErrorBox(QStringLiteral("编辑器中的") + content + QStringLiteral("没有接受插入的表格，") + refused,
+                                    window);
     return false;
 }

@@ -271,6 +271,12 @@ void TFrmWriteMail::FormCreate(TObject*)
     FillFontList();
     Icon().LoadFromFile(ProgramFile(QStringLiteral("vorazu.ico")));
     KvHtmlEditor1->OnDisplayChanged = [this](TObject* sender) { UpdateEditorState(sender); };
+    // In the plain-text form the memo holds the mail: a page lost behind it takes nothing with it.
+    KvHtmlEditor1->GetEmbeddedWB()->OnPageLost = [this](TObject*, TWebPageState state, QString& text) {
+        if (HtmlShown()) return;
+        text = (state == wpsGone ? QStringLiteral("编辑器的网页已意外关闭。") : QStringLiteral("编辑器的网页没有响应。")) +
+               QStringLiteral("纯文本邮件的正文不受影响，已保留，可以照常编辑和发送。");
+    };
     ListViewAttach->Hide();
     KvSplitter1->Hide();
     KvHtmlEditor1->SetEditMode(true);

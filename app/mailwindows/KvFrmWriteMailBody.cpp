@@ -172,6 +172,8 @@ void TFrmWriteMail::FillFontList()
 void TFrmWriteMail::CmbFontChange(TObject*)
 {
     if (updating_ || !HtmlShown()) return;
+    if (!KvCurFuncLibs::EditorTakesCommands(*KvHtmlEditor1, QStringLiteral("邮件正文"), QStringLiteral("字体未更改。"), this))
+        return;
     KvHtmlEditor1->SetFontName(CmbFont->Text());
 }
 
@@ -179,11 +181,17 @@ void TFrmWriteMail::CmbFontSizeChange(TObject*)
 {
     if (updating_ || !HtmlShown()) return;
     const int index = CmbFontSize->GetItemIndex();
-    if (index >= 0) KvHtmlEditor1->SetFontSize(index + 1);
+    if (index < 0) return;
+    if (!KvCurFuncLibs::EditorTakesCommands(*KvHtmlEditor1, QStringLiteral("邮件正文"), QStringLiteral("字号未更改。"), this))
+        return;
+    KvHtmlEditor1->SetFontSize(index + 1);
 }
 
 void TFrmWriteMail::UpdateEditorState(TObject*)
 {
+    // The boxes and buttons show the state the page pushed, without asking it: a state that is not at hand (a command
+    // or a key came after it) comes with the page's next push.
+    if (!KvHtmlEditor1->StateAtHand()) return;
     updating_ = true;
     const auto done = qScopeGuard([this] { updating_ = false; });
     TKvHtmlEditor* editor = KvHtmlEditor1;

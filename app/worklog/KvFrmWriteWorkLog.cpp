@@ -362,15 +362,18 @@ void TFrmWorkLog::FormClose(TObject*, TCloseAction&)
 
 void TFrmWorkLog::KvHtmlEditor1DisplayChanged(TObject*)
 {
+    if (!loaded_ && PendingBlob)
+        LoadPendingEntry();
+    // The boxes and buttons show the state the page pushed, without asking it: a state that is not at hand (a command
+    // or a key came after it) comes with the page's next push.
+    if (!KvHtmlEditor1->StateAtHand())
+        return;
     updating_ = true;
     const auto done = qScopeGuard([this] { updating_ = false; });
     // A document that tells no font or size (nothing selected yet, or no page yet) leaves the boxes as they are.
     const QString fontName = KvCurFuncLibs::EditorFontName(*KvHtmlEditor1);
     if (!fontName.isEmpty())
         CmbFont->SetText(fontName);
-
-    if (!loaded_ && PendingBlob)
-        LoadPendingEntry();
     const int fontSize = KvHtmlEditor1->GetFontSize();
     if (fontSize >= 1 && fontSize <= CmbFontSize->GetCount())
         CmbFontSize->SetItemIndex(ItemOfFontSize(fontSize));
@@ -499,13 +502,17 @@ void TFrmWorkLog::CmbFontChange(TObject*)
     if (updating_ || !KvHtmlEditor1->Visible())
         return;
     const QString name = CmbFont->Text();
-    if (!name.isEmpty())
-        KvHtmlEditor1->SetFontName(name);
+    if (name.isEmpty() ||
+        !KvCurFuncLibs::EditorTakesCommands(*KvHtmlEditor1, QStringLiteral("日志内容"), QStringLiteral("字体未更改。"), this))
+        return;
+    KvHtmlEditor1->SetFontName(name);
 }
 
 void TFrmWorkLog::CmbFontSizeChange(TObject*)
 {
     if (updating_ || !KvHtmlEditor1->Visible() || CmbFontSize->GetItemIndex() < 0)
+        return;
+    if (!KvCurFuncLibs::EditorTakesCommands(*KvHtmlEditor1, QStringLiteral("日志内容"), QStringLiteral("字号未更改。"), this))
         return;
     KvHtmlEditor1->SetFontSize(FontSizeOfItem(CmbFontSize->GetItemIndex()));
 }

@@ -51,13 +51,20 @@ const char* const kPageGone = "网页已意外关闭，操作未完成";
 const char* const kNoAnswer = "网页没有及时响应，操作未完成";
 // The question whether the page answers: any call of our helpers.
 const char* const kProbeCall = "kv.call(\"hasBody\", [], false)";
-// Further questions to a page that loads, before it is taken as not answering.
-constexpr int kLoadingAsks = 2;
 
 // How often a page is asked for again when the engine reports the end of other pages instead.
 constexpr int kAwaitRetries = 3;
 // How many refused navigations are remembered until the engine reports their stop.
 constexpr std::size_t kRefusedKept = 8;
+
+// One call of our helpers: kv.call(function, arguments, changes), its arguments as JSON.
+QString HelperCall(const QString& function, const QVariantList& arguments, bool changes)
+{
+    return QStringLiteral("kv.call(%1, %2, %3)")
+        .arg(QString::fromUtf8(QJsonDocument(QJsonArray{function}).toJson(QJsonDocument::Compact)).mid(1).chopped(1),
+             QString::fromUtf8(QJsonDocument(QJsonArray::fromVariantList(arguments)).toJson(QJsonDocument::Compact)),
+             changes ? QStringLiteral("true") : QStringLiteral("false"));
+}
 
 // A key as the key filter sees it: its press or release, and the character a press with text types.
 TWebKeyMessage KeyMessageOf(const QKeyEvent* key)
@@ -108,25 +115,13 @@ QString EditorBlankAddress() { return QStringLiteral("file:///KvEditor.htm"); }
 TEmbeddedWB::TEmbeddedWB(TComponent* owner) : TWinControl(owner)
 {
     SetTabStop(true);
-    probeTimeout_ = new QTimer(this);
-    probeTimeout_->setSingleShot(true);
-    QObject::connect(probeTimeout_, &QTimer::timeout, this, [this] {
+    lifeWatch_ = new QTimer(this);
+    lifeWatch_->setSingleShot(true);
+    QObject::connect(lifeWatch_, &QTimer::timeout, this, [this] {
+        // A call that waits meanwhile ends at the same time and finds it out itself.
         Deliver([this] {
-            if (!probing_ || rendererDead_)
-                return;
-            // The engine now and then drops a question to a live page: a page is taken as not answering only when
-            // a second question finds no answer either. The questions stay out: the page is ready again once it
-            // answers one.
-            // A question while a page loads may go to the page it replaces, which answers none: one more goes then.
-            const bool loading = readyState_ == READYSTATE_LOADING && probeLoadingAsks_ < kLoadingAsks;
-            if (!probeAskedTwice_ || loading) {
-                probeLoadingAsks_ += probeAskedTwice_ ? 1 : 0;
-                probeAskedTwice_ = true;
-                probeTimeout_->start(ScriptTimeout);
-                SendProbe();
-                return;
-            }
-            FinishProbe(wpsNotAnswering);
+            if (lifeOwed_ && !rendererDead_)
+                TakeAsNotAnswering();
         });
     });
 }
@@ -292,6 +287,11 @@ void TEmbeddedWB::LoadStarted()
 void TEmbeddedWB::NewPage()
 {
     ++pageGeneration_;
+    commandsOut_ = 0;
+    lifeOwed_ = false;
+    lifeWatch_->stop();
+    if (document_)
+        document_->NewPage();
     if (probing_)
         FinishProbe(wpsNotReady);
     SetPageState(wpsNotReady);
@@ -347,13 +347,11 @@ void TEmbeddedWB::LoadFinished(bool ok, const QUrl& url)
 
 void TEmbeddedWB::StateArrived(const QVariantMap& state)
 {
-    if (!document_)
-        return;
     // Only a page that has our helpers pushes its state.
     if (pageState_ != wpsGone)
         PageShowedLife();
-    document_->Take(state);
-    if (!loadedOnce_)
+    // A state from before a change of ours tells nothing: the page pushes its state again once it has taken it.
+    if (!document_ || !document_->Take(state) || !loadedOnce_)
         return;
     QPointer<TEmbeddedWB> self(this);
     TWebEventArgs args;
@@ -370,6 +368,8 @@ void TEmbeddedWB::PageGone()
 {
     rendererDead_ = true;
     readyState_ = READYSTATE_COMPLETE;
+    lifeOwed_ = false;
+    lifeWatch_->stop();
     if (scriptLoop_)
         scriptLoop_->quit();
     Deliver([this, generation = pageGeneration_] {
@@ -401,19 +401,17 @@ void TEmbeddedWB::ProbePage(std::function<void(TWebPageState)> answered)
         answered(wpsGone);
         return;
     }
-    // The question is out already and has found no answer in time.
-    if (probing_ && pageState_ == wpsNotAnswering) {
+    // Known not to answer: the question that went then is still out.
+    if (pageState_ == wpsNotAnswering) {
         answered(wpsNotAnswering);
         return;
     }
     probeWaiters_.push_back(std::move(answered));
+    ExpectLife();
     if (probing_)
         return;
     probing_ = true;
     probeRetried_ = false;
-    probeAskedTwice_ = false;
-    probeLoadingAsks_ = 0;
-    probeTimeout_->start(ScriptTimeout);
     SendProbe();
 }
 
@@ -442,24 +440,58 @@ void TEmbeddedWB::SendProbe()
                 return;
             }
             self->Deliver([self, answers] {
-                if (self)
+                if (self && self->probing_)
                     self->PageAnswered(answers ? wpsReady : wpsNotReady);
             });
         });
     });
 }
 
+void TEmbeddedWB::ExpectLife()
+{
+    if (lifeOwed_ || rendererDead_ || pageState_ == wpsNotAnswering)
+        return;
+    lifeOwed_ = true;
+    lifeWatch_->start(ScriptTimeout);
+}
+
+int TEmbeddedWB::TimeLeftToAnswer() const
+{
+    return lifeOwed_ && lifeWatch_->isActive() ? std::max(1, lifeWatch_->remainingTime()) : ScriptTimeout;
+}
+
 void TEmbeddedWB::PageShowedLife()
 {
+    lifeOwed_ = false;
+    lifeWatch_->stop();
     SetPageState(wpsReady);
-    if (!probing_ || !doubting_)
+    if (!probing_)
         return;
-    // The question sent after a call that timed out has its answer in effect: it is not waited for.
-    probeTimeout_->stop();
+    // The question that is out has its answer in effect (a page that pushes its state has our helpers): it is
+    // taken as answered once no call waits, and its own answer, whenever it comes, is no longer waited for.
     QTimer::singleShot(0, this, [this, generation = pageGeneration_] {
         Deliver([this, generation] {
-            if (probing_ && !rendererDead_ && generation == pageGeneration_)
+            if (probing_ && !rendererDead_ && generation == pageGeneration_ && pageState_ == wpsReady)
                 PageAnswered(wpsReady);
+        });
+    });
+}
+
+void TEmbeddedWB::TakeAsNotAnswering()
+{
+    lifeOwed_ = false;
+    lifeWatch_->stop();
+    SetPageState(wpsNotAnswering);
+    // The question stays out: the page is ready again once it answers it.
+    if (!probing_) {
+        probing_ = true;
+        probeRetried_ = false;
+        SendProbe();
+    }
+    QTimer::singleShot(0, this, [this, generation = pageGeneration_] {
+        Deliver([this, generation] {
+            if (generation == pageGeneration_ && !rendererDead_ && pageState_ == wpsNotAnswering)
+                FinishProbe(wpsNotAnswering);
         });
     });
 }
@@ -467,17 +499,15 @@ void TEmbeddedWB::PageShowedLife()
 void TEmbeddedWB::PageAnswered(TWebPageState state)
 {
     probing_ = false;
-    probeTimeout_->stop();
+    lifeOwed_ = false;
+    lifeWatch_->stop();
     FinishProbe(state);
 }
 
 void TEmbeddedWB::FinishProbe(TWebPageState state)
 {
-    doubting_ = false;
-    if (state == wpsGone || state == wpsNotReady) {
+    if (state == wpsGone || state == wpsNotReady)
         probing_ = false;
-        probeTimeout_->stop();
-    }
     SetPageState(state);
     QPointer<TEmbeddedWB> self(this);
     for (auto& answered : std::exchange(probeWaiters_, {})) {
@@ -601,8 +631,7 @@ void TEmbeddedWB::DeliverDeferred()
 
 // ---- script calls
 
-QVariant TEmbeddedWB::CallScript(const QString& function, const QVariantList& arguments, bool changes,
-                                 int* generation)
+void TEmbeddedWB::RefuseCallNow() const
 {
     if (rendererDead_)
         throw EWebScriptError(kPageGone);
@@ -610,17 +639,19 @@ QVariant TEmbeddedWB::CallScript(const QString& function, const QVariantList& ar
         throw EWebScriptError("网页尚未打开，操作未完成");
     if (navigationRequests_ > 0)
         throw EWebScriptError("网页正在打开新地址，操作未完成");
+    // A page that owed a sign of life for a call's time-out is not asked again until it shows life.
+    if (pageState_ == wpsNotAnswering)
+        throw EWebScriptError(kNoAnswer);
+}
+
+QVariant TEmbeddedWB::CallScript(const QString& function, const QVariantList& arguments, bool changes,
+                                 int* generation)
+{
+    RefuseCallNow();
     // The engine answers no call made while another waits; failing at once beats waiting for the time-out.
     if (scriptDepth_ > 0)
         throw EWebScriptError("网页正忙，操作未完成");
-    // A page that let a call time out is not asked again until it answers the question that went after it.
-    if (pageState_ == wpsNotAnswering)
-        throw EWebScriptError(kNoAnswer);
-    const QString call =
-        QStringLiteral("kv.call(%1, %2, %3)")
-            .arg(QString::fromUtf8(QJsonDocument(QJsonArray{function}).toJson(QJsonDocument::Compact)).mid(1).chopped(1),
-                 QString::fromUtf8(QJsonDocument(QJsonArray::fromVariantList(arguments)).toJson(QJsonDocument::Compact)),
-                 changes ? QStringLiteral("true") : QStringLiteral("false"));
+    const QString call = HelperCall(function, arguments, changes);
     QVariantMap answer = AskPage(call);
     if (answer.isEmpty()) {
         // No answer at all: our helpers are not in the page's document (the engine does not always put them into a
@@ -629,6 +660,9 @@ QVariant TEmbeddedWB::CallScript(const QString& function, const QVariantList& ar
         answer = AskPage(call);
     }
     if (answer.isEmpty()) {
+        // Alive, and still without our helpers.
+        lifeOwed_ = false;
+        lifeWatch_->stop();
         SetPageState(wpsNotReady);
         throw EWebScriptError("网页尚未准备好，操作未完成");
     }
@@ -650,6 +684,7 @@ QVariantMap TEmbeddedWB::AskPage(const QString& call)
     };
     auto reply = std::make_shared<TReply>();
     ++scriptCalls_;
+    ExpectLife();
     side_->RunHelper(call, [reply](const QVariant& value) {
         reply->value = value;
         reply->done = true;
@@ -657,14 +692,15 @@ QVariantMap TEmbeddedWB::AskPage(const QString& call)
             reply->loop->quit();
     });
     if (!reply->done) {
+        ++scriptWaits_;
         QEventLoop loop;
         reply->loop = &loop;
         QTimer timeout;
         timeout.setSingleShot(true);
         QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
         QObject::connect(side_->Page(), &QObject::destroyed, &loop, &QEventLoop::quit);
-        // While a question whether the page answers is out, a call waits no longer than that question does.
-        timeout.start(probeTimeout_->isActive() ? std::max(1, probeTimeout_->remainingTime()) : ScriptTimeout);
+        // A page that owes a sign of life for something sent before gets no longer than what is left of its time.
+        timeout.start(TimeLeftToAnswer());
         QPointer<TEmbeddedWB> self(this);
         TCloseRefusal refusal(GetParentForm(this));
         ++scriptDepth_;
@@ -684,21 +720,52 @@ QVariantMap TEmbeddedWB::AskPage(const QString& call)
     if (!reply->done) {
         if (rendererDead_)
             throw EWebScriptError(kPageGone);
-        // The engine now and then drops the answer of a live page: the page is taken as not answering (and later
-        // calls fail at once) only when the question sent now finds no answer either.
-        doubting_ = true;
-        probeAskedTwice_ = true; // this call was the first question
-        probeLoadingAsks_ = kLoadingAsks;
-        if (!probeTimeout_->isActive())
-            probeTimeout_->start(ScriptTimeout);
-        if (!probing_) {
-            probing_ = true;
-            probeRetried_ = false;
-            SendProbe();
-        }
+        ++scriptTimeouts_;
+        // Every later call fails at once: the handler that made this one waits no more.
+        TakeAsNotAnswering();
         throw EWebScriptError(kNoAnswer);
     }
     return reply->value.toMap();
+}
+
+void TEmbeddedWB::SendScript(const QString& function, const QVariantList& arguments)
+{
+    RefuseCallNow();
+    SendCommand(HelperCall(function, arguments, true), false);
+}
+
+void TEmbeddedWB::SendCommand(const QString& call, bool retried)
+{
+    ++scriptCalls_;
+    ++commandsOut_;
+    ExpectLife();
+    QPointer<TEmbeddedWB> self(this);
+    side_->RunHelper(call, [self, call, retried, load = pageGeneration_](const QVariant& value) {
+        if (!self)
+            return;
+        if (self->pageGeneration_ == load)
+            --self->commandsOut_;
+        const bool answered = !value.toMap().isEmpty();
+        // The engine answers from inside its own work: the answer is taken once it is done and no call waits.
+        QTimer::singleShot(0, self.data(), [self, call, retried, load, answered] {
+            self->Deliver([self, call, retried, load, answered] {
+                if (!self || self->pageGeneration_ != load || self->rendererDead_ || !self->side_)
+                    return;
+                if (answered) {
+                    self->PageShowedLife();
+                } else if (!retried) {
+                    // No answer at all: our helpers are not in the page's document. They are put in, and the
+                    // command goes once more.
+                    self->side_->InstallHelpers();
+                    self->SendCommand(call, true);
+                } else {
+                    self->lifeOwed_ = false;
+                    self->lifeWatch_->stop();
+                    self->SetPageState(wpsNotReady);
+                }
+            });
+        });
+    });
 }
 
 void TEmbeddedWB::ExecScript(const QString& code)
@@ -754,14 +821,24 @@ bool TEmbeddedWB::eventFilter(QObject* watched, QEvent* event)
     }
     switch (event->type()) {
     case QEvent::KeyPress:
-    case QEvent::KeyRelease:
+    case QEvent::KeyRelease: {
         if (document_)
             document_->Invalidate();
-        return FilterKey(watched, static_cast<QKeyEvent*>(event));
+        const bool swallowed = FilterKey(watched, static_cast<QKeyEvent*>(event));
+        // The page pushes its state after every key it takes: a page that pushes none is not answering.
+        if (!swallowed && pageState_ == wpsReady)
+            ExpectLife();
+        return swallowed;
+    }
+    case QEvent::InputMethod:
+        if (document_)
+            document_->Invalidate();
+        if (pageState_ == wpsReady && !static_cast<QInputMethodEvent*>(event)->commitString().isEmpty())
+            ExpectLife();
+        return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-    case QEvent::InputMethod:
         if (document_)
             document_->Invalidate();
         return false;

@@ -57,9 +57,9 @@ using TWebUrlEvent = std::function<void(TObject* sender, const QString& url)>;
 using TWebProgressChange = std::function<void(TObject* sender, int progress, int progressMax)>;
 using TWebCommandStateChange = std::function<void(TObject* sender, int command, bool enable)>;
 
-// The page as its calls find it. A new page is not ready until it answers; a call that timed out leaves it not
-// answering, and calls fail at once until it answers again; a page whose process ended is gone until a new page
-// loads.
+// The page as its calls find it. A new page is not ready until it answers; a page that owed a sign of life (an
+// answer, or its pushed state) for a call's time-out is not answering, and calls fail at once until it shows life
+// again; a page whose process ended is gone until a new page loads.
 enum TWebPageState { wpsNotReady, wpsReady, wpsNotAnswering, wpsGone };
 
 // A script call that failed: time-out, a page that went away, or an error in the script.
@@ -93,21 +93,35 @@ public:
     // Runs a helper of our world with JSON arguments and waits for its result, pumping events without user input;
     // the top form refuses to close meanwhile. Throws EWebScriptError on time-out, a dead page or a script error.
     // Changes marks a call that changes the document; Generation receives the count of such calls the page has seen.
+    // A call waits no longer than the page has left of the sign of life it owes: after one that timed out, every
+    // call fails at once until the page shows life again.
     QVariant CallScript(const QString& function, const QVariantList& arguments = {}, bool changes = false,
                         int* generation = nullptr);
+    // Runs a helper of our world that changes the document without waiting for its answer: the page owes a sign of
+    // life from now on. Throws EWebScriptError at once, sending nothing, when the page cannot take it now (gone, not
+    // there, not answering).
+    void SendScript(const QString& function, const QVariantList& arguments = {});
+    // Commands sent whose answers have not come yet (the page takes calls in the order they went).
+    int CommandsOut() const { return commandsOut_; }
+    // Something went to the page that it has neither answered nor reported on since.
+    bool OwesLife() const { return lifeOwed_; }
     int ScriptTimeout = 10000; // ms
     // Runs a statement in the page's own world, as the page's scripts would, without waiting for it. Statements
     // given before the page has loaded run once it has, in order. Only a view whose profile runs page scripts
     // runs them.
     void ExecScript(const QString& code);
-    // Script calls made so far (each is one round trip to the page).
+    // Script calls made so far (each is one round trip to the page), those of them whose caller waited for the
+    // answer, and those whose wait ran out with no answer.
     int ScriptCalls() const { return scriptCalls_; }
+    int ScriptWaits() const { return scriptWaits_; }
+    int ScriptTimeouts() const { return scriptTimeouts_; }
     // A script call is waiting for its answer; another cannot be made now.
     bool Busy() const { return scriptDepth_ > 0; }
     TWebPageState PageState() const { return pageState_; }
     // Asks the page whether it answers, without waiting: Answered runs once that is known (at once when it is
     // known already): ready, not ready (alive, without our helpers yet; they are put in), not answering within
-    // ScriptTimeout, or gone. A page not answering is asked again until it answers.
+    // what is left of ScriptTimeout since it last owed a sign of life, or gone. The question to a page not
+    // answering stays out: the page is ready again once it answers it.
     void ProbePage(std::function<void(TWebPageState)> answered);
 
     // While keys are held, what is typed to the page (keys through the key filter, and input-method text) waits, in
@@ -161,6 +175,9 @@ protected:
     void StateArrived(const QVariantMap& state);
     // The page's answer to the question of ProbePage (fakes answer it the same way).
     void PageAnswered(TWebPageState state);
+    // Something went to the page that it answers or reports on (a call, a command, a key): it owes a sign of life,
+    // and is not answering when none comes within ScriptTimeout of the first thing it owes it for.
+    void ExpectLife();
     // Sends the question of ProbePage to the page.
     virtual void SendProbe();
     // The page's state changed; heard once no call waits.
@@ -192,6 +209,11 @@ private:
     void Deliver(std::function<void()> report);
     // Runs one call of our helpers and waits for its answer (empty when the page has no helpers to answer).
     QVariantMap AskPage(const QString& call);
+    // Throws when no call can go to the page now: its process ended, it is not there, it is being asked where to
+    // go, or it does not answer.
+    void RefuseCallNow() const;
+    // Sends a command; Retried is true for the second try after our helpers were put into the page.
+    void SendCommand(const QString& call, bool retried);
     void DeliverDeferred();
     void SetPageState(TWebPageState state);
     // Another page is asked for or begins to load: it is not ready, and no question to the page before stays out.
@@ -200,9 +222,14 @@ private:
     void HoldTypedKey(const QKeyEvent* key);
     // The question of ProbePage has its answer: the state, and each who asked hears it.
     void FinishProbe(TWebPageState state);
-    // A call had its answer, or the page pushed its state: it is ready, and the question sent after a call that timed
-    // out needs no answer.
+    // A call had its answer, or the page pushed its state: it owes nothing, it is ready, and the question that is
+    // out has its answer in effect.
     void PageShowedLife();
+    // The page owed a sign of life for a call's time-out: later calls fail at once, and a question goes (or stays
+    // out) whose answer makes it ready again; who asked whether it answers hears it once no call waits.
+    void TakeAsNotAnswering();
+    // The time a call may still wait for its answer: what is left of the time-out of the sign of life owed.
+    int TimeLeftToAnswer() const;
 
     TWebProfileKind profileKind_ = wpMailView;
     QString viewFolder_;
@@ -223,7 +250,10 @@ private:
     bool loadedOnce_ = false;
     bool passingKey_ = false;
     int scriptCalls_ = 0;
+    int scriptWaits_ = 0;
+    int scriptTimeouts_ = 0;
     int scriptDepth_ = 0;
+    int commandsOut_ = 0;
     std::vector<QString> pageScripts_; // statements that wait for the page to load
     std::vector<std::function<void()>> deferred_;
     std::unique_ptr<TWebEngineSide> side_;  // the view and its page, once made
@@ -231,13 +261,13 @@ private:
     std::unique_ptr<TWebEngineDocument> document_;
     TWebPageState pageState_ = wpsNotReady;
     int pageGeneration_ = 0; // pages asked for and loads begun: what a page before says is no answer of this one
-    bool probing_ = false;
+    bool probing_ = false;      // the question whether the page answers is out, its answer not yet in
     bool probeRetried_ = false; // a page without our helpers got them and was asked once more
-    bool probeAskedTwice_ = false; // the first question found no answer in time, and a second went
-    int probeLoadingAsks_ = 0;     // further questions while the page loads
-    bool doubting_ = false;        // the question out went after a call that timed out
     std::vector<std::function<void(TWebPageState)>> probeWaiters_;
-    QTimer* probeTimeout_ = nullptr;
+    // Something went to the page that it has neither answered nor reported on by a pushed state; the watch ends
+    // when the page may take no longer.
+    bool lifeOwed_ = false;
+    QTimer* lifeWatch_ = nullptr;
     bool holdingKeys_ = false;
     TWebTypedText typed_;
 };

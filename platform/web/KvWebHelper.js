@@ -243,7 +243,8 @@
 
     const latchedByStart = ['bold', 'italic', 'underline', 'strikethrough'];
     const snapshotCommands = ['bold', 'italic', 'underline', 'strikethrough', 'insertunorderedlist',
-        'insertorderedlist', 'justifyleft', 'justifycenter', 'justifyright', 'justifyfull', 'indent', 'outdent',
+        'insertorderedlist', 'justifynone', 'justifyleft', 'justifycenter', 'justifyright', 'justifyfull', 'indent',
+        'outdent',
         'fontname', 'fontsize', 'forecolor', 'backcolor', 'formatblock', 'undo', 'redo', 'createlink', 'unlink',
         'inserthorizontalrule', 'insertimage', 'selectall'];
 
@@ -372,11 +373,13 @@
     kv.dirty = function () { watcher.takeRecords().length && (dirty = true); return dirty; };
 
     // One call from the host: the helper's result, or the error it raised. Calls that change the document count
-    // a generation, so the host can tell a pushed state from before its change.
+    // a generation, so the host can tell a pushed state from before its change, and the state is pushed after
+    // them: the host sends its commands without waiting for their answers.
     kv.call = function (name, args, changes) {
         if (changes) {
             generation++;
             layoutChanged();
+            schedule(kUi);
         }
         try {
             const value = kv[name].apply(null, args);

@@ -68,6 +68,8 @@ public:
     virtual ~TWebDocument() = default;
 
     virtual bool HasBody() = 0;
+    // The state the queries answer from is the document's now: they ask the page nothing.
+    virtual bool StateCurrent() { return true; }
     virtual QString ReadyState() = 0; // "loading", "interactive" or "complete"
     virtual QString Title() = 0;
     virtual TWebScrollMetrics ScrollMetrics() = 0;
@@ -116,4 +118,7 @@ public:
     virtual bool DesignMode() = 0;
     virtual void SetDesignMode(bool on) = 0;
     virtual bool IsDirty() = 0; // changed since it was loaded or written
+    // Waits until the page has taken every change sent to it without waiting; what does not go as a script call
+    // (keys, the page's own clipboard actions) may reach it before them otherwise.
+    virtual void Flush() {}
 };

@@ -109,42 +109,68 @@ TWebDocumentState ParseDocumentState(const QVariantMap& map)
 
 // ---- the state
 
-void TWebEngineDocument::Take(const QVariantMap& state)
+bool TWebEngineDocument::Take(const QVariantMap& state)
 {
     // A state from before our last change is not current; the next query reads it anew.
     if (state.value("generation").toInt() < generation_)
-        return;
+        return false;
     state_ = ParseDocumentState(state);
     stateValid_ = true;
+    return true;
+}
+
+void TWebEngineDocument::NewPage()
+{
+    stateValid_ = false;
+    generation_ = 0;
 }
 
 const TWebDocumentState& TWebEngineDocument::State()
 {
     if (!stateValid_) {
-        if (!browser_)
-            throw EWebScriptError("浏览器已关闭，操作未完成");
+        const int sent = sends_;
         int generation = 0;
-        const QVariant state = browser_->CallScript(QStringLiteral("snapshot"), {}, false, &generation);
-        generation_ = generation;
+        const QVariant state = Browser().CallScript(QStringLiteral("snapshot"), {}, false, &generation);
+        TakeGeneration(generation, sent);
         state_ = ParseDocumentState(state.toMap());
         stateValid_ = true;
     }
     return state_;
 }
 
-QVariant TWebEngineDocument::Query(const QString& function, const QVariantList& arguments)
+TEmbeddedWB& TWebEngineDocument::Browser() const
 {
     if (!browser_)
         throw EWebScriptError("浏览器已关闭，操作未完成");
-    return browser_->CallScript(function, arguments);
+    return *browser_;
+}
+
+void TWebEngineDocument::TakeGeneration(int answered, int sentBefore) { generation_ = answered + sends_ - sentBefore; }
+
+QVariant TWebEngineDocument::Query(const QString& function, const QVariantList& arguments)
+{
+    return Browser().CallScript(function, arguments);
 }
 
 QVariant TWebEngineDocument::Act(const QString& function, const QVariantList& arguments)
 {
-    if (!browser_)
-        throw EWebScriptError("浏览器已关闭，操作未完成");
+    TEmbeddedWB& browser = Browser();
     stateValid_ = false;
-    return browser_->CallScript(function, arguments, true, &generation_);
+    const int sent = sends_;
+    int generation = 0;
+    const QVariant value = browser.CallScript(function, arguments, true, &generation);
+    TakeGeneration(generation, sent);
+    return value;
+}
+
+void TWebEngineDocument::Send(const QString& function, const QVariantList& arguments)
+{
+    TEmbeddedWB& browser = Browser();
+    stateValid_ = false;
+    browser.SendScript(function, arguments);
+    // Counted as it goes: a state the page pushed before taking it is not taken as current meanwhile.
+    ++generation_;
+    ++sends_;
 }
 
 const TWebCommandState* TWebEngineDocument::Command(const QString& name)
@@ -172,7 +198,7 @@ QString TWebEngineDocument::Title() { return Query(QStringLiteral("title")).toSt
 TWebScrollMetrics TWebEngineDocument::ScrollMetrics() { return State().Scroll; }
 
 // A change like any other: a state the page pushed before it, with the scroll it had then, is not taken after it.
-void TWebEngineDocument::ScrollTo(int x, int y) { Act(QStringLiteral("scrollTo"), {x, y}); }
+void TWebEngineDocument::ScrollTo(int x, int y) { Send(QStringLiteral("scrollTo"), {x, y}); }
 
 // ---- commands by name
 
@@ -183,6 +209,8 @@ bool TWebEngineDocument::ExecCommand(const QString& name, bool showUI, const QVa
     if (const auto action = ClipboardAction(key)) {
         if (!browser_ || !browser_->View())
             return false;
+        // The page's own action goes on another way than our commands: it acts on the selection they made.
+        Flush();
         stateValid_ = false;
         browser_->EditAction(*action);
         return true;
@@ -190,12 +218,12 @@ bool TWebEngineDocument::ExecCommand(const QString& name, bool showUI, const QVa
     QVariant argument = value;
     if (key == QLatin1String("formatblock")) {
         const QString tag = BlockFormatTagOfName(value.toString());
-        if (tag == QLatin1String("ol") || tag == QLatin1String("ul"))
-            return Act(QStringLiteral("exec"),
-                       {tag == QLatin1String("ol") ? QStringLiteral("insertOrderedList")
-                                                   : QStringLiteral("insertUnorderedList"),
-                        false, QVariant()})
-                .toBool();
+        if (tag == QLatin1String("ol") || tag == QLatin1String("ul")) {
+            Send(QStringLiteral("exec"), {tag == QLatin1String("ol") ? QStringLiteral("insertOrderedList")
+                                                                     : QStringLiteral("insertUnorderedList"),
+                                          false, QVariant()});
+            return true;
+        }
         if (!tag.isEmpty())
             argument = tag;
     } else if (key == QLatin1String("forecolor") || key == QLatin1String("backcolor")) {
@@ -203,7 +231,9 @@ bool TWebEngineDocument::ExecCommand(const QString& name, bool showUI, const QVa
     } else if (key == QLatin1String("fontsize")) {
         argument = QString::number(value.toInt());
     }
-    return Act(QStringLiteral("exec"), {name, showUI, argument}).toBool();
+    // True once the command went: the page takes it without an answer being waited for.
+    Send(QStringLiteral("exec"), {name, showUI, argument});
+    return true;
 }
 
 bool TWebEngineDocument::QueryCommandEnabled(const QString& name)
@@ -279,7 +309,8 @@ bool TWebEngineDocument::Exec(unsigned command, const QVariant& in, QVariant* ou
     const TNumberedCommand* numbered = NumberedCommand(command);
     if (!numbered || IsTriState(command))
         return false;
-    return Act(QStringLiteral("exec"), {QString::fromLatin1(numbered->name), false, in}).toBool();
+    Send(QStringLiteral("exec"), {QString::fromLatin1(numbered->name), false, in});
+    return true;
 }
 
 // ---- selection
@@ -303,7 +334,7 @@ void TWebEngineDocument::SetControlOuterHtml(const QString& html)
 
 int TWebEngineDocument::CaretPosition() { return Query(QStringLiteral("caret")).toInt(); }
 
-void TWebEngineDocument::SelectRange(int start, int length) { Act(QStringLiteral("selectRange"), {start, length}); }
+void TWebEngineDocument::SelectRange(int start, int length) { Send(QStringLiteral("selectRange"), {start, length}); }
 
 bool TWebEngineDocument::IsWholeDocumentSelected() { return Query(QStringLiteral("wholeSelected")).toBool(); }
 
@@ -312,7 +343,7 @@ QString TWebEngineDocument::EnclosingTag(const QStringList& tags)
     return Query(QStringLiteral("enclosingTag"), {tags}).toString();
 }
 
-void TWebEngineDocument::UnwrapEnclosing(const QString& tag) { Act(QStringLiteral("unwrap"), {tag}); }
+void TWebEngineDocument::UnwrapEnclosing(const QString& tag) { Send(QStringLiteral("unwrap"), {tag}); }
 
 bool TWebEngineDocument::Find(const QString& text, bool matchCase, bool wholeWord, bool backwards)
 {
@@ -334,36 +365,40 @@ QString TWebEngineDocument::BodyAttribute(const QString& name)
 
 void TWebEngineDocument::SetBodyAttribute(const QString& name, const QString& value)
 {
-    Act(QStringLiteral("setBodyAttribute"), {name, value});
+    Send(QStringLiteral("setBodyAttribute"), {name, value});
 }
 
 void TWebEngineDocument::SetBodyStyle(const QString& property, const QString& value)
 {
-    Act(QStringLiteral("setBodyStyle"), {property, value});
+    Send(QStringLiteral("setBodyStyle"), {property, value});
 }
 
-void TWebEngineDocument::SetBgColor(const QString& color) { Act(QStringLiteral("setBgColor"), {color}); }
+void TWebEngineDocument::SetBgColor(const QString& color) { Send(QStringLiteral("setBgColor"), {color}); }
 
 QString TWebEngineDocument::DocumentElementHtml() { return Query(QStringLiteral("html")).toString(); }
 
 int TWebEngineDocument::ElementCount(const QString& tag) { return Query(QStringLiteral("count"), {tag}).toInt(); }
 
-void TWebEngineDocument::MoveElementIntoHead(const QString& tag) { Act(QStringLiteral("moveIntoHead"), {tag}); }
+void TWebEngineDocument::MoveElementIntoHead(const QString& tag) { Send(QStringLiteral("moveIntoHead"), {tag}); }
 
 void TWebEngineDocument::Write(const QString& html) { Act(QStringLiteral("write"), {html}); }
 
 bool TWebEngineDocument::DesignMode() { return Query(QStringLiteral("designMode")).toBool(); }
 
-void TWebEngineDocument::SetDesignMode(bool on) { Act(QStringLiteral("setDesignMode"), {on}); }
+void TWebEngineDocument::SetDesignMode(bool on) { Send(QStringLiteral("setDesignMode"), {on}); }
 
 bool TWebEngineDocument::IsDirty() { return Query(QStringLiteral("dirty")).toBool(); }
+
+// A call is answered once the page has taken every call that went before it.
+void TWebEngineDocument::Flush()
+{
+    if (Browser().CommandsOut() > 0)
+        Query(QStringLiteral("hasBody"));
+}
 
 // ---- typed text
 
 bool TWebEngineDocument::TypeText(const QVariantList& pieces)
 {
-    if (!browser_)
-        throw EWebScriptError("浏览器已关闭，操作未完成");
-    stateValid_ = false;
-    return browser_->CallScript(QStringLiteral("type"), {QVariant(pieces)}, true, &generation_).toBool();
+    return Act(QStringLiteral("type"), {QVariant(pieces)}).toBool();
 }

@@ -14,6 +14,7 @@
 // Where the keys are is read back from the X server's focus, which window lies above which from the window
 // manager's stacking list or the X server's own order; each key is pressed with the mouse resting off every window,
 // so it goes where that focus is. Screenshots of the steps are kept under the build's test-output folder.
+#include <QByteArray>
 #include <QImage>
 #include <QScopeGuard>
 
@@ -26,10 +27,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -76,6 +79,10 @@ const QPoint kMailMenu(24, 41), kLoadDraft(67, 78);
 const QRect kMailMenuOpen(8, 52, 130, 100);
 // The mail page's first mail in its list.
 const QPoint kFirstMail(480, 212);
+// The compose window's text of 主题, its format bar's 粗体, the button of its font size box and the item "18pt" of the
+// box's open list.
+const QRect kSubjectText(82, 185, 600, 15);
+const QPoint kBold(273, 221), kSizeBox(203, 221), kSize18(180, 310);
 } // namespace at
 
 // Where a script of the local server waits until the test lets it go on, once per opening.
@@ -126,6 +133,19 @@ std::set<int> PageProcesses(int program)
             pages.insert(pid);
     return pages;
 }
+
+// The rightmost column of a picture of text with a dark pixel, -1 without one: the caret's column, or while the caret
+// blinks off the last letter's edge next to it. A letter typed moves it by its width.
+int InkRight(const QImage& image)
+{
+    for (int x = image.width() - 1; x >= 0; --x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 128)
+                return x;
+    return -1;
+}
+// A letter is narrower than this in no font 主题 shows; the caret's blink moves the edge less.
+constexpr int kLetterWidth = 3;
 
 // How many pixels of two pictures of one size differ.
 int DifferingPixels(const QImage& a, const QImage& b)
@@ -303,6 +323,56 @@ protected:
         ClickProgressButton(kSendProgress);
         EXPECT_TRUE(x.WaitUntilGone(kSendProgress));
         return lastMail();
+    }
+
+    // Letters typed one at a time into the compose window's 主题 (which has the keys), each waited for until it shows
+    // there; how long each took is written to the test's output. An "错误" box that comes up meanwhile takes the keys:
+    // it is kept in a shot and closed with Enter, the keys go back to 主题, and a letter the box took is typed again.
+    // Returns whether a box came.
+    bool TypeTimedIntoTheSubject(const std::string& letters, const std::string& name)
+    {
+        using Clock = std::chrono::steady_clock;
+        bool told = false;
+        const auto boxUp = [&] { return !x.Windows(kvtest::program::kErrorBox).empty(); };
+        const auto subjectEdge = [&] { return InkRight(Region(Window(kCompose), at::kSubjectText, name)); };
+        // The rightmost ink of 主题 with no box over it; a box up is closed first.
+        const auto edgeWithoutTheBox = [&] {
+            for (int boxes = 0; boxes < 3; ++boxes) {
+                if (!boxUp()) {
+                    const int edge = subjectEdge();
+                    if (!boxUp())
+                        return edge;
+                    continue;
+                }
+                told = true;
+                Shot(name + "-told");
+                PressAway("Return");
+                EXPECT_TRUE(x.WaitUntilGone(kErrorBox)) << "Enter is the box's 确定";
+                ClickIn(kCompose, at::kSubject);
+            }
+            ADD_FAILURE() << "a box stays over 主题";
+            return -1;
+        };
+        for (const char letter : letters) {
+            const int edge = edgeWithoutTheBox();
+            const auto typed = Clock::now();
+            TypeAway(std::string(1, letter));
+            for (;;) {
+                const bool came = kvtest::WaitUntil([&] { return boxUp() || subjectEdge() >= edge + kLetterWidth; });
+                EXPECT_TRUE(came) << "the letter " << letter << " did not show in 主题\n" << Log();
+                if (!came)
+                    return told;
+                if (edgeWithoutTheBox() >= edge + kLetterWidth)
+                    break;
+                // The box took it.
+                TypeAway(std::string(1, letter));
+            }
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - typed).count();
+            std::cout << name << ": the letter " << letter << " showed in 主题 " << ms << " ms after it was typed"
+                      << std::endl;
+        }
+        Shot(name);
+        return told;
     }
 
     // "退出" on the main window's tool bar ends the program.
@@ -842,26 +912,34 @@ TEST_P(QuillmateKeys, AComposeWindowWhoseEditorPageStopsOrEndsTakesTheKeysAndTel
                 goOn();
         });
         ASSERT_TRUE(HasTheKeys(kCompose));
+        bool toldWhileTyping = false;
         if (c.signal == SIGKILL) {
             // The box comes at once.
             ASSERT_FALSE(Window(kErrorBox).empty()) << Log();
         } else {
-            TypeAt(kCompose, at::kSubject, "Offer 9");
+            ClickIn(kCompose, at::kSubject);
+            toldWhileTyping = TypeTimedIntoTheSubject("Offer9", name + "-subject");
+            // A loading page is asked once its load has taken a call's time-out (ten seconds), and told when that
+            // question finds no answer within another.
+            if (!toldWhileTyping) {
+                ASSERT_FALSE(x.WaitForWindow(kErrorBox).empty()) << "nothing was told\n" << Log();
+            }
+        }
+        // Unless it came while 主题 took its letters, and was closed then.
+        if (!toldWhileTyping) {
+            const std::string box = Window(kErrorBox);
+            EXPECT_TRUE(kvtest::WaitUntil([&] { return x.Above(box, Window(kCompose)); }))
+                << "the box is below the window";
+            EXPECT_EQ(x.Windows(kvtest::program::kErrorBox).size(), 1u);
+            Shot(name + "-told");
+            ASSERT_TRUE(HasTheKeys(kErrorBox));
+            PressAway("Return");
+            ASSERT_TRUE(x.WaitUntilGone(kErrorBox)) << "Enter is the box's 确定";
+        }
+        if (c.signal == SIGSTOP) {
             // Keys for the body: they show nothing while the page is stopped, and go in once it goes on.
             ClickIn(kCompose, at::kBody);
             TypeAway("xyz");
-            // A loading page is given a few of a call's time-outs (ten seconds each) before it counts as not
-            // answering.
-            ASSERT_FALSE(x.WaitForWindow(kErrorBox, 2 * kvtest::WaitLimit()).empty()) << "nothing was told\n" << Log();
-        }
-        const std::string box = Window(kErrorBox);
-        EXPECT_TRUE(kvtest::WaitUntil([&] { return x.Above(box, Window(kCompose)); })) << "the box is below the window";
-        EXPECT_EQ(x.Windows(kvtest::program::kErrorBox).size(), 1u);
-        Shot(name + "-told");
-        ASSERT_TRUE(HasTheKeys(kErrorBox));
-        PressAway("Return");
-        ASSERT_TRUE(x.WaitUntilGone(kErrorBox)) << "Enter is the box's 确定";
-        if (c.signal == SIGSTOP) {
             stopped.dismiss();
             goOn();
         } else {
@@ -871,7 +949,7 @@ TEST_P(QuillmateKeys, AComposeWindowWhoseEditorPageStopsOrEndsTakesTheKeysAndTel
             ChooseFromMenu(at::kHelpMenu, at::kHelpMenuOpen, at::kWriteToAuthor, name + "-help-menu-again");
             ASSERT_FALSE(Window(kCompose).empty()) << Log();
             ASSERT_TRUE(HasTheKeys(kCompose));
-            TypeAt(kCompose, at::kSubject, "Offer 9");
+            TypeAt(kCompose, at::kSubject, "Offer9");
             ClickIn(kCompose, at::kBody);
             TypeAway("xyz");
         }
@@ -879,12 +957,81 @@ TEST_P(QuillmateKeys, AComposeWindowWhoseEditorPageStopsOrEndsTakesTheKeysAndTel
         ExpectTypedIntoTheBody("after", name + "-body-typed");
         const std::string mail =
             SendAndReceive([&] { return server.Count(); }, [&] { return server.Last(); }, name + "-send");
-        EXPECT_NE(mail.find("Subject: Offer 9"), std::string::npos) << mail;
+        EXPECT_NE(mail.find("Subject: Offer9"), std::string::npos) << mail;
         EXPECT_NE(mail.find("xyzafter"), std::string::npos) << mail;
         EXPECT_TRUE(x.Windows(kvtest::program::kErrorBox).empty()) << "told more than once";
         ClickIn(kCompose, at::kComposeClose);
         ASSERT_TRUE(x.WaitUntilGone(kCompose));
     }
+    Exit();
+}
+
+// The texts of a mail's base64 parts, decoded, one after the other.
+std::string DecodedTexts(const std::string& mail)
+{
+    std::string texts;
+    const std::string marker = "Content-Transfer-Encoding: base64";
+    for (std::size_t at = mail.find(marker); at != std::string::npos; at = mail.find(marker, at + 1)) {
+        const std::size_t start = mail.find("\r\n\r\n", at);
+        if (start == std::string::npos)
+            break;
+        const std::size_t end = mail.find("\r\n--", start + 4);
+        texts += QByteArray::fromBase64(QByteArray::fromStdString(mail.substr(start + 4, end - start - 4))).toStdString();
+        texts += '\n';
+    }
+    return texts;
+}
+
+// The process of the compose window's editor page stops after the page answered, while the user works: a letter typed
+// into the body, 粗体 and a font size chosen from the box's list hold nothing, so the letters typed into 主题 next show
+// at once (how long each took is in the test's output), and the "错误" box comes once, over the compose window, after
+// a call's time-out. The page let go on takes what was given meanwhile: 发送 delivers the body with the letter typed
+// into it while it was stopped.
+TEST_P(QuillmateKeys, AComposeWindowWhoseEditorPageStopsAfterItAnsweredHoldsNothing)
+{
+    MailsReceived server;
+    WriteSettings(server.Port(), false);
+    ASSERT_NO_FATAL_FAILURE(SignIn());
+    ASSERT_NO_FATAL_FAILURE(WriteToTheAuthor("71"));
+    ExpectTypedIntoTheBody("before", "72-body-typed");
+    const QImage body = Region(Window(kCompose), at::kBodyText, "73-body-before-the-stop");
+    const std::set<int> pages = SignalPages(SIGSTOP);
+    ASSERT_FALSE(pages.empty()) << "no page process came up\n" << Log();
+    auto goOn = qScopeGuard([&pages] {
+        for (const int pid : pages)
+            ::kill(pid, SIGCONT);
+    });
+
+    // The body has the keys.
+    TypeAway("k");
+    ClickIn(kCompose, at::kBold);
+    ClickIn(kCompose, at::kSizeBox);
+    ClickIn(kCompose, at::kSize18);
+    ClickIn(kCompose, at::kSubject);
+    const bool toldWhileTyping = TypeTimedIntoTheSubject("Offer", "74-subject");
+    if (!toldWhileTyping) {
+        const std::string box = Window(kErrorBox);
+        ASSERT_FALSE(box.empty()) << "nothing was told\n" << Log();
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return x.Above(box, Window(kCompose)); })) << "the box is below the window";
+        EXPECT_EQ(x.Windows(kvtest::program::kErrorBox).size(), 1u);
+        Shot("75-told");
+        ASSERT_TRUE(HasTheKeys(kErrorBox));
+        PressAway("Return");
+        ASSERT_TRUE(x.WaitUntilGone(kErrorBox)) << "Enter is the box's 确定";
+    }
+    ASSERT_TRUE(HasTheKeys(kCompose));
+
+    goOn.dismiss();
+    for (const int pid : pages)
+        ::kill(pid, SIGCONT);
+    EXPECT_TRUE(RegionChanges(kCompose, at::kBodyText, body, "76-body-after", 10)) << "the letter k never showed";
+    const std::string mail =
+        SendAndReceive([&] { return server.Count(); }, [&] { return server.Last(); }, "77-send");
+    EXPECT_NE(mail.find("Subject: Offer"), std::string::npos) << mail;
+    EXPECT_NE(DecodedTexts(mail).find("beforek"), std::string::npos) << DecodedTexts(mail) << "\n" << mail;
+    EXPECT_TRUE(x.Windows(kvtest::program::kErrorBox).empty()) << "told more than once";
+    ClickIn(kCompose, at::kComposeClose);
+    ASSERT_TRUE(x.WaitUntilGone(kCompose));
     Exit();
 }
 

@@ -55,8 +55,8 @@ protected:
     }
 
     static TKVEmWeb* Browser() { return editor->GetEmbeddedWB(); }
-    // A page that does not answer in time is told in the error box, also on a machine too busy for its page.
-    kvtest::BoxAnswerer boxes;
+    // A box fails the case unless it expects it: a live page is never told as one that does not answer.
+    kvtest::BoxAnswerer boxes{mrOk, kvtest::BoxAnswerer::Unexpected::FailTheCase};
     static QWidget* Input() { return Browser()->View()->focusProxy(); }
     // Whether every picture of the page is done loading, or failed to (its load or error event has been fired by
     // then), asked in our own script world.
@@ -108,6 +108,8 @@ protected:
         (void)QTest::qWaitForWindowActive(form, kvtest::WaitLimitMs());
         Browser()->View()->setFocus();
         Browser()->Document()->SelectRange(0, 0);
+        // Keys go to the page on another way than our commands: it has taken the caret first.
+        Browser()->Document()->Flush();
     }
     // Text as an input method commits it.
     static void Commit(const QString& text)
@@ -342,9 +344,12 @@ TEST_F(EditorEngine, TheFormRefusesToCloseWhileThePageIsAsked)
     form->OnCloseQuery = nullptr;
 }
 
+// A call that finds no answer within its time-out ends its wait, and the page is not answering from then on: every
+// later call and command fails at once, without going to the page, until the page shows life again; the question
+// that went after the call finds it answering once it goes on. The editor tells it once, while it does not answer.
 TEST_F(EditorEngine, ACallPastItsTimeOutEndsTheWaitAndTheNextCallGetsItsOwnAnswer)
 {
-    // The editor tells of a page that does not answer once, unless it answers again first.
+    boxes.Expect();
     editor->WriteHtml("<html><head><title>late</title></head><body></body></html>");
     // What the page reports of the write is heard before it stops.
     ASSERT_EQ(Browser()->CallScript("title").toString(), "late");
@@ -362,29 +367,101 @@ TEST_F(EditorEngine, ACallPastItsTimeOutEndsTheWaitAndTheNextCallGetsItsOwnAnswe
             EXPECT_STREQ(e.what(), "网页没有及时响应，操作未完成");
         }
         EXPECT_FALSE(Browser()->Busy());
-        // One answer missed is no proof: the engine drops one now and then. The page is taken as not answering once
-        // the question sent after the call finds no answer either.
-        EXPECT_EQ(Browser()->PageState(), wpsReady);
-        ASSERT_TRUE(kvtest::WaitFor([] { return Browser()->PageState() == wpsNotAnswering; }));
+        EXPECT_EQ(Browser()->PageState(), wpsNotAnswering);
         Browser()->ScriptTimeout = timeout;
-        // While the page is known not to answer, a call fails at once: it is not sent, and nothing waits for it.
         const int calls = Browser()->ScriptCalls();
-        try {
-            (void)Browser()->CallScript("title");
-            ADD_FAILURE() << "a page that cannot answer answered";
-        } catch (const EWebScriptError& e) {
-            EXPECT_STREQ(e.what(), "网页没有及时响应，操作未完成");
-        }
-        EXPECT_EQ(Browser()->ScriptCalls(), calls);
+        const int waits = Browser()->ScriptWaits();
+        const std::function<void()> later[] = {
+            [] { (void)Browser()->CallScript("title"); },
+            [] { Browser()->SendScript("exec", {"bold", false, QVariant()}); },
+        };
+        for (const auto& call : later)
+            try {
+                call();
+                ADD_FAILURE() << "a page that cannot answer was asked";
+            } catch (const EWebScriptError& e) {
+                EXPECT_STREQ(e.what(), "网页没有及时响应，操作未完成");
+            }
+        EXPECT_EQ(Browser()->ScriptCalls(), calls) << "a call went to the page";
+        EXPECT_EQ(Browser()->ScriptWaits(), waits);
+        ASSERT_TRUE(kvtest::WaitFor([this] { return !boxes.Texts.empty(); })) << "nothing was told";
+        EXPECT_EQ(boxes.Captions, std::vector<QString>{QString::fromUtf8("错误")});
+        EXPECT_TRUE(boxes.Texts.front().contains(QString::fromUtf8("没有响应"))) << boxes.Texts.front().toStdString();
     }
-    // The question that went after the call finds the page answering again.
     ASSERT_TRUE(kvtest::WaitFor([] { return Browser()->PageState() == wpsReady; }));
     EXPECT_EQ(Browser()->CallScript("title").toString(), "late");
-    EXPECT_LE(boxes.Texts.size(), 1u);
+    ASSERT_TRUE(kvtest::PassPostedEvents());
+    EXPECT_EQ(boxes.Texts.size(), 1u);
+}
+
+// A call made while a posted event is handled gets its answer at once, also when the engine's own wake-up was posted
+// behind that event: the call's wait wakes the loop for the events queued behind the one handled. So the page's
+// pushed state comes, from inside the engine's work while the engine has more to do. Given the whole wait limit, a
+// call that missed its answer would fail by its time-out.
+TEST_F(EditorEngine, ACallMadeWhileAPostedEventIsHandledIsAnsweredAtOnce)
+{
+    editor->WriteHtml("<html><head><title>posted</title></head><body><p>text</p></body></html>");
+    const int timeout = Browser()->ScriptTimeout;
+    Browser()->ScriptTimeout = kvtest::WaitLimitMs();
+    const auto restore = qScopeGuard([timeout] { Browser()->ScriptTimeout = timeout; });
+    QWebEnginePage* page = qobject_cast<QWebEngineView*>(Browser()->View())->page();
+    std::vector<QString> answers;
+    const auto ask = [&answers] {
+        try {
+            answers.push_back(Browser()->CallScript("title").toString());
+        } catch (const EWebScriptError& e) {
+            answers.push_back(QString::fromUtf8(e.what()));
+        }
+    };
+    constexpr int kRounds = 20;
+    for (int round = 0; round < kRounds; ++round) {
+        // The first answer posts the call from inside the engine's work; the engine has the others still to give.
+        page->runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld, [&](const QVariant&) {
+            QMetaObject::invokeMethod(form, ask, Qt::QueuedConnection);
+        });
+        for (int more = 0; more < 3; ++more)
+            page->runJavaScript(QStringLiteral("2"), QWebEngineScript::ApplicationWorld, [](const QVariant&) {});
+        ASSERT_TRUE(kvtest::WaitFor([&] { return int(answers.size()) > round; })) << round;
+        ASSERT_EQ(answers.back().toStdString(), "posted") << round;
+    }
+    EXPECT_EQ(Browser()->PageState(), wpsReady);
+}
+
+// Keys typed into a page that stopped while it was ready show nothing: the page pushes no state after them, and
+// once it has owed one for a call's time-out it is not answering, told in the error box like any call. The page
+// that goes on takes the keys and answers again.
+TEST_F(EditorEngine, KeysToAPageThatPushesNoStateBackMakeItNotAnswering)
+{
+    boxes.Expect();
+    editor->WriteHtml("<html><head></head><body></body></html>");
+    Focus();
+    // The page has pushed its state after the caret went in: what it pushed before it stops comes before the keys.
+    ASSERT_TRUE(kvtest::WaitFor([] { return Browser()->Document()->StateCurrent(); }));
+    ASSERT_TRUE(kvtest::PassPostedEvents());
+    ASSERT_EQ(Browser()->PageState(), wpsReady);
+    ASSERT_FALSE(Browser()->OwesLife());
+    const int timeout = Browser()->ScriptTimeout;
+    const auto restore = qScopeGuard([timeout] { Browser()->ScriptTimeout = timeout; });
+    {
+        TStoppedPage page;
+        ASSERT_TRUE(page.Stopped());
+        Browser()->ScriptTimeout = 0;
+        const int waits = Browser()->ScriptWaits();
+        QTest::keyClicks(Input(), "ab");
+        ASSERT_TRUE(kvtest::WaitFor([this] { return !boxes.Texts.empty(); })) << "nothing was told";
+        EXPECT_TRUE(boxes.Texts.front().contains(QString::fromUtf8("没有响应"))) << boxes.Texts.front().toStdString();
+        EXPECT_EQ(Browser()->PageState(), wpsNotAnswering);
+        EXPECT_EQ(Browser()->ScriptWaits(), waits) << "a call waited on the page";
+        Browser()->ScriptTimeout = timeout;
+    }
+    ASSERT_TRUE(kvtest::WaitFor([] { return Browser()->PageState() == wpsReady; }));
+    EXPECT_TRUE(BodyTextIs("ab")) << Browser()->GetBodyText().toStdString();
+    EXPECT_EQ(boxes.Texts.size(), 1u);
 }
 
 TEST_F(EditorEngine, ACallToAPageWhoseProcessEndsFailsInChineseAndAReloadBringsThePageBack)
 {
+    boxes.Expect();
     const qint64 pid = qobject_cast<QWebEngineView*>(Browser()->View())->page()->renderProcessPid();
     ASSERT_GT(pid, 0);
     {
@@ -405,11 +482,16 @@ TEST_F(EditorEngine, ACallToAPageWhoseProcessEndsFailsInChineseAndAReloadBringsT
     } catch (const EWebScriptError& e) {
         EXPECT_STREQ(e.what(), "网页已意外关闭，操作未完成") << "a later call";
     }
+    // The editor tells it once.
+    ASSERT_TRUE(kvtest::WaitFor([this] { return !boxes.Texts.empty(); })) << "nothing was told";
+    EXPECT_TRUE(boxes.Texts.front().contains(QString::fromUtf8("意外关闭"))) << boxes.Texts.front().toStdString();
     editor->SetEditMode(false);
     editor->SetEditMode(true);
     ASSERT_TRUE(kvtest::WaitFor([] { return editor->GetEmbeddedWB()->IsLoaded(); }));
     editor->WriteHtml("<html><head><title>back</title></head><body></body></html>");
     EXPECT_EQ(Browser()->CallScript("title").toString(), "back");
+    ASSERT_TRUE(kvtest::PassPostedEvents());
+    EXPECT_EQ(boxes.Texts.size(), 1u);
 }
 
 } // namespace
@@ -465,8 +547,11 @@ public:
 // waited for).
 struct TFreshEditor {
     using TMaker = std::function<TKvHtmlEditor*(TComponent* owner)>;
-    explicit TFreshEditor(const TMaker& make = {}, bool waitForThePage = true)
+    enum class TBoxes { Unexpected, Expected };
+    explicit TFreshEditor(const TMaker& make = {}, bool waitForThePage = true, TBoxes told = TBoxes::Unexpected)
     {
+        if (told == TBoxes::Expected)
+            boxes.Expect();
         form = kvtest::MakeForm(Bounds(40, 40, 540, 400));
         editor = make ? make(form.get()) : new TKvHtmlEditor(form.get());
         editor->SetParent(form.get());
@@ -507,8 +592,8 @@ struct TFreshEditor {
         return kvtest::WaitFor([&] { return editor->GetEmbeddedWB()->GetBodyText().trimmed() == text; });
     }
 
-    // A page that does not answer in time is told in the error box, also on a machine too busy for its page.
-    kvtest::BoxAnswerer boxes;
+    // A box fails the case unless it expects it.
+    kvtest::BoxAnswerer boxes{mrOk, kvtest::BoxAnswerer::Unexpected::FailTheCase};
     std::unique_ptr<TForm> form;
     TKvHtmlEditor* editor = nullptr;
     bool loaded = false;
@@ -817,6 +902,7 @@ TEST_F(EditorEngine, TextTypedForAPageThatEndsBeforeItIsReadyIsToldWithTheText)
     TNotOurHelpers page;
     ASSERT_TRUE(page.completed);
     TFreshEditor& fresh = page.fresh;
+    fresh.boxes.Expect();
     TKVEmWeb* browser = page.late->GetEmbeddedWB();
     fresh.editor->setFocus();
     ASSERT_TRUE(kvtest::WaitFor([&fresh] { return fresh.Input()->hasFocus(); }));
@@ -875,8 +961,8 @@ TEST_F(EditorEngine, ACaretPutWhileTheWindowIsInactiveTakesTheKeysOnceItIsActive
     kvtest::RenderToPng(fresh.form.get(), "html-editor-keys-after-the-window-is-active-again");
 }
 
-// The page's process stops, or ends, as the page completes. The editor waits for no call meanwhile (the window
-// takes mouse and keys), ends its poll and tells it once in the error box; a stopped page that goes on is set up
+// The page's process stops, or ends, as the page completes. The editor holds the window's mouse and keys for one
+// call's time-out at most (a stopped page), not at all for an ended one, ends its poll and tells it once in the error box; a stopped page that goes on is set up
 // then, and an ended one comes back when the editor loads its page anew.
 struct PageEndCase {
     const char* name;
@@ -895,33 +981,30 @@ TEST_P(PageProcess, StopsOrEndsAsThePageCompletes)
             ::kill(pid_t(*pid), SIGCONT);
     });
     TFirstPageEditor* late = nullptr;
+    // The calls whose wait ran out before the signal. Each one after it held back the user's input for a call's
+    // time-out: a stopped page lets one run out, and every later call fails at once; an ended one lets none, as its
+    // end ends the wait.
+    int timeoutsBefore = 0;
     TFreshEditor fresh(
-        [&late, pid, &c](TComponent* owner) {
-            late = new TFirstPageEditor(owner, [pid, &c](QWidget* view) {
+        [&late, pid, &c, &timeoutsBefore](TComponent* owner) {
+            late = new TFirstPageEditor(owner, [pid, &c, &late, &timeoutsBefore](QWidget* view) {
                 const qint64 process = qobject_cast<QWebEngineView*>(view)->page()->renderProcessPid();
                 ASSERT_GT(process, 0);
+                timeoutsBefore = late->GetEmbeddedWB()->ScriptTimeouts();
                 ASSERT_EQ(::kill(pid_t(process), c.signal), 0);
                 *pid = process;
             });
             late->GetEmbeddedWB()->ScriptTimeout = 3000;
             return late;
         },
-        false);
+        false, TFreshEditor::TBoxes::Expected);
     const kvtest::BoxAnswerer& boxes = fresh.boxes;
-    // Whether a script call waits on the page at any moment after the signal (a wait that holds back the user's
-    // input).
-    bool waited = false;
-    QTimer watch;
-    watch.setInterval(1);
-    QObject::connect(&watch, &QTimer::timeout,
-                     [&] { waited = waited || (*pid > 0 && late->GetEmbeddedWB()->Busy()); });
-    watch.start();
     ASSERT_TRUE(kvtest::WaitFor([&late] { return late->FirstPageBrowser()->completed; }));
     ASSERT_TRUE(kvtest::WaitFor([&boxes] { return !boxes.Texts.empty(); })) << "nothing was told";
     EXPECT_EQ(boxes.Captions, std::vector<QString>{QString::fromUtf8("错误")});
     EXPECT_TRUE(boxes.Texts.front().contains(QString::fromUtf8(c.told))) << boxes.Texts.front().toStdString();
-    EXPECT_FALSE(waited) << "a script call waited on the page";
-    watch.stop();
+    EXPECT_EQ(late->GetEmbeddedWB()->ScriptTimeouts() - timeoutsBefore, c.signal == SIGSTOP ? 1 : 0)
+        << "calls whose wait ran out on the page";
     if (c.signal == SIGSTOP) {
         const int calls = late->GetEmbeddedWB()->ScriptCalls();
         ASSERT_TRUE(kvtest::OutlastTimers(3 * TKVEmWeb::kReadyStateInterval));

@@ -586,6 +586,78 @@ TEST_F(EditingBrowser, APageWhoseProcessEndsAsItCompletesIsToldOnce)
     ExpectSetUp(boxes, 1);
 }
 
+// A page that stops while it loads is asked once its load has taken a call's time-out, and told as soon as that one
+// question finds no answer: no further questions go first.
+TEST_F(EditingBrowser, APageStoppedWhileItLoadsIsToldOnceItsOneQuestionFindsNoAnswer)
+{
+    kvtest::BoxAnswerer boxes;
+    browser->ScriptTimeout = 0; // nothing answers: each time-out comes at once
+    browser->answers = false;
+    browser->hasDocument = false; // the page is still loading
+    browser->SetEditMode(true);
+    browser->StartLoad();
+    ASSERT_TRUE(kvtest::WaitFor([&] { return !boxes.Texts.empty(); }));
+    EXPECT_TRUE(boxes.Texts.front().contains(QString::fromUtf8("没有响应"))) << boxes.Texts.front().toStdString();
+    EXPECT_EQ(browser->probes, 1) << "questions asked before it was told";
+    EXPECT_EQ(browser->EditorState(), wpsNotAnswering);
+}
+
+// Each loss of the page is told: one that does not answer, and then one whose process ends; and a page that answered
+// again meanwhile, when it stops answering again.
+TEST_F(EditingBrowser, APageThatStopsAnsweringAndThenEndsIsToldOfBoth)
+{
+    kvtest::BoxAnswerer boxes;
+    browser->ScriptTimeout = 0;
+    browser->answers = false;
+    browser->SetEditMode(true);
+    browser->FinishLoad();
+    ASSERT_TRUE(kvtest::WaitFor([&] { return boxes.Texts.size() == 1; }));
+    EXPECT_TRUE(boxes.Texts.back().contains(QString::fromUtf8("没有响应"))) << boxes.Texts.back().toStdString();
+    browser->EndProcess();
+    ASSERT_TRUE(kvtest::WaitFor([&] { return boxes.Texts.size() == 2; })) << "the end was not told";
+    EXPECT_TRUE(boxes.Texts.back().contains(QString::fromUtf8("意外关闭"))) << boxes.Texts.back().toStdString();
+    ASSERT_TRUE(kvtest::OutlastTimers(3 * TKVEmWeb::kReadyStateInterval));
+    EXPECT_EQ(boxes.Texts.size(), 2u);
+}
+
+TEST_F(EditingBrowser, APageThatAnsweredAgainAndStopsAgainIsToldAgain)
+{
+    kvtest::BoxAnswerer boxes;
+    browser->ScriptTimeout = 0;
+    browser->answers = false;
+    browser->SetEditMode(true);
+    browser->FinishLoad();
+    ASSERT_TRUE(kvtest::WaitFor([&] { return boxes.Texts.size() == 1; }));
+    browser->answers = true;
+    browser->Answer(wpsReady);
+    ExpectSetUp(boxes, 1);
+    browser->answers = false;
+    browser->ProbePage([](TWebPageState) {});
+    ASSERT_TRUE(kvtest::WaitFor([&] { return boxes.Texts.size() == 2; })) << "the second stop was not told";
+    EXPECT_TRUE(boxes.Texts.back().contains(QString::fromUtf8("没有响应"))) << boxes.Texts.back().toStdString();
+}
+
+// A page that pushes its state while the question whether it answers is out has answered it in effect: who asked
+// hears that it is ready, no watch of that question takes the live page as not answering later, and the next
+// question goes anew instead of waiting on one whose answer never came.
+TEST_F(EditingBrowser, APageThatPushesItsStateWhileAQuestionIsOutHasAnsweredIt)
+{
+    kvtest::BoxAnswerer boxes{mrOk, kvtest::BoxAnswerer::Unexpected::FailTheCase};
+    browser->ScriptTimeout = 50;
+    browser->answers = false; // the question's own answer never comes
+    std::vector<TWebPageState> heard;
+    browser->ProbePage([&heard](TWebPageState state) { heard.push_back(state); });
+    browser->PushState();
+    ASSERT_TRUE(kvtest::OutlastTimers(browser->ScriptTimeout));
+    EXPECT_EQ(heard, std::vector<TWebPageState>{wpsReady});
+    EXPECT_EQ(browser->PageState(), wpsReady);
+    EXPECT_EQ(browser->probes, 1);
+    browser->answers = true;
+    browser->ProbePage([&heard](TWebPageState state) { heard.push_back(state); });
+    EXPECT_EQ(browser->probes, 2) << "no new question went";
+    EXPECT_EQ(heard, (std::vector<TWebPageState>{wpsReady, wpsReady}));
+}
+
 // A live page without our helpers answers empty: it is asked again on each tick, no box comes, and once it answers it
 // is set up.
 // A document written later (a draft, a new mail) whose set-up fails at first is set up on a later tick; it was left

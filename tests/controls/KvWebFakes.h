@@ -31,6 +31,7 @@ public:
     std::map<QString, QString> bodyAttributes;
     std::map<QString, int> elementCounts;
     bool findAnswer = false;
+    bool pasteFails = false; // the page's script fails to paste (the page answers, and the rest reads)
     // ---- what it was asked, one line a call
     QStringList calls;
 
@@ -73,7 +74,12 @@ public:
     QString SelectionTagName() override { return selectionTag; }
     QString SelectionHtml() override { return selectionHtml; }
     QString SelectionText() override { return selectionText; }
-    void PasteHtml(const QString& html) override { calls << QStringLiteral("PasteHtml ") + html; }
+    void PasteHtml(const QString& html) override
+    {
+        if (pasteFails)
+            throw EWebScriptError("网页脚本出错，操作未完成（paste）");
+        calls << QStringLiteral("PasteHtml ") + html;
+    }
     QString ControlOuterHtml() override { return controlHtml; }
     void SetControlOuterHtml(const QString& html) override { calls << QStringLiteral("SetControlOuterHtml ") + html; }
     int CaretPosition() override { return 0; }
@@ -152,6 +158,8 @@ public:
     void FinishLoad() { LoadFinished(true); }
     // The page's process ends.
     void EndProcess() { PageGone(); }
+    // The page pushes its state, as a page with our helpers does after every change.
+    void PushState() { StateArrived({}); }
     // The page answers the question that is out.
     void Answer(TWebPageState state) { PageAnswered(state); }
 

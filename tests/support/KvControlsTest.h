@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QPointer>
 #include <QTest>
 #include <QWindow>
@@ -148,6 +149,21 @@ inline QImage RenderToPng(QWidget* widget, const QString& name)
             for (int x = 0; x < image.width(); ++x)
                 if (!shape.contains(QPoint(x, y)))
                     image.setPixel(x, y, qRgb(255, 255, 255));
+    const QString folder = QString::fromStdString(BinaryDir()) + "/test-output";
+    QDir().mkpath(folder);
+    image.save(folder + "/" + name + ".png", "PNG");
+    return image;
+}
+
+// The window with the box over it, where the box shows on the screen, saved as PNG under the build's test output
+// folder.
+inline QImage RenderWithBox(QWidget* window, QWidget* box, const QString& name)
+{
+    QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    {
+        QPainter painter(&image);
+        painter.drawImage(box->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0)), box->grab().toImage());
+    }
     const QString folder = QString::fromStdString(BinaryDir()) + "/test-output";
     QDir().mkpath(folder);
     image.save(folder + "/" + name + ".png", "PNG");

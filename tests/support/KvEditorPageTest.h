@@ -5,7 +5,9 @@
 #include <QObject>
 #include <QWidget>
 #include <csignal>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <string>
 
 #include "EmbeddedWB.h"
 #include "KvTestWaits.h"
@@ -50,5 +52,46 @@ inline bool EndPageProcess(TEmbeddedWB* browser, TEmbeddedWB* other = nullptr)
     EXPECT_TRUE(gone);
     return gone;
 }
+
+// The state letter of a process, after its name in /proc/<pid>/stat ('T' once it is stopped).
+inline char ProcessState(qint64 pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(file, stat);
+    const std::size_t end = stat.rfind(") ");
+    return end != std::string::npos && end + 2 < stat.size() ? stat[end + 2] : '?';
+}
+
+// While it lives, until Resume, the process of the browser's page is stopped: the page answers nothing, and takes
+// what was sent to it meanwhile once it goes on. Stopped() is false (with the failure added) when the page shares
+// its process with the other browser, which would stop too.
+class StoppedPage {
+public:
+    explicit StoppedPage(TEmbeddedWB* browser, TEmbeddedWB* other = nullptr) : pid_(PageProcess(browser))
+    {
+        EXPECT_GT(pid_, 0);
+        if (other) {
+            EXPECT_NE(pid_, PageProcess(other)) << "the other browser's page would stop too";
+            if (pid_ == PageProcess(other))
+                pid_ = 0;
+        }
+        if (pid_ <= 0 || ::kill(pid_t(pid_), SIGSTOP) != 0 || !WaitUntil([this] { return ProcessState(pid_) == 'T'; }))
+            Resume();
+    }
+    ~StoppedPage() { Resume(); }
+    StoppedPage(const StoppedPage&) = delete;
+    StoppedPage& operator=(const StoppedPage&) = delete;
+    bool Stopped() const { return pid_ > 0; }
+    void Resume()
+    {
+        if (pid_ > 0)
+            ::kill(pid_t(pid_), SIGCONT);
+        pid_ = 0;
+    }
+
+private:
+    qint64 pid_;
+};
 
 } // namespace kvtest

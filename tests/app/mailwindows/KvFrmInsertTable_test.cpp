@@ -207,4 +207,17 @@ TEST_F(InsertTableDialog, APageThatCannotBeReadTakesNoTableAndSaysSo)
     }
 }
 
+// A page that can be read but takes no table (its script fails to paste it): the error box says that the table was
+// not inserted, after the dialog asked for it.
+TEST_F(InsertTableDialog, APageThatTakesNoTableSaysSo)
+{
+    doc().pasteFails = true;
+    kvtest::ModalScript script;
+    script.On<TFrmTableProp>([](TFrmTableProp* d) { Click(d->BtnOk); }).Box(mbOK);
+    EXPECT_FALSE(script.Run<bool>([this] { return Insert(); }));
+    EXPECT_EQ(script.boxCaptions, std::vector<QString>{"错误"});
+    EXPECT_EQ(script.boxTexts, std::vector<QString>{QString::fromUtf8("编辑器中的邮件正文没有接受插入的表格，表格未插入。")});
+    EXPECT_TRUE(Pasted().isEmpty());
+}
+
 } // namespace

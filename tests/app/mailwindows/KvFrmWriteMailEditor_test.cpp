@@ -39,6 +39,8 @@ protected:
         ActivateWindow();
         Browser()->View()->setFocus();
         Browser()->SelectRange(start, length);
+        // The focus reaches the page on another way than the selection: it has both before a command comes.
+        EXPECT_TRUE(kvtest::WaitFor([length] { return Browser()->GetSelectionLength() == length; }));
     }
     static QString Html() { return window->KvHtmlEditor1->GetHtml(); }
     static bool HtmlHas(const QString& part)
@@ -189,7 +191,9 @@ TEST_F(WriteMailEditor, CutCopyAndPasteOfTheEditMenuWorkOnTheEditorAndTheClipboa
     Write("<p>abcdef</p>", 0, 3);
     ChooseMenu("编辑", "剪切");
     ASSERT_TRUE(BodyTextIs("def")) << Html().toStdString();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "abc");
+    // The page hands the text to the clipboard on a way of its own: the cut may show in the document first.
+    EXPECT_TRUE(kvtest::WaitFor([] { return QGuiApplication::clipboard()->text() == "abc"; }))
+        << QGuiApplication::clipboard()->text().toStdString();
 
     Browser()->SelectRange(3, 0);
     ChooseMenu("编辑", "粘贴");

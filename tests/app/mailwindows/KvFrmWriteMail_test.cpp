@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "Exception.h"
 #include "Forms.h"
+#include "KvComboTest.h"
 #include "KvDovecotServer.h"
 #include "KvEditorPageTest.h"
 #include "KvEdits.h"
@@ -734,6 +735,176 @@ TEST_F(WriteMailPage, TheFontBoxShowsNoPlaceholderBeforeThePageIsThere)
     EXPECT_EQ(mail->KvHtmlEditor1->GetFontName(), "BUSY") << "the page came before the click";
     EXPECT_EQ(mail->CmbFont->Text(), "");
     kvtest::RenderToPng(mail, "FrmWriteMail-font-box-before-the-page");
+}
+
+// ---- a page that stops answering while the user works, or ends behind the plain-text form
+
+// The texts of a mail's base64 parts, decoded, one after the other.
+std::string DecodedTexts(const std::string& mail)
+{
+    std::string texts;
+    const std::string marker = "Content-Transfer-Encoding: base64";
+    for (std::size_t at = mail.find(marker); at != std::string::npos; at = mail.find(marker, at + 1)) {
+        const std::size_t start = mail.find("\r\n\r\n", at);
+        if (start == std::string::npos) break;
+        const std::size_t end = mail.find("\r\n--", start + 4);
+        texts += QByteArray::fromBase64(QByteArray::fromStdString(mail.substr(start + 4, end - start - 4))).toStdString();
+        texts += '\n';
+    }
+    return texts;
+}
+
+// Letters typed into the window's focused edit with the keyboard.
+void TypeInto(TFrmWriteMail* mail, TKvSkinEdit* edit, const char* letters)
+{
+    mail->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mail, kvtest::WaitLimitMs()));
+    edit->SetFocus();
+    ASSERT_TRUE(kvtest::WaitFor([edit] { return edit->Focused(); }));
+    for (const char* c = letters; *c; ++c) QTest::keyClick(mail->windowHandle(), *c);
+}
+
+// An item of a font box's list chosen with the mouse.
+void ChooseFromBox(TKvSkinCombobox* box, int index)
+{
+    ASSERT_NO_FATAL_FAILURE(kvtest::PressTheListOpen(box));
+    ASSERT_NO_FATAL_FAILURE(kvtest::ReleaseOnItem(box, index));
+}
+
+// The editor's page stops after it answered, while the user works: 粗体, a font size and a key in the body wait for
+// nothing, so 主题 takes its letters at once; once the page has owed its answer for a call's time-out the "错误" box
+// tells it, once. A font size chosen then is refused in that box. The page that goes on takes what was given
+// meanwhile, and 发送 delivers the body with the key typed into it.
+TEST_F(WriteMailPage, AStoppedPageHoldsNoCommandAndIsToldOnce)
+{
+    fresh = OpenWindow();
+    fresh->EdtSEndTo->SetText("a@x.com");
+    fresh->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fresh, kvtest::WaitLimitMs()));
+    TKVEmWeb* browser = fresh->KvHtmlEditor1->GetEmbeddedWB();
+    browser->View()->setFocus();
+    kvtest::CommitText(browser->View()->focusProxy(), QStringLiteral("kept body "));
+    ASSERT_TRUE(kvtest::WaitFor([browser] { return browser->GetBodyText().contains("kept body"); }));
+    // The window shows the state the page pushed after the text: what it sent before it stops is in.
+    ASSERT_TRUE(kvtest::WaitFor([this] { return fresh->KvHtmlEditor1->StateAtHand(); }));
+    ASSERT_TRUE(kvtest::PassPostedEvents());
+    bool rendered = false;
+    boxes.OnBox = [&](TMsgForm* box) {
+        if (!std::exchange(rendered, true)) kvtest::RenderWithBox(fresh, box, "FrmWriteMail-page-not-answering");
+    };
+
+    browser->ScriptTimeout = 3000; // the box comes sooner than after ten seconds
+    kvtest::StoppedPage page(browser, window->KvHtmlEditor1->GetEmbeddedWB());
+    ASSERT_TRUE(page.Stopped());
+    const int waits = browser->ScriptWaits();
+    kvtest::ClickToolButton(fresh->KvToolBar2, 6);
+    ASSERT_NO_FATAL_FAILURE(ChooseFromBox(fresh->CmbFontSize, 4));
+    QTest::keyClick(browser->View()->focusProxy(), Qt::Key_X);
+    ASSERT_NO_FATAL_FAILURE(TypeInto(fresh, fresh->EdtSubject, "Offer"));
+    EXPECT_EQ(fresh->EdtSubject->Text(), "Offer");
+    EXPECT_EQ(browser->ScriptWaits(), waits) << "a call waited on the stopped page";
+    EXPECT_TRUE(boxes.Texts.empty()) << "told before the page owed its answer for a call's time-out";
+
+    ASSERT_TRUE(kvtest::WaitFor([this] { return !boxes.Texts.empty(); })) << "nothing was told";
+    EXPECT_EQ(boxes.Captions, std::vector<QString>{"错误"});
+    EXPECT_TRUE(boxes.Texts.front().contains(QString::fromUtf8("没有响应"))) << boxes.Texts.front().toStdString();
+    EXPECT_EQ(boxes.Owners.front(), fresh.data());
+    EXPECT_EQ(browser->EditorState(), wpsNotAnswering);
+    ASSERT_NO_FATAL_FAILURE(ChooseFromBox(fresh->CmbFontSize, 5));
+    ASSERT_TRUE(kvtest::PassPostedEvents());
+    ASSERT_EQ(boxes.Texts.size(), 2u);
+    EXPECT_EQ(boxes.Texts.back(), QString::fromUtf8("无法读取编辑器中的邮件正文，字号未更改。"));
+    EXPECT_EQ(browser->ScriptWaits(), waits) << "a call waited on the stopped page";
+
+    page.Resume();
+    ASSERT_TRUE(kvtest::WaitFor([browser] { return browser->EditorState() == wpsReady; }));
+    ASSERT_TRUE(kvtest::WaitFor([browser] { return browser->GetBodyText().contains("kept body x"); }))
+        << browser->GetBodyText().toStdString();
+    kvtest::ClickToolButton(fresh->KvToolBar1, 0);
+    ASSERT_TRUE(kvtest::WaitFor([this] {
+        return !fresh->ThreadRunning() && fresh->ProgressDialog() &&
+               fresh->ProgressDialog()->KvSpeedButton1->Caption() == "完成";
+    }));
+    fresh->SmtpClient()->Sock().CloseSocket();
+    peer->WaitScripts();
+    ASSERT_EQ(peer->Connections(), 1);
+    EXPECT_NE(peer->Received(0).find("Subject: Offer"), std::string::npos) << peer->Received(0);
+    EXPECT_NE(DecodedTexts(peer->Received(0)).find("kept body x"), std::string::npos) << DecodedTexts(peer->Received(0));
+    EXPECT_EQ(boxes.Texts.size(), 2u);
+}
+
+// A font box on a page that cannot be read changes nothing, and says so in the "错误" box as the commands that read
+// the page do.
+struct FontBoxRow {
+    const char* name;
+    EditorPage page;
+    bool sizeBox;
+    const char* told;
+};
+
+class WriteMailFontBoxes : public WriteMailPage, public ::testing::WithParamInterface<FontBoxRow> {};
+
+TEST_P(WriteMailFontBoxes, OnAPageThatCannotBeReadAreToldInTheErrorBox)
+{
+    const FontBoxRow& row = GetParam();
+    TFrmWriteMail* mail = WindowWithUnreadablePage(row.page);
+    ASSERT_NE(mail, nullptr);
+    // The editor tells of its page's end first.
+    if (row.page == EditorPage::Gone) {
+        ASSERT_TRUE(kvtest::WaitFor([this] { return !boxes.Texts.empty(); }));
+    }
+    ASSERT_TRUE(kvtest::PassPostedEvents());
+    const std::size_t before = boxes.Texts.size();
+    TKvSkinCombobox* box = row.sizeBox ? mail->CmbFontSize : mail->CmbFont;
+    // An item in view other than the one the box shows.
+    const int top = box->List()->TopRow();
+    ASSERT_NO_FATAL_FAILURE(ChooseFromBox(box, top + (box->GetItemIndex() == top + 1 ? 2 : 1)));
+    ASSERT_TRUE(kvtest::PassPostedEvents());
+    ASSERT_EQ(boxes.Texts.size(), before + 1) << "the page's state: " << int(mail->KvHtmlEditor1->GetEmbeddedWB()->EditorState());
+    EXPECT_EQ(boxes.Captions.back(), "错误");
+    EXPECT_EQ(boxes.Texts.back(), QString::fromUtf8(row.told));
+    EXPECT_EQ(boxes.Owners.back(), mail);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, WriteMailFontBoxes,
+    ::testing::Values(FontBoxRow{"NameNotReady", EditorPage::NotReady, false, "编辑器中的邮件正文尚未载入完成，字体未更改。"},
+                      FontBoxRow{"NameGone", EditorPage::Gone, false, "无法读取编辑器中的邮件正文，字体未更改。"},
+                      FontBoxRow{"SizeNotReady", EditorPage::NotReady, true, "编辑器中的邮件正文尚未载入完成，字号未更改。"},
+                      FontBoxRow{"SizeGone", EditorPage::Gone, true, "无法读取编辑器中的邮件正文，字号未更改。"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// In the plain-text form the memo holds the mail: a page that ends behind it is told in words that fit, that the text
+// is kept and can be sent (closing the window would lose it), and 发送 delivers the memo's text.
+TEST_F(WriteMailPage, APageThatEndsBehindThePlainTextFormIsToldThatTheTextIsKept)
+{
+    fresh = OpenWindow();
+    fresh->EdtSEndTo->SetText("a@x.com");
+    fresh->EdtSubject->SetText("plain");
+    ChooseMenuOf(fresh, QStringLiteral("格式"), QStringLiteral("纯文本邮件"));
+    ASSERT_FALSE(fresh->HtmlShown());
+    fresh->KvMemo1->Memo()->SetText("the memo's text");
+    bool rendered = false;
+    boxes.OnBox = [&](TMsgForm* box) {
+        if (!std::exchange(rendered, true)) kvtest::RenderWithBox(fresh, box, "FrmWriteMail-plain-text-page-ended");
+    };
+    ASSERT_TRUE(kvtest::EndPageProcess(fresh->KvHtmlEditor1->GetEmbeddedWB(), window->KvHtmlEditor1->GetEmbeddedWB()));
+    ASSERT_TRUE(kvtest::WaitFor([this] { return !boxes.Texts.empty(); })) << "nothing was told";
+    ASSERT_EQ(boxes.Texts.size(), 1u);
+    EXPECT_EQ(boxes.Captions.front(), "错误");
+    EXPECT_EQ(boxes.Texts.front(),
+              QString::fromUtf8("编辑器的网页已意外关闭。纯文本邮件的正文不受影响，已保留，可以照常编辑和发送。"));
+    EXPECT_FALSE(boxes.Texts.front().contains(QString::fromUtf8("关闭本窗口")));
+    kvtest::ClickToolButton(fresh->KvToolBar1, 0);
+    ASSERT_TRUE(kvtest::WaitFor([this] {
+        return !fresh->ThreadRunning() && fresh->ProgressDialog() &&
+               fresh->ProgressDialog()->KvSpeedButton1->Caption() == "完成";
+    }));
+    fresh->SmtpClient()->Sock().CloseSocket();
+    peer->WaitScripts();
+    ASSERT_EQ(peer->Connections(), 1);
+    EXPECT_NE(DecodedTexts(peer->Received(0)).find("the memo's text"), std::string::npos) << peer->Received(0);
+    EXPECT_EQ(boxes.Texts.size(), 1u);
 }
 
 TEST_F(WriteMail, ADraftsLocalFilesAreAskedAboutAndDroppedOnNo)

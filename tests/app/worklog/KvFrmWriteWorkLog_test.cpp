@@ -457,6 +457,58 @@ TEST_F(WorkLogEditor, TheFontBoxShowsNoPlaceholderBeforeThePageIsThere)
     kvtest::RenderToPng(editor, "worklog-editor-font-box-before-the-page");
 }
 
+// The editor's page stops after it answered: 粗体 and a key in the body wait for nothing, the subject takes its
+// letters at once, and once the page has owed its answer for a call's time-out the "错误" box tells it, once; a font
+// size chosen then is refused in that box. The page that goes on takes the key, and the entry is saved with it.
+TEST_F(WorkLogEditor, AStoppedPageHoldsNoCommandAndIsToldOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TKVEmWeb* browser = editor->KvHtmlEditor1->GetEmbeddedWB();
+    QWidget* input = browser->View()->focusProxy();
+    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(300, 100));
+    QTest::keyClicks(input, "kept ");
+    ASSERT_TRUE(kvtest::WaitFor([browser] { return browser->GetBodyText().contains(QStringLiteral("kept")); }));
+    // The editor shows the state the page pushed after the keys: what it sent before it stops is in.
+    ASSERT_TRUE(kvtest::WaitFor([this] { return editor->KvHtmlEditor1->StateAtHand(); }));
+    ASSERT_TRUE(kvtest::PassPostedEvents());
+    bool rendered = false;
+    kvtest::BoxAnswerer boxes([&](const kvtest::ShownBox&) {
+        if (!std::exchange(rendered, true))
+            kvtest::RenderWithBox(editor, QApplication::activeModalWidget(), "worklog-editor-page-not-answering");
+        return mbOK;
+    });
+
+    browser->ScriptTimeout = 3000; // the box comes sooner than after ten seconds
+    kvtest::StoppedPage page(browser);
+    ASSERT_TRUE(page.Stopped());
+    const int waits = browser->ScriptWaits();
+    kvtest::ClickToolButton(editor->KvToolBar2, 6);
+    QTest::keyClick(input, Qt::Key_X);
+    kvtest::TypeInto(editor->EdtSubject, QStringLiteral("Plan"));
+    EXPECT_EQ(editor->EdtSubject->Text(), "Plan");
+    EXPECT_EQ(browser->ScriptWaits(), waits) << "a call waited on the stopped page";
+    EXPECT_TRUE(boxes.boxes.empty()) << "told before the page owed its answer for a call's time-out";
+
+    ASSERT_TRUE(kvtest::WaitFor([&boxes] { return !boxes.boxes.empty(); })) << "nothing was told";
+    EXPECT_EQ(boxes.boxes.front().caption, QString::fromUtf8("错误"));
+    EXPECT_TRUE(boxes.boxes.front().text.contains(QString::fromUtf8("没有响应"))) << boxes.boxes.front().text.toStdString();
+    TKvSkinCombobox* sizes = editor->CmbFontSize;
+    ASSERT_NO_FATAL_FAILURE(kvtest::PressTheListOpen(sizes));
+    ASSERT_NO_FATAL_FAILURE(kvtest::ReleaseOnItem(sizes, sizes->GetItemIndex() == 4 ? 5 : 4));
+    ASSERT_TRUE(kvtest::WaitFor([&boxes] { return boxes.boxes.size() == 2; }));
+    EXPECT_EQ(boxes.boxes.back().text, QString::fromUtf8("无法读取编辑器中的日志内容，字号未更改。"));
+    EXPECT_EQ(browser->ScriptWaits(), waits) << "a call waited on the stopped page";
+
+    page.Resume();
+    ASSERT_TRUE(kvtest::WaitFor([browser] { return browser->EditorState() == wpsReady; }));
+    ASSERT_TRUE(kvtest::WaitFor([browser] { return browser->GetBodyText().contains(QStringLiteral("kept x")); }))
+        << browser->GetBodyText().toStdString();
+    kvtest::TypeInto(editor->EdtWether, QStringLiteral("sunny"));
+    ClickSave();
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_EQ(boxes.boxes.size(), 2u);
+}
+
 enum class LogCommand { Save, SaveAs, Table };
 
 struct UnreadableLogRow {
