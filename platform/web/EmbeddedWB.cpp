@@ -289,6 +289,7 @@ void TEmbeddedWB::NewPage()
     ++pageGeneration_;
     commandsOut_ = 0;
     lifeOwed_ = false;
+    inputAnswerOwed_ = false;
     lifeWatch_->stop();
     if (document_)
         document_->NewPage();
@@ -349,7 +350,7 @@ void TEmbeddedWB::StateArrived(const QVariantMap& state)
 {
     // Only a page that has our helpers pushes its state.
     if (pageState_ != wpsGone)
-        PageShowedLife();
+        PageShowedLife(lsMayBeOld);
     // A state from before a change of ours tells nothing: the page pushes its state again once it has taken it.
     if (!document_ || !document_->Take(state) || !loadedOnce_)
         return;
@@ -369,6 +370,7 @@ void TEmbeddedWB::PageGone()
     rendererDead_ = true;
     readyState_ = READYSTATE_COMPLETE;
     lifeOwed_ = false;
+    inputAnswerOwed_ = false;
     lifeWatch_->stop();
     if (scriptLoop_)
         scriptLoop_->quit();
@@ -455,13 +457,41 @@ void TEmbeddedWB::ExpectLife()
     lifeWatch_->start(ScriptTimeout);
 }
 
+void TEmbeddedWB::AskAfterInput()
+{
+    ExpectLife();
+    if (!lifeOwed_ || !side_)
+        return;
+    inputAnswerOwed_ = true;
+    const int asked = ++inputQuestions_;
+    ++scriptCalls_;
+    QPointer<TEmbeddedWB> self(this);
+    side_->RunHelper(QString::fromLatin1(kProbeCall), [self, asked, load = pageGeneration_](const QVariant& value) {
+        if (!self || value.toMap().isEmpty())
+            return;
+        // The engine answers from inside its own work: the answer is taken once it is done and no call waits.
+        QTimer::singleShot(0, self.data(), [self, asked, load] {
+            self->Deliver([self, asked, load] {
+                if (!self || self->pageGeneration_ != load || self->rendererDead_ || asked != self->inputQuestions_)
+                    return;
+                self->PageShowedLife(lsCurrent);
+            });
+        });
+    });
+}
+
 int TEmbeddedWB::TimeLeftToAnswer() const
 {
     return lifeOwed_ && lifeWatch_->isActive() ? std::max(1, lifeWatch_->remainingTime()) : ScriptTimeout;
 }
 
-void TEmbeddedWB::PageShowedLife()
+void TEmbeddedWB::PageShowedLife(TLifeSign sign)
 {
+    // A state or an answer that may have left the page before the input reached it, or before the page was taken as
+    // not answering, shows nothing of the page now: it is still in the engine's queues when the page has stopped.
+    if (sign == lsMayBeOld && (inputAnswerOwed_ || pageState_ == wpsNotAnswering))
+        return;
+    inputAnswerOwed_ = false;
     lifeOwed_ = false;
     lifeWatch_->stop();
     SetPageState(wpsReady);
@@ -480,6 +510,7 @@ void TEmbeddedWB::PageShowedLife()
 void TEmbeddedWB::TakeAsNotAnswering()
 {
     lifeOwed_ = false;
+    inputAnswerOwed_ = false;
     lifeWatch_->stop();
     SetPageState(wpsNotAnswering);
     // The question stays out: the page is ready again once it answers it.
@@ -666,7 +697,7 @@ QVariant TEmbeddedWB::CallScript(const QString& function, const QVariantList& ar
         SetPageState(wpsNotReady);
         throw EWebScriptError("网页尚未准备好，操作未完成");
     }
-    PageShowedLife();
+    PageShowedLife(lsCurrent);
     if (generation)
         *generation = answer.value(QStringLiteral("generation")).toInt();
     if (!answer.value(QStringLiteral("ok")).toBool())
@@ -752,7 +783,7 @@ void TEmbeddedWB::SendCommand(const QString& call, bool retried)
                 if (!self || self->pageGeneration_ != load || self->rendererDead_ || !self->side_)
                     return;
                 if (answered) {
-                    self->PageShowedLife();
+                    self->PageShowedLife(lsMayBeOld);
                 } else if (!retried) {
                     // No answer at all: our helpers are not in the page's document. They are put in, and the
                     // command goes once more.
@@ -825,16 +856,16 @@ bool TEmbeddedWB::eventFilter(QObject* watched, QEvent* event)
         if (document_)
             document_->Invalidate();
         const bool swallowed = FilterKey(watched, static_cast<QKeyEvent*>(event));
-        // The page pushes its state after every key it takes: a page that pushes none is not answering.
-        if (!swallowed && pageState_ == wpsReady)
-            ExpectLife();
+        // A page that takes no key is not answering: it owes the answer of a question sent after the key.
+        if (!swallowed && pageState_ == wpsReady && event->type() == QEvent::KeyPress)
+            AskAfterInput();
         return swallowed;
     }
     case QEvent::InputMethod:
         if (document_)
             document_->Invalidate();
         if (pageState_ == wpsReady && !static_cast<QInputMethodEvent*>(event)->commitString().isEmpty())
-            ExpectLife();
+            AskAfterInput();
         return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

@@ -178,6 +178,9 @@ protected:
     // Something went to the page that it answers or reports on (a call, a command, a key): it owes a sign of life,
     // and is not answering when none comes within ScriptTimeout of the first thing it owes it for.
     void ExpectLife();
+    // Input went to a ready page: it owes a sign of life, the answer of a question sent after the input (a state it
+    // pushes may have left before the input reached it).
+    void AskAfterInput();
     // Sends the question of ProbePage to the page.
     virtual void SendProbe();
     // The page's state changed; heard once no call waits.
@@ -222,9 +225,12 @@ private:
     void HoldTypedKey(const QKeyEvent* key);
     // The question of ProbePage has its answer: the state, and each who asked hears it.
     void FinishProbe(TWebPageState state);
+    // How far a sign of life tells of the page now: the answer of a question asked after all that went to it, or a
+    // state or an answer that may have left it before.
+    enum TLifeSign { lsCurrent, lsMayBeOld };
     // A call had its answer, or the page pushed its state: it owes nothing, it is ready, and the question that is
     // out has its answer in effect.
-    void PageShowedLife();
+    void PageShowedLife(TLifeSign sign);
     // The page owed a sign of life for a call's time-out: later calls fail at once, and a question goes (or stays
     // out) whose answer makes it ready again; who asked whether it answers hears it once no call waits.
     void TakeAsNotAnswering();
@@ -267,6 +273,8 @@ private:
     // Something went to the page that it has neither answered nor reported on by a pushed state; the watch ends
     // when the page may take no longer.
     bool lifeOwed_ = false;
+    bool inputAnswerOwed_ = false; // the answer of the last question sent after input is not in yet
+    int inputQuestions_ = 0;       // questions sent after input, the last one's number
     QTimer* lifeWatch_ = nullptr;
     bool holdingKeys_ = false;
     TWebTypedText typed_;

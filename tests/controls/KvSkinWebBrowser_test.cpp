@@ -637,6 +637,26 @@ TEST_F(EditingBrowser, APageThatAnsweredAgainAndStopsAgainIsToldAgain)
     EXPECT_TRUE(boxes.Texts.back().contains(QString::fromUtf8("没有响应"))) << boxes.Texts.back().toStdString();
 }
 
+// A page taken as not answering stays so when a state it pushed, or an answer it gave, before it stopped comes out of
+// the engine's queues afterwards: only the answer of the question sent then makes it ready again. (The late state made
+// it ready, and it was told nothing more while it stayed stopped.)
+TEST_F(EditingBrowser, AStateThatLeftThePageBeforeItStoppedDoesNotMakeItReady)
+{
+    kvtest::BoxAnswerer boxes;
+    browser->ScriptTimeout = 0;
+    browser->answers = false;
+    browser->SetEditMode(true);
+    browser->FinishLoad();
+    ASSERT_TRUE(kvtest::WaitFor([&] { return boxes.Texts.size() == 1; }));
+    ASSERT_EQ(browser->PageState(), wpsNotAnswering);
+    browser->PushState();
+    ASSERT_TRUE(kvtest::PassPostedEvents());
+    EXPECT_EQ(browser->PageState(), wpsNotAnswering);
+    browser->Answer(wpsReady);
+    EXPECT_TRUE(kvtest::WaitFor([&] { return browser->PageState() == wpsReady; }));
+    EXPECT_EQ(boxes.Texts.size(), 1u);
+}
+
 // A page that pushes its state while the question whether it answers is out has answered it in effect: who asked
 // hears that it is ready, no watch of that question takes the live page as not answering later, and the next
 // question goes anew instead of waiting on one whose answer never came.
