@@ -78,11 +78,7 @@ void TKvLabel::PaintText(TCanvas& canvas)
         canvas.DrawText(Caption(), r, flags);
         return;
     }
-    TRect raised = r.Offset(1, 1);
-    canvas.Font.Color = clBtnHighlight;
-    canvas.DrawText(Caption(), raised, flags);
-    canvas.Font.Color = clBtnShadow;
-    canvas.DrawText(Caption(), r, flags);
+    canvas.DrawEngravedText(Caption(), r, flags, clBtnHighlight, clBtnShadow);
 }
 
 void TKvLabel::PaintLine(TCanvas& canvas)

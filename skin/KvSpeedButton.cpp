@@ -376,9 +376,5 @@ void TKvSpeedButton::PaintCaption(TCanvas& canvas, const TRect& place)
         canvas.DrawText(Caption(), r, flags);
         return;
     }
-    TRect raised = r.Offset(1, 1);
-    canvas.Font.Color = clWhite;
-    canvas.DrawText(Caption(), raised, flags);
-    canvas.Font.Color = kDisabledText;
-    canvas.DrawText(Caption(), r, flags);
+    canvas.DrawEngravedText(Caption(), r, flags, clWhite, kDisabledText);
 }

@@ -222,11 +222,7 @@ void TLabel::DoDrawText(TRect& r, unsigned flags)
         canvas.DrawText(Caption(), r, flags);
         return;
     }
-    TRect raised = r.Offset(1, 1);
-    canvas.Font.Color = clBtnHighlight;
-    canvas.DrawText(Caption(), raised, flags);
-    canvas.Font.Color = clBtnShadow;
-    canvas.DrawText(Caption(), r, flags);
+    canvas.DrawEngravedText(Caption(), r, flags, clBtnHighlight, clBtnShadow);
 }
 
 void TLabel::Paint()

@@ -344,6 +344,15 @@ void TCanvas::TextRect(const TRect& r, int x, int y, const QString& text)
     p.restore();
 }
 
+void TCanvas::DrawEngravedText(const QString& text, TRect r, unsigned flags, TColor light, TColor dark)
+{
+    TRect raised = r.Offset(1, 1);
+    Font.Color = light;
+    DrawText(text, raised, flags);
+    Font.Color = dark;
+    DrawText(text, r, flags);
+}
+
 int TCanvas::DrawText(const QString& text, TRect& r, unsigned flags)
 {
     const QFont font = Font.ToQFont();

@@ -61,6 +61,9 @@ public:
     void TextRect(const TRect& r, int x, int y, const QString& text); // clipped to r
     // Windows DrawText; with DT_CALCRECT r is resized to the text and nothing is drawn. Returns the text height.
     int DrawText(const QString& text, TRect& r, unsigned flags);
+    // The text as a disabled control shows it: in Light one pixel down and right, then in Dark in its place. The
+    // font's colour is Dark afterwards.
+    void DrawEngravedText(const QString& text, TRect r, unsigned flags, TColor light, TColor dark);
     int TextWidth(const QString& text) const;
     int TextHeight(const QString& text) const;
     QSize TextExtent(const QString& text) const;
