@@ -15,7 +15,6 @@
 namespace {
 
 using kvtest::program::kMain;
-using kvtest::program::kTip;
 
 // Where things are in the main window, in its own coordinates: the outlook bar's "邮件", the page bar under the pages;
 // on the mail page the account's inbox in the tree, the first row of the list and the message view under it.
@@ -73,17 +72,6 @@ protected:
                           "Content-Type: text/plain; charset=utf-8\r\n\r\nThe body of the message\r\n");
     }
     void TearDown() override { StopProgram(); }
-
-    // The initial password typed into the prompt; the main window shows with the tip of the day, which is closed.
-    void SignInPastTheTip()
-    {
-        ASSERT_NO_FATAL_FAILURE(SignIn());
-        const std::string tip = Window(kTip);
-        ASSERT_FALSE(tip.empty());
-        x.Raise(tip);
-        ClickIn(kTip, kvtest::program::at::kTipClose);
-        ASSERT_TRUE(x.WaitUntilGone(kTip));
-    }
 
     // Whether the running program has a file of that name mapped (a library it loaded).
     bool Maps(const std::string& fileName) const

@@ -15,7 +15,6 @@
 namespace {
 
 using kvtest::program::kMain;
-using kvtest::program::kTip;
 
 // Where things are, in the main window's own coordinates.
 namespace at {
@@ -56,12 +55,7 @@ protected:
 
 TEST_P(QuillmateMove, ATapOnATitleStripLeavesTheWindowWhereItIs)
 {
-    ASSERT_NO_FATAL_FAILURE(SignIn());
-    const std::string tip = Window(kTip);
-    ASSERT_FALSE(tip.empty());
-    x.Raise(tip);
-    ClickIn(kTip, kvtest::program::at::kTipClose);
-    ASSERT_TRUE(x.WaitUntilGone(kTip));
+    ASSERT_NO_FATAL_FAILURE(SignInPastTheTip());
     const std::string main = Window(kMain);
     const QImage bar = Shot("00-before-the-page");
     ClickIn(kMain, at::kContacts);

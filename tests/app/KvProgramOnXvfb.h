@@ -93,6 +93,16 @@ protected:
         x.Key("Return");
         ASSERT_FALSE(Window(program::kMain).empty());
     }
+    // Signed in, and the tip of the day that shows with the main window closed.
+    void SignInPastTheTip()
+    {
+        ASSERT_NO_FATAL_FAILURE(SignIn());
+        const std::string tip = Window(program::kTip);
+        ASSERT_FALSE(tip.empty());
+        x.Raise(tip);
+        ClickIn(program::kTip, program::at::kTipClose);
+        ASSERT_TRUE(x.WaitUntilGone(program::kTip));
+    }
 
     std::string ShotFile(const std::string& name) const
     {

@@ -23,6 +23,7 @@
 
 #include "KvBoxAnswerer.h"
 #include "KvControlsTest.h"
+#include "KvEditorPageTest.h"
 #include "KvHtmlEditor.h"
 #include "WebEngineDocument.h"
 
@@ -71,36 +72,8 @@ protected:
         return done->value_or(false);
     }
     // While it lives, until Resume, the process of the editor's page is stopped: the page answers no call.
-    class TStoppedPage {
-    public:
-        TStoppedPage() : pid_(qobject_cast<QWebEngineView*>(Browser()->View())->page()->renderProcessPid())
-        {
-            if (pid_ <= 0 || ::kill(pid_t(pid_), SIGSTOP) != 0 || !kvtest::WaitUntil([this] { return State() == 'T'; }))
-                Resume();
-        }
-        ~TStoppedPage() { Resume(); }
-        TStoppedPage(const TStoppedPage&) = delete;
-        TStoppedPage& operator=(const TStoppedPage&) = delete;
-        bool Stopped() const { return pid_ > 0; }
-        void Resume()
-        {
-            if (pid_ > 0)
-                ::kill(pid_t(pid_), SIGCONT);
-            pid_ = 0;
-        }
-
-    private:
-        // The process's state letter, after its name in /proc/<pid>/stat.
-        char State() const
-        {
-            std::ifstream file("/proc/" + std::to_string(pid_) + "/stat");
-            std::string stat;
-            std::getline(file, stat);
-            const std::size_t end = stat.rfind(") ");
-            return end != std::string::npos && end + 2 < stat.size() ? stat[end + 2] : '?';
-        }
-
-        qint64 pid_;
+    struct TStoppedPage : kvtest::StoppedPage {
+        TStoppedPage() : kvtest::StoppedPage(Browser()) {}
     };
     static void Focus()
     {

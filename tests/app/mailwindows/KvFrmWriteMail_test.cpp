@@ -433,6 +433,16 @@ protected:
         if (!kvtest::EndPageProcess(browser, window->KvHtmlEditor1->GetEmbeddedWB())) return nullptr;
         return fresh;
     }
+    // The send of Mail ends (its progress says 完成), and the peer has heard all of it.
+    void WaitForTheSend(TFrmWriteMail* mail)
+    {
+        ASSERT_TRUE(kvtest::WaitFor([mail] {
+            return !mail->ThreadRunning() && mail->ProgressDialog() &&
+                   mail->ProgressDialog()->KvSpeedButton1->Caption() == "完成";
+        }));
+        if (kv::TKvSmtpSend* client = mail->SmtpClient()) client->Sock().CloseSocket();
+        peer->WaitScripts();
+    }
 
     QPointer<TFrmWriteMail> fresh;
     SmtpScript script;
@@ -574,12 +584,7 @@ TEST_P(WriteMailTypedAhead, IsRefusedInTheGapAndCarriesTheTextOnceItIsIn)
     ASSERT_TRUE(kvtest::PassPostedEvents());
     EXPECT_EQ(boxes.Texts.size(), 1u) << boxes.Texts.back().toStdString();
     if (row.action == Keeping::Send) {
-        ASSERT_TRUE(kvtest::WaitFor([mail] {
-            return !mail->ThreadRunning() && mail->ProgressDialog() &&
-                   mail->ProgressDialog()->KvSpeedButton1->Caption() == "完成";
-        }));
-        if (kv::TKvSmtpSend* client = mail->SmtpClient()) client->Sock().CloseSocket();
-        peer->WaitScripts();
+        ASSERT_NO_FATAL_FAILURE(WaitForTheSend(mail));
         ASSERT_EQ(peer->Connections(), 1);
         EXPECT_NE(peer->Received(0).find("words typed ahead"), std::string::npos) << peer->Received(0);
     } else {
@@ -699,12 +704,7 @@ TEST_P(WriteMailUnreadablePageKeeps, TheMailAsItWasAndALaterSendSendsNoneOfThePa
         EXPECT_GT(boxes.Texts.size(), toldBefore) << "the send said nothing";
         return;
     }
-    ASSERT_TRUE(kvtest::WaitFor([mail] {
-        return !mail->ThreadRunning() && mail->ProgressDialog() &&
-               mail->ProgressDialog()->KvSpeedButton1->Caption() == "完成";
-    }));
-    mail->SmtpClient()->Sock().CloseSocket();
-    peer->WaitScripts();
+    ASSERT_NO_FATAL_FAILURE(WaitForTheSend(mail));
     ASSERT_EQ(peer->Connections(), 1);
     // The memo's text alone, as its one part.
     const std::string memoPart = QByteArray("written in the memo\r\n").toBase64().toStdString();
@@ -821,12 +821,7 @@ TEST_F(WriteMailPage, AStoppedPageHoldsNoCommandAndIsToldOnce)
     ASSERT_TRUE(kvtest::WaitFor([browser] { return browser->GetBodyText().contains("kept body x"); }))
         << browser->GetBodyText().toStdString();
     kvtest::ClickToolButton(fresh->KvToolBar1, 0);
-    ASSERT_TRUE(kvtest::WaitFor([this] {
-        return !fresh->ThreadRunning() && fresh->ProgressDialog() &&
-               fresh->ProgressDialog()->KvSpeedButton1->Caption() == "完成";
-    }));
-    fresh->SmtpClient()->Sock().CloseSocket();
-    peer->WaitScripts();
+    ASSERT_NO_FATAL_FAILURE(WaitForTheSend(fresh));
     ASSERT_EQ(peer->Connections(), 1);
     EXPECT_NE(peer->Received(0).find("Subject: Offer"), std::string::npos) << peer->Received(0);
     EXPECT_NE(DecodedTexts(peer->Received(0)).find("kept body x"), std::string::npos) << DecodedTexts(peer->Received(0));
@@ -896,12 +891,7 @@ TEST_F(WriteMailPage, APageThatEndsBehindThePlainTextFormIsToldThatTheTextIsKept
               QString::fromUtf8("编辑器的网页已意外关闭。纯文本邮件的正文不受影响，已保留，可以照常编辑和发送。"));
     EXPECT_FALSE(boxes.Texts.front().contains(QString::fromUtf8("关闭本窗口")));
     kvtest::ClickToolButton(fresh->KvToolBar1, 0);
-    ASSERT_TRUE(kvtest::WaitFor([this] {
-        return !fresh->ThreadRunning() && fresh->ProgressDialog() &&
-               fresh->ProgressDialog()->KvSpeedButton1->Caption() == "完成";
-    }));
-    fresh->SmtpClient()->Sock().CloseSocket();
-    peer->WaitScripts();
+    ASSERT_NO_FATAL_FAILURE(WaitForTheSend(fresh));
     ASSERT_EQ(peer->Connections(), 1);
     EXPECT_NE(DecodedTexts(peer->Received(0)).find("the memo's text"), std::string::npos) << peer->Received(0);
     EXPECT_EQ(boxes.Texts.size(), 1u);
