@@ -32,6 +32,16 @@ protected:
         EXPECT_EQ(browser->EditorState(), wpsReady);
         EXPECT_EQ(boxes.Texts.size(), told);
     }
+    // The editor's page loads and answers no question: it is told as not answering, in one box.
+    void LoadAPageThatDoesNotAnswer(const kvtest::BoxAnswerer& boxes)
+    {
+        browser->ScriptTimeout = 0;
+        browser->answers = false;
+        browser->SetEditMode(true);
+        browser->FinishLoad();
+        ASSERT_TRUE(kvtest::WaitFor([&] { return boxes.Texts.size() == 1; }));
+        EXPECT_TRUE(boxes.Texts.back().contains(QString::fromUtf8("没有响应"))) << boxes.Texts.back().toStdString();
+    }
 
     std::unique_ptr<TForm> form;
     TFakeHtmlEditor* editor = nullptr;
@@ -607,12 +617,7 @@ TEST_F(EditingBrowser, APageStoppedWhileItLoadsIsToldOnceItsOneQuestionFindsNoAn
 TEST_F(EditingBrowser, APageThatStopsAnsweringAndThenEndsIsToldOfBoth)
 {
     kvtest::BoxAnswerer boxes;
-    browser->ScriptTimeout = 0;
-    browser->answers = false;
-    browser->SetEditMode(true);
-    browser->FinishLoad();
-    ASSERT_TRUE(kvtest::WaitFor([&] { return boxes.Texts.size() == 1; }));
-    EXPECT_TRUE(boxes.Texts.back().contains(QString::fromUtf8("没有响应"))) << boxes.Texts.back().toStdString();
+    ASSERT_NO_FATAL_FAILURE(LoadAPageThatDoesNotAnswer(boxes));
     browser->EndProcess();
     ASSERT_TRUE(kvtest::WaitFor([&] { return boxes.Texts.size() == 2; })) << "the end was not told";
     EXPECT_TRUE(boxes.Texts.back().contains(QString::fromUtf8("意外关闭"))) << boxes.Texts.back().toStdString();
@@ -623,11 +628,7 @@ TEST_F(EditingBrowser, APageThatStopsAnsweringAndThenEndsIsToldOfBoth)
 TEST_F(EditingBrowser, APageThatAnsweredAgainAndStopsAgainIsToldAgain)
 {
     kvtest::BoxAnswerer boxes;
-    browser->ScriptTimeout = 0;
-    browser->answers = false;
-    browser->SetEditMode(true);
-    browser->FinishLoad();
-    ASSERT_TRUE(kvtest::WaitFor([&] { return boxes.Texts.size() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(LoadAPageThatDoesNotAnswer(boxes));
     browser->answers = true;
     browser->Answer(wpsReady);
     ExpectSetUp(boxes, 1);
@@ -643,11 +644,7 @@ TEST_F(EditingBrowser, APageThatAnsweredAgainAndStopsAgainIsToldAgain)
 TEST_F(EditingBrowser, AStateThatLeftThePageBeforeItStoppedDoesNotMakeItReady)
 {
     kvtest::BoxAnswerer boxes;
-    browser->ScriptTimeout = 0;
-    browser->answers = false;
-    browser->SetEditMode(true);
-    browser->FinishLoad();
-    ASSERT_TRUE(kvtest::WaitFor([&] { return boxes.Texts.size() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(LoadAPageThatDoesNotAnswer(boxes));
     ASSERT_EQ(browser->PageState(), wpsNotAnswering);
     browser->PushState();
     ASSERT_TRUE(kvtest::PassPostedEvents());
