@@ -73,10 +73,17 @@ protected:
             program->Stop();
     }
 
-    // Starts the program on the test's display; in the sanitizer build it is checked as the tests are, leaks too.
+    // Starts the program on the test's display. In the sanitizer build it is checked for address errors and undefined
+    // behaviour, not for leaks: LeakSanitizer's stop of every thread at the program's exit, while the browser engine's
+    // threads end, now and then crashes on a busy machine ("Tracer caught signal 11") and fails a run that leaked
+    // nothing. The test programs check our leaks, the browser's child under a real X server too.
     void Start(std::map<std::string, std::string> env = {})
     {
-        env.insert({{"DISPLAY", xvfb.Display()}, {"QT_QPA_PLATFORM", "xcb"}, {"XDG_CACHE_HOME", dir.File("cache")}});
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        env.insert({{"DISPLAY", xvfb.Display()},
+                    {"QT_QPA_PLATFORM", "xcb"},
+                    {"XDG_CACHE_HOME", dir.File("cache")},
+                    {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"}});
         program = std::make_unique<ChildProcess>(std::vector<std::string>{dir.File("KvQuillmate")}, env,
                                                  dir.File("program.log"));
     }

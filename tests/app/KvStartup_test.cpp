@@ -52,9 +52,12 @@ protected:
 
     void Start(std::map<std::string, std::string> env = {})
     {
-        // In the sanitizer build the program is checked as the tests are: address errors, undefined behaviour and
-        // leaks (the sanitizers' options come with the environment).
-        env.insert({{"DISPLAY", xvfb.Display()}, {"QT_QPA_PLATFORM", "xcb"}});
+        // In the sanitizer build the program is checked for address errors and undefined behaviour, not for leaks,
+        // as in the other whole-program tests (LeakSanitizer's stop of the threads at exit crashes now and then).
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        env.insert({{"DISPLAY", xvfb.Display()},
+                    {"QT_QPA_PLATFORM", "xcb"},
+                    {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"}});
         program = std::make_unique<kvtest::ChildProcess>(std::vector<std::string>{dir.File("KvQuillmate")}, env,
                                                          dir.File("program.log"));
     }
